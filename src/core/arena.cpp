@@ -1,0 +1,45 @@
+#include "core/arena.h"
+
+#include "platform/os.h"
+
+Arena frame_arena;
+Arena search_arena;
+
+static u64 round_up(u64 n, u64 to) { return to ? (n + to - 1) / to * to : n; }
+
+bool arena_init(Arena *arena, u64 reserve_size, u64 first_commit) {
+    u64 page = os_page_size();
+    reserve_size = round_up(reserve_size, page);
+    first_commit = round_up(first_commit, page);
+    if (first_commit > reserve_size) first_commit = reserve_size;
+    *arena = Arena{};
+    u8 *base = (u8 *)os_reserve(reserve_size);
+    if (!base) return false;
+    if (!os_commit(base, first_commit)) return false;
+    arena->base = base;
+    arena->reserved = reserve_size;
+    arena->committed = first_commit;
+    return true;
+}
+
+void *arena_push(Arena *arena, u64 n) {
+    u64 size = (n + 7) & ~(u64)7;
+    if (size < n) return nullptr;  // n close to 2^64
+    u64 end = arena->used + 8 + size;
+    if (end < size) return nullptr;
+    if (end > arena->committed) {
+        if (end > arena->reserved || arena->committed == 0) return nullptr;
+        u64 want = arena->committed;
+        while (want < end) want *= 2;
+        // The doubling that passes the reservation makes the commit fail.
+        if (want > arena->reserved) return nullptr;
+        if (!os_commit(arena->base, want)) return nullptr;
+        arena->committed = want;
+    }
+    u8 *header = arena->base + arena->used;
+    memcpy(header, &size, 8);
+    arena->used = end;
+    return header + 8;
+}
+
+void arena_reset(Arena *arena) { arena->used = 0; }

@@ -1,0 +1,24 @@
+// Arenas: reserved address space committed on demand, bump allocation, reset
+// wholesale. frame_arena belongs to the interface thread, search_arena to the
+// search thread; neither has a lock.
+#pragma once
+
+#include "core/base.h"
+
+struct Arena {
+    u8 *base;       // page aligned start of the reservation
+    u64 used;       // bytes handed out since the last reset, headers included
+    u64 committed;  // bytes committed from base
+    u64 reserved;   // size of the reservation
+};
+
+extern Arena frame_arena;
+extern Arena search_arena;
+
+// Rounds both sizes up to the page size, reserves, commits the first part.
+// Returns false when the reservation or the first commit fails; the arena is
+// then left empty (reserved 0) and every push returns null.
+bool arena_init(Arena *arena, u64 reserve_size, u64 first_commit);
+// A fresh 8-aligned block of at least n bytes, or null. Not cleared.
+void *arena_push(Arena *arena, u64 n);
+void arena_reset(Arena *arena);

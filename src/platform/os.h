@@ -1,0 +1,181 @@
+// Every operating-system service the program uses, behind the os_ prefix.
+// Implemented once per platform: posix/ (files, threads, processes on Linux),
+// x11/ (window, input, clipboard on Linux) and win32/ (all of it on Windows).
+// Nothing outside src/platform includes a system header. Text crosses this
+// layer as UTF-8 with slashes; failures come back as values.
+#pragma once
+
+#include "core/base.h"
+
+// ---- Memory -------------------------------------------------------------
+void *os_alloc(u64 n);
+void *os_alloc_zeroed(u64 n);
+void *os_realloc(void *p, u64 n);
+void os_free(void *p);
+void *os_reserve(u64 n);           // address space only; null on failure
+bool os_commit(void *p, u64 n);    // true when the range is now read-write
+u64 os_page_size(void);
+u64 os_physical_memory(void);      // bytes
+
+// ---- Files and folders --------------------------------------------------
+// A whole file followed by at least 64 zero bytes that size does not count.
+struct FileContents {
+    u64 size;
+    u8 *data;
+};
+enum { FILE_PADDING = 64 };
+
+FileContents os_read_entire_file(Str path);
+void os_free_file_contents(FileContents *contents);
+
+// 0 success, 1 cannot create or open, 3 write failed. The file is replaced
+// in one step (a temporary file beside it moved over it), so a reader always
+// finds either the old or the new bytes.
+i32 os_write_file(Str path, const void *data, u32 len);
+
+// Reports each entry of a folder except "." and "..". folder ends with
+// exactly one slash; texts are valid only during the call. Return false to
+// end the listing.
+typedef bool (*FolderEntryFn)(void *context, Str folder, Str name, u64 size, bool is_folder);
+struct FolderEntryCallback {
+    FolderEntryFn fn;
+    void *context;
+};
+void os_list_folder(Str folder, FolderEntryCallback callback);
+
+// Reports each drive root ("C:/"); on POSIX the one root "/".
+typedef bool (*DriveFn)(void *context, Str drive);
+struct DriveCallback {
+    DriveFn fn;
+    void *context;
+};
+void os_list_drives(DriveCallback callback);
+
+bool os_path_exists(Str path);
+
+// ---- The running program ------------------------------------------------
+Str os_exe_folder(void);   // ends with exactly one slash
+Str os_exe_name(void);     // file name without folder
+Str os_command_line(void); // the whole command line, program included
+
+// ---- Threads, the lock, time --------------------------------------------
+struct OsThread;
+typedef void (*OsThreadRoutine)(OsThread *thread);
+struct OsThread {
+    OsThreadRoutine routine;
+    u64 argument;
+    u64 handle;
+};
+OsThread *os_start_thread(OsThreadRoutine routine, u64 argument);
+
+// Storage for one recursive mutual-exclusion lock, initialised in place.
+struct OsLock {
+    alignas(16) u8 storage[64];
+};
+void os_lock_init(OsLock *lock);
+void os_lock_enter(OsLock *lock);
+void os_lock_leave(OsLock *lock);
+
+void os_sleep_ms(u32 ms);
+u64 os_now_ticks(void);
+u64 os_ticks_to_us(u64 ticks);
+
+// ---- Other programs -----------------------------------------------------
+void os_run_command(Str command_line);  // detached, never waited for
+void os_shell_open(Str path);           // the desktop opens the path
+
+// ---- Diagnostics --------------------------------------------------------
+void os_write_stdout(const char *data, u64 len);
+
+// ---- Window, monitors, input ---------------------------------------------
+// 32-bit words 0xAARRGGBB row after row, owned and sized by the window.
+struct PixelBuffer {
+    i64 width;
+    i64 height;
+    u32 *pixels;
+    u64 capacity;  // bytes; a power of two, only grows
+};
+
+struct Monitor {
+    i64 work_x, work_y, work_width, work_height;
+    i64 x, y;
+    i64 width, height;
+    i32 dpi;
+    f32 scale;
+    i32 refresh_rate;
+    Str name;
+    u32 flags;  // MONITOR_PRIMARY
+    u64 handle;
+};
+enum { MONITOR_PRIMARY = 1 };
+
+struct Window {
+    i64 client_x, client_y, client_width, client_height;
+    i64 x, y, width, height;
+    i32 dpi;
+    f32 scale;
+    PixelBuffer pixel_buffer;
+    u16 flags;        // WINDOW_ALIVE, WINDOW_FOCUSED, WINDOW_HAS_BUFFER
+    u8 mouse_flags;   // bit 0: pointer inside, leaving tracked
+    u64 handle;       // the system's window
+    u64 device_context;
+    u32 style, ex_style;
+    void *native;     // the backend's own record
+};
+enum { WINDOW_ALIVE = 1, WINDOW_FOCUSED = 2, WINDOW_HAS_BUFFER = 16 };
+enum { WINDOW_FLAG_SOFTWARE_BUFFER = 1 };
+static const i32 WINDOW_POS_DEFAULT = (i32)0x80000000;
+
+enum {
+    EVENT_POINTER = 1,
+    EVENT_MOUSE_BUTTON = 2,
+    EVENT_WHEEL = 3,
+    EVENT_KEY = 4,
+    EVENT_CHARACTER = 5,
+    EVENT_MOVED = 6,
+    EVENT_RESIZED = 7,
+    EVENT_FOCUS = 9,
+    EVENT_FILES_DROPPED = 10,
+    EVENT_CLOSED = 11,
+    EVENT_PAINT = 12,
+    EVENT_DPI_CHANGED = 13,
+};
+enum { ACTION_RELEASED = 1, ACTION_PRESSED = 2, ACTION_REPEATED = 3 };
+enum { KEY_MOUSE_LEFT = 260, KEY_MOUSE_MIDDLE = 261, KEY_MOUSE_RIGHT = 262 };
+enum { POINTER_ENTERED = 1, POINTER_LEFT = 2 };
+
+// Zeroed before it is filled; fields an event kind does not use stay 0.
+struct InputEvent {
+    u8 type;
+    Window *window;
+    u8 action;
+    u16 key;
+    i64 x, y;            // screen pixels (client pixels for a drop)
+    bool double_click;
+    u8 pointer_flags;
+    i32 wheel;
+    u32 character;       // one code point on X11, one UTF-16 unit on Windows
+    i64 width, height;
+    u8 focused;
+    const char *paths;   // NUL-separated, ended by an empty string
+    u32 path_count;
+    u32 old_dpi, new_dpi;
+};
+typedef void (*InputEventCallback)(InputEvent *event);
+
+void os_init(void);
+Monitor *os_primary_monitor(void);
+Monitor *os_monitor_at(i32 x, i32 y);
+Window *os_create_window(i32 x, i32 y, i32 width, i32 height, u32 clear_colour, Str title, u32 flags);
+void os_fit_window_to_monitor(Window *window, bool client_area);
+void os_move_window(Window *window, i64 x, i64 y, i64 width, i64 height, bool client_area);
+void os_set_cursor(i32 index);  // 1 arrow ... 12 size NE-SW
+void os_set_event_callback(InputEventCallback callback);
+i32 os_pump_messages(void);
+void os_present_window(Window *window);  // one copy of the buffer to the screen
+
+// ---- Clipboard ----------------------------------------------------------
+void os_clipboard_set_text(Str text);
+// UTF-8, NUL-terminated, in a heap block the caller frees with os_free;
+// length 0 and null data when there is no text.
+Str os_clipboard_get_text(void);

@@ -1,0 +1,79 @@
+// The running executable's name and folder, and standard output, on POSIX.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "platform/os.h"
+#include "platform/posix/posix_internal.h"
+
+static Str exe_path_once(void) {
+    static Str path;
+    static bool done;
+    if (done) return path;
+    done = true;
+    char *buf = (char *)malloc(POSIX_PATH_MAX + 3);
+    if (!buf) return path;
+    ssize_t n = readlink("/proc/self/exe", buf, POSIX_PATH_MAX);
+    if (n <= 0) {
+        free(buf);
+        return path;
+    }
+    buf[n] = 0;
+    path = Str{(u64)n, buf};
+    return path;
+}
+
+Str os_exe_folder(void) {
+    static Str folder;
+    static bool done;
+    if (done) return folder;
+    done = true;
+    Str full = exe_path_once();
+    char *buf = (char *)malloc(full.len + 3);
+    if (!buf) return folder;
+    memcpy(buf, full.data, full.len);
+    u64 len = full.len;
+    u64 last = len;
+    for (u64 i = len; i > 0; i--) {
+        if (buf[i - 1] == '/') {
+            last = i - 1;
+            break;
+        }
+    }
+    if (last == len) {
+        buf[len++] = '/';
+    } else {
+        u64 end = last;
+        while (end > 0 && buf[end - 1] == '/') end--;
+        buf[end] = '/';
+        len = end + 1;
+    }
+    buf[len] = 0;
+    folder = Str{len, buf};
+    return folder;
+}
+
+Str os_exe_name(void) {
+    static Str name;
+    static bool done;
+    if (done) return name;
+    done = true;
+    Str full = exe_path_once();
+    u64 start = 0;
+    for (u64 i = 0; i < full.len; i++)
+        if (full.data[i] == '/') start = i + 1;
+    char *buf = (char *)malloc(full.len - start + 1);
+    if (!buf) return name;
+    memcpy(buf, full.data + start, full.len - start);
+    buf[full.len - start] = 0;
+    name = Str{full.len - start, buf};
+    return name;
+}
+
+void os_write_stdout(const char *data, u64 len) {
+    while (len) {
+        ssize_t n = write(1, data, len);
+        if (n <= 0) return;
+        data += n;
+        len -= (u64)n;
+    }
+}

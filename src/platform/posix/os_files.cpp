@@ -1,0 +1,98 @@
+// Whole-file read and safe whole-file write on POSIX.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/os.h"
+#include "platform/posix/posix_internal.h"
+
+bool posix_path(Str path, char *out) {
+    if (path.len == 0 || path.len >= POSIX_PATH_MAX) return false;
+    if (memchr(path.data, 0, path.len)) return false;
+    memcpy(out, path.data, path.len);
+    out[path.len] = 0;
+    return true;
+}
+
+FileContents os_read_entire_file(Str path) {
+    FileContents result{};
+    char p[POSIX_PATH_MAX];
+    if (!posix_path(path, p)) return result;
+    // O_NONBLOCK so that a FIFO cannot stall the open; only regular files
+    // are read, whatever the listing said about them.
+    int fd = open(p, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return result;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return result;
+    }
+    u64 size = (u64)st.st_size;
+    u8 *data = (u8 *)malloc(size + FILE_PADDING);
+    if (!data) {
+        close(fd);
+        return result;
+    }
+    // The file may shrink while it is read: what was read is what counts.
+    u64 got = 0;
+    while (got < size) {
+        ssize_t n = read(fd, data + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            free(data);
+            close(fd);
+            return result;
+        }
+        if (n == 0) break;
+        got += (u64)n;
+    }
+    close(fd);
+    memset(data + got, 0, FILE_PADDING + (size - got));
+    result.size = got;
+    result.data = data;
+    return result;
+}
+
+void os_free_file_contents(FileContents *contents) {
+    if (contents->data) free(contents->data);
+    contents->data = nullptr;
+    contents->size = 0;
+}
+
+i32 os_write_file(Str path, const void *data, u32 len) {
+    char p[POSIX_PATH_MAX];
+    char tmp[POSIX_PATH_MAX + 32];
+    if (!posix_path(path, p)) return 1;
+    // The bytes go to a temporary file beside the target, which is then
+    // renamed over it: the target is always either the old or the new file.
+    int n = snprintf(tmp, sizeof(tmp), "%s.tmp%ld", p, (long)getpid());
+    if (n < 0 || n >= (int)sizeof(tmp)) return 1;
+    int fd = open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return 1;
+    const u8 *bytes = (const u8 *)data;
+    u64 done = 0;
+    bool ok = true;
+    while (done < len) {
+        ssize_t w = write(fd, bytes + done, len - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            ok = false;
+            break;
+        }
+        done += (u64)w;
+    }
+    if (ok && fsync(fd) != 0) ok = false;
+    if (close(fd) != 0) ok = false;
+    if (!ok) {
+        unlink(tmp);
+        return 3;
+    }
+    if (rename(tmp, p) != 0) {
+        unlink(tmp);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,97 @@
+// Folder listing, the one root, and path existence on POSIX.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/os.h"
+#include "platform/posix/posix_internal.h"
+
+// Folders whose listing is open on this thread, outermost first. A nested
+// listing of the same folder (a link back to an ancestor) yields nothing,
+// so a walk never repeats a tree it is already inside.
+struct OpenFolder {
+    dev_t dev;
+    ino_t ino;
+};
+enum { OPEN_FOLDER_MAX = 4096 };
+static thread_local OpenFolder open_folders[OPEN_FOLDER_MAX];
+static thread_local u32 open_folder_count;
+
+void os_list_folder(Str folder, FolderEntryCallback callback) {
+    if (!callback.fn) return;
+    // Folder text with backslashes as slashes (the program's convention),
+    // trailing slashes removed and exactly one added; "/" for the root.
+    char path[POSIX_PATH_MAX];
+    u64 len = folder.len;
+    if (len >= POSIX_PATH_MAX - 1) return;
+    if (len && memchr(folder.data, 0, len)) return;
+    memcpy(path, folder.data, len);
+    while (len && path[len - 1] == '/') len--;
+    path[len++] = '/';
+    path[len] = 0;
+
+    int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return;
+    }
+    for (u32 i = 0; i < open_folder_count; i++) {
+        if (open_folders[i].dev == st.st_dev && open_folders[i].ino == st.st_ino) {
+            close(fd);
+            return;
+        }
+    }
+    if (open_folder_count >= OPEN_FOLDER_MAX) {
+        close(fd);
+        return;
+    }
+    DIR *dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return;
+    }
+    open_folders[open_folder_count++] = OpenFolder{st.st_dev, st.st_ino};
+
+    Str folder_text{len, path};
+    for (;;) {
+        struct dirent *e = readdir(dir);
+        if (!e) break;
+        const char *name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        bool is_folder = false;
+        u64 size = 0;
+        unsigned char type = e->d_type;
+        if (type == DT_DIR) {
+            is_folder = true;
+        } else {
+            // Regular files need their size; links are followed, so a link to
+            // a folder is a folder and a link to a file a file. FIFOs,
+            // sockets and devices are not reported: reading them could block
+            // or never end.
+            if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) continue;
+            struct stat es;
+            if (fstatat(dirfd(dir), name, &es, 0) != 0) continue;
+            if (S_ISDIR(es.st_mode)) is_folder = true;
+            else if (S_ISREG(es.st_mode)) size = (u64)es.st_size;
+            else continue;
+        }
+        if (!callback.fn(callback.context, folder_text, str_cstr(name), size, is_folder)) break;
+    }
+    open_folder_count--;
+    closedir(dir);
+}
+
+void os_list_drives(DriveCallback callback) {
+    if (!callback.fn) return;
+    callback.fn(callback.context, STR_LIT("/"));
+}
+
+bool os_path_exists(Str path) {
+    char p[POSIX_PATH_MAX];
+    if (!posix_path(path, p)) return false;
+    struct stat st;
+    return stat(p, &st) == 0;
+}

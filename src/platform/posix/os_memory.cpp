@@ -1,0 +1,28 @@
+// Process heap and virtual memory on POSIX.
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "platform/os.h"
+
+void *os_alloc(u64 n) { return malloc(n ? n : 1); }
+void *os_alloc_zeroed(u64 n) { return calloc(1, n ? n : 1); }
+void *os_realloc(void *p, u64 n) { return realloc(p, n ? n : 1); }
+void os_free(void *p) { free(p); }
+
+void *os_reserve(u64 n) {
+    void *p = mmap(nullptr, n, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+bool os_commit(void *p, u64 n) { return mprotect(p, n, PROT_READ | PROT_WRITE) == 0; }
+
+u64 os_page_size(void) {
+    long n = sysconf(_SC_PAGESIZE);
+    return n > 0 ? (u64)n : 4096;
+}
+
+u64 os_physical_memory(void) {
+    long pages = sysconf(_SC_PHYS_PAGES);
+    return pages > 0 ? (u64)pages * os_page_size() : (u64)1 << 32;
+}

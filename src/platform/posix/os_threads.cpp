@@ -1,0 +1,63 @@
+// Threads, the recursive lock, sleeping and the monotonic clock on POSIX.
+#include <pthread.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include "platform/os.h"
+
+static_assert(sizeof(pthread_mutex_t) <= sizeof(OsLock::storage), "OsLock too small");
+
+static void *thread_entry(void *p) {
+    OsThread *t = (OsThread *)p;
+    t->routine(t);
+    return nullptr;
+}
+
+OsThread *os_start_thread(OsThreadRoutine routine, u64 argument) {
+    OsThread *t = (OsThread *)calloc(1, sizeof(OsThread));
+    if (!t) return nullptr;
+    t->routine = routine;
+    t->argument = argument;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    // A folder descent as deep as the longest listable path fits easily.
+    pthread_attr_setstacksize(&attr, (size_t)64 << 20);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t id;
+    int rc = pthread_create(&id, &attr, thread_entry, t);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        free(t);
+        return nullptr;
+    }
+    t->handle = (u64)id;
+    return t;
+}
+
+void os_lock_init(OsLock *lock) {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init((pthread_mutex_t *)lock->storage, &attr);
+    pthread_mutexattr_destroy(&attr);
+}
+
+void os_lock_enter(OsLock *lock) { pthread_mutex_lock((pthread_mutex_t *)lock->storage); }
+void os_lock_leave(OsLock *lock) { pthread_mutex_unlock((pthread_mutex_t *)lock->storage); }
+
+void os_sleep_ms(u32 ms) {
+    struct timespec ts;
+    ts.tv_sec = ms / 1000;
+    ts.tv_nsec = (long)(ms % 1000) * 1000000L;
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+}
+
+// Ticks are nanoseconds of CLOCK_MONOTONIC.
+u64 os_now_ticks(void) {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (u64)ts.tv_sec * 1000000000ull + (u64)ts.tv_nsec;
+}
+
+u64 os_ticks_to_us(u64 ticks) { return ticks / 1000; }

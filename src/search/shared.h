@@ -1,0 +1,60 @@
+// What the interface thread and the search thread share: the four result
+// stores and the two field texts, guarded by results_lock, and the flags and
+// words read and written atomically without it. Nothing else crosses threads.
+#pragma once
+
+#include <atomic>
+
+#include "core/buffers.h"
+#include "platform/os.h"
+
+struct SearchFile {
+    Str folder;  // slashes only, ends with one slash
+    Str name;
+};
+
+struct SearchHit {
+    u8 is_file_header;
+    i32 file;         // index into file_store
+    i32 line;         // 1-based; 0 in a header
+    i32 column;       // 1-based byte column; 0 in a header
+    i32 byte_offset;  // 0-based; 0 in a header
+    Str text;         // trimmed line, at most 512 bytes; empty in a header
+};
+
+static_assert(sizeof(SearchFile) == 32, "SearchFile layout");
+static_assert(sizeof(SearchHit) == 40, "SearchHit layout");
+
+// One input field's text.
+typedef StrBuf TextField;
+
+extern OsLock results_lock;
+extern DynArray file_store;                 // SearchFile
+extern DynArray hit_store;                  // SearchHit
+extern DynArray matching_suggestion_store;  // Str
+extern DynArray other_suggestion_store;     // Str
+
+// Field texts change only while results_lock is held.
+extern TextField path_field;
+extern TextField query_field;
+
+extern std::atomic<bool> search_requested;  // interface sets, search thread clears
+extern std::atomic<bool> search_running;    // search thread
+extern std::atomic<bool> redraw_requested;  // both set, main loop clears
+extern std::atomic<bool> case_sensitive;
+extern std::atomic<TextField *> focused_field;  // &path_field, &query_field or null
+extern std::atomic<i64> result_scroll;
+
+// Initial capacities of the stores made at start-up.
+enum {
+    FILE_STORE_CAP = 10000,
+    HIT_STORE_CAP = 100000,
+    SUGGESTION_STORE_CAP = 128,
+    FIELD_CAP = 1024,
+};
+
+// Creates results_lock and the four stores (start-up, before the search
+// thread exists).
+void stores_init(void);
+// The two fields, empty, with their initial capacity.
+void fields_init(void);

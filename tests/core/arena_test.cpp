@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "core/arena.h"
+#include "core/buffers.h"
+#include "platform/os.h"
+
+TEST(Arena, PushRoundsToEightAndPrefixesSize) {
+    Arena a;
+    ASSERT_TRUE(arena_init(&a, 1 << 20, 4096));
+    u8 *p = (u8 *)arena_push(&a, 5);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p, a.base + 8);
+    EXPECT_EQ(a.used, 16u);
+    u64 header;
+    memcpy(&header, a.base, 8);
+    EXPECT_EQ(header, 8u);
+    arena_reset(&a);
+    EXPECT_EQ(arena_push(&a, 1), a.base + 8);
+}
+
+TEST(Arena, PushEndingAtCommittedDoesNotCommitAndDoublingStopsAtReservation) {
+    Arena a;
+    u64 page = os_page_size();
+    ASSERT_TRUE(arena_init(&a, page * 4, page));
+    EXPECT_EQ(a.committed, page);
+    ASSERT_NE(arena_push(&a, page - 8), nullptr);  // ends exactly at committed
+    EXPECT_EQ(a.committed, page);
+    ASSERT_NE(arena_push(&a, 8), nullptr);
+    EXPECT_EQ(a.committed, page * 2);
+    // Needs 4 pages in all: doubling gives exactly the reservation.
+    ASSERT_NE(arena_push(&a, page * 2 - 24), nullptr);
+    EXPECT_EQ(a.committed, page * 4);
+    u64 used = a.used;
+    EXPECT_EQ(arena_push(&a, page), nullptr);
+    EXPECT_EQ(a.used, used);
+}
+
+TEST(Arena, DoublingPastReservationFailsAndLeavesArena) {
+    Arena a;
+    u64 page = os_page_size();
+    ASSERT_TRUE(arena_init(&a, page * 3, page));
+    ASSERT_NE(arena_push(&a, page), nullptr);  // commits 2 pages
+    EXPECT_EQ(a.committed, page * 2);
+    // 3 pages fit the reservation but the doubling to 4 passes it.
+    EXPECT_EQ(arena_push(&a, page), nullptr);
+    EXPECT_EQ(a.committed, page * 2);
+}
+
+TEST(StrBufGrowth, DoublesBelowSixtyFourMebibytesThenSteps) {
+    struct Case {
+        u64 cap, needed, expect;
+    } cases[] = {
+        {1024, 1025, 2048},
+        {1024, 1024, 1024},
+        {67108864, 67108865, 134217728},
+        {100663296, 100663297, 167772160},
+    };
+    for (const Case &c : cases) {
+        // Only the arithmetic matters; a real block of the old size is enough
+        // for the small cases, the large ones are checked with a real buffer too.
+        StrBuf b{};
+        ASSERT_TRUE(strbuf_grow(&b, c.cap));
+        b.cap = c.cap;
+        ASSERT_TRUE(strbuf_grow(&b, c.needed));
+        EXPECT_EQ(b.cap, c.expect) << c.cap;
+        EXPECT_EQ(b.data[0], 0);
+        os_free(b.data);
+    }
+}
+
+TEST(DynArrayGrowth, DoublesWhileSmallThenAddsAMillionItems) {
+    struct Item {
+        u8 bytes[40];
+    };
+    struct Case {
+        u64 cap, expect;
+    } cases[] = {{16384, 32768}, {32768, 1081344}};
+    for (const Case &c : cases) {
+        DynArray a = array_make(sizeof(Item), c.cap);
+        ASSERT_NE(a.items, nullptr);
+        a.count = (i64)c.cap;
+        Item it{};
+        it.bytes[0] = 7;
+        Item *slot = (Item *)array_push(&a, sizeof(Item), &it);
+        ASSERT_NE(slot, nullptr);
+        EXPECT_EQ(a.cap, c.expect);
+        EXPECT_EQ(a.count, (i64)c.cap + 1);
+        EXPECT_EQ(slot->bytes[0], 7);
+        os_free(a.items);
+    }
+}
+
+TEST(DynArray, InsertAtFrontMovesItemsAndPastEndAppends) {
+    DynArray a = array_make(sizeof(i32), 2);
+    i32 v = 1;
+    ASSERT_NE(array_insert(&a, sizeof(i32), 0, &v), nullptr);  // empty: like push
+    v = 2;
+    array_push(&a, sizeof(i32), &v);
+    v = 0;
+    array_insert(&a, sizeof(i32), 0, &v);
+    v = 3;
+    array_insert(&a, sizeof(i32), 99, &v);
+    ASSERT_EQ(a.count, 4);
+    for (i32 i = 0; i < 4; i++) EXPECT_EQ(((i32 *)a.items)[i], i);
+    // A store whose first allocation failed starts growing from nothing.
+    DynArray empty{};
+    ASSERT_NE(array_push(&empty, sizeof(i32), &v), nullptr);
+    EXPECT_EQ(empty.count, 1);
+    os_free(a.items);
+    os_free(empty.items);
+}

@@ -1,0 +1,23 @@
+// Shared test helpers: arenas and stores set up once per test binary, and
+// fixture folders under the system's temporary folder.
+#pragma once
+
+#include <string>
+
+#include "core/base.h"
+
+// A fresh, empty folder removed with everything in it at destruction.
+// path() ends with a slash.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    std::string path() const { return root; }
+    // Writes a file (making its folders) relative to the root.
+    void write(const std::string &relative, const std::string &bytes) const;
+    void mkdir(const std::string &relative) const;
+    std::string root;
+};
+
+static inline Str to_str(const std::string &s) { return Str{s.size(), s.data()}; }
+static inline std::string from_str(Str s) { return s.len ? std::string(s.data, s.len) : std::string(); }
+std::string read_file_text(const std::string &path);
