@@ -56,12 +56,16 @@ TEST_F(RequestProtocol, EveryRequestEmptiesTheStoresFirst) {
         {"path focused", {Focus::path, d.path(), "needle"}, 0, 0, 1},
     };
     for (const Case &c : cases) {
-        // Leave records of an earlier request in every store.
-        serve({Focus::query, d.path(), "needle"});
-        serve({Focus::path, d.path(), ""});
-        SearchFile f{};
-        append_file(f);
-        Results r = serve(c.spec);
+        raise_request(c.spec);
+        // Records an older search appended after the interface emptied the
+        // stores for this request.
+        SearchFile stale_file{STR_LIT("/old/"), STR_LIT("f")};
+        i32 index = append_file(stale_file);
+        append_line_hit(SearchHit{0, index, 1, 1, 0, STR_LIT("old")});
+        append_suggestion(true, STR_LIT("old"));
+        append_suggestion(false, STR_LIT("old"));
+        serve_one_request();
+        Results r = snapshot_results();
         EXPECT_EQ(r.files.size(), c.files) << c.what;
         EXPECT_EQ(r.hits.size(), c.hits) << c.what;
         EXPECT_EQ(r.matching.size() + r.other.size(), c.suggestions) << c.what;
