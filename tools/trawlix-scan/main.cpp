@@ -19,6 +19,7 @@ struct Output {
     u64 cap;
 };
 enum { OUTPUT_BLOCK = 1 << 20 };
+char output_block[OUTPUT_BLOCK];
 
 void out_flush(Output *o) {
     os_write_stdout(o->data, o->len);
@@ -143,8 +144,7 @@ int main(int argc, char **argv) {
     while (search_requests_done.load() < 1) os_sleep_ms(1);
     u64 ms = os_ticks_to_us(os_now_ticks() - start) / 1000;
 
-    Output o{(char *)os_alloc(OUTPUT_BLOCK), 0, OUTPUT_BLOCK};
-    if (!o.data) return 1;
+    Output o{output_block, 0, OUTPUT_BLOCK};
     os_lock_enter(&results_lock);
     i64 files = file_store.count, hits = 0;
     if (suggest) {
