@@ -91,7 +91,7 @@ inline void ensure_search_thread(void) {
 
 enum class Focus { none, path, query };
 
-struct RequestSpec {
+struct RequestFields {
     Focus focus;
     std::string path;
     std::string query;
@@ -101,14 +101,14 @@ struct RequestSpec {
 
 // Raises a request as the interface does (fields changed under the lock,
 // then the flag) and returns the count of requests taken before it.
-inline u64 raise_request(const RequestSpec &spec) {
+inline u64 raise_request(const RequestFields &req) {
     os_lock_enter(&results_lock);
-    strbuf_set(&path_field, to_str(spec.path));
-    strbuf_set(&query_field, to_str(spec.query));
-    focused_field.store(spec.focus == Focus::path ? &path_field : spec.focus == Focus::query ? &query_field : nullptr);
-    case_sensitive.store(spec.case_sensitive);
+    strbuf_set(&path_field, to_str(req.path));
+    strbuf_set(&query_field, to_str(req.query));
+    focused_field.store(req.focus == Focus::path ? &path_field : req.focus == Focus::query ? &query_field : nullptr);
+    case_sensitive.store(req.case_sensitive);
     // Written only when it changes: a search still running reads it.
-    if (max_file_size != spec.max_size) max_file_size = spec.max_size;
+    if (max_file_size != req.max_size) max_file_size = req.max_size;
     stores_empty_locked();
     search_requested.store(true);
     redraw_requested.store(true);
@@ -127,9 +127,9 @@ inline bool wait_served(u64 taken, u32 timeout_ms = 60000) {
 }
 
 // One request served by the search thread, and what it left in the stores.
-inline Results run_request(const RequestSpec &spec) {
+inline Results run_request(const RequestFields &req) {
     ensure_search_thread();
-    u64 taken = raise_request(spec);
+    u64 taken = raise_request(req);
     EXPECT_TRUE(wait_served(taken)) << "the search thread did not serve the request";
     return snapshot_results();
 }

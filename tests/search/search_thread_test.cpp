@@ -10,8 +10,8 @@ using RequestProtocol = EngineTest;
 
 namespace {
 // Raises a request as raise_request does and serves it here.
-Results serve(const RequestSpec &spec) {
-    raise_request(spec);
+Results serve(const RequestFields &req) {
+    raise_request(req);
     serve_one_request();
     EXPECT_FALSE(search_requested.load());
     return snapshot_results();
@@ -43,7 +43,7 @@ TEST_F(RequestProtocol, EveryRequestEmptiesTheStoresFirst) {
     d.mkdir("sub");
     struct Case {
         const char *what;
-        RequestSpec spec;
+        RequestFields req;
         size_t files, hits, suggestions;
     };
     const Case cases[] = {
@@ -56,7 +56,7 @@ TEST_F(RequestProtocol, EveryRequestEmptiesTheStoresFirst) {
         {"path focused", {Focus::path, d.path(), "needle"}, 0, 0, 1},
     };
     for (const Case &c : cases) {
-        raise_request(c.spec);
+        raise_request(c.req);
         // Records an older search appended after the interface emptied the
         // stores for this request.
         SearchFile stale_file{STR_LIT("/old/"), STR_LIT("f")};
