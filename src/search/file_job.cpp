@@ -3,7 +3,7 @@
 #include "config/settings.h"
 #include "core/arena.h"
 #include "core/text.h"
-#include "search/scan.h"
+#include "search/fast_scan.h"
 
 namespace {
 struct HitContext {
@@ -26,7 +26,7 @@ static void record_hit(void *context, const u8 *data, LineMatch m) {
 
 void search_file_contents(const FileContents *contents, i32 file_index, const SearchQuery *query) {
     HitContext c{file_index};
-    scan_word_loop(contents->data, contents->size, query->text, query->case_sensitive, MatchReport{record_hit, &c});
+    fast_scan(contents->data, contents->size, query->text, query->case_sensitive, MatchReport{record_hit, &c});
 }
 
 bool search_file_job(void *context, Str folder, Str name, u64 size, bool is_folder) {
