@@ -118,7 +118,7 @@ TEST(FastScan, KnownHitsOfTheTable) {
 
 TEST(FastScan, RandomInputsMatchTheWordLoop) {
     std::mt19937_64 rng(12345);
-    const std::string alphabet = std::string("aAbBeE\n\n\r\t [{@`_\x80\xc3", 20) + std::string(1, '\0');
+    const std::string alphabet = std::string("aAbBeE\n\n\r\t [{@`_\x80\xc3") + std::string(1, '\0');
     for (int round = 0; round < 3000; round++) {
         u64 size = rng() % (round < 2000 ? 80 : 700);
         std::string text;
