@@ -28,6 +28,19 @@ enum { FILE_PADDING = 64 };
 FileContents os_read_entire_file(Str path);
 void os_free_file_contents(FileContents *contents);
 
+// A read buffer reused from file to file, so that a walk over many files
+// allocates (and faults in) its memory once. Holds the last file read,
+// followed by at least FILE_PADDING zero bytes; cap only grows until freed.
+struct FileBuffer {
+    u64 size;
+    u8 *data;
+    u64 cap;
+};
+// Reads the whole file into buffer, growing it when needed. False, with size
+// 0, when the file cannot be opened, sized or read; the buffer is kept.
+bool os_read_file_into(Str path, FileBuffer *buffer);
+void os_free_file_buffer(FileBuffer *buffer);
+
 // 0 success, 1 cannot create or open, 3 write failed. The file is replaced
 // in one step (a temporary file beside it moved over it), so a reader always
 // finds either the old or the new bytes.

@@ -63,6 +63,7 @@ static void search_contents(Request *r) {
     SearchQuery query{r->query, r->case_sensitive};
     search_running.store(true);
     search_folder(r->path, &query);
+    file_job_trim_buffer();
     redraw_requested.store(true);
     search_running.store(false);
 }
