@@ -55,6 +55,9 @@ struct FolderEntryCallback {
     void *context;
 };
 void os_list_folder(Str folder, FolderEntryCallback callback);
+// The same listing with only the folders reported (links to folders
+// included), in the same order; files cost nothing, not even their size.
+void os_list_subfolders(Str folder, FolderEntryCallback callback);
 
 // Reports each drive root ("C:/"); on POSIX the one root "/".
 typedef bool (*DriveFn)(void *context, Str drive);

@@ -6,7 +6,7 @@
 void search_folder(Str folder, SearchQuery *query) {
     os_list_folder(folder, FolderEntryCallback{search_file_job, query});
     if (search_requested.load()) return;
-    os_list_folder(folder, FolderEntryCallback{search_folder_job, query});
+    os_list_subfolders(folder, FolderEntryCallback{search_folder_job, query});
 }
 
 bool search_folder_job(void *context, Str folder, Str name, u64 size, bool is_folder) {

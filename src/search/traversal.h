@@ -5,7 +5,7 @@
 #include "search/file_job.h"
 
 // Lists folder with search_file_job, then, unless a newer request is
-// waiting, with search_folder_job.
+// waiting, lists its subfolders (os_list_subfolders) with search_folder_job.
 void search_folder(Str folder, SearchQuery *query);
 
 // FolderEntryCallback; context is a SearchQuery. Searches each subfolder;

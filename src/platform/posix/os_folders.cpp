@@ -18,7 +18,9 @@ enum { OPEN_FOLDER_MAX = 4096 };
 static thread_local OpenFolder open_folders[OPEN_FOLDER_MAX];
 static thread_local u32 open_folder_count;
 
-void os_list_folder(Str folder, FolderEntryCallback callback) {
+// Lists one folder; with folders_only, files are left out without asking
+// the system for their size.
+static void list_folder(Str folder, FolderEntryCallback callback, bool folders_only) {
     if (!callback.fn) return;
     // Folder text with backslashes as slashes (the program's convention),
     // trailing slashes removed and exactly one added; "/" for the root.
@@ -66,6 +68,8 @@ void os_list_folder(Str folder, FolderEntryCallback callback) {
         unsigned char type = e->d_type;
         if (type == DT_DIR) {
             is_folder = true;
+        } else if (folders_only && type == DT_REG) {
+            continue;
         } else {
             // Regular files need their size; links are followed, so a link to
             // a folder is a folder and a link to a file a file. FIFOs,
@@ -75,7 +79,7 @@ void os_list_folder(Str folder, FolderEntryCallback callback) {
             struct stat es;
             if (fstatat(dirfd(dir), name, &es, 0) != 0) continue;
             if (S_ISDIR(es.st_mode)) is_folder = true;
-            else if (S_ISREG(es.st_mode)) size = (u64)es.st_size;
+            else if (S_ISREG(es.st_mode) && !folders_only) size = (u64)es.st_size;
             else continue;
         }
         if (!callback.fn(callback.context, folder_text, str_cstr(name), size, is_folder)) break;
@@ -83,6 +87,10 @@ void os_list_folder(Str folder, FolderEntryCallback callback) {
     open_folder_count--;
     closedir(dir);
 }
+
+void os_list_folder(Str folder, FolderEntryCallback callback) { list_folder(folder, callback, false); }
+
+void os_list_subfolders(Str folder, FolderEntryCallback callback) { list_folder(folder, callback, true); }
 
 void os_list_drives(DriveCallback callback) {
     if (!callback.fn) return;
