@@ -36,9 +36,14 @@ struct FileBuffer {
     u8 *data;
     u64 cap;
 };
-// Reads the whole file into buffer, growing it when needed. False, with size
-// 0, when the file cannot be opened, sized or read; the buffer is kept.
-bool os_read_file_into(Str path, FileBuffer *buffer);
+// Reads the whole file into buffer, growing it when needed. expected_size is
+// what the listing reported: the system is asked for the size only when more
+// bytes arrive, so one open, one read and one close serve a file that has
+// not changed, and a file that has grown is still read whole. False, with
+// size 0, when the file cannot be opened or read, or gives more bytes than
+// expected without being a regular file; the buffer is kept. Never waits
+// for a FIFO's writer.
+bool os_read_file_into(Str path, u64 expected_size, FileBuffer *buffer);
 void os_free_file_buffer(FileBuffer *buffer);
 
 // 0 success, 1 cannot create or open, 3 write failed. The file is replaced

@@ -2,59 +2,96 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/os.h"
 #include "platform/posix/posix_internal.h"
 
-enum { FILE_BUFFER_STEP = 64 << 10, FILE_BUFFER_ALIGN = 4096 };
+enum : u64 {
+    FILE_BUFFER_STEP = 64 << 10,
+    FILE_BUFFER_ALIGN = 4096,
+    HUGE_PAGE = 2 << 20,
+};
 
-bool os_read_file_into(Str path, FileBuffer *buffer) {
+// Room for at least need bytes, the first keep bytes kept. The block
+// starts on a page, like the cached file pages copied into it: the kernel
+// copies to a page-aligned destination much faster than to one at a malloc
+// offset (measured on x86-64: twice as fast as at offset 16). Large blocks
+// start on a huge page and ask for huge pages, so a 40 MB file costs a few
+// faults, not ten thousand.
+static bool grow_keeping(FileBuffer *buffer, u64 keep, u64 need) {
+    if (need <= buffer->cap) return true;
+    u64 cap = buffer->cap * 2 > need ? buffer->cap * 2 : need;
+    u64 align = cap >= HUGE_PAGE ? HUGE_PAGE : FILE_BUFFER_ALIGN;
+    cap = (cap + align - 1) / align * align;
+    void *block = nullptr;
+    if (posix_memalign(&block, align, cap) != 0) {
+        // Exactly what is needed, if the doubled size is too much.
+        align = FILE_BUFFER_ALIGN;
+        cap = (need + FILE_BUFFER_STEP - 1) / FILE_BUFFER_STEP * FILE_BUFFER_STEP;
+        if (posix_memalign(&block, align, cap) != 0) return false;
+    }
+#ifdef MADV_HUGEPAGE
+    if (align == HUGE_PAGE) madvise(block, cap, MADV_HUGEPAGE);
+#endif
+    if (keep) memcpy(block, buffer->data, keep);
+    free(buffer->data);
+    buffer->data = (u8 *)block;
+    buffer->cap = cap;
+    return true;
+}
+
+// Reads from got on until the end of the file or until limit bytes are in
+// the buffer. -1 on a read error. A regular file gives fewer bytes than
+// asked for only at its end, so a first read that stops short of limit
+// ends it, without a further read to see the end.
+static i64 read_up_to(int fd, FileBuffer *buffer, u64 got, u64 limit, bool short_read_ends) {
+    while (got < limit) {
+        ssize_t n = read(fd, buffer->data + got, limit - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += (u64)n;
+        if (short_read_ends && got < limit) break;
+        short_read_ends = false;
+    }
+    return (i64)got;
+}
+
+bool os_read_file_into(Str path, u64 expected_size, FileBuffer *buffer) {
     buffer->size = 0;
     char p[POSIX_PATH_MAX];
     if (!posix_path(path, p)) return false;
-    // As os_read_entire_file: a FIFO cannot stall the open, only regular
-    // files are read.
+    // As os_read_entire_file: a FIFO or a terminal cannot stall the open or
+    // the read.
     int fd = open(p, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // One byte more than expected is asked for: getting it means the file
+    // has grown (or is no regular file), and only then is it sized.
+    u64 limit = expected_size + 1;
+    if (!grow_keeping(buffer, 0, limit + FILE_PADDING)) {
         close(fd);
         return false;
     }
-    u64 size = (u64)st.st_size;
-    if (size + FILE_PADDING > buffer->cap) {
-        // The old bytes are not needed: a fresh block, not a copy. It starts
-        // on a page, like the cached file pages copied into it: the kernel
-        // copies a page-aligned destination much faster than one at a
-        // malloc offset (measured: half the copy time at offset 16).
-        u64 cap = (size + FILE_PADDING + FILE_BUFFER_STEP - 1) / FILE_BUFFER_STEP * FILE_BUFFER_STEP;
-        void *block = nullptr;
-        u8 *data = posix_memalign(&block, FILE_BUFFER_ALIGN, cap) == 0 ? (u8 *)block : nullptr;
-        if (!data) {
+    i64 got = read_up_to(fd, buffer, 0, limit, true);
+    // Fewer: the file has shrunk or the read stopped short; read on.
+    if (got >= 0 && (u64)got < expected_size) got = read_up_to(fd, buffer, (u64)got, limit, false);
+    if (got >= 0 && (u64)got == limit) {
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            !grow_keeping(buffer, (u64)got, (u64)st.st_size + FILE_PADDING)) {
             close(fd);
             return false;
         }
-        free(buffer->data);
-        buffer->data = data;
-        buffer->cap = cap;
-    }
-    // The file may shrink while it is read: what was read is what counts.
-    u64 got = 0;
-    while (got < size) {
-        ssize_t n = read(fd, buffer->data + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        got += (u64)n;
+        // Up to the size now, even if it goes on growing meanwhile.
+        if ((u64)st.st_size > (u64)got) got = read_up_to(fd, buffer, (u64)got, (u64)st.st_size, false);
     }
     close(fd);
+    if (got < 0) return false;
     memset(buffer->data + got, 0, FILE_PADDING);
-    buffer->size = got;
+    buffer->size = (u64)got;
     return true;
 }
 

@@ -1,5 +1,6 @@
 // os_read_file_into: one buffer reused across files of any size, always
-// padded with zeros, kept when a read fails.
+// padded with zeros, kept when a read fails; a size that no longer holds
+// (the file grew or shrank since it was listed) still gives the whole file.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -17,6 +18,10 @@ void expect_holds(const FileBuffer &b, const std::string &bytes) {
     EXPECT_GE(b.cap, b.size + FILE_PADDING);
     for (int i = 0; i < FILE_PADDING; i++) ASSERT_EQ(b.data[b.size + i], 0) << i;
 }
+
+bool read_into(const std::string &path, u64 expected, FileBuffer *b) {
+    return os_read_file_into(to_str(path), expected, b);
+}
 }  // namespace
 
 TEST(ReadFileInto, ReusesOneBufferForLargeAndSmallFiles) {
@@ -27,41 +32,64 @@ TEST(ReadFileInto, ReusesOneBufferForLargeAndSmallFiles) {
     d.write("small", "hello");
     d.write("empty", "");
     FileBuffer b{};
-    ASSERT_TRUE(os_read_file_into(to_str(d.path() + "big"), &b));
+    ASSERT_TRUE(read_into(d.path() + "big", big.size(), &b));
     expect_holds(b, big);
     u8 *block = b.data;
     // A smaller file after a larger one: the old bytes after it are zeros now.
-    ASSERT_TRUE(os_read_file_into(to_str(d.path() + "small"), &b));
+    ASSERT_TRUE(read_into(d.path() + "small", 5, &b));
     expect_holds(b, "hello");
     EXPECT_EQ(b.data, block);
-    ASSERT_TRUE(os_read_file_into(to_str(d.path() + "empty"), &b));
+    ASSERT_TRUE(read_into(d.path() + "empty", 0, &b));
     expect_holds(b, "");
-    ASSERT_TRUE(os_read_file_into(to_str(d.path() + "big"), &b));
+    ASSERT_TRUE(read_into(d.path() + "big", big.size(), &b));
     expect_holds(b, big);
     os_free_file_buffer(&b);
     EXPECT_EQ(b.data, nullptr);
     EXPECT_EQ(b.cap, 0u);
     // A first read into an empty buffer works too.
-    ASSERT_TRUE(os_read_file_into(to_str(d.path() + "small"), &b));
+    ASSERT_TRUE(read_into(d.path() + "small", 5, &b));
     expect_holds(b, "hello");
     os_free_file_buffer(&b);
+}
+
+TEST(ReadFileInto, AFileThatChangedSinceItsListingIsReadWhole) {
+    TempDir d;
+    std::string text(100000, 'y');
+    d.write("f", text);
+    // Listed sizes that are too small (the file grew: the buffer must grow
+    // while keeping what it holds), too large (it shrank) and exactly one
+    // short of it.
+    u64 listed[] = {0, 1, 4095, 99999, 100001, 1u << 20};
+    for (u64 expected : listed) {
+        FileBuffer b{};
+        ASSERT_TRUE(read_into(d.path() + "f", expected, &b)) << expected;
+        expect_holds(b, text);
+        // Again into the same buffer, after a small file.
+        ASSERT_TRUE(read_into(d.path() + "f", expected / 3, &b)) << expected;
+        expect_holds(b, text);
+        os_free_file_buffer(&b);
+    }
 }
 
 TEST(ReadFileInto, FailuresGiveSizeZeroAndKeepTheBuffer) {
     TempDir d;
     d.write("f", "some bytes");
     d.mkdir("sub");
-    std::string fifo = d.path() + "fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     FileBuffer b{};
-    ASSERT_TRUE(os_read_file_into(to_str(d.path() + "f"), &b));
+    ASSERT_TRUE(read_into(d.path() + "f", 10, &b));
     u8 *block = b.data;
-    // A FIFO must fail at once, not wait for a writer.
-    std::string failing[] = {d.path() + "missing", "", d.path() + "sub", fifo, std::string(5000, 'a')};
+    std::string failing[] = {d.path() + "missing", "", d.path() + "sub", std::string(5000, 'a')};
     for (const std::string &p : failing) {
-        EXPECT_FALSE(os_read_file_into(to_str(p), &b)) << p;
+        EXPECT_FALSE(read_into(p, 10, &b)) << p;
         EXPECT_EQ(b.size, 0u) << p;
         EXPECT_EQ(b.data, block) << p;
+    }
+    // A FIFO without a writer gives nothing at once instead of waiting.
+    std::string fifo = d.path() + "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (u64 expected : {0u, 10u}) {
+        read_into(fifo, expected, &b);
+        EXPECT_EQ(b.size, 0u);
     }
     os_free_file_buffer(&b);
 }
