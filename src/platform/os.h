@@ -98,6 +98,17 @@ void os_lock_enter(OsLock *lock);
 void os_lock_leave(OsLock *lock);
 
 void os_sleep_ms(u32 ms);
+// An auto-reset event: os_event_signal wakes the thread that waits on it at
+// once, or, when none waits, lets the next wait return at once; each wait
+// that returns true consumes the signal. Storage initialised in place.
+struct OsEvent {
+    alignas(16) u8 storage[128];
+};
+void os_event_init(OsEvent *event);
+void os_event_signal(OsEvent *event);
+// Waits until the event is signalled or ms milliseconds have passed; true
+// when it was signalled.
+bool os_event_wait_ms(OsEvent *event, u32 ms);
 u64 os_now_ticks(void);
 u64 os_ticks_to_us(u64 ticks);
 
