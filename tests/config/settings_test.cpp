@@ -172,7 +172,9 @@ TEST(Settings, ClickCommandsAreTakenVerbatim) {
     read_all(text);
     EXPECT_EQ(from_str(left_click_cmd), "code -g \"{trwx_file_folder}{trwx_file_name}\":{trwx_row}");
     EXPECT_EQ(right_click_cmd.len, 0u);  // an empty value runs nothing
-    read_all("right_click_cmd \"a  b\"\\c #x");
+    // The values are views into the text, which must outlive them.
+    std::string second = "right_click_cmd \"a  b\"\\c #x";
+    read_all(second);
     EXPECT_EQ(from_str(right_click_cmd), "\"a  b\"\\c #x");
     EXPECT_TRUE(str_equal(left_click_cmd, default_left_click_cmd));
     restore_default_settings();
