@@ -245,7 +245,7 @@ static bool append(char **buf, u64 *len, u64 *cap, const u8 *data, u64 n) {
 
 // The selection converted to one target; false when the owner refused or
 // did not answer in time.
-static bool convert_to(Atom target, char **buf, u64 *len) {
+static bool convert_to(Atom target, char **buf, u64 *len, Atom *type_out) {
     Display *d = x11.display;
     XDeleteProperty(d, x11.helper, x11.atoms.trawlix_paste);
     XConvertSelection(d, x11.atoms.clipboard, target, x11.atoms.trawlix_paste, x11.helper,
@@ -260,6 +260,7 @@ static bool convert_to(Atom target, char **buf, u64 *len) {
     u64 cap = 0;
     *buf = nullptr;
     *len = 0;
+    *type_out = type;
     if (type != x11.atoms.incr) {
         XDeleteProperty(d, x11.helper, x11.atoms.trawlix_paste);
         bool ok = format == 8 && append(buf, len, &cap, data, n);
@@ -277,6 +278,7 @@ static bool convert_to(Atom target, char **buf, u64 *len) {
         XEvent e;
         if (!wait_for(PropertyNotify, &e)) break;
         if (!x11_read_property(x11.helper, x11.atoms.trawlix_paste, &type, &format, &data, &n)) continue;
+        *type_out = type;
         XDeleteProperty(d, x11.helper, x11.atoms.trawlix_paste);
         bool ok = n == 0 || append(buf, len, &cap, data, n);
         os_free(data);
@@ -315,8 +317,13 @@ Str os_clipboard_get_text(void) {
     }
     char *buf = nullptr;
     u64 len = 0;
-    if (convert_to(x11.atoms.utf8_string, &buf, &len)) return finish_text(buf, len);
-    if (convert_to(x11.atoms.string, &buf, &len)) {
+    Atom type = None;
+    // Some owners answer every request in their own format: the type of the
+    // answer, not the request, says whether it is Latin-1.
+    bool got = convert_to(x11.atoms.utf8_string, &buf, &len, &type) ||
+               convert_to(x11.atoms.string, &buf, &len, &type);
+    if (got && type != x11.atoms.string) return finish_text(buf, len);
+    if (got) {
         char *utf8 = (char *)os_alloc(len * 2 + 1);
         if (!utf8) {
             os_free(buf);
