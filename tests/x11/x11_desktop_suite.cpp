@@ -10,6 +10,8 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -44,7 +46,9 @@ struct Server {
 };
 Server server;
 
-bool start_server() {
+// Starts an Xvfb of its own on the first free number from 90 up; extra
+// arguments go to the server.
+bool start_server(Server *out, std::vector<std::string> extra = {}) {
     for (int n = 90; n < 190; n++) {
         std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
         std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
@@ -56,7 +60,12 @@ bool start_server() {
             dup2(null_fd, 0);
             dup2(null_fd, 1);
             dup2(null_fd, 2);
-            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", (char *)nullptr);
+            std::vector<std::string> args = {"Xvfb", name, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
+            args.insert(args.end(), extra.begin(), extra.end());
+            std::vector<char *> argv;
+            for (std::string &a : args) argv.push_back(&a[0]);
+            argv.push_back(nullptr);
+            execvp("Xvfb", argv.data());
             _exit(127);
         }
         auto deadline = Clock::now() + std::chrono::seconds(10);
@@ -79,10 +88,9 @@ bool start_server() {
             if (owner == pid && access(sock.c_str(), F_OK) == 0) {
                 Display *d = XOpenDisplay(name.c_str());
                 if (d) {
-                    server.pid = pid;
-                    server.name = name;
-                    server.dpy = d;
-                    setenv("DISPLAY", name.c_str(), 1);
+                    out->pid = pid;
+                    out->name = name;
+                    out->dpy = d;
                     return true;
                 }
             }
@@ -96,20 +104,23 @@ bool start_server() {
     return false;
 }
 
-void stop_server() {
-    if (server.dpy) XCloseDisplay(server.dpy);
-    server.dpy = nullptr;
-    if (server.pid) {
-        kill(server.pid, SIGTERM);
-        waitpid(server.pid, nullptr, 0);
+void stop_server(Server *s) {
+    if (s->dpy) XCloseDisplay(s->dpy);
+    s->dpy = nullptr;
+    if (s->pid) {
+        kill(s->pid, SIGTERM);
+        waitpid(s->pid, nullptr, 0);
     }
-    server.pid = 0;
+    s->pid = 0;
 }
 
 class XvfbEnvironment : public ::testing::Environment {
   public:
-    void SetUp() override { ASSERT_TRUE(start_server()) << "no Xvfb could be started"; }
-    void TearDown() override { stop_server(); }
+    void SetUp() override {
+        ASSERT_TRUE(start_server(&server)) << "no Xvfb could be started";
+        setenv("DISPLAY", server.name.c_str(), 1);
+    }
+    void TearDown() override { stop_server(&server); }
 };
 ::testing::Environment *const xvfb_env = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
@@ -169,8 +180,7 @@ struct Probe {
     int exit_code = -1;
 
     // display: null keeps the test's DISPLAY, "" unsets it, else replaces it.
-    bool start(std::vector<std::string> args = {}, const char *display = nullptr) {
-        bool wait_ready = display == nullptr;
+    bool start(std::vector<std::string> args = {}, const char *display = nullptr, bool wait_ready = true) {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return false;
         pid = fork();
@@ -288,8 +298,7 @@ std::string hex(unsigned long w) {
 
 // Saves the root window (the whole screen) as a PNG; returns the pixels as
 // 0xRRGGBB words.
-std::vector<unsigned> screenshot(const std::string &name) {
-    Display *d = server.dpy;
+std::vector<unsigned> screenshot(const std::string &name, Display *d = server.dpy) {
     XWindowAttributes attrs;
     XGetWindowAttributes(d, DefaultRootWindow(d), &attrs);
     XImage *image = XGetImage(d, DefaultRootWindow(d), 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
@@ -399,10 +408,70 @@ TEST_F(X11Desktop, MonitorWorkAreaAndDpiComeFromRandrNetWorkareaAndXftDpi) {
     }
 }
 
+// Two RandR monitors side by side, the right one primary.
+TEST_F(X11Desktop, TwoMonitorsPrimaryNearestAndTheirShareOfTheWorkArea) {
+    Display *d = server.dpy;
+    Window root = DefaultRootWindow(d);
+    XRRScreenResources *res = XRRGetScreenResourcesCurrent(d, root);
+    ASSERT_TRUE(res && res->noutput >= 1);
+    XRRMonitorInfo *left = XRRAllocateMonitor(d, 1);
+    XRRMonitorInfo *right = XRRAllocateMonitor(d, 0);
+    auto place = [](XRRMonitorInfo *m, Atom name, bool primary, int x, int w) {
+        m->name = name;
+        m->primary = primary;
+        m->x = x;
+        m->y = 0;
+        m->width = w;
+        m->height = 1080;
+        m->mwidth = 250;
+        m->mheight = 280;
+    };
+    place(left, atom("LEFT"), false, 0, 1000);
+    left->outputs[0] = res->outputs[0];
+    place(right, atom("RIGHT"), true, 1000, 920);
+    XRRSetMonitor(d, root, left);
+    XRRSetMonitor(d, root, right);
+    XSync(d, False);
+    {
+        Probe p;
+        ASSERT_TRUE(p.start({"--rect", "1500", "100", "950", "300"})) << p.all();
+        EXPECT_EQ(p.lines[0].rfind("MONITOR 1000 0 920 1080 work=1000,0,920,1040 dpi=96", 0), 0u) << p.lines[0];
+        EXPECT_NE(p.lines[0].find("primary=1 name=RIGHT"), std::string::npos) << p.lines[0];
+        struct Case {
+            const char *point, *monitor;
+        } cases[] = {
+            {"1500 500", "AT 1000 0 920 1080 RIGHT"}, {"10 10", "AT 0 0 1000 1080 LEFT"},
+            {"-50 -50", "AT 0 0 1000 1080 LEFT"},     {"999 2000", "AT 0 0 1000 1080 LEFT"},
+            {"1000 2000", "AT 1000 0 920 1080 RIGHT"}, {"5000 -10", "AT 1000 0 920 1080 RIGHT"},
+        };
+        for (const Case &c : cases) {
+            p.send(std::string("at ") + c.point);
+            EXPECT_EQ(p.expect("AT"), c.monitor) << c.point;
+        }
+        // Fitted into the right monitor's work area: moved and narrowed.
+        p.send("fit");
+        p.expect("RESIZED");
+        p.send("info");
+        EXPECT_EQ(p.expect("INFO").rfind("INFO client=1000,100,920,300", 0), 0u) << p.all();
+    }
+    {
+        // Centred on the primary monitor's work area.
+        Probe p;
+        ASSERT_TRUE(p.start()) << p.all();
+        EXPECT_EQ(p.lines[1].rfind("WINDOW client=1060,220,800,600", 0), 0u) << p.lines[1];
+    }
+    XRRDeleteMonitor(d, root, atom("LEFT"));
+    XRRDeleteMonitor(d, root, atom("RIGHT"));
+    XSync(d, False);
+    XFree(left);
+    XFree(right);
+    XRRFreeScreenResources(res);
+}
+
 TEST_F(X11Desktop, NoDisplayMeansNoMonitor) {
     for (const char *display : {"", ":8997"}) {
         Probe p;
-        ASSERT_TRUE(p.start({}, display));
+        ASSERT_TRUE(p.start({}, display, false));
         EXPECT_EQ(p.wait_exit(), 1);
         EXPECT_NE(p.all().find("WTF no monitor!"), std::string::npos) << p.all();
     }
@@ -465,6 +534,37 @@ TEST_F(X11Desktop, PresentedBufferShowsItsColoursOnScreen) {
     EXPECT_EQ(at(300, 200), 0x1A1A1Au);
     EXPECT_EQ(at(399, 299), 0x1A1A1Au);
     EXPECT_EQ(screen[(size_t)99 * 1920 + 199], 0u);  // outside stays the root's black
+}
+
+TEST_F(X11Desktop, WithoutSharedMemoryThePlainImagePathPresents) {
+    Server plain;
+    ASSERT_TRUE(start_server(&plain, {"-extension", "MIT-SHM"}));
+    int major, minor;
+    Bool pixmaps;
+    EXPECT_FALSE(XShmQueryVersion(plain.dpy, &major, &minor, &pixmaps));
+    {
+        Probe p;
+        ASSERT_TRUE(p.start({"--rect", "200", "100", "400", "300"}, plain.name.c_str())) << p.all();
+        ASSERT_FALSE(p.expect("PAINT").empty());
+        sleep_ms(200);
+        std::vector<unsigned> screen = screenshot("x11_present_without_shm", plain.dpy);
+        ASSERT_EQ(screen.size(), 1920u * 1080u);
+        auto at = [&](int x, int y) { return screen[(size_t)(100 + y) * 1920 + 200 + x]; };
+        EXPECT_EQ(at(20, 20), 0xFF0000u);
+        EXPECT_EQ(at(70, 20), 0x00FF00u);
+        EXPECT_EQ(at(120, 20), 0x0000FFu);
+        EXPECT_EQ(at(399, 299), 0x1A1A1Au);
+        // A resize re-makes the image over the grown heap buffer.
+        XResizeWindow(plain.dpy, p.window, 1200, 700);
+        XSync(plain.dpy, False);
+        EXPECT_EQ(p.expect("RESIZED"), "RESIZED 1200 700 cap=4194304");
+        p.expect("PAINT");
+        sleep_ms(200);
+        screen = screenshot("x11_resized_without_shm", plain.dpy);
+        EXPECT_EQ(screen[(size_t)(100 + 20) * 1920 + 200 + 120], 0x0000FFu);
+        EXPECT_EQ(screen[(size_t)(100 + 699) * 1920 + 200 + 1199], 0x1A1A1Au);
+    }
+    stop_server(&plain);
 }
 
 TEST_F(X11Desktop, MovesAndResizesReportTheClientAndGrowTheBuffer) {

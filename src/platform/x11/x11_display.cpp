@@ -87,7 +87,9 @@ bool x11_connect(void) {
     }
     int major, minor;
     Bool pixmaps;
-    x11.has_shm = XShmQueryVersion(d, &major, &minor, &pixmaps);
+    int opcode, first_event, first_error;
+    x11.has_shm = XQueryExtension(d, "MIT-SHM", &opcode, &first_event, &first_error) &&
+                  XShmQueryVersion(d, &major, &minor, &pixmaps);
 
     // Auto-repeat arrives as presses without releases in between.
     Bool supported = False;
