@@ -1,20 +1,15 @@
 // The connection to the X server, its atoms, the monitor list (XRandR), the
 // work area (_NET_WORKAREA) and the DPI (the Xft.dpi resource).
 #include <locale.h>
-#include <unistd.h>
 #include <stdlib.h>
 
 #include "platform/x11/x11_internal.h"
 
 X11State x11;
 
+// Protocol errors (a requestor window that vanished mid-transfer, a drop
+// source gone) are not the program's to act on; Xlib would end the process.
 static int ignore_x_errors(Display *, XErrorEvent *) { return 0; }
-
-// A lost connection ends the process quietly, as the window closing would.
-static int on_io_error(Display *) {
-    _exit(0);
-    return 0;
-}
 
 void os_init(void) {
     // Kept harmless: only the interface thread talks to the server, but a
@@ -40,7 +35,6 @@ bool x11_connect(void) {
     if (!d) return false;
     x11.display = d;
     XSetErrorHandler(ignore_x_errors);
-    XSetIOErrorHandler(on_io_error);
     x11.screen = DefaultScreen(d);
     x11.root = RootWindow(d, x11.screen);
     x11.dpi = 96;
