@@ -256,15 +256,17 @@ static void handle_event(XEvent *e) {
         u32 code = k->keycode & 0xFF;
         // An input method may hand a key back as a second copy with the same
         // time stamp: its text counts, its key does not.
-        bool copy = k->time != 0 && xw->keys_down[code] && !filtered && xw->ic && k->send_event;
+        bool copy = k->send_event && xw->keys_down[code] && xw->press_time[code] == k->time;
         if (!copy) report_key(window, xw->keys_down[code] ? ACTION_REPEATED : ACTION_PRESSED, key_code_for(k));
         xw->keys_down[code] = true;
+        xw->press_time[code] = k->time;
         if (!filtered && (window->flags & WINDOW_ALIVE)) report_text(window, k);
         break;
     }
     case KeyRelease: {
         if (is_repeat_release(e)) break;
         u32 code = e->xkey.keycode & 0xFF;
+        if (!xw->keys_down[code] && e->xkey.send_event) break;  // the input method's copy
         xw->keys_down[code] = false;
         report_key(window, ACTION_RELEASED, key_code_for(&e->xkey));
         break;

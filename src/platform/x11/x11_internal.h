@@ -37,6 +37,7 @@ struct X11Window {
     i64 frame_left, frame_right, frame_top, frame_bottom;  // _NET_FRAME_EXTENTS
     ClickMemory clicks[3];
     bool keys_down[256];    // by keycode, to tell auto-repeat from a press
+    Time press_time[256];   // of the last press, to know an input method's copy
     i32 cursor_index;
     // Drag and drop in progress (XDND).
     XWindow dnd_source;
