@@ -675,13 +675,20 @@ TEST_F(X11Desktop, HeldKeyRepeatsWithoutReleasesInBetween) {
 
 TEST_F(X11Desktop, TypedTextArrivesAsOneCodePointPerCharacter) {
     start();
-    sh("xdotool type --delay 30 'Ab1 \xC3\xA9\xC3\x9F\xE2\x82\xAC\xE4\xB8\xAD'");
-    std::vector<unsigned> want = {'A', 'b', '1', ' ', 0xE9, 0xDF, 0x20AC, 0x4E2D};
+    // Starting with a character the keyboard map lacks, so that it is typed
+    // through a remapped key code right away; four-byte UTF-8 is one event.
+    sh("xdotool type --delay 30 '\xF0\x9F\x98\x80" "Ab1 \xC3\xA9\xC3\x9F\xE2\x82\xAC\xE4\xB8\xAD\xF0\x9F\x98\x80'");
+    std::vector<unsigned> want = {0x1F600, 'A', 'b', '1', ' ', 0xE9, 0xDF, 0x20AC, 0x4E2D, 0x1F600};
     for (unsigned cp : want) EXPECT_EQ(probe.expect("CHAR"), "CHAR " + std::to_string(cp));
     // Enter types a line feed, Tab a tab, Backspace and Delete nothing.
     sh("xdotool key --delay 20 Return BackSpace Delete Tab");
     std::vector<std::string> chars = probe.collect("CHAR", 500);
     EXPECT_EQ(chars, (std::vector<std::string>{"CHAR 10", "CHAR 9"}));
+    // Ctrl+letter types its control character, as on Windows; the field
+    // ignores text while Ctrl is held.
+    sh("xdotool key ctrl+c");
+    EXPECT_EQ(probe.expect("KEY action=2 key=67"), "KEY action=2 key=67");
+    EXPECT_EQ(probe.expect("CHAR"), "CHAR 3");
 }
 
 // ---- Mouse -----------------------------------------------------------------
@@ -772,6 +779,18 @@ TEST_F(X11Desktop, TextCopiedElsewherePastesHere) {
     start();
     probe.send("paste");  // nobody owns the clipboard
     EXPECT_EQ(probe.expect("PASTE"), "PASTE len=0 ");
+    // An owner that never answers: the paste gives up (a second for each
+    // of the two targets) and finds no text.
+    Window silent = XCreateSimpleWindow(server.dpy, DefaultRootWindow(server.dpy), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(server.dpy, atom("CLIPBOARD"), silent, CurrentTime);
+    XSync(server.dpy, False);
+    probe.send("paste");
+    EXPECT_EQ(probe.expect("PASTE", 6000), "PASTE len=0 ");
+    XDestroyWindow(server.dpy, silent);
+    XSync(server.dpy, False);
+    // Our own copy is dropped when another program copies.
+    probe.send("copy ours");
+    ASSERT_FALSE(probe.expect("COPIED").empty());
     std::string path = std::string(SCREENSHOT_DIR) + "/../x11_clip.txt";
     struct Case {
         std::string text, target, expected;

@@ -241,6 +241,12 @@ static void handle_event(XEvent *e) {
     if (filtered && e->type != KeyPress && e->type != KeyRelease) return;
     if (x11_clipboard_handle_event(e)) return;
 
+    if (e->type == MappingNotify) {
+        // The keyboard map changed (a layout switch, or a tool typing a
+        // character through a spare key code): look keys up afresh.
+        XRefreshKeyboardMapping(&e->xmapping);
+        return;
+    }
     if (e->type == PropertyNotify && e->xproperty.window == x11.root) {
         if (e->xproperty.atom == x11.atoms.resource_manager) on_resources_changed();
         return;
