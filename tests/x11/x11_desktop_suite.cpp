@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +57,8 @@ bool start_server(Server *out, std::vector<std::string> extra = {}) {
         std::string name = ":" + std::to_string(n);
         pid_t pid = fork();
         if (pid == 0) {
+            // The server ends with the test, also when the test crashes.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             int null_fd = open("/dev/null", O_RDWR);
             dup2(null_fd, 0);
             dup2(null_fd, 1);
