@@ -71,3 +71,17 @@ bool load_font_with_fallbacks(Str configured_path) {
     the_font = Font{};
     return false;
 }
+
+void font_release(Font *font) {
+    for (i64 i = 0; i < font->caches.count; i++) {
+        GlyphCache *c = (GlyphCache *)font->caches.items + i;
+        os_free(c->pool);
+        os_free(c->glyphs.items);
+    }
+    os_free(font->caches.items);
+    if (font->file_data) {
+        FileContents file{(u64)font->file_size, font->file_data};
+        os_free_file_contents(&file);
+    }
+    *font = Font{};
+}

@@ -30,3 +30,7 @@ bool load_font_with_fallbacks(Str configured_path);
 
 // The system fonts tried last, ended by a null entry.
 extern const char *const system_monospace_fonts[];
+
+// Frees a font's file, caches and pools and zeroes it. The program keeps its
+// font for its lifetime; tests and tools that load many fonts release them.
+void font_release(Font *font);
