@@ -252,7 +252,7 @@ bool check_gpos(Reader &file, Table t) {
 }
 
 // ---- TrueType outlines ------------------------------------------------
-bool glyph_ok(Reader &loca, Reader &r, const FontLayout *layout, i32 glyph, int depth, int *budget) {
+bool glyph_ok(Reader &loca, Reader &glyf, const FontLayout *layout, i32 glyph, int depth, int *budget) {
     if (glyph < 0 || (u32)glyph >= layout->glyph_count) return true;  // stb_truetype skips it
     if (depth > 8 || --*budget < 0) return false;
     u64 g1, g2;
@@ -265,7 +265,10 @@ bool glyph_ok(Reader &loca, Reader &r, const FontLayout *layout, i32 glyph, int 
     }
     if (loca.bad) return false;
     if (g1 == g2) return true;  // an empty glyph
+    // The outline must lie within its own loca range, inside glyf.
+    if (g1 > g2 || !glyf.has(layout->glyf + g1, g2 - g1)) return false;
     u64 g = layout->glyf + g1;
+    Reader r{glyf.d, g, layout->glyf + g2, false};
     if (!r.has(g, 10)) return false;
     i32 contours = r.s16(g);
     if (contours > 0) {
@@ -311,7 +314,7 @@ bool glyph_ok(Reader &loca, Reader &r, const FontLayout *layout, i32 glyph, int 
             else if (flags & 64) p += 4;
             else if (flags & 128) p += 8;
             if (!r.has(g, p - g)) return false;
-            if (!glyph_ok(loca, r, layout, child, depth + 1, budget)) return false;
+            if (!glyph_ok(loca, glyf, layout, child, depth + 1, budget)) return false;
             if (!(flags & 32)) break;
         }
     }

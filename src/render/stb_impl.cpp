@@ -19,6 +19,8 @@
 #endif
 #include "stb_truetype.h"
 
+// Byte-wise copies: the word-at-a-time path stores to unaligned addresses.
+#define STB_SPRINTF_NOUNALIGNED
 #define STB_SPRINTF_IMPLEMENTATION
 #include "stb_sprintf.h"
 #if defined(__GNUC__)
