@@ -190,9 +190,10 @@ bool check_kern(Reader &file, Table t) {
 // The highest index a coverage table can give, or -1 when it gives none.
 i64 coverage_max(Reader &g, u64 at) {
     u32 format = g.u16(at);
+    if (format != 1 && format != 2) return -1;
     u32 n = g.u16(at + 2);
     if (format == 1) return g.has(at + 4, 2 * (u64)n) ? (i64)n - 1 : -1;
-    if (format != 2 || !g.has(at + 4, 6 * (u64)n)) return -1;
+    if (!g.has(at + 4, 6 * (u64)n)) return -1;
     i64 top = -1;
     for (u32 i = 0; i < n; i++) {
         u64 rec = at + 4 + 6 * (u64)i;
@@ -209,7 +210,8 @@ bool check_class_def(Reader &g, u64 at) {
     return !g.bad;
 }
 
-// Every read stb_truetype's pair-adjustment lookup can make.
+// Every read stb_truetype's pair-adjustment lookup can make, for any pair of
+// glyphs: each subtable of each pair lookup may be reached.
 bool check_gpos(Reader &file, Table t) {
     Reader g{file.d, t.at, t.at + t.len, false};
     u64 base = t.at;
@@ -225,26 +227,21 @@ bool check_gpos(Reader &file, Table t) {
             u64 table = lookup + g.u16(lookup + 6 + 2 * (u64)s);
             u32 format = g.u16(table);
             i64 top = coverage_max(g, table + g.u16(table + 2));
-            if (top < 0) continue;
+            if (top < 0 || (format != 1 && format != 2)) continue;
             u32 vf1 = g.u16(table + 4), vf2 = g.u16(table + 6);
+            if (vf1 != 4 || vf2 != 0) continue;
             if (format == 1) {
-                if (vf1 != 4 || vf2 != 0) break;
                 u32 sets = g.u16(table + 8);
                 for (i64 c = 0; c <= top && !g.bad; c++) {
                     u64 pairs = table + g.u16(table + 10 + 2 * (u64)c);
                     u32 count = g.u16(pairs);
                     if ((u32)c < sets) g.has(pairs + 2, 4 * (u64)count);
                 }
-                break;  // a covered glyph always ends the lookup here
-            } else if (format == 2) {
-                if (vf1 != 4 || vf2 != 0) break;
+            } else {
                 check_class_def(g, table + g.u16(table + 8));
                 check_class_def(g, table + g.u16(table + 10));
                 u64 c1 = g.u16(table + 12), c2 = g.u16(table + 14);
                 g.has(table + 16, 2 * c1 * c2);
-                break;
-            } else {
-                break;
             }
         }
     }

@@ -113,12 +113,24 @@ TEST_P(FontFiles, RandomByteFlipsNeverCrash) {
     // file (run under AddressSanitizer).
     std::mt19937 rng(GetParam() == "otf" ? 1234 : 5678);
     int loaded = 0;
-    const int rounds = 300;
+    // TRAWLIX_FONT_FLIP_ROUNDS runs a longer search by hand.
+    const char *env = getenv("TRAWLIX_FONT_FLIP_ROUNDS");
+    const int rounds = env && atoi(env) > 0 ? atoi(env) : 300;
     for (int round = 0; round < rounds; round++) {
         std::string b = bytes;
         int flips = 1 + (int)(rng() % 12);
         for (int f = 0; f < flips; f++) {
-            size_t at = round % 2 ? rng() % std::min<size_t>(b.size(), 2048) : rng() % b.size();
+            size_t at;
+            if (round % 4 == 0) {
+                at = rng() % std::min<size_t>(b.size(), 2048);  // directory and the first tables
+            } else if (round % 4 == 1) {
+                at = rng() % b.size();
+            } else {
+                // Inside one table, a random one of those in the directory.
+                u32 t = (u32)(rng() % be16(bytes, 4));
+                u64 off = be32(bytes, 12 + 16 * t + 8), len = be32(bytes, 12 + 16 * t + 12);
+                at = (size_t)(off + (len ? rng() % std::min<u64>(len, round % 4 == 2 ? 64 : len) : 0));
+            }
             b[at] = (char)(round % 3 ? rng() : b[at] ^ (1 << (rng() % 8)));
         }
         loaded += load_and_draw(dir, b).ok;
@@ -151,6 +163,24 @@ TEST_P(FontFiles, DamagedHeaderFieldsAreNoFont) {
         k.damage(b);
         EXPECT_FALSE(load_and_draw(dir, b).ok) << k.what;
     }
+}
+
+TEST_P(FontFiles, DamagedKerningIsLeftOut) {
+    // A pair-adjustment table pointing outside itself costs the kerning only.
+    auto gpos = table(bytes, "GPOS"), kern = table(bytes, "kern");
+    if (!gpos.first && !kern.first) GTEST_SKIP() << "no kerning tables";
+    std::string b = bytes;
+    if (gpos.first) put16(b, gpos.first + 8, 0xFFF0);     // lookup list far outside
+    if (kern.first) put16(b, kern.first + 10, 0xFFFF);    // more pairs than it holds
+    dir.write("kern.bin", b);
+    Font f = load_font(to_str(dir.path() + "kern.bin"));
+    ASSERT_NE(f.file_data, nullptr);
+    EXPECT_FALSE(f.layout.gpos_ok && f.layout.kern_ok);
+    EXPECT_EQ(f.font_info.gpos, 0);
+    EXPECT_EQ(f.font_info.kern, 0);
+    EXPECT_EQ(stbtt_GetGlyphKernAdvance(&f.font_info, 36, 57), 0);
+    font_release(&f);
+    EXPECT_GT(load_and_draw(dir, b).width, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, FontFiles, ::testing::Values("otf", "ttf"));
