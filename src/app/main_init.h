@@ -1,0 +1,8 @@
+// The life of the interface thread: start-up in order, then the paced main
+// loop until the window closes. The process entry calls os_init, then this.
+#pragma once
+
+#include "core/base.h"
+
+// The process exit code: 1 when start-up fails, 0 after the window closed.
+i32 main_init(void);
