@@ -126,11 +126,19 @@ void scan_with(const u8 *data, u64 size, Str query, bool case_sensitive, MatchRe
     u64 counted = 0;          // line feeds before counted are in line
     u64 line = 1;
     while (from <= last) {
-        u32 mask = find(data, from);
+        // 64 start positions at a time while they all can match, then 16.
         u64 block = from;
-        from += 16;
+        u64 mask;
+        if (last - from >= 63) {
+            mask = (u64)find(data, from) | (u64)find(data, from + 16) << 16 | (u64)find(data, from + 32) << 32 |
+                   (u64)find(data, from + 48) << 48;
+            from += 64;
+        } else {
+            mask = find(data, from);
+            from += 16;
+        }
         while (mask) {
-            u64 p = block + (u64)__builtin_ctz(mask);
+            u64 p = block + (u64)__builtin_ctzll(mask);
             mask &= mask - 1;
             if (p > last) break;
             if (!matches_at(data + p, q, q_len, case_sensitive)) continue;
