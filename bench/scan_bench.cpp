@@ -1,7 +1,8 @@
 // Scanner throughput, bytes per second: the reference word loop against the
-// fast scanner, per query class (a rare literal, a common identifier, a
-// query whose first byte is very common) and case mode, over 8 MiB of
-// generated source-like text (fixed seed).
+// fast scanner (the form this processor gets, and its SSE2 and portable
+// forms), per query class (a rare literal, a common identifier, a query
+// whose first byte is very common) and case mode, over 8 MiB of generated
+// source-like text (fixed seed).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -68,6 +69,8 @@ void run(benchmark::State &state, ScanFn scan, const char *raw_query, bool case_
     BENCHMARK_CAPTURE(run, word_loop/name/ignore_case, scan_word_loop, query, false);         \
     BENCHMARK_CAPTURE(run, fast/name/exact, fast_scan, query, true);                          \
     BENCHMARK_CAPTURE(run, fast/name/ignore_case, fast_scan, query, false);                   \
+    BENCHMARK_CAPTURE(run, sse2/name/exact, fast_scan_sse2, query, true);                     \
+    BENCHMARK_CAPTURE(run, sse2/name/ignore_case, fast_scan_sse2, query, false);              \
     BENCHMARK_CAPTURE(run, portable/name/exact, fast_scan_portable, query, true);             \
     BENCHMARK_CAPTURE(run, portable/name/ignore_case, fast_scan_portable, query, false);
 

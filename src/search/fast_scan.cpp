@@ -1,6 +1,6 @@
 #include "search/fast_scan.h"
 
-#include "core/text.h"
+#include "search/fast_scan_core.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
@@ -31,18 +31,6 @@ static const u8 BYTE_COMMONNESS[256] = {
 
 namespace {
 
-// One byte of the query that every candidate must show at its offset. With
-// case ignored a letter is compared after OR 0x20, which maps exactly its
-// two cases onto the lower one.
-struct Anchor {
-    u64 offset;
-    u8 byte;
-    u8 fold;  // 0x20 for a letter with case ignored, else 0
-};
-
-struct Plan {
-    Anchor a, b;  // b == a for a one-byte query
-};
 
 bool is_lower_letter(u8 c) { return c >= 'a' && c <= 'z'; }
 
@@ -77,13 +65,6 @@ Plan make_plan(Str query, bool case_sensitive) {
     return Plan{make_anchor(query, best, case_sensitive), make_anchor(query, second, case_sensitive)};
 }
 
-bool matches_at(const u8 *p, const u8 *q, u64 n, bool case_sensitive) {
-    if (case_sensitive) return memcmp(p, q, n) == 0;
-    for (u64 i = 0; i < n; i++)
-        if (ascii_fold(p[i]) != q[i]) return false;
-    return true;
-}
-
 // Bit i set when start position from + i shows both anchors (16 positions).
 inline u32 candidates_portable(const u8 *data, u64 from, const Plan &plan) {
     u32 mask = 0;
@@ -112,52 +93,6 @@ inline u32 candidates_sse2(const u8 *data, u64 from, const Plan &plan, const Vec
     return (u32)_mm_movemask_epi8(_mm_and_si128(ea, eb));
 }
 #endif
-
-// The scan itself, over a candidate finder for 16 start positions at a time.
-template <typename Finder>
-void scan_with(const u8 *data, u64 size, Str query, bool case_sensitive, MatchReport report, Finder find) {
-    u64 q_len = query.len;
-    if (q_len == 0 || size < q_len) return;
-    const u8 *q = (const u8 *)query.data;
-    // A line feed never starts a match: the word loop counts it as a line end.
-    if (q[0] == '\n') return;
-    u64 last = size - q_len;  // the last start position that can match
-    u64 from = 0;             // first start position not yet looked at; a line start
-    u64 counted = 0;          // line feeds before counted are in line
-    u64 line = 1;
-    while (from <= last) {
-        // 64 start positions at a time while they all can match, then 16.
-        u64 block = from;
-        u64 mask;
-        if (last - from >= 63) {
-            mask = (u64)find(data, from) | (u64)find(data, from + 16) << 16 | (u64)find(data, from + 32) << 32 |
-                   (u64)find(data, from + 48) << 48;
-            from += 64;
-        } else {
-            mask = find(data, from);
-            from += 16;
-        }
-        while (mask) {
-            u64 p = block + (u64)__builtin_ctzll(mask);
-            mask &= mask - 1;
-            if (p > last) break;
-            if (!matches_at(data + p, q, q_len, case_sensitive)) continue;
-            // The line's start: the last line feed in the span not yet
-            // counted, which begins at a line start.
-            u64 line_start = p;
-            while (line_start > counted && data[line_start - 1] != '\n') line_start--;
-            line += count_line_feeds(data + counted, line_start - counted);
-            const u8 *lf = (const u8 *)memchr(data + p, '\n', size - p);
-            u64 line_end = lf ? (u64)(lf - data) : size;
-            report.fn(report.context, data, LineMatch{p, line, line_start, line_end});
-            // Only the leftmost match of a line counts.
-            line++;
-            counted = line_end + 1;
-            from = line_end + 1;
-            mask = 0;
-        }
-    }
-}
 
 }  // namespace
 
@@ -191,7 +126,7 @@ void fast_scan_portable(const u8 *data, u64 size, Str query, bool case_sensitive
               [&plan](const u8 *d, u64 from) { return candidates_portable(d, from, plan); });
 }
 
-void fast_scan(const u8 *data, u64 size, Str query, bool case_sensitive, MatchReport report) {
+void fast_scan_sse2(const u8 *data, u64 size, Str query, bool case_sensitive, MatchReport report) {
 #ifdef TRAWLIX_SSE2
     if (query.len == 0) return;
     Plan plan = make_plan(query, case_sensitive);
@@ -201,4 +136,14 @@ void fast_scan(const u8 *data, u64 size, Str query, bool case_sensitive, MatchRe
 #else
     fast_scan_portable(data, size, query, case_sensitive, report);
 #endif
+}
+
+void fast_scan(const u8 *data, u64 size, Str query, bool case_sensitive, MatchReport report) {
+    static const bool avx2 = fast_scan_avx2_usable();
+    if (!avx2) {
+        fast_scan_sse2(data, size, query, case_sensitive, report);
+        return;
+    }
+    if (query.len == 0) return;
+    fast_scan_avx2(data, size, query, case_sensitive, report, make_plan(query, case_sensitive));
 }

@@ -1,5 +1,6 @@
-// The fast scanner against the word loop: the same matches (position, line,
-// line start, line end) on random and real inputs, both case modes, every
+// The fast scanner (the form this processor gets, and the SSE2 and portable
+// forms) against the word loop: the same matches (position, line, line
+// start, line end) on random and real inputs, both case modes, every
 // alignment of the data and matches running up to the end of the file.
 #include <gtest/gtest.h>
 
@@ -67,8 +68,11 @@ void expect_same(const std::string &bytes, const std::string &raw_query, bool ca
     Placed p = place(bytes, alignment);
     std::vector<Found> want = run(scan_word_loop, p, bytes.size(), query, case_sensitive);
     std::vector<Found> fast = run(fast_scan, p, bytes.size(), query, case_sensitive);
+    std::vector<Found> sse2 = run(fast_scan_sse2, p, bytes.size(), query, case_sensitive);
     std::vector<Found> portable = run(fast_scan_portable, p, bytes.size(), query, case_sensitive);
     ASSERT_EQ(want, fast) << "query '" << raw_query << "' case " << case_sensitive << " alignment " << alignment
+                          << " size " << bytes.size();
+    ASSERT_EQ(want, sse2) << "query '" << raw_query << "' case " << case_sensitive << " alignment " << alignment
                           << " size " << bytes.size();
     ASSERT_EQ(want, portable) << "query '" << raw_query << "' case " << case_sensitive << " alignment " << alignment
                               << " size " << bytes.size();

@@ -1,6 +1,7 @@
 // Folder listing, the one root, and path existence on POSIX.
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +15,7 @@ struct OpenFolder {
     dev_t dev;
     ino_t ino;
 };
-enum { OPEN_FOLDER_MAX = 4096 };
+enum { OPEN_FOLDER_MAX = 4096, DIR_BLOCK = 32 << 10 };
 static thread_local OpenFolder open_folders[OPEN_FOLDER_MAX];
 static thread_local u32 open_folder_count;
 
@@ -50,42 +51,52 @@ static void list_folder(Str folder, FolderEntryCallback callback, bool folders_o
         close(fd);
         return;
     }
-    DIR *dir = fdopendir(fd);
-    if (!dir) {
+    // The entries come straight from the system in blocks (getdents64):
+    // no directory stream, which would ask for the folder's status and
+    // flags once more on every listing.
+    u8 *block = (u8 *)malloc(DIR_BLOCK);
+    if (!block) {
         close(fd);
         return;
     }
     open_folders[open_folder_count++] = OpenFolder{st.st_dev, st.st_ino};
 
     Str folder_text{len, path};
-    for (;;) {
-        struct dirent *e = readdir(dir);
-        if (!e) break;
-        const char *name = e->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-        bool is_folder = false;
-        u64 size = 0;
-        unsigned char type = e->d_type;
-        if (type == DT_DIR) {
-            is_folder = true;
-        } else if (folders_only && type == DT_REG) {
-            continue;
-        } else {
-            // Regular files need their size; links are followed, so a link to
-            // a folder is a folder and a link to a file a file. FIFOs,
-            // sockets and devices are not reported: reading them could block
-            // or never end.
-            if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) continue;
-            struct stat es;
-            if (fstatat(dirfd(dir), name, &es, 0) != 0) continue;
-            if (S_ISDIR(es.st_mode)) is_folder = true;
-            else if (S_ISREG(es.st_mode) && !folders_only) size = (u64)es.st_size;
-            else continue;
+    bool go_on = true;
+    while (go_on) {
+        ssize_t got = getdents64(fd, block, DIR_BLOCK);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got && go_on;) {
+            struct dirent64 *e = (struct dirent64 *)(block + at);
+            at += e->d_reclen;
+            const char *name = e->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            bool is_folder = false;
+            u64 size = 0;
+            unsigned char type = e->d_type;
+            if (type == DT_DIR) {
+                is_folder = true;
+            } else if (folders_only && type == DT_REG) {
+                continue;
+            } else {
+                // Regular files need their size; links are followed, so a
+                // link to a folder is a folder and a link to a file a file.
+                // FIFOs, sockets and devices are not reported: reading them
+                // could block or never end.
+                if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) continue;
+                struct stat es;
+                if (fstatat(fd, name, &es, 0) != 0) continue;
+                if (S_ISDIR(es.st_mode)) is_folder = true;
+                else if (S_ISREG(es.st_mode) && !folders_only) size = (u64)es.st_size;
+                else continue;
+            }
+            // The block stays untouched during the call, so name stays valid.
+            if (!callback.fn(callback.context, folder_text, str_cstr(name), size, is_folder)) go_on = false;
         }
-        if (!callback.fn(callback.context, folder_text, str_cstr(name), size, is_folder)) break;
     }
     open_folder_count--;
-    closedir(dir);
+    free(block);
+    close(fd);
 }
 
 void os_list_folder(Str folder, FolderEntryCallback callback) { list_folder(folder, callback, false); }
