@@ -1,7 +1,6 @@
 // Whole-file reads into a reused buffer on POSIX.
 #include <errno.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,33 +10,26 @@
 
 enum : u64 {
     FILE_BUFFER_STEP = 64 << 10,
-    FILE_BUFFER_ALIGN = 4096,
     HUGE_PAGE = 2 << 20,
 };
 
-// Room for at least need bytes, the first keep bytes kept. The block
-// starts on a page, like the cached file pages copied into it: the kernel
-// copies to a page-aligned destination much faster than to one at a malloc
-// offset (measured on x86-64: twice as fast as at offset 16). Large blocks
-// start on a huge page and ask for huge pages, so a 40 MB file costs a few
-// faults, not ten thousand.
-static bool grow_keeping(FileBuffer *buffer, u64 keep, u64 need) {
+// Room for at least need bytes, what the buffer held kept. The block is
+// mapped memory, so it starts on a page like the cached file pages copied
+// into it: the kernel copies to a page-aligned destination much faster than
+// to one at a malloc offset (measured on x86-64: twice as fast as at offset
+// 16). Growing remaps it: the pages already there move along, neither copied
+// nor cleared again, and only the new ones are fresh. Large blocks ask for
+// huge pages, so a 40 MB file costs a few faults, not ten thousand.
+static bool grow(FileBuffer *buffer, u64 need) {
     if (need <= buffer->cap) return true;
-    u64 cap = buffer->cap * 2 > need ? buffer->cap * 2 : need;
-    u64 align = cap >= HUGE_PAGE ? HUGE_PAGE : FILE_BUFFER_ALIGN;
-    cap = (cap + align - 1) / align * align;
-    void *block = nullptr;
-    if (posix_memalign(&block, align, cap) != 0) {
-        // Exactly what is needed, if the doubled size is too much.
-        align = FILE_BUFFER_ALIGN;
-        cap = (need + FILE_BUFFER_STEP - 1) / FILE_BUFFER_STEP * FILE_BUFFER_STEP;
-        if (posix_memalign(&block, align, cap) != 0) return false;
-    }
+    u64 cap = (need + FILE_BUFFER_STEP - 1) / FILE_BUFFER_STEP * FILE_BUFFER_STEP;
+    void *block;
+    if (buffer->data) block = mremap(buffer->data, buffer->cap, cap, MREMAP_MAYMOVE);
+    else block = mmap(nullptr, cap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return false;
 #ifdef MADV_HUGEPAGE
-    if (align == HUGE_PAGE) madvise(block, cap, MADV_HUGEPAGE);
+    if (cap >= HUGE_PAGE) madvise(block, cap, MADV_HUGEPAGE);
 #endif
-    if (keep) memcpy(block, buffer->data, keep);
-    free(buffer->data);
     buffer->data = (u8 *)block;
     buffer->cap = cap;
     return true;
@@ -71,7 +63,7 @@ bool os_read_file_into(Str path, u64 expected_size, FileBuffer *buffer) {
     // One byte more than expected is asked for: getting it means the file
     // has grown (or is no regular file), and only then is it sized.
     u64 limit = expected_size + 1;
-    if (!grow_keeping(buffer, 0, limit + FILE_PADDING)) {
+    if (!grow(buffer, limit + FILE_PADDING)) {
         close(fd);
         return false;
     }
@@ -81,7 +73,7 @@ bool os_read_file_into(Str path, u64 expected_size, FileBuffer *buffer) {
     if (got >= 0 && (u64)got == limit) {
         struct stat st;
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-            !grow_keeping(buffer, (u64)got, (u64)st.st_size + FILE_PADDING)) {
+            !grow(buffer, (u64)st.st_size + FILE_PADDING)) {
             close(fd);
             return false;
         }
@@ -96,6 +88,6 @@ bool os_read_file_into(Str path, u64 expected_size, FileBuffer *buffer) {
 }
 
 void os_free_file_buffer(FileBuffer *buffer) {
-    free(buffer->data);
+    if (buffer->data) munmap(buffer->data, buffer->cap);
     *buffer = FileBuffer{};
 }
