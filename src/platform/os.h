@@ -37,13 +37,14 @@ struct FileBuffer {
     u64 cap;
 };
 // Reads the whole file into buffer, growing it when needed. expected_size is
-// what the listing reported: the system is asked for the size only when more
-// bytes arrive, so one open, one read and one close serve a file that has
-// not changed, and a file that has grown is still read whole. False, with
-// size 0, when the file cannot be opened or read, or gives more bytes than
-// expected without being a regular file; the buffer is kept. Never waits
-// for a FIFO's writer.
-bool os_read_file_into(Str path, u64 expected_size, FileBuffer *buffer);
+// what the listing reported, or FILE_SIZE_UNKNOWN: the system is asked for
+// the size only when more bytes arrive than expected (or than the buffer
+// holds), so one open, one read and one close serve most files, and a file
+// that has grown is still read whole. False, with size 0, when the file
+// cannot be opened or read, is larger than size_limit (0: no limit), or
+// gives more bytes than expected without being a regular file; the buffer
+// is kept. Never waits for a FIFO's writer.
+bool os_read_file_into(Str path, u64 expected_size, u64 size_limit, FileBuffer *buffer);
 void os_free_file_buffer(FileBuffer *buffer);
 
 // 0 success, 1 cannot create or open, 3 write failed. The file is replaced
@@ -63,6 +64,11 @@ void os_list_folder(Str folder, FolderEntryCallback callback);
 // The same listing with only the folders reported (links to folders
 // included), in the same order; files cost nothing, not even their size.
 void os_list_subfolders(Str folder, FolderEntryCallback callback);
+// The same listing with files that are plainly regular reported with size
+// FILE_SIZE_UNKNOWN instead of being sized one by one; links are followed
+// and sized as before. For readers that learn the size by reading.
+enum : u64 { FILE_SIZE_UNKNOWN = ~(u64)0 };
+void os_list_folder_unsized(Str folder, FolderEntryCallback callback);
 
 // Reports each drive root ("C:/"); on POSIX the one root "/".
 typedef bool (*DriveFn)(void *context, Str drive);

@@ -37,10 +37,11 @@ void search_file_contents(const FileContents *contents, i32 file_index, const Se
 bool search_file_job(void *context, Str folder, Str name, u64 size, bool is_folder) {
     if (search_requested.load()) return false;
     if (is_folder) return true;
-    if (max_file_size != 0 && size > (u64)max_file_size) return true;
+    // A file listed without its size is measured by its read instead.
+    if (max_file_size != 0 && size != FILE_SIZE_UNKNOWN && size > (u64)max_file_size) return true;
     Str parts[] = {folder, name, Str{0, nullptr}};
     Str path = arena_join_texts(&search_arena, parts);
-    if (!os_read_file_into(path, size, &file_read_buffer)) return true;
+    if (!os_read_file_into(path, size, (u64)max_file_size, &file_read_buffer)) return true;
     FileContents contents{file_read_buffer.size, file_read_buffer.data};
     SearchFile file{arena_copy(&search_arena, folder), arena_copy(&search_arena, name)};
     i32 index = append_file(file);

@@ -4,7 +4,9 @@
 #include "core/text.h"
 
 void search_folder(Str folder, SearchQuery *query) {
-    os_list_folder(folder, FolderEntryCallback{search_file_job, query});
+    // Files come unsized: the file job's read measures them, which spares a
+    // status query per file.
+    os_list_folder_unsized(folder, FolderEntryCallback{search_file_job, query});
     if (search_requested.load()) return;
     os_list_subfolders(folder, FolderEntryCallback{search_folder_job, query});
 }

@@ -52,27 +52,30 @@ static i64 read_up_to(int fd, FileBuffer *buffer, u64 got, u64 limit, bool short
     return (i64)got;
 }
 
-bool os_read_file_into(Str path, u64 expected_size, FileBuffer *buffer) {
+bool os_read_file_into(Str path, u64 expected_size, u64 size_limit, FileBuffer *buffer) {
     buffer->size = 0;
+    bool known = expected_size != FILE_SIZE_UNKNOWN;
+    if (known && size_limit && expected_size > size_limit) return false;
     char p[POSIX_PATH_MAX];
     if (!posix_path(path, p)) return false;
     // As os_read_entire_file: a FIFO or a terminal cannot stall the open or
     // the read.
     int fd = open(p, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
-    // One byte more than expected is asked for: getting it means the file
-    // has grown (or is no regular file), and only then is it sized.
-    u64 limit = expected_size + 1;
-    if (!grow(buffer, limit + FILE_PADDING)) {
+    // One byte more than expected is asked for, or as much as the buffer
+    // holds when nothing is expected: getting all of it means the file is
+    // larger (or is no regular file), and only then is it sized.
+    if (!grow(buffer, known ? expected_size + 1 + FILE_PADDING : FILE_BUFFER_STEP)) {
         close(fd);
         return false;
     }
+    u64 limit = known ? expected_size + 1 : buffer->cap - FILE_PADDING;
     i64 got = read_up_to(fd, buffer, 0, limit, true);
     // Fewer: the file has shrunk or the read stopped short; read on.
-    if (got >= 0 && (u64)got < expected_size) got = read_up_to(fd, buffer, (u64)got, limit, false);
+    if (known && got >= 0 && (u64)got < expected_size) got = read_up_to(fd, buffer, (u64)got, limit, false);
     if (got >= 0 && (u64)got == limit) {
         struct stat st;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (size_limit && (u64)st.st_size > size_limit) ||
             !grow(buffer, (u64)st.st_size + FILE_PADDING)) {
             close(fd);
             return false;
@@ -82,6 +85,8 @@ bool os_read_file_into(Str path, u64 expected_size, FileBuffer *buffer) {
     }
     close(fd);
     if (got < 0) return false;
+    // A file whose size was not known is measured by its read.
+    if (!known && size_limit && (u64)got > size_limit) return false;
     memset(buffer->data + got, 0, FILE_PADDING);
     buffer->size = (u64)got;
     return true;

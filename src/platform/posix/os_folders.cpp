@@ -20,8 +20,8 @@ static thread_local OpenFolder open_folders[OPEN_FOLDER_MAX];
 static thread_local u32 open_folder_count;
 
 // Lists one folder; with folders_only, files are left out without asking
-// the system for their size.
-static void list_folder(Str folder, FolderEntryCallback callback, bool folders_only) {
+// the system for their size; with unsized, they are reported without it.
+static void list_folder(Str folder, FolderEntryCallback callback, bool folders_only, bool unsized = false) {
     if (!callback.fn) return;
     // Folder text with backslashes as slashes (the program's convention),
     // trailing slashes removed and exactly one added; "/" for the root.
@@ -78,6 +78,8 @@ static void list_folder(Str folder, FolderEntryCallback callback, bool folders_o
                 is_folder = true;
             } else if (folders_only && type == DT_REG) {
                 continue;
+            } else if (unsized && type == DT_REG) {
+                size = FILE_SIZE_UNKNOWN;
             } else {
                 // Regular files need their size; links are followed, so a
                 // link to a folder is a folder and a link to a file a file.
@@ -102,6 +104,8 @@ static void list_folder(Str folder, FolderEntryCallback callback, bool folders_o
 void os_list_folder(Str folder, FolderEntryCallback callback) { list_folder(folder, callback, false); }
 
 void os_list_subfolders(Str folder, FolderEntryCallback callback) { list_folder(folder, callback, true); }
+
+void os_list_folder_unsized(Str folder, FolderEntryCallback callback) { list_folder(folder, callback, false, true); }
 
 void os_list_drives(DriveCallback callback) {
     if (!callback.fn) return;

@@ -19,7 +19,7 @@ static bool grow(FileBuffer *buffer, u64 need) {
     return true;
 }
 
-bool os_read_file_into(Str path, u64 expected_size, FileBuffer *buffer) {
+bool os_read_file_into(Str path, u64 expected_size, u64 size_limit, FileBuffer *buffer) {
     (void)expected_size;  // the size comes with the open handle here
     buffer->size = 0;
     wchar_t wide[WIN32_PATH_UNITS + 1];
@@ -30,7 +30,8 @@ bool os_read_file_into(Str path, u64 expected_size, FileBuffer *buffer) {
     if (file == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size;
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size) || size.QuadPart < 0 ||
-        (u64)size.QuadPart > ((u64)1 << 62) || !grow(buffer, (u64)size.QuadPart + FILE_PADDING)) {
+        (u64)size.QuadPart > ((u64)1 << 62) || (size_limit && (u64)size.QuadPart > size_limit) ||
+        !grow(buffer, (u64)size.QuadPart + FILE_PADDING)) {
         CloseHandle(file);
         return false;
     }

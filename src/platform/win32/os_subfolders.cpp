@@ -1,6 +1,7 @@
-// The subfolder listing on Win32: the full listing with its files left out.
-// The system's listing gives every entry's attributes anyway, so filtering
-// costs nothing and keeps the order and the loop rule of os_list_folder.
+// The subfolder and unsized listings on Win32: the system's listing gives
+// every entry's attributes and size anyway, so the subfolder listing is the
+// full listing filtered (same order, same loop rule) and the unsized one is
+// the full listing itself.
 #include "platform/os.h"
 
 namespace {
@@ -20,3 +21,5 @@ void os_list_subfolders(Str folder, FolderEntryCallback callback) {
     FolderFilter filter{callback};
     os_list_folder(folder, FolderEntryCallback{only_folders, &filter});
 }
+
+void os_list_folder_unsized(Str folder, FolderEntryCallback callback) { os_list_folder(folder, callback); }

@@ -1,6 +1,7 @@
 // os_list_subfolders: the folder entries of os_list_folder, in its order,
 // with files, links to files, broken links and FIFOs left out, and the same
-// guard against a link back into a folder being listed.
+// guard against a link back into a folder being listed. os_list_folder_unsized:
+// the entries of os_list_folder with regular files' sizes left unknown.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -16,11 +17,14 @@ namespace {
 struct Entry {
     std::string name;
     bool is_folder;
-    bool operator==(const Entry &o) const { return name == o.name && is_folder == o.is_folder; }
+    u64 size = 0;
+    bool operator==(const Entry &o) const { return name == o.name && is_folder == o.is_folder && size == o.size; }
 };
 
-bool collect(void *context, Str, Str name, u64, bool is_folder) {
-    ((std::vector<Entry> *)context)->push_back(Entry{from_str(name), is_folder});
+std::ostream &operator<<(std::ostream &os, const Entry &e) { return os << e.name << "/" << e.is_folder << "/" << e.size; }
+
+bool collect(void *context, Str, Str name, u64 size, bool is_folder) {
+    ((std::vector<Entry> *)context)->push_back(Entry{from_str(name), is_folder, size});
     return true;
 }
 
@@ -75,4 +79,23 @@ TEST(ListSubfolders, ALinkBackIntoTheListedFolderYieldsNothing) {
     os_list_subfolders(to_str(n.root), FolderEntryCallback{list_inside, &n});
     // "inner" is empty; "back" is the folder being listed, so it lists nothing.
     EXPECT_TRUE(n.inner.empty());
+}
+
+TEST(ListFolderUnsized, SameEntriesWithRegularFilesLeftUnsized) {
+    TempDir d;
+    d.write("a.txt", "abc");
+    d.write("s/c.txt", "c");
+    ASSERT_EQ(symlink((d.path() + "a.txt").c_str(), (d.path() + "link_to_file").c_str()), 0);
+    ASSERT_EQ(symlink((d.path() + "s").c_str(), (d.path() + "link_to_folder").c_str()), 0);
+    ASSERT_EQ(mkfifo((d.path() + "fifo").c_str(), 0600), 0);
+    std::vector<Entry> want;
+    for (Entry e : list(to_str(d.path()), false)) {
+        // Only the plain file loses its size; the link is followed and sized.
+        if (e.name == "a.txt") e.size = FILE_SIZE_UNKNOWN;
+        want.push_back(e);
+    }
+    ASSERT_EQ(want.size(), 4u);
+    std::vector<Entry> got;
+    os_list_folder_unsized(to_str(d.path()), FolderEntryCallback{collect, &got});
+    EXPECT_EQ(got, want);
 }

@@ -19,8 +19,8 @@ void expect_holds(const FileBuffer &b, const std::string &bytes) {
     for (int i = 0; i < FILE_PADDING; i++) ASSERT_EQ(b.data[b.size + i], 0) << i;
 }
 
-bool read_into(const std::string &path, u64 expected, FileBuffer *b) {
-    return os_read_file_into(to_str(path), expected, b);
+bool read_into(const std::string &path, u64 expected, FileBuffer *b, u64 limit = 0) {
+    return os_read_file_into(to_str(path), expected, limit, b);
 }
 }  // namespace
 
@@ -59,16 +59,47 @@ TEST(ReadFileInto, AFileThatChangedSinceItsListingIsReadWhole) {
     // Listed sizes that are too small (the file grew: the buffer must grow
     // while keeping what it holds), too large (it shrank) and exactly one
     // short of it.
-    u64 listed[] = {0, 1, 4095, 99999, 100001, 1u << 20};
+    u64 listed[] = {0, 1, 4095, 99999, 100001, 1u << 20, FILE_SIZE_UNKNOWN};
     for (u64 expected : listed) {
         FileBuffer b{};
         ASSERT_TRUE(read_into(d.path() + "f", expected, &b)) << expected;
         expect_holds(b, text);
         // Again into the same buffer, after a small file.
-        ASSERT_TRUE(read_into(d.path() + "f", expected / 3, &b)) << expected;
+        ASSERT_TRUE(read_into(d.path() + "f", expected == FILE_SIZE_UNKNOWN ? expected : expected / 3, &b)) << expected;
         expect_holds(b, text);
         os_free_file_buffer(&b);
     }
+}
+
+TEST(ReadFileInto, TheSizeLimitHoldsWhetherOrNotTheSizeWasListed) {
+    TempDir d;
+    std::string small(100, 's'), large(200000, 'l');
+    d.write("small", small);
+    d.write("large", large);
+    struct Case {
+        const char *file;
+        u64 listed;
+        u64 limit;
+        bool read;
+    } cases[] = {
+        {"small", 100, 100, true},                 // exactly the limit is read
+        {"small", 100, 99, false},
+        {"small", FILE_SIZE_UNKNOWN, 100, true},
+        {"small", FILE_SIZE_UNKNOWN, 99, false},   // measured by the read
+        {"small", 50, 99, false},                  // grown past the limit since listed
+        {"large", FILE_SIZE_UNKNOWN, 199999, false},  // beyond the buffer's first room
+        {"large", FILE_SIZE_UNKNOWN, 200000, true},
+        {"large", FILE_SIZE_UNKNOWN, 0, true},     // 0: no limit
+        {"large", 200000, 0, true},
+    };
+    FileBuffer b{};
+    for (const Case &c : cases) {
+        bool ok = read_into(d.path() + c.file, c.listed, &b, c.limit);
+        EXPECT_EQ(ok, c.read) << c.file << " listed " << c.listed << " limit " << c.limit;
+        if (ok) expect_holds(b, c.file[0] == 's' ? small : large);
+        else EXPECT_EQ(b.size, 0u);
+    }
+    os_free_file_buffer(&b);
 }
 
 TEST(ReadFileInto, FailuresGiveSizeZeroAndKeepTheBuffer) {
@@ -87,7 +118,7 @@ TEST(ReadFileInto, FailuresGiveSizeZeroAndKeepTheBuffer) {
     // A FIFO without a writer gives nothing at once instead of waiting.
     std::string fifo = d.path() + "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (u64 expected : {0u, 10u}) {
+    for (u64 expected : {(u64)0, (u64)10, (u64)FILE_SIZE_UNKNOWN}) {
         read_into(fifo, expected, &b);
         EXPECT_EQ(b.size, 0u);
     }
