@@ -18,6 +18,7 @@ struct OpenFolder {
 enum { OPEN_FOLDER_MAX = 4096, DIR_BLOCK = 32 << 10 };
 static thread_local OpenFolder open_folders[OPEN_FOLDER_MAX];
 static thread_local u32 open_folder_count;
+static thread_local u8 *dir_blocks[OPEN_FOLDER_MAX];
 
 // Lists one folder; with folders_only, files are left out without asking
 // the system for their size; with unsized, they are reported without it.
@@ -54,7 +55,11 @@ static void list_folder(Str folder, FolderEntryCallback callback, bool folders_o
     // The entries come straight from the system in blocks (getdents64):
     // no directory stream, which would ask for the folder's status and
     // flags once more on every listing.
-    u8 *block = (u8 *)malloc(DIR_BLOCK);
+    // One block per listing depth, kept for the thread's life: freeing it
+    // would hand its pages back to the system, to be faulted in again by the
+    // next listing.
+    u8 *&block = dir_blocks[open_folder_count];
+    if (!block) block = (u8 *)malloc(DIR_BLOCK);
     if (!block) {
         close(fd);
         return;
@@ -97,7 +102,6 @@ static void list_folder(Str folder, FolderEntryCallback callback, bool folders_o
         }
     }
     open_folder_count--;
-    free(block);
     close(fd);
 }
 
