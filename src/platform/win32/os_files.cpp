@@ -19,12 +19,13 @@ bool win32_to_wide(Str text, wchar_t *out, i32 max_units) {
 i32 win32_to_utf8(const wchar_t *text, i32 units, char *out, i32 max_bytes) {
     out[0] = 0;
     if (units == 0) return 0;
-    int n = WideCharToMultiByte(CP_UTF8, 0, text, units, out, max_bytes, nullptr, nullptr);
+    // A NUL-terminated input converts its NUL too, into the spare byte.
+    int room = units < 0 ? max_bytes + 1 : max_bytes;
+    int n = WideCharToMultiByte(CP_UTF8, 0, text, units, out, room, nullptr, nullptr);
     if (n <= 0) {
         out[0] = 0;
         return 0;
     }
-    // A NUL-terminated input converts its NUL as well.
     if (units < 0) n--;
     out[n] = 0;
     return n;
