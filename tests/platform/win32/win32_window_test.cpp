@@ -79,27 +79,34 @@ std::vector<InputEvent> of_type(u8 type) {
     return r;
 }
 
+// One window serves the whole suite (closing a window takes Wine two
+// seconds); the close test comes last and ends it.
 struct WindowTest : ::testing::Test {
+    static Window *shared;
     Window *window = nullptr;
     HWND hwnd = nullptr;
     void SetUp() override {
         os_init();
         if (!os_primary_monitor()) GTEST_SKIP() << "no display";
-        window = os_create_window(WINDOW_POS_DEFAULT, WINDOW_POS_DEFAULT, 800, 600, 0xFF202020, STR_LIT("Trawlix test"),
-                                  WINDOW_FLAG_SOFTWARE_BUFFER);
-        ASSERT_NE(window, nullptr);
+        if (!shared || !(shared->flags & WINDOW_ALIVE)) {
+            shared = os_create_window(WINDOW_POS_DEFAULT, WINDOW_POS_DEFAULT, 800, 600, 0xFF202020,
+                                      STR_LIT("Trawlix test"), WINDOW_FLAG_SOFTWARE_BUFFER);
+        }
+        ASSERT_NE(shared, nullptr);
+        window = shared;
         hwnd = (HWND)(uintptr_t)window->handle;
         os_pump_messages();
         events.clear();
         dropped.clear();
         os_set_event_callback(record);
     }
-    void TearDown() override {
-        if (window && (window->flags & WINDOW_ALIVE)) SendMessageW(hwnd, WM_CLOSE, 0, 0);
-        os_set_event_callback(nullptr);
+    void TearDown() override { os_set_event_callback(nullptr); }
+    static void TearDownTestSuite() {
+        if (shared && (shared->flags & WINDOW_ALIVE)) SendMessageW((HWND)(uintptr_t)shared->handle, WM_CLOSE, 0, 0);
     }
     void send(UINT message, WPARAM w, LPARAM l) { SendMessageW(hwnd, message, w, l); }
 };
+Window *WindowTest::shared;
 }  // namespace
 
 TEST_F(WindowTest, OpensCentredWithItsClassAndBuffer) {
