@@ -12,7 +12,7 @@ jobs=$(nproc)
 build=build-win64
 font_dir=$(cat .font-dir 2>/dev/null || true)
 
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
+cmake --no-warn-unused-cli -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAWLIX_FONT_DIR="$font_dir" -DTRAWLIX_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 
