@@ -9,6 +9,13 @@ target_compile_definitions(trawlix_lib PUBLIC _WIN32_WINNT=0x0A00 WINVER=0x0A00 
 target_link_libraries(trawlix_lib PUBLIC user32 gdi32 shell32)
 add_link_options(-static -static-libgcc -static-libstdc++)
 
+# The window layer's desktop test under Wine drives this probe program
+# (tests/platform/win32/e2e/run_wine_probe.sh).
+if(TRAWLIX_TESTS)
+  add_executable(trawlix_wine_probe ${CMAKE_SOURCE_DIR}/tests/platform/win32/e2e/wine_probe.cpp)
+  target_link_libraries(trawlix_wine_probe PRIVATE trawlix_lib)
+endif()
+
 # Runs once the whole project is read, when the program's target exists.
 function(trawlix_win32_program)
   if(NOT TARGET trawlix)

@@ -2,8 +2,8 @@
 # The Windows build: cross-builds build-win64 with mingw-w64 (trawlix.exe,
 # its font and licence, trawlix-win64.zip once the program exists, and
 # trawlix_tests.exe), then runs the unit tests under Wine in a private prefix
-# made on first use inside the build folder. Window tests need a display;
-# without one, Xvfb provides it when available.
+# made on first use inside the build folder (window tests get a private Xvfb
+# display when there is none), then the window layer's desktop test.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$here"
@@ -42,3 +42,10 @@ if [ $status -ne 0 ]; then
   exit 1
 fi
 echo "windows.sh: unit tests under Wine passed"
+
+# The window layer with real X input through Wine.
+if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
+  bash tests/platform/win32/e2e/run_wine_probe.sh "$build" || exit 1
+else
+  echo "windows.sh: Wine desktop test skipped (needs xvfb-run and xdotool)"
+fi
