@@ -1,0 +1,26 @@
+// The settings' one way to the font loader.
+#include "config/settings.h"
+#include "core/text.h"
+#include "render/font.h"
+
+bool settings_load_font(Str path) {
+    strbuf_set(&font_file_path, path);
+    Font font = load_font(path);
+    the_font = font;
+    font_loaded = font.file_data != nullptr;
+    return font_loaded;
+}
+
+// When neither the configured font nor the default one beside the
+// executable loads, a monospace font of the system keeps the text readable.
+// font_file_path and font_loaded keep telling what the settings chose.
+bool settings_load_system_font(void) {
+    for (const char *const *p = system_monospace_fonts; *p; p++) {
+        Font font = load_font(str_cstr(*p));
+        if (font.file_data) {
+            the_font = font;
+            return true;
+        }
+    }
+    return false;
+}
