@@ -25,6 +25,21 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w || true
 fi
 
+# A Wine started earlier without the tests' display must end first.
+wineserver -w || true
+
+# A folder tree with a link back to its top, made on the host: Wine shows
+# host links but cannot make links of its own.
+fixture=$build/loop-fixture
+rm -rf "$fixture"
+mkdir -p "$fixture/top/a"
+echo 1 >"$fixture/top/a/f.txt"
+ln -s .. "$fixture/top/a/back"
+# Wine's drive Z: is the host's root. (winepath would start Wine outside
+# the display the tests get.)
+TRAWLIX_LOOP_FIXTURE="Z:$(echo "$here/$fixture" | tr / '\\')"
+export TRAWLIX_LOOP_FIXTURE
+
 # The tests and Wine's own processes end before the display does.
 runner='wine "$0" "$@"; rc=$?; wineserver -w; exit $rc'
 log=$build/trawlix_tests.log

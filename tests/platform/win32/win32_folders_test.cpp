@@ -225,10 +225,19 @@ TEST(Win32Folders, LinkBackToAnAncestorIsNotWalkedAgain) {
         RemoveDirectoryW(link.c_str());
         made = make_junction(link, target);
     }
-    if (!made || !os_path_exists(to_str(d.path() + "top/a/back/a/f.txt")))
-        GTEST_SKIP() << "this system makes neither folder links nor junctions here";
+    std::string top = d.path() + "top";
+    if (!made || !os_path_exists(to_str(d.path() + "top/a/back/a/f.txt"))) {
+        // Wine makes no links itself, but shows the host's: windows.sh
+        // prepares the same tree with a host link in it.
+        char fixture[1024];
+        DWORD n = GetEnvironmentVariableA("TRAWLIX_LOOP_FIXTURE", fixture, sizeof(fixture));
+        if (n == 0 || n >= sizeof(fixture))
+            GTEST_SKIP() << "this system makes neither folder links nor junctions here";
+        top = std::string(fixture) + "\\top";
+        ASSERT_TRUE(os_path_exists(to_str(top + "/a/back/a/f.txt"))) << top;
+    }
     Walk w;
-    os_list_folder(to_str(d.path() + "top"), FolderEntryCallback{walk_entry, &w});
+    os_list_folder(to_str(top), FolderEntryCallback{walk_entry, &w});
     // top/a and top/a/back (which leads back to top: skipped); the one file.
     EXPECT_EQ(w.folders, 2);
     EXPECT_EQ(w.files, 1);
