@@ -3,7 +3,8 @@
 # its font and licence, trawlix-win64.zip once the program exists, and
 # trawlix_tests.exe), then runs the unit tests under Wine in a private prefix
 # made on first use inside the build folder (window tests get a private Xvfb
-# display when there is none), then the window layer's desktop test.
+# display when there is none), then the window layer's desktop test and,
+# once the program is built, the end-to-end test of trawlix.exe.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$here"
@@ -61,6 +62,7 @@ echo "windows.sh: unit tests under Wine passed"
 # The window layer with real X input through Wine.
 if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
   bash tests/platform/win32/e2e/run_wine_probe.sh "$build" || exit 1
+  bash tests/platform/win32/e2e/run_wine_e2e.sh "$build" || exit 1
 else
-  echo "windows.sh: Wine desktop test skipped (needs xvfb-run and xdotool)"
+  echo "windows.sh: Wine desktop tests skipped (need xvfb-run and xdotool)"
 fi
