@@ -3,7 +3,8 @@
 # would run it: started with a quoted folder (with a space and a letter
 # outside ASCII in its name) and a query, results drawn, a left click on a
 # hit starting left_click_cmd with its placeholders filled (pointed at the
-# probe's recorder), typing into the query field, the saved lists written
+# probe's recorder), typing into the query field, copy and paste against an
+# X program, the saved lists written
 # beside the exe, remember.state written on a move, and a "portable" copy
 # leaving no file behind. Pixels are read back from the screen by the probe.
 #
@@ -94,6 +95,20 @@ if [ $mode = drive ]; then
     check "typing searches again: one hit" wait_for 10 'test "$(hit_rows)" -eq 1'
     check "saved_queries.txt beside the exe holds the query" wait_for 5 'test "$(first_line "$app/saved_queries.txt")" = lower'
     echo "files beside the exe: $(ls "$app" | tr '\n' ' '); saved_paths.txt: $(first_line "$app/saved_paths.txt")"
+    # The clipboard against another X client, through Wine's clipboard.
+    if command -v xclip >/dev/null; then
+        xdotool key ctrl+a ctrl+c
+        check "Ctrl+C puts the query on the clipboard" \
+            wait_for 5 'test "$(xclip -o -selection clipboard 2>/dev/null)" = lower'
+        printf 'pasted \xe2\x82\xac' | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
+        clip_pid=$!
+        sleep 0.5
+        xdotool key ctrl+a ctrl+v
+        check "Ctrl+V takes the other program's text (UTF-8 intact)" \
+            wait_for 5 'test "$(first_line "$app/saved_queries.txt")" = "$(printf "pasted \xe2\x82\xac")"'
+        kill "$clip_pid" 2>/dev/null
+        wait "$clip_pid" 2>/dev/null
+    fi
     # 4. A move writes remember.state.
     xdotool windowmove "$wid" 40 30
     check "moving the window writes remember.state (24 bytes)" \
