@@ -42,7 +42,7 @@ TRAWLIX_LOOP_FIXTURE="Z:$(echo "$here/$fixture" | tr / '\\')"
 export TRAWLIX_LOOP_FIXTURE
 
 # The tests and Wine's own processes end before the display does.
-runner='wine "$0" "$@"; rc=$?; wineserver -w; exit $rc'
+runner='timeout 900 wine "$0" "$@"; rc=$?; wineserver -w; exit $rc'
 log=$build/trawlix_tests.log
 status=0
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
