@@ -5,8 +5,9 @@
 #include "search/file_job.h"
 
 // Lists folder with search_file_job (os_list_folder_unsized: the file job
-// measures files by reading them), then, unless a newer request is waiting,
-// lists its subfolders (os_list_subfolders) with search_folder_job.
+// measures files by reading them), then, unless a newer request is waiting
+// or that listing met no subfolder, lists its subfolders
+// (os_list_subfolders) with search_folder_job.
 void search_folder(Str folder, SearchQuery *query);
 
 // FolderEntryCallback; context is a SearchQuery. Searches each subfolder;
