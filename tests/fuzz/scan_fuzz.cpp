@@ -1,0 +1,81 @@
+// The scanner against a plain byte-by-byte search, for any bytes and query
+// in both case modes: the same hits (position, line, line start and end),
+// every one inside the bytes read. The data sits in a block of its size
+// plus the zero padding the scanner may read, and no more.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "fuzz_support.h"
+#include "platform/os.h"
+#include "search/scan.h"
+
+namespace {
+struct Hit {
+    u64 position, line, line_start, line_end;
+    bool operator==(const Hit &o) const {
+        return position == o.position && line == o.line && line_start == o.line_start && line_end == o.line_end;
+    }
+};
+}  // namespace
+
+static void collect(void *context, const u8 *, LineMatch m) {
+    ((std::vector<Hit> *)context)->push_back(Hit{m.position, m.line, m.line_start, m.line_end});
+}
+
+// Leftmost match of each line: a line feed is never the start of a match,
+// and after a match the search goes on after the line feed that follows it.
+static std::vector<Hit> reference(const u8 *data, u64 size, const std::string &query, bool case_sensitive) {
+    std::vector<Hit> out;
+    u64 line = 1, line_start = 0;
+    for (u64 p = 0; p < size; p++) {
+        if (data[p] == '\n') {
+            line++;
+            line_start = p + 1;
+            continue;
+        }
+        if (p + query.size() > size) continue;
+        bool match = true;
+        for (u64 i = 0; i < query.size() && match; i++) {
+            u8 c = data[p + i];
+            match = (case_sensitive ? c : ascii_fold(c)) == (u8)query[i];
+        }
+        if (!match) continue;
+        u64 end = p;
+        while (end < size && data[end] != '\n') end++;
+        out.push_back(Hit{p, line, line_start, end});
+        line++;
+        line_start = end + 1;
+        p = end;  // the loop steps past the line feed
+    }
+    return out;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    fuzz_program_init();
+    FuzzedDataProvider in(data, size);
+    bool case_sensitive = in.ConsumeBool();
+    std::string query = in.ConsumeRandomLengthString(40);
+    std::string bytes = in.ConsumeRemainingBytesAsString();
+    if (query.empty()) return 0;
+    if (!case_sensitive)
+        for (char &c : query) c = (char)ascii_fold((u8)c);
+
+    u8 *block = (u8 *)malloc(bytes.size() + FILE_PADDING);
+    memcpy(block, bytes.data(), bytes.size());
+    memset(block + bytes.size(), 0, FILE_PADDING);
+    std::vector<Hit> got;
+    scan_word_loop(block, bytes.size(), Str{query.size(), query.data()}, case_sensitive, MatchReport{collect, &got});
+    std::vector<Hit> want = reference(block, bytes.size(), query, case_sensitive);
+    for (const Hit &h : got) {
+        fuzz_check(h.position + query.size() <= bytes.size(), "hit past the bytes read");
+        fuzz_check(h.line_start <= h.position && h.line_end <= bytes.size(), "line outside the bytes read");
+    }
+    fuzz_check(got == want, "the scanner and the byte-by-byte search disagree");
+    free(block);
+    return 0;
+}
