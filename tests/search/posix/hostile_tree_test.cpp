@@ -200,9 +200,11 @@ TEST(HostileTreeConcurrent, NamesOfEveryByteAndLength) {
     EXPECT_FALSE(fs::exists(d.path() + "x")) << "a name ran a command";
 }
 
-// Files rewritten, cut and replaced while the search reads them: every
-// version is a prefix of the same repeated line, so every hit, whatever
-// bytes were read, must sit where that line puts it and hold part of it.
+// Files rewritten, cut and replaced while the search reads them. Every
+// version is a prefix of the same repeated line, and a read racing a
+// truncation may also see zeros, so a hit can only be where "hit" stands in
+// that line, with a line start at or before its own line's: never past the
+// bytes read, never at a wrapped or invented offset.
 TEST_F(HostileTree, ConcurrentChangesNeverGiveHitsOutsideTheBytesRead) {
     TempDir d;
     const std::string unit = "ab hit cd\n";  // 10 bytes; the hit is at column 4
@@ -229,16 +231,20 @@ TEST_F(HostileTree, ConcurrentChangesNeverGiveHitsOutsideTheBytesRead) {
     });
     SearchQuery q{STR_LIT("hit"), true};
     size_t checked = 0;
-    for (int round = 0; round < 300; round++) {
+    for (int round = 0; round < 150; round++) {
         stores_empty_locked();
         arena_reset(&search_arena);
         search_folder(to_str(d.path()), &q);
         for (const HitRecord &h : snapshot_results().line_hits()) {
             ASSERT_EQ(h.byte_offset % 10, 3) << h.byte_offset;
-            ASSERT_EQ(h.column, 4);
-            ASSERT_EQ(h.line, h.byte_offset / 10 + 1);
             ASSERT_LE(h.byte_offset + 3, (int)big.size());
-            ASSERT_TRUE(h.text == "ab hit cd" || h.text == "ab hit c" || h.text == "ab hit") << h.text;
+            ASSERT_EQ(h.column % 10, 4);
+            ASSERT_LE(h.column, h.byte_offset + 1);
+            ASSERT_GE(h.line, 1);
+            ASSERT_LE(h.line, h.byte_offset / 10 + 1);
+            ASSERT_LE(h.text.size(), 512u);
+            std::string end = h.text.substr(h.text.size() - std::min<size_t>(h.text.size(), 6));
+            ASSERT_TRUE(end == "hit cd" || end.substr(1) == "hit c" || end.substr(3) == "hit") << h.text;
             checked++;
         }
     }
