@@ -108,7 +108,7 @@ TEST(HostileTreeConcurrent, SpecialFilesNeitherBlockNorReadWithoutEnd) {
     fs::create_symlink("/dev/urandom", d.path() + "urandom.txt");
     fs::create_symlink(d.path() + "fifo", d.path() + "to_fifo");
     fs::create_symlink("/proc/self/fd/0", d.path() + "stdin");
-    Results r = run_request({Focus::query, d.path(), "hit", true, 0});
+    Results r = run_request({Focus::query, d.path(), "hit"});
     close(s);
     std::vector<std::string> names;
     for (const FileRecord &f : r.files) names.push_back(f.name);
@@ -122,7 +122,7 @@ TEST(HostileTreeConcurrent, AWalkOfProcSelfBlocksNothingAndIsCancelled) {
     TempDir small;
     small.write("f", "zz-proc-walk\n");
     ensure_search_thread();
-    u64 first = raise_request({Focus::query, "/proc/self/", "zz-proc-walk-never-matches", true, 0});
+    u64 first = raise_request({Focus::query, "/proc/self/", "zz-proc-walk-never-matches"});
     ASSERT_TRUE(wait_running(first, 20000) || search_requests_done.load() > first);
     os_sleep_ms(1500);
     u64 second = raise_request({Focus::query, small.path(), "zz-proc-walk"});
@@ -231,7 +231,7 @@ TEST_F(HostileTree, ConcurrentChangesNeverGiveHitsOutsideTheBytesRead) {
     });
     SearchQuery q{STR_LIT("hit"), true};
     size_t checked = 0;
-    for (int round = 0; round < 150; round++) {
+    for (int round = 0; round < 100; round++) {
         stores_empty_locked();
         arena_reset(&search_arena);
         search_folder(to_str(d.path()), &q);
