@@ -6,8 +6,7 @@
 bool settings_load_font(Str path) {
     strbuf_set(&font_file_path, path);
     Font font = load_font(path);
-    // The font loaded so far (an earlier font_file line) is replaced, not
-    // leaked; nothing else points into it during start-up.
+    // Only start-up replaces the font, before anything holds its glyphs.
     font_release(&the_font);
     the_font = font;
     font_loaded = font.file_data != nullptr;
