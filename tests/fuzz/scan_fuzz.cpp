@@ -1,6 +1,7 @@
-// The scanner against a plain byte-by-byte search, for any bytes and query
-// in both case modes: the same hits (position, line, line start and end),
-// every one inside the bytes read. The data sits in a block of its size
+// The scanners against a plain byte-by-byte search, for any bytes and query
+// in both case modes: the word loop gives the same matches (position, line,
+// line start and end), every one inside the bytes read, and the file job,
+// whichever scanner it uses, records the same hits. The data sits in a block of its size
 // plus the zero padding the scanner may read, and no more.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdlib.h>
@@ -11,7 +12,10 @@
 
 #include "core/text.h"
 #include "fuzz_support.h"
+#include "core/arena.h"
 #include "platform/os.h"
+#include "search/file_job.h"
+#include "search/shared.h"
 #include "search/scan.h"
 
 namespace {
@@ -75,7 +79,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         fuzz_check(h.position + query.size() <= bytes.size(), "hit past the bytes read");
         fuzz_check(h.line_start <= h.position && h.line_end <= bytes.size(), "line outside the bytes read");
     }
-    fuzz_check(got == want, "the scanner and the byte-by-byte search disagree");
+    fuzz_check(got == want, "the word loop and the byte-by-byte search disagree");
+
+    // The file job's records: a header, then one hit per match.
+    stores_empty_locked();
+    arena_reset(&search_arena);
+    FileContents contents{bytes.size(), block};
+    SearchQuery sq{Str{query.size(), query.data()}, case_sensitive};
+    search_file_contents(&contents, 0, &sq);
+    fuzz_check(hit_store.count == (want.empty() ? 0 : (i64)want.size() + 1), "the file job's hit count differs");
+    for (size_t i = 0; i < want.size(); i++) {
+        const SearchHit *h = (const SearchHit *)array_at(&hit_store, sizeof(SearchHit), (i64)i + 1);
+        const Hit &w = want[i];
+        fuzz_check(!h->is_file_header && h->file == 0, "a hit record is not the file's");
+        fuzz_check(h->line == (i32)w.line && h->column == (i32)(w.position - w.line_start + 1) &&
+                       h->byte_offset == (i32)w.position,
+                   "the file job's hit numbers differ");
+        Str text = hit_text(&search_arena, block, w.line_start, w.line_end);
+        fuzz_check(h->text.len == text.len && (text.len == 0 || memcmp(h->text.data, text.data, text.len) == 0),
+                   "the file job's hit text differs");
+    }
     free(block);
     return 0;
 }
