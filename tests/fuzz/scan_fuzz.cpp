@@ -84,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The file job's records: a header, then one hit per match.
     stores_empty_locked();
     arena_reset(&search_arena);
+    fuzz_check(append_file(SearchFile{STR_LIT("/f/"), STR_LIT("f")}) == 0, "the file was not registered");
     FileContents contents{bytes.size(), block};
     SearchQuery sq{Str{query.size(), query.data()}, case_sensitive};
     search_file_contents(&contents, 0, &sq);

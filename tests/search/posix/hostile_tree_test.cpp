@@ -243,8 +243,11 @@ TEST_F(HostileTree, ConcurrentChangesNeverGiveHitsOutsideTheBytesRead) {
             ASSERT_GE(h.line, 1);
             ASSERT_LE(h.line, h.byte_offset / 10 + 1);
             ASSERT_LE(h.text.size(), 512u);
-            std::string end = h.text.substr(h.text.size() - std::min<size_t>(h.text.size(), 6));
-            ASSERT_TRUE(end == "hit cd" || end.substr(1) == "hit c" || end.substr(3) == "hit") << h.text;
+            // Lines start with "ab", so the text starts at the line start and,
+            // when the hit lies within its first 512 bytes, holds it in place.
+            if (h.column + 2 <= 512) {
+                ASSERT_EQ(h.text.substr((size_t)h.column - 1, 3), "hit") << h.text;
+            }
             checked++;
         }
     }
