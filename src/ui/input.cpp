@@ -75,8 +75,14 @@ i64 wheel_step_rows(i64 client_height) {
 
 static void scroll_results(Window *window, i32 wheel) {
     i64 rows = wheel_step_rows(window ? window->client_height : 0);
-    i64 scroll = result_scroll.load() - rows * (i64)wheel;
-    result_scroll = scroll < 0 ? 0 : scroll;
+    // The search thread resets the scroll to 0 for a new search; a step
+    // taken at the same moment applies to the value it left.
+    i64 old = result_scroll.load();
+    i64 scroll;
+    do {
+        scroll = old - rows * (i64)wheel;
+        if (scroll < 0) scroll = 0;
+    } while (!result_scroll.compare_exchange_weak(old, scroll));
 }
 
 // Tab: the focus goes to the other field with its whole text selected, and a
