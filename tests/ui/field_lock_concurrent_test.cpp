@@ -23,7 +23,9 @@ bool well_formed(const TextField &f) {
 TEST_F(FieldLockConcurrentTest, EditsNeverShowAHalfMadeTextToTheSearchThread) {
     std::atomic<bool> stop{false};
     std::atomic<int> bad{0}, reads{0};
+    std::atomic<bool> started{false};
     std::thread reader([&] {
+        started = true;
         while (!stop) {
             os_lock_enter(&results_lock);
             // What the search thread does when it takes a request.
@@ -37,7 +39,9 @@ TEST_F(FieldLockConcurrentTest, EditsNeverShowAHalfMadeTextToTheSearchThread) {
     });
     recorded.has_clipboard = true;
     recorded.clipboard = std::string(3000, 'p');  // forces the buffers to grow
-    for (int round = 0; round < 200; round++) {
+    while (!started) std::this_thread::yield();
+    // At least 200 rounds, and on until the reader has looked often enough.
+    for (int round = 0; round < 200 || (reads < 100 && round < 100000); round++) {
         type_text("ab/c");
         send(char_event(0x20AC));
         chord({VK_CONTROL}, 'V');
