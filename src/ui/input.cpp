@@ -67,6 +67,11 @@ void end_input_frame(void) {
     changed_keys.count = 0;
 }
 
+static void release_held_keys(void) {
+    for (u16 key = 0; key < 256; key++)
+        if (key_table[key].flags & KEY_DOWN) release_key(key);
+}
+
 i64 wheel_step_rows(i64 client_height) {
     if (line_height_px <= 0) return 1;
     i64 rows = (i64)((f64)client_height * 0.2 / (f64)line_height_px);
@@ -174,6 +179,12 @@ void on_input_event(InputEvent *event) {
         // Drawn from inside the event: while the border is dragged the main
         // loop does not run.
         input_effects.draw(window);
+        break;
+    case EVENT_FOCUS:
+        // Keys released while another window has the focus never report
+        // their release here; a Ctrl left down would swallow every typed
+        // character after the window comes back.
+        if (!event->focused) release_held_keys();
         break;
     case EVENT_DPI_CHANGED:
         if (!window) break;

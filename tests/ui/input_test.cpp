@@ -340,6 +340,31 @@ TEST_F(InputTest, OtherEventsChangeNothing) {
     EXPECT_EQ(recorded.saves + recorded.draws + (int)recorded.moves.size() + (int)recorded.opened.size(), 0);
 }
 
+TEST_F(InputTest, LosingTheFocusReleasesTheHeldKeys) {
+    // Ctrl+Alt+Del or a shortcut that switches windows: the releases go to
+    // another window.
+    press(VK_CONTROL);
+    press(VK_SHIFT);
+    send(button_event(KEY_MOUSE_LEFT, ACTION_PRESSED, 3, 4));
+    InputEvent gained{};
+    gained.type = EVENT_FOCUS;
+    gained.focused = 1;
+    send(gained);
+    EXPECT_TRUE(flags(VK_CONTROL) & KEY_DOWN) << "gaining the focus keeps them";
+    InputEvent lost = gained;
+    lost.focused = 0;
+    send(lost);
+    EXPECT_EQ(flags(VK_CONTROL), KEY_PRESSED | KEY_RELEASED);
+    EXPECT_EQ(flags(VK_SHIFT), KEY_PRESSED | KEY_RELEASED);
+    EXPECT_EQ(flags(KEY_MOUSE_LEFT), KEY_PRESSED | KEY_DOWN) << "the mouse reports its own release";
+    end_input_frame();
+    EXPECT_EQ(flags(VK_CONTROL), 0);
+    // Back in the window, typing types.
+    send(gained);
+    type_text("ok");
+    EXPECT_EQ(text_of(query_field), "ok");
+}
+
 TEST_F(InputTest, NoFocusedFieldTakesNoText) {
     focused_field = nullptr;
     set_field(&query_field, "q");
