@@ -9,7 +9,7 @@
 #include "ui/frame.h"
 #include "ui/text_field.h"
 
-InputEffects input_effects = {os_shell_open, os_move_window, save_remembered_state, draw_frame};
+InputEffects input_effects = {os_shell_open, os_move_window, save_remembered_state, draw_frame, apply_suggestion};
 
 DynArray changed_keys;
 static KeyState key_table[KEY_COUNT];
@@ -118,7 +118,7 @@ static void accept_first_suggestion(void) {
     os_lock_enter(&results_lock);
     if (matching_suggestion_store.count > 0) {
         Str first = *(Str *)array_at(&matching_suggestion_store, sizeof(Str), 0);
-        apply_suggestion(first);
+        input_effects.accept_suggestion(first);
     }
     os_lock_leave(&results_lock);
 }

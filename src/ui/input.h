@@ -37,6 +37,7 @@ struct InputEffects {
     void (*move_window)(Window *window, i64 x, i64 y, i64 width, i64 height, bool client_area);
     void (*save_state)(Window *window);
     void (*draw)(Window *window);
+    void (*accept_suggestion)(Str text);  // Enter in the path field
 };
 extern InputEffects input_effects;
 

@@ -233,6 +233,27 @@ TEST_F(InputTest, EnterDoesNothingWithoutASuggestionOrInTheQuery) {
     EXPECT_EQ(other_suggestion_store.count, 1);
     EXPECT_FALSE(search_requested);
     EXPECT_EQ(cursors(), std::vector<Cursor>({{8, 8}}));
+    EXPECT_TRUE(recorded.accepted.empty());
+}
+
+TEST_F(InputTest, EnterInThePathHandsTheFirstMatchingSuggestionOn) {
+    focused_field = &path_field;
+    set_field(&path_field, "/home/us");
+    set_single_cursor(8, 8);
+    push_str(&other_suggestion_store, "srv");
+    push_str(&matching_suggestion_store, "user");
+    push_str(&matching_suggestion_store, "usr");
+    saved_list_open = true;
+    press(VK_RETURN);
+    EXPECT_EQ(recorded.accepted, std::vector<std::string>({"user"}));
+    // Repeats, the release and the LF character do not take another one,
+    // and nothing reaches the text.
+    send(key_event(VK_RETURN, ACTION_REPEATED));
+    send(char_event('\n'));
+    release(VK_RETURN);
+    EXPECT_EQ(recorded.accepted.size(), 1u);
+    EXPECT_EQ(text_of(path_field), "/home/us");
+    EXPECT_FALSE(search_requested);
 }
 
 TEST_F(InputTest, EscapeOpensTheExecutablesFolderFromEitherField) {

@@ -36,6 +36,7 @@ struct Recorded {
     std::vector<Move> moves;
     int saves = 0;
     int draws = 0;
+    std::vector<std::string> accepted;
     bool has_clipboard = false;  // false: the clipboard holds no text
     std::string clipboard;
     int clipboard_sets = 0;
@@ -48,6 +49,7 @@ inline void record_move(Window *w, i64 x, i64 y, i64 width, i64 height, bool cli
 }
 inline void record_save(Window *) { recorded.saves++; }
 inline void record_draw(Window *) { recorded.draws++; }
+inline void record_accept(Str text) { recorded.accepted.push_back(from_str(text)); }
 inline void fake_set_text(Str text) {
     recorded.has_clipboard = true;
     recorded.clipboard = from_str(text);
@@ -120,7 +122,7 @@ struct UiTest : ::testing::Test {
         if (!cursor_list.items) cursor_list_init();
         if (!saved_paths.items) saved_lists_init();
         recorded = Recorded{};
-        input_effects = {record_open, record_move, record_save, record_draw};
+        input_effects = {record_open, record_move, record_save, record_draw, record_accept};
         clipboard_io = {fake_set_text, fake_get_text};
         memset(key_states, 0, sizeof(KeyState) * KEY_COUNT);
         end_input_frame();
