@@ -3,7 +3,14 @@
 // calls it only when the processor reports AVX2, and everything it defines
 // besides its two entry points has internal linkage.
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#if defined(__clang__)
+// clang ignores the GCC pragma; its own form gives every function defined
+// below the same target.
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#define TRAWLIX_AVX2_CLANG 1
+#else
 #pragma GCC target("avx2")
+#endif
 #include <immintrin.h>
 #define TRAWLIX_AVX2 1
 #endif
@@ -40,6 +47,9 @@ void fast_scan_avx2(const u8 *data, u64 size, Str query, bool case_sensitive, Ma
                 [&f](const u8 *d, u64 from) { return (u64)f.find32(d, from) | (u64)f.find32(d, from + 32) << 32; },
                 [&f](const u8 *d, u64 from) { return f.find32(d, from) & 0xFFFFu; });
 }
+#ifdef TRAWLIX_AVX2_CLANG
+#pragma clang attribute pop
+#endif
 #else
 bool fast_scan_avx2_usable(void) { return false; }
 
