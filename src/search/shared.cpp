@@ -30,3 +30,37 @@ void fields_init(void) {
     strbuf_grow(&path_field, FIELD_CAP);
     strbuf_grow(&query_field, FIELD_CAP);
 }
+
+void stores_empty_locked(void) {
+    file_store.count = 0;
+    hit_store.count = 0;
+    matching_suggestion_store.count = 0;
+    other_suggestion_store.count = 0;
+}
+
+i32 append_file(SearchFile file) {
+    os_lock_enter(&results_lock);
+    i32 index = array_push(&file_store, sizeof(SearchFile), &file) ? (i32)(file_store.count - 1) : -1;
+    os_lock_leave(&results_lock);
+    return index;
+}
+
+void append_line_hit(SearchHit hit) {
+    os_lock_enter(&results_lock);
+    bool header_needed = hit_store.count == 0 ||
+                         ((SearchHit *)array_at(&hit_store, sizeof(SearchHit), hit_store.count - 1))->file != hit.file;
+    SearchHit header{};
+    header.is_file_header = 1;
+    header.file = hit.file;
+    // A failed push empties the store, so neither a headless hit nor a
+    // header without its hit can remain.
+    if (!header_needed || array_push(&hit_store, sizeof(SearchHit), &header))
+        array_push(&hit_store, sizeof(SearchHit), &hit);
+    os_lock_leave(&results_lock);
+}
+
+void append_suggestion(bool matching, Str text) {
+    os_lock_enter(&results_lock);
+    array_push(matching ? &matching_suggestion_store : &other_suggestion_store, sizeof(Str), &text);
+    os_lock_leave(&results_lock);
+}

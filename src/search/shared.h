@@ -58,3 +58,15 @@ enum {
 void stores_init(void);
 // The two fields, empty, with their initial capacity.
 void fields_init(void);
+
+// Sets the count of all four stores to 0; their memory stays.
+void stores_empty_locked(void);
+
+// The appends of the search thread, each in one hold of results_lock.
+// A record the store cannot take is lost (array_push empties the store).
+// append_file returns the file's index in file_store, or -1 when it was lost.
+i32 append_file(SearchFile file);
+// Appends a line hit, preceded by its file's header when the last record of
+// hit_store belongs to another file (or there is none), in the same hold.
+void append_line_hit(SearchHit hit);
+void append_suggestion(bool matching, Str text);

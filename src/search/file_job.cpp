@@ -1,0 +1,46 @@
+#include "search/file_job.h"
+
+#include "config/settings.h"
+#include "core/arena.h"
+#include "core/text.h"
+#include "search/scan.h"
+
+namespace {
+struct HitContext {
+    i32 file_index;
+};
+}  // namespace
+
+static void record_hit(void *context, const u8 *data, LineMatch m) {
+    HitContext *c = (HitContext *)context;
+    SearchHit hit{};
+    hit.is_file_header = 0;
+    hit.file = c->file_index;
+    hit.line = (i32)m.line;
+    hit.column = (i32)(m.position - m.line_start + 1);
+    hit.byte_offset = (i32)m.position;
+    hit.text = hit_text(&search_arena, data, m.line_start, m.line_end);
+    append_line_hit(hit);
+    redraw_requested.store(true);
+}
+
+void search_file_contents(const FileContents *contents, i32 file_index, const SearchQuery *query) {
+    HitContext c{file_index};
+    scan_word_loop(contents->data, contents->size, query->text, query->case_sensitive, MatchReport{record_hit, &c});
+}
+
+bool search_file_job(void *context, Str folder, Str name, u64 size, bool is_folder) {
+    if (search_requested.load()) return false;
+    if (is_folder) return true;
+    if (max_file_size != 0 && size > (u64)max_file_size) return true;
+    Str parts[] = {folder, name, Str{0, nullptr}};
+    Str path = arena_join_texts(&search_arena, parts);
+    FileContents contents = os_read_entire_file(path);
+    if (!contents.data) return true;
+    SearchFile file{arena_copy(&search_arena, folder), arena_copy(&search_arena, name)};
+    i32 index = append_file(file);
+    // A file the store could not take gets no hits: they would name another.
+    if (index >= 0) search_file_contents(&contents, index, (const SearchQuery *)context);
+    os_free_file_contents(&contents);
+    return true;
+}

@@ -1,0 +1,38 @@
+// Finding the query in a file's bytes: the reference word-loop scanner,
+// which reports the leftmost match of each line, and the text of a hit.
+// Pure functions over bytes; the file job (file_job.h) turns reports into
+// records. Safe on any thread.
+#pragma once
+
+#include "core/arena.h"
+#include "core/base.h"
+
+// Longest hit text kept, in bytes.
+enum { HIT_TEXT_MAX = 512 };
+
+// The leftmost match of one line.
+struct LineMatch {
+    u64 position;    // byte offset of the match in the data
+    u64 line;        // 1 for the first line
+    u64 line_start;  // offset of the line's first byte
+    u64 line_end;    // offset of the line feed that ends it, or the size
+};
+typedef void (*MatchReportFn)(void *context, const u8 *data, LineMatch match);
+struct MatchReport {
+    MatchReportFn fn;
+    void *context;
+};
+
+// Scans size bytes for query, which must already be lower-cased (ASCII A to
+// Z only) when case_sensitive is false. data must be followed by at least 8
+// readable bytes that are zero (FILE_PADDING gives 64). Lines are ended by
+// LF; after a report the scan goes on at the next line.
+void scan_word_loop(const u8 *data, u64 size, Str query, bool case_sensitive, MatchReport report);
+
+// True when the query occurs at p (p + query.len <= size is checked).
+bool query_matches_at(const u8 *data, u64 size, u64 p, Str query, bool case_sensitive);
+
+// The line from start to end with tabs, LF, CR and spaces trimmed at both
+// ends, cut to HIT_TEXT_MAX bytes, tabs turned into spaces, copied into the
+// arena NUL-terminated. Empty when nothing is left or the arena is full.
+Str hit_text(Arena *arena, const u8 *data, u64 start, u64 end);

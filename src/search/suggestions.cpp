@@ -1,0 +1,78 @@
+#include "search/suggestions.h"
+
+#include "core/arena.h"
+#include "core/text.h"
+#include "platform/os.h"
+#include "search/shared.h"
+
+bool suggestion_prefix_matches(Str candidate, Str prefix) {
+    if (prefix.len == 0) return true;
+    if (candidate.len < prefix.len) return false;
+    for (u64 i = 0; i < prefix.len; i++)
+        if (ascii_fold((u8)candidate.data[i]) != ascii_fold((u8)prefix.data[i])) return false;
+    return true;
+}
+
+bool suggest_drive_job(void *context, Str drive) {
+    Str prefix = *(Str *)context;
+    Str copy = arena_copy(&search_arena, drive);
+    u64 len = copy.len;
+    while (len && copy.data[len - 1] == '/') len--;
+    // A root that is only a slash keeps it: stripped it would be nothing.
+    if (len) copy.len = len;
+    append_suggestion(suggestion_prefix_matches(drive, prefix), copy);
+    redraw_requested.store(true);
+    return true;
+}
+
+bool suggest_folder_job(void *context, Str folder, Str name, u64 size, bool is_folder) {
+    (void)folder;
+    (void)size;
+    if (search_requested.load()) return false;
+    if (!is_folder) return true;
+    Str prefix = *(Str *)context;
+    Str copy = arena_copy(&search_arena, name);
+    append_suggestion(suggestion_prefix_matches(name, prefix), copy);
+    redraw_requested.store(true);
+    return true;
+}
+
+static bool note_slash_root(void *context, Str drive) {
+    if (str_equal(drive, STR_LIT("/"))) {
+        *(bool *)context = true;
+        return false;
+    }
+    return true;
+}
+
+// True where the system has the one root "/" instead of drives.
+static bool roots_are_one_slash(void) {
+    bool found = false;
+    os_list_drives(DriveCallback{note_slash_root, &found});
+    return found;
+}
+
+void list_suggestions(Str path) {
+    u64 last_slash = path.len;
+    for (u64 i = path.len; i > 0; i--) {
+        if (path.data[i - 1] == '/') {
+            last_slash = i - 1;
+            break;
+        }
+    }
+    if (last_slash == path.len) {
+        Str prefix = path;
+        os_list_drives(DriveCallback{suggest_drive_job, &prefix});
+        return;
+    }
+    Str prefix{path.len - last_slash - 1, path.data + last_slash + 1};
+    Str folder{last_slash, path.data};
+    if (last_slash == 0) {
+        // A drive's folders are reached through "C:/", so a leading slash
+        // names nothing, unless the system's one root is the slash itself.
+        if (!roots_are_one_slash()) return;
+        folder = STR_LIT("/");
+    }
+    if (!os_path_exists(folder)) return;
+    os_list_folder(folder, FolderEntryCallback{suggest_folder_job, &prefix});
+}

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "search/file_job.h"
+#include "search_test_support.h"
+
+namespace {
+bool run_file_job(const TempDir &d, const std::string &name, SearchQuery *q) {
+    std::string folder = d.path();
+    u64 size = read_file_text(folder + name).size();
+    return search_file_job(q, to_str(folder), to_str(name), size, false);
+}
+}  // namespace
+
+using FileJob = EngineTest;
+
+TEST_F(FileJob, SizeLimitIsInclusiveAndZeroMeansNone) {
+    TempDir d;
+    d.write("100", std::string(99, 'x') + "q");
+    d.write("101", std::string(100, 'x') + "q");
+    SearchQuery q{STR_LIT("q"), true};
+    struct Case {
+        i64 limit;
+        std::vector<std::string> read;
+    };
+    for (const Case &c : {Case{100, {"100"}}, Case{0, {"100", "101"}}, Case{101, {"100", "101"}}, Case{99, {}}}) {
+        stores_empty_locked();
+        max_file_size = c.limit;
+        run_file_job(d, "100", &q);
+        run_file_job(d, "101", &q);
+        Results r = snapshot_results();
+        std::vector<std::string> names;
+        for (const FileRecord &f : r.files) names.push_back(f.name);
+        EXPECT_EQ(names, c.read) << "limit " << c.limit;
+        EXPECT_EQ(r.line_hits().size(), c.read.size());
+    }
+}
+
+TEST_F(FileJob, FilesWithoutHitsAreRegisteredAndHeadersNameTheirFile) {
+    TempDir d;
+    d.write("a", "foo\nbar foo\n");
+    d.write("b", "nothing here\n");
+    d.write("c", "xfoo");
+    SearchQuery q{STR_LIT("foo"), true};
+    for (const char *n : {"a", "b", "c"}) EXPECT_TRUE(run_file_job(d, n, &q));
+    Results r = snapshot_results();
+    ASSERT_EQ(r.files.size(), 3u);
+    EXPECT_EQ(r.files[1].folder, d.path());
+    EXPECT_EQ(r.files[1].name, "b");
+    ASSERT_EQ(r.hits.size(), 5u);
+    struct Expected {
+        bool header;
+        int file, line, column, byte_offset;
+        const char *text;
+    };
+    const Expected expected[] = {
+        {true, 0, 0, 0, 0, ""}, {false, 0, 1, 1, 0, "foo"}, {false, 0, 2, 5, 8, "bar foo"},
+        {true, 2, 0, 0, 0, ""}, {false, 2, 1, 2, 1, "xfoo"},
+    };
+    for (size_t i = 0; i < r.hits.size(); i++) {
+        const HitRecord &h = r.hits[i];
+        const Expected &e = expected[i];
+        EXPECT_EQ(h.header, e.header) << i;
+        EXPECT_EQ(h.file, e.file) << i;
+        EXPECT_EQ(h.line, e.line) << i;
+        EXPECT_EQ(h.column, e.column) << i;
+        EXPECT_EQ(h.byte_offset, e.byte_offset) << i;
+        EXPECT_EQ(h.text, e.text) << i;
+    }
+}
+
+TEST_F(FileJob, SkipsFoldersMissingFilesAndStopsForANewerRequest) {
+    TempDir d;
+    d.write("a", "foo");
+    d.mkdir("sub");
+    SearchQuery q{STR_LIT("foo"), true};
+    EXPECT_TRUE(search_file_job(&q, to_str(d.path()), STR_LIT("sub"), 0, true));
+    EXPECT_TRUE(search_file_job(&q, to_str(d.path()), STR_LIT("gone"), 3, false));
+    // A folder reported as a file cannot be read: no record either.
+    EXPECT_TRUE(search_file_job(&q, to_str(d.path()), STR_LIT("sub"), 3, false));
+    EXPECT_TRUE(snapshot_results().files.empty());
+    search_requested.store(true);
+    EXPECT_FALSE(run_file_job(d, "a", &q));
+    EXPECT_TRUE(snapshot_results().files.empty());
+}
+
+TEST_F(FileJob, CaseModeComesWithTheQuery) {
+    TempDir d;
+    d.write("a", "Foo\nfoo\nFOO\n");
+    SearchQuery exact{STR_LIT("Foo"), true};
+    run_file_job(d, "a", &exact);
+    EXPECT_EQ(snapshot_results().line_hits().size(), 1u);
+    stores_empty_locked();
+    SearchQuery folded{STR_LIT("foo"), false};  // lower-cased by the thread
+    run_file_job(d, "a", &folded);
+    EXPECT_EQ(snapshot_results().line_hits().size(), 3u);
+}
+
+TEST_F(FileJob, HitStoreGrowsPastItsFirstCapacity) {
+    TempDir d;
+    const int lines = 150000;
+    std::string text;
+    for (int i = 0; i < lines; i++) text += "q" + std::to_string(i) + "\n";
+    d.write("big", text);
+    SearchQuery q{STR_LIT("q"), true};
+    run_file_job(d, "big", &q);
+    Results r = snapshot_results();
+    ASSERT_EQ(r.hits.size(), (size_t)lines + 1);
+    EXPECT_TRUE(r.hits[0].header);
+    for (int i = 0; i < lines; i++) {
+        const HitRecord &h = r.hits[i + 1];
+        ASSERT_FALSE(h.header);
+        ASSERT_EQ(h.line, i + 1);
+        ASSERT_EQ(h.text, "q" + std::to_string(i));
+    }
+}

@@ -1,0 +1,91 @@
+// build/trawlix-scan, run as a separate process on a fixture tree.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "platform/os.h"
+#include "test_support.h"
+
+namespace {
+struct ToolRun {
+    int status;
+    std::string out, err;
+};
+
+ToolRun scan_tool(const std::string &args) {
+    TempDir errs;
+    std::string err_file = errs.path() + "err";
+    std::string cmd = from_str(os_exe_folder()) + "trawlix-scan " + args + " 2>" + err_file;
+    ToolRun r{};
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return ToolRun{-1, "", ""};
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.err = read_file_text(err_file);
+    return r;
+}
+
+std::string quote(const std::string &s) { return "'" + s + "'"; }
+}  // namespace
+
+TEST(ScanTool, PrintsHitsAsTabSeparatedLinesAndASummary) {
+    TempDir d;
+    d.write("a.txt", "\tone Hit\nnone\ntwo hit hit\r\n");
+    d.write("sub/b.txt", "hit");
+    ToolRun r = scan_tool(quote(d.path().substr(0, d.path().size() - 1)) + " hit");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The root's file comes before the subfolder's.
+    EXPECT_EQ(r.out, d.path() + "a.txt\t3\t5\t18\ttwo hit hit\n" + d.path() + "sub/b.txt\t1\t1\t0\thit\n");
+    EXPECT_EQ(r.err.substr(0, 17), "files 2, hits 2, ") << r.err;
+    EXPECT_EQ(r.err.back(), '\n');
+
+    r = scan_tool("-i " + quote(d.path()) + " HIT");
+    EXPECT_EQ(r.out, d.path() + "a.txt\t1\t6\t5\tone Hit\n" + d.path() + "a.txt\t3\t5\t18\ttwo hit hit\n" + d.path() +
+                         "sub/b.txt\t1\t1\t0\thit\n");
+
+    r = scan_tool("--max-file-size 3 " + quote(d.path()) + " hit");
+    EXPECT_EQ(r.out, d.path() + "sub/b.txt\t1\t1\t0\thit\n");
+    EXPECT_EQ(r.err.substr(0, 17), "files 1, hits 1, ");
+}
+
+TEST(ScanTool, OutputLargerThanItsBlockIsWhole) {
+    TempDir d;
+    std::string text, expected;
+    for (int i = 0; i < 40000; i++) {
+        std::string line = "line " + std::to_string(i) + " of the many lines with a hit";
+        text += line + "\n";
+    }
+    d.write("many", text);
+    ToolRun r = scan_tool(quote(d.path()) + " hit");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_GT(r.out.size(), (size_t)2 << 20);
+    size_t lines = 0, at = 0;
+    for (size_t nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1, lines++) {
+        std::string want = d.path() + "many\t" + std::to_string(lines + 1) + "\t";
+        ASSERT_EQ(r.out.compare(at, want.size(), want), 0) << lines;
+    }
+    EXPECT_EQ(lines, 40000u);
+    EXPECT_EQ(at, r.out.size());
+}
+
+TEST(ScanTool, SuggestsAndRejectsBadArguments) {
+    TempDir d;
+    d.mkdir("Lib");
+    d.mkdir("bin");
+    d.write("lib.txt", "x");
+    ToolRun r = scan_tool("--suggest " + quote(d.path() + "li"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "match\tLib\nother\tbin\n");
+    r = scan_tool("--suggest ''");
+    EXPECT_EQ(r.out, "match\t/\n");
+    for (const char *bad : {"", "only-folder", "a b c", "--max-file-size x a b", "--max-file-size", "--suggest"}) {
+        r = scan_tool(bad);
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_TRUE(r.out.empty()) << bad;
+    }
+}

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/os.h"
+#include "core/text.h"
+#include "search/scan.h"
+#include "test_support.h"
+
+namespace {
+struct Found {
+    u64 position, line, column;
+    std::string text;
+    bool operator==(const Found &o) const {
+        return position == o.position && line == o.line && column == o.column && text == o.text;
+    }
+};
+
+void collect(void *context, const u8 *data, LineMatch m) {
+    auto *out = (std::vector<Found> *)context;
+    Str t = hit_text(&search_arena, data, m.line_start, m.line_end);
+    out->push_back({m.position, m.line, m.position - m.line_start + 1, from_str(t)});
+}
+
+// The file's bytes followed by the zero padding the file reader gives.
+std::vector<Found> scan(const std::string &bytes, std::string query, bool case_sensitive) {
+    std::vector<u8> data(bytes.begin(), bytes.end());
+    data.resize(bytes.size() + FILE_PADDING, 0);
+    if (!case_sensitive)
+        for (char &c : query) c = (char)ascii_fold((u8)c);
+    std::vector<Found> out;
+    scan_word_loop(data.data(), bytes.size(), to_str(query), case_sensitive, MatchReport{collect, &out});
+    return out;
+}
+
+// The same, the slow and obvious way: per line, the leftmost match.
+std::vector<Found> reference(const std::string &bytes, std::string query, bool case_sensitive) {
+    std::vector<Found> out;
+    auto fold = [&](char c) { return case_sensitive ? c : (char)ascii_fold((u8)c); };
+    if (!case_sensitive)
+        for (char &c : query) c = (char)ascii_fold((u8)c);
+    u64 line = 1, start = 0;
+    for (u64 p = 0; p < bytes.size(); p++) {
+        bool match = p + query.size() <= bytes.size();
+        for (u64 i = 0; match && i < query.size(); i++) match = fold(bytes[p + i]) == query[i];
+        if (match) {
+            u64 end = bytes.find('\n', p);
+            if (end == std::string::npos) end = bytes.size();
+            std::vector<u8> d(bytes.begin(), bytes.end());
+            d.resize(bytes.size() + 1);
+            out.push_back({p, line, p - start + 1, from_str(hit_text(&search_arena, d.data(), start, end))});
+            p = end;
+            line++;
+            start = end + 1;
+        } else if (bytes[p] == '\n') {
+            line++;
+            start = p + 1;
+        }
+    }
+    return out;
+}
+}  // namespace
+
+TEST(WordLoopScanner, EdgeCasesOfLinesColumnsAndTexts) {
+    struct Case {
+        const char *what;
+        std::string bytes, query;
+        bool case_sensitive;
+        std::vector<Found> expected;
+    };
+    std::string long_line = std::string(1499, 'x') + "needle" + std::string(495, 'y');
+    const Case cases[] = {
+        {"whole file is the query", "abc", "abc", true, {{0, 1, 1, "abc"}}},
+        {"match ends at the last byte, no final LF", "one\ntwo end", "end", true, {{8, 2, 5, "two end"}}},
+        {"leftmost of two on a line", "xfoo foo\n", "foo", true, {{1, 1, 2, "xfoo foo"}}},
+        {"lines 2 and 4", "a\nfoo\nb\nfoo\n", "foo", true, {{2, 2, 1, "foo"}, {8, 4, 1, "foo"}}},
+        {"CR LF line ends", "a\r\nb\r\nc foo\r\n", "foo", true, {{8, 3, 3, "c foo"}}},
+        {"tabs become spaces, column counts untrimmed bytes", "\t\tfoo bar  ", "bar", true, {{6, 1, 7, "foo bar"}}},
+        {"2000-byte line is cut to 512 bytes", long_line, "needle", true, {{1499, 1, 1500, long_line.substr(0, 512)}}},
+        {"query longer than the file", "ab", "abc", true, {}},
+        {"case respected: upper-case query misses lower case", "hello world", "World", true, {}},
+        {"case ignored: any mix matches", "HeLLo\nhello\nHELLO", "hElLo", false,
+         {{0, 1, 1, "HeLLo"}, {6, 2, 1, "hello"}, {12, 3, 1, "HELLO"}}},
+        {"case ignored: bracket", "a[b\n{b", "[B", false, {{1, 1, 2, "a[b"}}},
+        {"case ignored: underscore is not DEL", "x_y\n\x7fy", "_Y", false, {{1, 1, 2, "x_y"}}},
+        {"case ignored: at sign is not backquote", "`a\n@a", "@A", false, {{3, 2, 1, "@a"}}},
+        {"case ignored: high bytes compare exactly", "\xc3\xa9t\xc3\xa9\n\xc3\x89t\xc3\x89", "\xc3\xa9T", false,
+         {{0, 1, 1, "\xc3\xa9t\xc3\xa9"}}},
+        {"e acute does not match E acute", "\xc3\x89", "\xc3\xa9", false, {}},
+        {"match across the 8-byte boundary", "1234567ab\n", "ab", true, {{7, 1, 8, "1234567ab"}}},
+        {"match right after a line feed inside a word", "abcdef\nxz", "xz", true, {{7, 2, 1, "xz"}}},
+        {"line of blanks around the match trims to it", "  \t q \r\n", "q", true, {{4, 1, 5, "q"}}},
+        {"zero bytes in the file do not stop the scan", std::string("a\0b\0q", 5), "q", true,
+         {{4, 1, 5, std::string("a\0b\0q", 5)}}},
+    };
+    for (const Case &c : cases) {
+        arena_reset(&search_arena);
+        EXPECT_EQ(scan(c.bytes, c.query, c.case_sensitive), c.expected) << c.what;
+    }
+}
+
+TEST(WordLoopScanner, AgreesWithAByteByByteSearchOnRandomText) {
+    std::mt19937 rng(1234);
+    const char alphabet[] = {'a', 'b', 'A', 'B', '\n', '\r', '\t', ' ', '\0', '\xe9'};
+    for (int round = 0; round < 3000; round++) {
+        arena_reset(&search_arena);
+        std::string bytes(rng() % 80, ' ');
+        for (char &c : bytes) c = alphabet[rng() % sizeof(alphabet)];
+        std::string query(1 + rng() % 3, ' ');
+        for (char &c : query) c = alphabet[rng() % 4];
+        bool cs = rng() % 2;
+        ASSERT_EQ(scan(bytes, query, cs), reference(bytes, query, cs))
+            << "round " << round << " query " << query << " case " << cs;
+    }
+}
+
+TEST(HitText, TrimsCutsAndReplacesTabs) {
+    struct Case {
+        std::string line, expected;
+    };
+    const Case cases[] = {
+        {"  \t\r\n", ""},
+        {"", ""},
+        {"\tx\ty\t", "x y"},
+        {std::string(600, 'z'), std::string(512, 'z')},
+        {" " + std::string(511, 'a') + "\t\t", std::string(511, 'a')},
+        {std::string(511, 'a') + "\tb", std::string(511, 'a') + " "},
+    };
+    for (const Case &c : cases) {
+        arena_reset(&search_arena);
+        std::vector<u8> d(c.line.begin(), c.line.end());
+        d.push_back(0);
+        Str t = hit_text(&search_arena, d.data(), 0, c.line.size());
+        EXPECT_EQ(from_str(t), c.expected) << c.line;
+        if (t.len) {
+            EXPECT_EQ(t.data[t.len], 0);
+        }
+    }
+}

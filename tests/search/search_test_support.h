@@ -1,0 +1,135 @@
+// Helpers for the search engine's tests: copies of what the stores hold, a
+// fixture for calling the jobs directly, and a client of the one search
+// thread a test binary starts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "core/arena.h"
+#include "core/text.h"
+#include "search/search_thread.h"
+#include "search/shared.h"
+#include "test_support.h"
+
+struct FileRecord {
+    std::string folder, name;
+    std::string path() const { return folder + name; }
+};
+struct HitRecord {
+    bool header;
+    int file, line, column, byte_offset;
+    std::string text;
+};
+struct Results {
+    std::vector<FileRecord> files;
+    std::vector<HitRecord> hits;
+    std::vector<std::string> matching, other;
+    std::vector<HitRecord> line_hits() const {
+        std::vector<HitRecord> out;
+        for (const HitRecord &h : hits)
+            if (!h.header) out.push_back(h);
+        return out;
+    }
+};
+
+// Copies the four stores; takes results_lock.
+inline Results snapshot_results(void) {
+    Results r;
+    os_lock_enter(&results_lock);
+    for (i64 i = 0; i < file_store.count; i++) {
+        SearchFile *f = (SearchFile *)array_at(&file_store, sizeof(SearchFile), i);
+        r.files.push_back({from_str(f->folder), from_str(f->name)});
+    }
+    for (i64 i = 0; i < hit_store.count; i++) {
+        SearchHit *h = (SearchHit *)array_at(&hit_store, sizeof(SearchHit), i);
+        r.hits.push_back({h->is_file_header != 0, h->file, h->line, h->column, h->byte_offset, from_str(h->text)});
+    }
+    for (i64 i = 0; i < matching_suggestion_store.count; i++)
+        r.matching.push_back(from_str(*(Str *)array_at(&matching_suggestion_store, sizeof(Str), i)));
+    for (i64 i = 0; i < other_suggestion_store.count; i++)
+        r.other.push_back(from_str(*(Str *)array_at(&other_suggestion_store, sizeof(Str), i)));
+    os_lock_leave(&results_lock);
+    return r;
+}
+
+// Calls the jobs on the test's own thread. The fixture holds results_lock
+// (which is recursive) for the whole test, so a search thread that another
+// test of the same process started can take no request meanwhile; a request
+// it takes afterwards has no focused field and does all its work under the
+// lock.
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        os_lock_enter(&results_lock);
+        search_requested.store(false);
+        focused_field.store(nullptr);
+        stores_empty_locked();
+        arena_reset(&search_arena);
+        saved_max_file_size = max_file_size;
+        max_file_size = 10000000;
+    }
+    void TearDown() override {
+        max_file_size = saved_max_file_size;
+        focused_field.store(nullptr);
+        search_requested.store(false);
+        os_lock_leave(&results_lock);
+    }
+    i64 saved_max_file_size = 0;
+};
+
+// Starts the one search thread of the test binary on first use.
+inline void ensure_search_thread(void) {
+    static bool started = [] {
+        return os_start_thread(search_thread_main, 0) != nullptr;
+    }();
+    ASSERT_TRUE(started);
+}
+
+enum class Focus { none, path, query };
+
+struct RequestFields {
+    Focus focus;
+    std::string path;
+    std::string query;
+    bool case_sensitive = true;
+    i64 max_size = 10000000;
+};
+
+// Raises a request as the interface does (fields changed under the lock,
+// then the flag) and returns the count of requests taken before it.
+inline u64 raise_request(const RequestFields &req) {
+    os_lock_enter(&results_lock);
+    strbuf_set(&path_field, to_str(req.path));
+    strbuf_set(&query_field, to_str(req.query));
+    focused_field.store(req.focus == Focus::path ? &path_field : req.focus == Focus::query ? &query_field : nullptr);
+    case_sensitive.store(req.case_sensitive);
+    // Written only when it changes: a search still running reads it.
+    if (max_file_size != req.max_size) max_file_size = req.max_size;
+    stores_empty_locked();
+    search_requested.store(true);
+    redraw_requested.store(true);
+    u64 taken = search_requests_taken.load();
+    os_lock_leave(&results_lock);
+    return taken;
+}
+
+// Waits until a request taken after `taken` is finished; false on timeout.
+inline bool wait_served(u64 taken, u32 timeout_ms = 60000) {
+    for (u32 waited = 0; search_requests_done.load() <= taken; waited++) {
+        if (waited >= timeout_ms) return false;
+        os_sleep_ms(1);
+    }
+    return true;
+}
+
+// One request served by the search thread, and what it left in the stores.
+inline Results run_request(const RequestFields &req) {
+    ensure_search_thread();
+    u64 taken = raise_request(req);
+    EXPECT_TRUE(wait_served(taken)) << "the search thread did not serve the request";
+    return snapshot_results();
+}

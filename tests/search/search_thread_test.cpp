@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "search/search_thread.h"
+#include "search_test_support.h"
+
+// The request protocol, one request at a time on the test's own thread.
+using RequestProtocol = EngineTest;
+
+namespace {
+// Raises a request as raise_request does and serves it here.
+Results serve(const RequestFields &req) {
+    raise_request(req);
+    serve_one_request();
+    EXPECT_FALSE(search_requested.load());
+    return snapshot_results();
+}
+}  // namespace
+
+TEST_F(RequestProtocol, QueryFocusSearchesThePathWithASlashAdded) {
+    TempDir d;
+    d.write("a.txt", "Needle\nneedle\n");
+    std::string root = d.path().substr(0, d.path().size() - 1);  // no slash
+    result_scroll.store(7);
+    Results r = serve({Focus::query, root, "needle"});
+    ASSERT_EQ(r.files.size(), 1u);
+    EXPECT_EQ(r.files[0].folder, root + "/");
+    EXPECT_EQ(r.line_hits().size(), 1u);
+    EXPECT_EQ(result_scroll.load(), 0);
+    EXPECT_FALSE(search_running.load());
+    EXPECT_TRUE(r.matching.empty() && r.other.empty());
+
+    // Case ignored: the query is folded by the thread, the field is not.
+    r = serve({Focus::query, root, "NEEDLE", false});
+    EXPECT_EQ(r.line_hits().size(), 2u);
+    EXPECT_EQ(from_str(strbuf_str(&query_field)), "NEEDLE");
+}
+
+TEST_F(RequestProtocol, EveryRequestEmptiesTheStoresFirst) {
+    TempDir d;
+    d.write("a.txt", "needle");
+    d.mkdir("sub");
+    struct Case {
+        const char *what;
+        RequestFields req;
+        size_t files, hits, suggestions;
+    };
+    const Case cases[] = {
+        {"content search", {Focus::query, d.path(), "needle"}, 1, 2, 0},
+        {"empty query", {Focus::query, d.path(), ""}, 0, 0, 0},
+        {"empty path", {Focus::query, "", "needle"}, 0, 0, 0},
+        {"missing path", {Focus::query, d.path() + "nope", "needle"}, 0, 0, 0},
+        {"path names a file", {Focus::query, d.path() + "a.txt", "needle"}, 0, 0, 0},
+        {"no field focused", {Focus::none, d.path(), "needle"}, 0, 0, 0},
+        {"path focused", {Focus::path, d.path(), "needle"}, 0, 0, 1},
+    };
+    for (const Case &c : cases) {
+        raise_request(c.req);
+        // Records an older search appended after the interface emptied the
+        // stores for this request.
+        SearchFile stale_file{STR_LIT("/old/"), STR_LIT("f")};
+        i32 index = append_file(stale_file);
+        append_line_hit(SearchHit{0, index, 1, 1, 0, STR_LIT("old")});
+        append_suggestion(true, STR_LIT("old"));
+        append_suggestion(false, STR_LIT("old"));
+        serve_one_request();
+        Results r = snapshot_results();
+        EXPECT_EQ(r.files.size(), c.files) << c.what;
+        EXPECT_EQ(r.hits.size(), c.hits) << c.what;
+        EXPECT_EQ(r.matching.size() + r.other.size(), c.suggestions) << c.what;
+    }
+}
+
+// The one search thread of the test binary, driven through the flags.
+TEST(SearchThread, ServesContentSearchesAndSuggestions) {
+    TempDir d;
+    d.write("a.txt", "one hit\nTwo HIT\n");
+    d.mkdir("hits");
+    d.mkdir("other");
+    Results r = run_request({Focus::query, d.path(), "hit"});
+    ASSERT_EQ(r.line_hits().size(), 1u);
+    EXPECT_EQ(r.line_hits()[0].text, "one hit");
+    r = run_request({Focus::query, d.path(), "hit", false});
+    EXPECT_EQ(r.line_hits().size(), 2u);
+    r = run_request({Focus::path, d.path() + "HI", "hit"});
+    EXPECT_EQ(r.matching, (std::vector<std::string>{"hits"}));
+    EXPECT_EQ(r.other, (std::vector<std::string>{"other"}));
+    EXPECT_TRUE(r.files.empty() && r.hits.empty());
+    r = run_request({Focus::none, d.path(), "hit"});
+    EXPECT_TRUE(r.files.empty() && r.hits.empty() && r.matching.empty() && r.other.empty());
+}
+
+// A request raised while a search runs stops it; nothing of it survives.
+TEST(SearchThreadConcurrent, ANewRequestCancelsTheRunningSearch) {
+    TempDir d;
+    // Enough files that the first search is still running when the second
+    // request comes: one folder level per file keeps the walk checking.
+    const int files = 3000;
+    std::string text = "old old\nnew\n";
+    for (int i = 0; i < files; i++) d.write("f" + std::to_string(i % 30) + "/" + std::to_string(i), text);
+    ensure_search_thread();
+    u64 first = raise_request({Focus::query, d.path(), "old"});
+    // Once the first search has produced a hit, hold the lock: its next
+    // append waits, so it is surely still running when the new request comes.
+    bool saw_old = false;
+    for (int i = 0; i < 20000 && !saw_old; i++) {
+        os_lock_enter(&results_lock);
+        saw_old = search_requests_taken.load() > first && hit_store.count > 0;
+        if (!saw_old) {
+            os_lock_leave(&results_lock);
+            os_sleep_ms(1);
+        }
+    }
+    ASSERT_TRUE(saw_old);
+    EXPECT_TRUE(search_running.load());
+    EXPECT_LT(file_store.count, files);
+    u64 second = raise_request({Focus::query, d.path(), "new"});
+    os_lock_leave(&results_lock);
+    ASSERT_TRUE(wait_served(second));
+    Results r = snapshot_results();
+    EXPECT_EQ(search_requests_done.load(), second + 1) << "one request served after the cancel";
+    EXPECT_EQ((int)r.files.size(), files);
+    EXPECT_EQ((int)r.line_hits().size(), files);
+    for (const HitRecord &h : r.hits) {
+        if (h.header) continue;
+        EXPECT_EQ(h.text, "new");
+        EXPECT_EQ(h.line, 2);
+    }
+    // Every header is followed by its file's hit.
+    for (size_t i = 0; i < r.hits.size(); i += 2) {
+        ASSERT_TRUE(r.hits[i].header);
+        ASSERT_EQ(r.hits[i + 1].file, r.hits[i].file);
+    }
+}
+
+// The interface reads the stores under the lock while the thread appends.
+TEST(SearchThreadConcurrent, ReadersUnderTheLockSeeWholeRecords) {
+    TempDir d;
+    for (int i = 0; i < 200; i++) d.write("d" + std::to_string(i % 10) + "/" + std::to_string(i), "x\ny x\n");
+    ensure_search_thread();
+    u64 taken = raise_request({Focus::query, d.path(), "x"});
+    while (search_requests_done.load() <= taken) {
+        os_lock_enter(&results_lock);
+        for (i64 i = 0; i < hit_store.count; i++) {
+            SearchHit *h = (SearchHit *)array_at(&hit_store, sizeof(SearchHit), i);
+            ASSERT_LT(h->file, file_store.count);
+            if (h->is_file_header) ASSERT_LT(i + 1, hit_store.count) << "a header without its hit";
+            else ASSERT_TRUE(h->text.data && (h->text.data[0] == 'x' || h->text.data[0] == 'y'));
+        }
+        os_lock_leave(&results_lock);
+        os_sleep_ms(1);
+    }
+    EXPECT_EQ(snapshot_results().line_hits().size(), 400u);
+}

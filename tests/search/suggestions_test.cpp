@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "search/suggestions.h"
+#include "search_test_support.h"
+
+using Suggestions = EngineTest;
+
+namespace {
+std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+Results suggest(const std::string &path) {
+    Str copy = arena_copy(&search_arena, to_str(path));
+    list_suggestions(copy);
+    return snapshot_results();
+}
+}  // namespace
+
+TEST(SuggestionPrefix, IgnoresAsciiCaseOnly) {
+    struct Case {
+        const char *candidate, *prefix;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"Program Files", "", true},  {"", "", true},           {"", "a", false},
+        {"Windows", "win", true},     {"windows", "WIN", true}, {"wi", "win", false},
+        {"C:/", "c", true},           {"C:/", "C:", true},      {"C:/", "C:\\", false},
+        {"\xc3\x89t\xc3\xa9", "\xc3\xa9", false}, {"[x", "[X", true}, {"{x", "[", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(suggestion_prefix_matches(str_cstr(c.candidate), str_cstr(c.prefix)), c.matches)
+            << c.candidate << " / " << c.prefix;
+}
+
+TEST_F(Suggestions, SubfoldersAreFiledByPrefixAndFilesAreLeftOut) {
+    TempDir d;
+    for (const char *f : {"Alpha", "alpine", "beta", "al"}) d.mkdir(f);
+    d.write("alfa.txt", "x");
+    Results r = suggest(d.path() + "AL");
+    EXPECT_EQ(sorted(r.matching), (std::vector<std::string>{"Alpha", "al", "alpine"}));
+    EXPECT_EQ(r.other, (std::vector<std::string>{"beta"}));
+    EXPECT_TRUE(r.files.empty() && r.hits.empty());
+
+    stores_empty_locked();
+    r = suggest(d.path());  // ends with a slash: the prefix is empty
+    EXPECT_EQ(sorted(r.matching), (std::vector<std::string>{"Alpha", "al", "alpine", "beta"}));
+    EXPECT_TRUE(r.other.empty());
+}
+
+TEST_F(Suggestions, MissingFoldersAndFoldersOfFilesGiveNothing) {
+    TempDir d;
+    d.write("only/a.txt", "x");
+    d.write("only/b.txt", "x");
+    for (const std::string &p : {d.path() + "nope/x", d.path() + "nope/", d.path() + "only/", d.path() + "only/a.txt/"}) {
+        stores_empty_locked();
+        Results r = suggest(p);
+        EXPECT_TRUE(r.matching.empty() && r.other.empty()) << p;
+    }
+}
+
+TEST_F(Suggestions, ANewerRequestStopsTheFolderListing) {
+    TempDir d;
+    d.mkdir("a");
+    search_requested.store(true);
+    Str prefix{0, nullptr};
+    EXPECT_FALSE(suggest_folder_job(&prefix, to_str(d.path()), STR_LIT("a"), 0, true));
+    Results r = suggest(d.path());
+    EXPECT_TRUE(r.matching.empty() && r.other.empty());
+}
+
+TEST_F(Suggestions, DriveRootsLoseTheirSlashButALoneSlashStays) {
+    struct Case {
+        const char *drive, *prefix, *filed;
+        bool matching;
+    };
+    const Case cases[] = {
+        {"C:/", "", "C:", true},  {"C:/", "c", "C:", true},  {"C:/", "C:", "C:", true},
+        {"D:/", "C", "D:", false}, {"C:/", "C:\\", "C:", false}, {"/", "", "/", true},
+        {"/", "usr", "/", false},
+    };
+    for (const Case &c : cases) {
+        stores_empty_locked();
+        Str prefix = str_cstr(c.prefix);
+        EXPECT_TRUE(suggest_drive_job(&prefix, str_cstr(c.drive)));
+        Results r = snapshot_results();
+        std::vector<std::string> expected{c.filed};
+        EXPECT_EQ(c.matching ? r.matching : r.other, expected) << c.drive << " / " << c.prefix;
+        EXPECT_TRUE((c.matching ? r.other : r.matching).empty());
+    }
+}
