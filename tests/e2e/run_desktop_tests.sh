@@ -99,8 +99,11 @@ stop_app() {
     wait "$app_pid" 2>/dev/null
     app_pid=""
 }
-count() { # colour x y w h
+count() { # colour x y w h: pixels of exactly that colour
     "$shot" count "$1" "$2" "$3" "$4" "$5" "$wid"
+}
+ink() { # colour x y w h: text of that colour over the background
+    "$shot" ink "$1" 0x1A1A1A "$2" "$3" "$4" "$5" "$wid"
 }
 click() { # button x y (window pixels)
     xdotool mousemove --window "$wid" "$2" "$3" sleep 0.1 click "$1"
@@ -125,19 +128,19 @@ hit_rows() {
     local n=0 i
     for i in $(seq 0 12); do
         local c
-        c=$(count 0x00FFFF 0 $((LIST + i * ROW)) "$W" "$ROW")
+        c=$(ink 0x00FFFF 0 $((LIST + i * ROW)) "$W" "$ROW")
         [ "${c:-0}" -gt 0 ] && n=$((n + 1))
     done
     echo $n
 }
-yellow_in_list() { [ "$(count 0xFFFF00 20 "$LIST" $((W - 40)) $((H - LIST - 20)))" -gt 0 ]; }
+yellow_in_list() { [ "$(ink 0xFFFF00 5 "$LIST" $((W - 40)) $((H - LIST - 20)))" -gt 0 ]; }
 clicks_made() { ls "$work/clicks"/*.txt 2>/dev/null | wc -l; }
 
 # ---- 1. A query shows file headers (yellow) and hits (cyan prefixes) -------
 start_app "$tree" "-needle" || exit 1
 check "window opens at 0.4 x 0.9 of the work area" test "$W" -eq 512 -a "$H" -eq 720
 check "header names drawn in yellow" wait_for 10 'yellow_in_list'
-check "hit prefixes drawn in cyan" test "$(count 0x00FFFF 0 "$LIST" "$W" $((H - LIST)))" -gt 0
+check "hit prefixes drawn in cyan" test "$(ink 0x00FFFF 0 "$LIST" "$W" $((H - LIST)))" -gt 0
 check "two hits, case-sensitive" test "$(hit_rows)" -eq 2
 "$shot" png "$shots/results.png" "$wid"
 

@@ -4,6 +4,9 @@
 //
 //   trawlix_screenshot png OUT.png [WINDOW-ID]
 //   trawlix_screenshot count 0xRRGGBB X Y W H [WINDOW-ID]   prints the count
+//   trawlix_screenshot ink 0xRRGGBB 0xBACKGROUND X Y W H [WINDOW-ID]
+//       counts pixels of that colour blended over the background at any
+//       coverage (anti-aliased text of that colour)
 //   trawlix_screenshot shrink IN-WINDOW-ID OUT.png FACTOR   averaged, smaller
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -59,11 +62,32 @@ bool write_png(const Shot &s, const char *path, int factor) {
     return stbi_write_png(path, w, h, 3, bytes.data(), w * 3) != 0;
 }
 
+// Each channel moved from the background toward the colour by one fraction.
+bool is_ink(unsigned p, unsigned colour, unsigned bg) {
+    if (p == bg) return false;
+    double f[3];
+    int k = 0;
+    for (int sh = 0; sh <= 16; sh += 8) {
+        int pc = (int)((p >> sh) & 255), cc = (int)((colour >> sh) & 255), bc = (int)((bg >> sh) & 255);
+        if (cc == bc) {
+            if (pc < bc - 1 || pc > bc + 1) return false;
+            continue;
+        }
+        double t = (double)(pc - bc) / (double)(cc - bc);
+        if (t < 0.05 || t > 1.02) return false;
+        f[k++] = t;
+    }
+    for (int i = 1; i < k; i++)
+        if (f[i] - f[0] > 0.04 || f[0] - f[i] > 0.04) return false;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     if (argc < 3) {
-        fprintf(stderr, "usage: %s png OUT [WINDOW] | count 0xRRGGBB X Y W H [WINDOW] | shrink WINDOW OUT FACTOR\n",
+        fprintf(stderr, "usage: %s png OUT [WINDOW] | count 0xRRGGBB X Y W H [WINDOW] | ink 0xRRGGBB 0xBG X Y W H [WINDOW]"
+                " | shrink WINDOW OUT FACTOR\n",
                 argv[0]);
         return 2;
     }
@@ -95,6 +119,19 @@ int main(int argc, char **argv) {
         for (int y = y0 < 0 ? 0 : y0; y < y0 + h && y < shot.height; y++)
             for (int x = x0 < 0 ? 0 : x0; x < x0 + w && x < shot.width; x++)
                 if (shot.rgb[(size_t)y * (size_t)shot.width + (size_t)x] == colour) n++;
+        printf("%ld\n", n);
+        return 0;
+    }
+    if (!strcmp(argv[1], "ink") && argc > 7) {
+        unsigned colour = (unsigned)strtoul(argv[2], nullptr, 16) & 0xFFFFFFu;
+        unsigned bg = (unsigned)strtoul(argv[3], nullptr, 16) & 0xFFFFFFu;
+        int x0 = atoi(argv[4]), y0 = atoi(argv[5]), w = atoi(argv[6]), h = atoi(argv[7]);
+        Window win = argc > 8 ? (Window)strtoul(argv[8], nullptr, 0) : root;
+        if (!grab(d, win, &shot)) return 1;
+        long n = 0;
+        for (int y = y0 < 0 ? 0 : y0; y < y0 + h && y < shot.height; y++)
+            for (int x = x0 < 0 ? 0 : x0; x < x0 + w && x < shot.width; x++)
+                if (is_ink(shot.rgb[(size_t)y * (size_t)shot.width + (size_t)x], colour, bg)) n++;
         printf("%ld\n", n);
         return 0;
     }
