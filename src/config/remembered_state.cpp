@@ -1,9 +1,72 @@
 #include "config/remembered_state.h"
 
-// Placeholder bodies until the remembered-state file lands.
+#include "config/portable.h"
+#include "core/text.h"
+#include "search/shared.h"
+
 bool state_loaded = false;
 i32 window_start_x = WINDOW_POS_DEFAULT, window_start_y = WINDOW_POS_DEFAULT;
 i32 window_start_width = 500, window_start_height = 500;
 
-void load_remembered_state(void) {}
-void save_remembered_state(Window *) {}
+// Little-endian by hand, whatever the machine.
+static i32 read_le32(const u8 *p) {
+    return (i32)((u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24);
+}
+
+static void write_le32(u8 *p, u32 v) {
+    p[0] = (u8)v;
+    p[1] = (u8)(v >> 8);
+    p[2] = (u8)(v >> 16);
+    p[3] = (u8)(v >> 24);
+}
+
+void apply_remembered_state(const u8 *bytes, u64 size) {
+    u8 record[REMEMBERED_STATE_SIZE] = {};
+    if (size) memcpy(record, bytes, size < sizeof(record) ? size : sizeof(record));
+    if ((u32)read_le32(record) == REMEMBERED_STATE_VERSION) {
+        window_start_x = read_le32(record + 4);
+        window_start_y = read_le32(record + 8);
+        i32 w = read_le32(record + 12), h = read_le32(record + 16);
+        window_start_width = w < 500 ? 500 : w;
+        window_start_height = h < 500 ? 500 : h;
+        case_sensitive = read_le32(record + 20) != 0;
+    }
+    state_loaded = true;
+}
+
+static Str state_path(void) {
+    Str parts[] = {os_exe_folder(), STR_LIT("remember.state"), Str{0, nullptr}};
+    return join_texts(parts);
+}
+
+void load_remembered_state_from(Str path) {
+    if (portable || !path.data) return;
+    FileContents file = os_read_entire_file(path);
+    if (!file.data) return;
+    apply_remembered_state(file.data, file.size);
+    os_free_file_contents(&file);
+}
+
+void load_remembered_state(void) {
+    load_remembered_state_from(state_path());
+}
+
+void encode_remembered_state(Window *window, bool case_on, u8 out[REMEMBERED_STATE_SIZE]) {
+    write_le32(out, REMEMBERED_STATE_VERSION);
+    write_le32(out + 4, (u32)window->client_x);
+    write_le32(out + 8, (u32)window->client_y);
+    write_le32(out + 12, (u32)window->client_width);
+    write_le32(out + 16, (u32)window->client_height);
+    write_le32(out + 20, case_on ? 1 : 0);
+}
+
+void save_remembered_state_to(Str path, Window *window) {
+    if (portable || !window || !path.data) return;
+    u8 record[REMEMBERED_STATE_SIZE];
+    encode_remembered_state(window, case_sensitive, record);
+    os_write_file(path, record, sizeof(record));  // a failure waits for the next trigger
+}
+
+void save_remembered_state(Window *window) {
+    save_remembered_state_to(state_path(), window);
+}

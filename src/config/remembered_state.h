@@ -1,5 +1,6 @@
 // remember.state: the window's client rectangle and the case mode, read at
 // start-up and rewritten on moves, resizes, DPI changes and the case toggle.
+// Interface thread only; nothing is read or written in portable mode.
 #pragma once
 
 #include "platform/os.h"
@@ -8,5 +9,27 @@ extern bool state_loaded;
 // Where and how large the window opens; x, y unset is WINDOW_POS_DEFAULT.
 extern i32 window_start_x, window_start_y, window_start_width, window_start_height;
 
+// The whole file: 24 bytes, little-endian.
+struct RememberedState {
+    u32 version;  // always 1
+    i32 client_x, client_y, client_width, client_height;
+    i32 case_sensitive;  // 1 or 0
+};
+enum { REMEMBERED_STATE_SIZE = 24, REMEMBERED_STATE_VERSION = 1 };
+
+// Start-up, step 4: from remember.state beside the executable.
 void load_remembered_state(void);
+// Writes the window's client rectangle and case_sensitive.
 void save_remembered_state(Window *window);
+
+// The same with the file's path given (tests use their own folder); these
+// too do nothing in portable mode.
+void load_remembered_state_from(Str path);
+void save_remembered_state_to(Str path, Window *window);
+
+// Applies the bytes of a file that was read: a short file reads as if
+// followed by zeros, bytes after the 24th are ignored, another version
+// leaves the built-in start values.
+void apply_remembered_state(const u8 *bytes, u64 size);
+// The 24 bytes for a window and a case mode.
+void encode_remembered_state(Window *window, bool case_sensitive, u8 out[REMEMBERED_STATE_SIZE]);

@@ -1,15 +1,162 @@
 #include "config/saved_lists.h"
 
-// Placeholder bodies until the saved-list files land.
+#include "config/portable.h"
+#include "config/settings.h"
+#include "core/text.h"
+
 DynArray saved_paths;
 DynArray saved_queries;
 bool path_is_saved;
 bool query_is_saved;
 
+enum { SAVE_BUFFER_CAP = 16384 };
+
 void saved_lists_init(void) {
     saved_paths = array_make(sizeof(SavedItem), SAVED_LIST_CAP);
     saved_queries = array_make(sizeof(SavedItem), SAVED_LIST_CAP);
 }
-void load_saved_list(DynArray *) {}
-void save_saved_list(DynArray *) {}
-void refresh_saved_marks(TextField *) {}
+
+Str saved_list_file_name(const DynArray *list) {
+    if (list == &saved_paths) return STR_LIT("saved_paths.txt");
+    if (list == &saved_queries) return STR_LIT("saved_queries.txt");
+    return Str{0, nullptr};
+}
+
+void clear_saved_list(DynArray *list) {
+    for (i64 i = 0; i < list->count; i++) {
+        SavedItem *item = (SavedItem *)array_at(list, sizeof(SavedItem), i);
+        os_free(item->text.data);
+        item->text = StrBuf{};
+    }
+    list->count = 0;
+}
+
+static void append_item(DynArray *list, Str text) {
+    SavedItem item{};
+    item.saved = 1;
+    item.text = strbuf_from_str(text);
+    if (!item.text.data) return;
+    if (!array_push(list, sizeof(SavedItem), &item)) os_free(item.text.data);
+}
+
+void read_saved_list_text(DynArray *list, char *text, u64 len) {
+    bool paths = list == &saved_paths;
+    if (!paths && list != &saved_queries) return;
+    for (u64 i = 0; i < len; i++)
+        if (text[i] == '\\') text[i] = '/';
+    u64 start = 0;
+    for (;;) {
+        u64 end = start;
+        while (end < len && text[end] != '\n') end++;
+        Str line;
+        if (paths) {
+            line = clean_path_text(text + start, end - start, false, false);
+        } else {
+            u64 a = start, b = end;
+            while (a < b && is_whitespace((u8)text[a])) a++;
+            while (b > a && is_whitespace((u8)text[b - 1])) b--;
+            line = Str{b - a, text + a};
+        }
+        if (line.len) {
+            if (start == 0) {
+                // The field's last content, never an entry.
+                if (paths && remember_last_path) {
+                    strbuf_set(&path_field, line);
+                    strbuf_append(&path_field, 1, "/");
+                } else if (!paths && remember_last_query) {
+                    strbuf_set(&query_field, line);
+                }
+            } else if (paths) {
+                StrBuf with_slash = strbuf_from_str(line);
+                strbuf_append(&with_slash, 1, "/");
+                append_item(list, strbuf_str(&with_slash));
+                os_free(with_slash.data);
+            } else {
+                append_item(list, line);
+            }
+        }
+        if (end >= len) break;
+        start = end + 1;
+    }
+}
+
+static Str list_path(Str folder, const DynArray *list) {
+    Str name = saved_list_file_name(list);
+    if (!name.data) return name;
+    Str parts[] = {folder, name, Str{0, nullptr}};
+    return join_texts(parts);
+}
+
+void load_saved_list_in(Str folder, DynArray *list) {
+    if (portable) return;
+    Str path = list_path(folder, list);
+    if (!path.data) return;
+    FileContents file = os_read_entire_file(path);
+    if (!file.data) return;
+    read_saved_list_text(list, (char *)file.data, file.size);
+    os_free_file_contents(&file);
+}
+
+void load_saved_list(DynArray *list) {
+    load_saved_list_in(os_exe_folder(), list);
+}
+
+void build_saved_list_text(const DynArray *list, StrBuf *out) {
+    out->len = 0;
+    if (out->data) out->data[0] = 0;
+    if (list == &saved_paths) {
+        strbuf_append(out, path_field.len, path_field.data);
+        // Cleaned on the copy: the field itself keeps its trailing slash.
+        Str line = clean_path_text(out->data, out->len, false, false);
+        if (line.len) memmove(out->data, line.data, line.len);
+        out->len = line.len;
+        if (out->data) out->data[out->len] = 0;
+    } else if (list == &saved_queries) {
+        strbuf_append(out, query_field.len, query_field.data);
+    } else {
+        return;
+    }
+    for (i64 i = 0; i < list->count; i++) {
+        const SavedItem *item = (const SavedItem *)array_at(list, sizeof(SavedItem), i);
+        if (!item->saved) continue;
+        strbuf_append(out, 2, "\r\n");
+        strbuf_append(out, item->text.len, item->text.data);
+    }
+}
+
+void save_saved_list_in(Str folder, DynArray *list) {
+    if (portable) return;
+    Str path = list_path(folder, list);
+    if (!path.data) return;
+    StrBuf text{};
+    strbuf_grow(&text, SAVE_BUFFER_CAP);
+    build_saved_list_text(list, &text);
+    // A list too large for one write is not written at all rather than cut.
+    if (text.data && text.len <= 0xFFFFFFFFu) os_write_file(path, text.data, (u32)text.len);
+    os_free(text.data);
+}
+
+void save_saved_list(DynArray *list) {
+    save_saved_list_in(os_exe_folder(), list);
+}
+
+static bool list_holds(const DynArray *list, Str text) {
+    for (i64 i = 0; i < list->count; i++) {
+        const SavedItem *item = (const SavedItem *)array_at(list, sizeof(SavedItem), i);
+        if (item->saved && str_equal(strbuf_str(&item->text), text)) return true;
+    }
+    return false;
+}
+
+void refresh_saved_marks(TextField *field) {
+    if (!field) field = focused_field.load();
+    if (field == &path_field) {
+        Str clean = clean_path_text(field, true, true);
+        if (clean.len) memmove(field->data, clean.data, clean.len);
+        field->len = clean.len;
+        if (field->data) field->data[field->len] = 0;
+        path_is_saved = list_holds(&saved_paths, strbuf_str(field));
+    } else if (field == &query_field) {
+        query_is_saved = list_holds(&saved_queries, strbuf_str(field));
+    }
+}

@@ -1,5 +1,7 @@
 // The saved paths and saved queries: their files beside the executable, the
-// lists in memory and the two marks. Interface thread only.
+// lists in memory and the two marks. Interface thread only; the path field
+// is cleaned in place, so once the search thread runs the caller holds
+// results_lock around refresh_saved_marks and load_saved_list.
 #pragma once
 
 #include "core/buffers.h"
@@ -19,8 +21,27 @@ extern bool query_is_saved;
 enum { SAVED_LIST_CAP = 128 };
 
 void saved_lists_init(void);             // both lists, empty, capacity 128
-void load_saved_list(DynArray *list);    // saved_paths or saved_queries
+// Reads the list's file (saved_paths or saved_queries) into the list; the
+// first line may set its field. Nothing happens in portable mode.
+void load_saved_list(DynArray *list);
+// Rewrites the list's file: the field's text, then the saved entries.
+// Nothing is written in portable mode.
 void save_saved_list(DynArray *list);
 // Recomputes the mark of one field (null: the focused field); cleans the
 // path field's text.
 void refresh_saved_marks(TextField *field);
+
+// The same with the folder of the files given (tests use their own); these
+// too do nothing in portable mode.
+void load_saved_list_in(Str folder, DynArray *list);
+void save_saved_list_in(Str folder, DynArray *list);
+
+// "saved_paths.txt" or "saved_queries.txt"; empty for any other list.
+Str saved_list_file_name(const DynArray *list);
+// Fills the list from a file's bytes, which it rewrites in place
+// (backslashes become slashes, lines are cleaned).
+void read_saved_list_text(DynArray *list, char *text, u64 len);
+// The file's bytes: the field line, then CR LF and each saved entry.
+void build_saved_list_text(const DynArray *list, StrBuf *out);
+// Releases every entry's text; the list keeps its room.
+void clear_saved_list(DynArray *list);

@@ -1,5 +1,22 @@
 #include "config/settings.h"
 
+#include <limits.h>
+
+#include "config/portable.h"
+#include "core/text.h"
+
+// The one place that chooses the default click commands per platform.
+#ifdef _WIN32
+#define DEFAULT_LEFT_CLICK \
+    "\"C:/Program Files/Sublime Text/sublime_text.exe\" \"{trwx_file_folder}/{trwx_file_name}\":{trwx_row}:{trwx_column}"
+#define DEFAULT_RIGHT_CLICK "explorer /select,\"{trwx_file_folder_bs}\\{trwx_file_name}\""
+#else
+#define DEFAULT_LEFT_CLICK "xdg-open \"{trwx_file_folder}{trwx_file_name}\""
+#define DEFAULT_RIGHT_CLICK "xdg-open \"{trwx_file_folder}\""
+#endif
+const Str default_left_click_cmd = STR_LIT(DEFAULT_LEFT_CLICK);
+const Str default_right_click_cmd = STR_LIT(DEFAULT_RIGHT_CLICK);
+
 i32 font_size = 14;
 i32 line_height = 15;
 i32 text_y_offset = 12;
@@ -7,5 +24,220 @@ bool show_full_paths = false;
 bool remember_last_path = true;
 bool remember_last_query = true;
 i64 max_file_size = 10000000;
-Str left_click_cmd;
-Str right_click_cmd;
+Str left_click_cmd = STR_LIT(DEFAULT_LEFT_CLICK);
+Str right_click_cmd = STR_LIT(DEFAULT_RIGHT_CLICK);
+
+FileContents settings_text;
+StrBuf font_file_path;
+bool font_loaded;
+
+void restore_default_settings(void) {
+    font_size = 14;
+    line_height = 15;
+    text_y_offset = 12;
+    show_full_paths = false;
+    remember_last_path = true;
+    remember_last_query = true;
+    max_file_size = 10000000;
+    left_click_cmd = default_left_click_cmd;
+    right_click_cmd = default_right_click_cmd;
+}
+
+static bool is_digit(u8 c) { return c >= '0' && c <= '9'; }
+
+i32 parse_settings_int(Str value) {
+    const u8 *s = (const u8 *)value.data;
+    u64 i = 0;
+    bool negative = false;
+    if (value.len && s[0] == '-') {
+        negative = true;
+        i = 1;
+    }
+    // Saturates instead of overflowing: a run of digits longer than any
+    // font size still gives a definite (absurd) number.
+    i64 n = 0;
+    for (; i < value.len; i++) {
+        if (is_digit(s[i])) {
+            n = n * 10 + (s[i] - '0');
+            if (n > INT32_MAX) n = INT32_MAX;
+        } else if (s[i] != '_') {
+            break;
+        }
+    }
+    return (i32)(negative ? -n : n);
+}
+
+bool parse_settings_bool(Str value) {
+    static const char *const truths[] = {"", "1", "ok", "yes", "true"};
+    if (value.len == 1 && value.data[0] == '1') return true;
+    if (value.len == 1) return ascii_fold((u8)value.data[0]) == 'y';
+    if (value.len < 2 || value.len > 4) return false;
+    const char *t = truths[value.len];
+    for (u64 i = 0; i < value.len; i++)
+        if (ascii_fold((u8)value.data[i]) != (u8)t[i]) return false;
+    return true;
+}
+
+static i64 saturating_add(i64 a, i64 b) {
+    i64 r;
+    if (__builtin_add_overflow(a, b, &r)) return b > 0 ? INT64_MAX : INT64_MIN;
+    return r;
+}
+
+static i64 saturating_mul(i64 a, i64 b) {
+    i64 r;
+    if (__builtin_mul_overflow(a, b, &r)) return INT64_MAX;  // both are never negative here
+    return r;
+}
+
+i64 parse_max_file_size(Str value) {
+    const u8 *s = (const u8 *)value.data;
+    u64 len = value.len, p = 0;
+    i64 total = 0;
+    for (;;) {
+        bool negative = false;
+        if (p < len && s[p] == '-') {
+            negative = true;
+            p++;
+            while (p < len && is_whitespace(s[p])) p++;
+        }
+        if (p >= len || !is_digit(s[p])) break;
+        i64 n = 0;
+        while (p < len && is_digit(s[p])) n = saturating_add(saturating_mul(n, 10), s[p++] - '0');
+        while (p < len && is_whitespace(s[p])) p++;
+        if (p < len) {
+            switch (ascii_fold(s[p])) {
+            case 'k': n = saturating_mul(n, 1000); break;
+            case 'm': n = saturating_mul(n, 1000000); break;
+            case 'g': n = saturating_mul(n, 1000000000); break;
+            case 't': n = saturating_mul(n, 1000000000000); break;
+            default: break;  // any other unit byte is stepped over
+            }
+            p++;
+            if (p < len && ascii_fold(s[p]) == 'b') p++;
+            while (p < len && is_whitespace(s[p])) p++;
+        }
+        total = saturating_add(total, negative ? -n : n);
+        if (p >= len) break;
+    }
+    return total;
+}
+
+i32 parse_settings_fraction(Str value, i32 of) {
+    f64 r = parse_real(value) * (f64)of;
+    if (!(r == r)) return 0;  // NaN from an endless run of digits times 0
+    if (r >= (f64)INT32_MAX) return INT32_MAX;
+    if (r <= (f64)INT32_MIN) return INT32_MIN;
+    return (i32)r;  // truncates toward zero
+}
+
+static bool font_path_is_absolute(Str path) {
+#ifdef _WIN32
+    if (memchr(path.data, ':', path.len)) return true;
+    return path.data[0] == '/' || path.data[0] == '\\';
+#else
+    // Drive letters and backslashes mean nothing here: only a leading slash
+    // makes a path absolute.
+    return path.data[0] == '/';
+#endif
+}
+
+Str font_file_value_path(Str value, Str exe_folder) {
+    if (value.len >= 2 && value.data[0] == '"' && value.data[value.len - 1] == '"')
+        value = Str{value.len - 2, value.data + 1};
+    if (value.len == 0 || font_path_is_absolute(value)) return value;
+    Str parts[] = {exe_folder, value, Str{0, nullptr}};
+    return join_texts(parts);
+}
+
+static bool key_is(Str key, Str name) { return str_equal(key, name); }
+
+static void apply_setting(Str key, Str value, Str exe_folder) {
+    if (key_is(key, STR_LIT("font_file"))) {
+        settings_load_font(font_file_value_path(value, exe_folder));
+    } else if (key_is(key, STR_LIT("font_size"))) {
+        font_size = parse_settings_int(value);
+    } else if (key_is(key, STR_LIT("line_height"))) {
+        line_height = parse_settings_fraction(value, font_size);
+    } else if (key_is(key, STR_LIT("text_y_offset"))) {
+        text_y_offset = parse_settings_fraction(value, font_size);
+    } else if (key_is(key, STR_LIT("show_full_paths"))) {
+        show_full_paths = parse_settings_bool(value);
+    } else if (key_is(key, STR_LIT("remember_last_path"))) {
+        remember_last_path = parse_settings_bool(value);
+    } else if (key_is(key, STR_LIT("remember_last_query"))) {
+        remember_last_query = parse_settings_bool(value);
+    } else if (key_is(key, STR_LIT("max_file_size"))) {
+        max_file_size = parse_max_file_size(value);
+    } else if (key_is(key, STR_LIT("left_click_cmd"))) {
+        left_click_cmd = value;
+    } else if (key_is(key, STR_LIT("right_click_cmd"))) {
+        right_click_cmd = value;
+    }
+}
+
+void read_settings_text(Str text, Str exe_folder) {
+    restore_default_settings();
+    // The metrics start at 0 so that the defaults step can tell a missing
+    // font_size, and fractions read before font_size come out as 0.
+    font_size = 0;
+    line_height = 0;
+    text_y_offset = 0;
+    const u8 *s = (const u8 *)text.data;
+    u64 n = text.len, i = 0;
+    while (i < n) {
+        while (i < n && is_whitespace(s[i])) i++;
+        if (i >= n) break;
+        if (s[i] == '#') {
+            while (i < n && s[i] != '\n') i++;
+            continue;
+        }
+        u64 key_start = i;
+        while (i < n && !is_whitespace(s[i])) i++;
+        Str key{i - key_start, text.data + key_start};
+        // This skip crosses line breaks: a key alone on its line takes the
+        // next non-blank line as its value.
+        while (i < n && is_whitespace(s[i])) i++;
+        u64 value_start = i;
+        while (i < n && s[i] != '\n') i++;
+        u64 value_end = i;
+        while (value_end > value_start && is_whitespace(s[value_end - 1])) value_end--;
+        apply_setting(key, Str{value_end - value_start, text.data + value_start}, exe_folder);
+        if (i < n) i++;
+    }
+}
+
+void read_settings_file(Str exe_folder) {
+    Str parts[] = {exe_folder, STR_LIT("settings.txt"), Str{0, nullptr}};
+    Str path = join_texts(parts);
+    if (!path.data) return;
+    FileContents file = os_read_entire_file(path);
+    if (!file.data) return;
+    read_settings_text(Str{file.size, (const char *)file.data}, exe_folder);
+    // The commands now point into the new text, or at the built-in values;
+    // nothing points into an earlier one any more.
+    os_free_file_contents(&settings_text);
+    settings_text = file;
+}
+
+void apply_settings_defaults(Str exe_folder) {
+    if (font_size < 1) {
+        font_size = 14;
+        line_height = 15;
+        text_y_offset = 12;
+    } else if (line_height < 1) {
+        line_height = font_size;
+    }
+    if (max_file_size < 0) max_file_size = 0;
+    if (!font_loaded) {
+        Str parts[] = {exe_folder, STR_LIT("source_code_pro.otf"), Str{0, nullptr}};
+        settings_load_font(join_texts(parts));
+    }
+}
+
+void load_settings_in(Str exe_folder) {
+    if (!portable) read_settings_file(exe_folder);
+    apply_settings_defaults(exe_folder);
+}
+
+void load_settings(void) { load_settings_in(os_exe_folder()); }

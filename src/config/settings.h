@@ -3,7 +3,8 @@
 // reads max_file_size, which is set before it starts.
 #pragma once
 
-#include "core/base.h"
+#include "core/buffers.h"
+#include "platform/os.h"
 
 extern i32 font_size;        // pixels at 96 DPI
 extern i32 line_height;      // pixels at 96 DPI
@@ -12,5 +13,55 @@ extern bool show_full_paths;
 extern bool remember_last_path;
 extern bool remember_last_query;
 extern i64 max_file_size;    // bytes; 0 means no limit
-extern Str left_click_cmd;
+extern Str left_click_cmd;   // empty: the click runs nothing
 extern Str right_click_cmd;
+
+// The click commands used when settings.txt names none. Windows opens the
+// editor at the hit and selects the file in explorer; Linux hands the file,
+// and for the right button its folder, to the desktop (xdg-open).
+extern const Str default_left_click_cmd;
+extern const Str default_right_click_cmd;
+
+// The file settings.txt was read into; the two commands are views into it,
+// so it is kept for the program's lifetime.
+extern FileContents settings_text;
+
+// The font the settings asked for last: the path handed to
+// settings_load_font (the configured font_file, then the default font
+// beside the executable), and whether that load succeeded.
+extern StrBuf font_file_path;
+extern bool font_loaded;
+
+// Start-up, step 12: reads settings.txt beside the executable unless
+// portable, then applies the defaults and loads the font. Every case ends
+// with usable values.
+void load_settings(void);
+void load_settings_in(Str exe_folder);
+
+// The two steps, with the executable's folder passed in (tests use their own).
+// read_settings_file leaves everything as it is when the file is missing.
+void read_settings_file(Str exe_folder);
+void apply_settings_defaults(Str exe_folder);
+
+// Reads settings text: starts from the built-in values with the three
+// metrics at 0, then applies each entry as it is read. The command values
+// are views into text, which must outlive them.
+void read_settings_text(Str text, Str exe_folder);
+
+// The built-in values (metrics 14, 15, 12; default commands; no font).
+void restore_default_settings(void);
+
+// The value rules, one per kind of key.
+i32 parse_settings_int(Str value);       // font_size
+bool parse_settings_bool(Str value);     // 1 Y OK YES TRUE, any case
+i64 parse_max_file_size(Str value);      // sum of terms with K M G T units
+i32 parse_settings_fraction(Str value, i32 of);  // line_height, text_y_offset
+// The font path a font_file value names: quotes removed, relative paths
+// joined to the executable's folder (in frame_arena).
+Str font_file_value_path(Str value, Str exe_folder);
+
+// Loads the font at path as the program's one font, replacing the one loaded
+// so far; false when it cannot be read or is not a font. Records the path
+// in font_file_path. Lives in settings_font.cpp, the one place that reaches
+// the font loader.
+bool settings_load_font(Str path);

@@ -83,6 +83,11 @@ u64 os_ticks_to_us(u64 ticks);
 // ---- Other programs -----------------------------------------------------
 void os_run_command(Str command_line);  // detached, never waited for
 void os_shell_open(Str path);           // the desktop opens the path
+// POSIX only (click commands there): starts args[0], searched in PATH when it
+// holds no slash, with args[1..count) as its arguments, directly and without
+// a shell; detached, never waited for, no zombie left. False when the
+// program is not found or cannot be started. Windows starts command lines.
+bool os_run_argv(const Str *args, u32 count);
 
 // ---- Diagnostics --------------------------------------------------------
 void os_write_stdout(const char *data, u64 len);

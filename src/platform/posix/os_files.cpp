@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platform/os.h"
 #include "platform/posix/posix_internal.h"
 
@@ -62,15 +64,31 @@ void os_free_file_contents(FileContents *contents) {
     contents->size = 0;
 }
 
+// Each write gets its own temporary name (process and a counter), so two
+// writers of the same file, or a temporary left by a killed process, never
+// meet in one file.
+static std::atomic<u32> write_counter{0};
+
 i32 os_write_file(Str path, const void *data, u32 len) {
     char p[POSIX_PATH_MAX];
-    char tmp[POSIX_PATH_MAX + 32];
+    char tmp[POSIX_PATH_MAX + 64];
     if (!posix_path(path, p)) return 1;
-    // The bytes go to a temporary file beside the target, which is then
-    // renamed over it: the target is always either the old or the new file.
-    int n = snprintf(tmp, sizeof(tmp), "%s.tmp%ld", p, (long)getpid());
-    if (n < 0 || n >= (int)sizeof(tmp)) return 1;
-    int fd = open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // The bytes go to a hidden temporary file beside the target, which is
+    // then renamed over it: the target is always either the old or the new
+    // file, whenever the process dies or the disk fills up.
+    const char *slash = strrchr(p, '/');
+    int folder_len = slash ? (int)(slash - p + 1) : 0;
+    const char *name = p + folder_len;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+        // The name is cut so that the temporary's name stays within the
+        // system's 255-byte limit when the target's is.
+        int n = snprintf(tmp, sizeof(tmp), "%.*s.%.200s.%ld.%u.tmp", folder_len, p, name, (long)getpid(),
+                         (unsigned)write_counter.fetch_add(1));
+        if (n < 0 || n >= (int)sizeof(tmp)) return 1;
+        fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) return 1;
+    }
     if (fd < 0) return 1;
     const u8 *bytes = (const u8 *)data;
     u64 done = 0;
@@ -84,6 +102,8 @@ i32 os_write_file(Str path, const void *data, u32 len) {
         }
         done += (u64)w;
     }
+    // On disk before the rename, so that a crash of the whole system cannot
+    // leave the new name with the old, empty contents.
     if (ok && fsync(fd) != 0) ok = false;
     if (close(fd) != 0) ok = false;
     if (!ok) {

@@ -1,0 +1,42 @@
+#include "app/command_line.h"
+
+#include "core/arena.h"
+#include "core/text.h"
+#include "platform/os.h"
+#include "search/shared.h"
+
+static bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+void read_command_line(Str line) {
+    const char *s = line.data;
+    u64 n = line.len, i = 0;
+    while (i < n && is_blank(s[i])) i++;
+    if (i >= n) return;
+    // The program's own token: quoted up to its closing quote, otherwise up
+    // to and including the first space (a tab does not end it).
+    if (s[i] == '"') {
+        const char *close = (const char *)memchr(s + i + 1, '"', n - i - 1);
+        if (!close) return;
+        i = (u64)(close - s) + 1;
+    } else {
+        const char *space = (const char *)memchr(s + i, ' ', n - i);
+        if (!space) return;
+        i = (u64)(space - s) + 1;
+    }
+    while (i < n && is_blank(s[i])) i++;
+    if (i < n && s[i] == '"') {
+        const char *close = (const char *)memchr(s + i + 1, '"', n - i - 1);
+        if (!close) return;  // an unclosed path takes neither path nor query
+        Str raw{(u64)(close - (s + i + 1)), s + i + 1};
+        Str copy = arena_copy(&frame_arena, raw);
+        if (copy.data) {
+            Str path = clean_path_text((char *)copy.data, copy.len, true, false);
+            if (path.len) strbuf_set(&path_field, path);
+        }
+        i = (u64)(close - s) + 1;
+        while (i < n && is_blank(s[i])) i++;
+    }
+    if (i < n && s[i] == '-') strbuf_set(&query_field, Str{n - i - 1, s + i + 1});
+}
+
+void read_command_line(void) { read_command_line(os_command_line()); }

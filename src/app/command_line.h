@@ -1,0 +1,11 @@
+// The command-line reader: an optional double-quoted folder, then "-" and
+// the query. Start-up only (before the search thread starts); what it finds
+// replaces the fields' contents.
+#pragma once
+
+#include "core/base.h"
+
+// Reads the process's command line (os_command_line).
+void read_command_line(void);
+// Reads one command-line text, the program's own token first.
+void read_command_line(Str line);

@@ -1,0 +1,27 @@
+// Click commands: the template of the clicked button expanded for one hit
+// and started as a detached process. Interface thread only, while the frame
+// that drew the hit holds results_lock.
+#pragma once
+
+#include "core/buffers.h"
+#include "search/shared.h"
+
+// Holds the template of a click; the result list also uses it as scratch.
+extern StrBuf command_buffer;
+
+// Replaces each placeholder in buf by its value for the hit, walking once
+// from the start; inserted text is never looked into again. With
+// guard_leading_dash set, a file or folder value that would start buf and
+// begins with "-" gets "./" in front, so that it cannot read as an option.
+void expand_click_command(StrBuf *buf, const SearchFile *file, const SearchHit *hit, bool guard_leading_dash);
+
+// The program and its arguments for a template: split first, then each
+// argument expanded on its own, so a name with spaces or quotes stays
+// inside the argument it was written in. Appends StrBufs to args; release
+// with free_command_args.
+void click_command_args(Str command_template, const SearchFile *file, const SearchHit *hit, DynArray *args);
+
+// Expands command_buffer for the hit and starts it; reports nothing. On
+// Windows the expanded text is the command line; elsewhere the template is
+// split into arguments first and the program is started without a shell.
+void run_click_command(const SearchFile *file, const SearchHit *hit);

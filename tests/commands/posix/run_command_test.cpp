@@ -1,0 +1,204 @@
+// Starting programs for real: a recorder script writes the arguments it got,
+// one per line, so a test sees exactly what was started and what was not.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "commands/click_command.h"
+#include "config/settings.h"
+#include "core/text.h"
+#include "platform/os.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A script at dir/relative that records its arguments into out_path (whole
+// file at once, so a reader never sees half of it) and, if asked, its pid
+// and then sleeps.
+void write_recorder(const TempDir &d, const std::string &relative, const std::string &out_path, bool linger = false) {
+    std::string script = "#!/bin/sh\n"
+                         "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out_path + ".part'\n"
+                         "mv '" + out_path + ".part' '" + out_path + "'\n";
+    if (linger) script += "echo $$ > '" + out_path + ".pid.part'; mv '" + out_path + ".pid.part' '" + out_path + ".pid'\nexec sleep 30\n";
+    d.write(relative, script);
+    fs::permissions(d.path() + relative, fs::perms::owner_all);
+}
+
+bool wait_for_file(const std::string &path) {
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!fs::exists(path)) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::vector<std::string> recorded(const std::string &path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Parent pid, session id and state of a process, from /proc.
+struct ProcInfo {
+    bool found = false;
+    char state = 0;
+    long ppid = 0, sid = 0;
+};
+ProcInfo proc_info(long pid) {
+    ProcInfo info;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return info;
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) return info;
+    long pgrp = 0;
+    if (sscanf(stat.c_str() + close + 1, " %c %ld %ld %ld", &info.state, &info.ppid, &pgrp, &info.sid) != 4) return info;
+    info.found = true;
+    return info;
+}
+
+// Our children that are zombies right now.
+int zombie_children() {
+    int zombies = 0;
+    DIR *dir = opendir("/proc");
+    if (!dir) return 0;
+    while (dirent *e = readdir(dir)) {
+        long pid = atol(e->d_name);
+        if (pid <= 0) continue;
+        ProcInfo info = proc_info(pid);
+        if (info.found && info.ppid == getpid() && info.state == 'Z') zombies++;
+    }
+    closedir(dir);
+    return zombies;
+}
+
+// PATH pointed at a folder of fake programs for one test.
+struct PathOverride {
+    std::string old;
+    explicit PathOverride(const std::string &dir) {
+        const char *p = getenv("PATH");
+        old = p ? p : "";
+        setenv("PATH", (dir + ":" + old).c_str(), 1);
+    }
+    ~PathOverride() { setenv("PATH", old.c_str(), 1); }
+};
+
+}  // namespace
+
+TEST(RunCommand, HostileFileNameReachesTheProgramAsOneArgument) {
+    TempDir d;
+    std::string out = d.path() + "args.txt";
+    write_recorder(d, "bin dir/recorder", out);
+    const char *name = "a \"b\" c $(touch pwned) `touch pwned2`; touch pwned3 'q' -rf.txt";
+    std::string folder = d.path() + "src \"dir\" $(touch pwned4)/";
+    SearchFile file{to_str(folder), str_cstr(name)};
+    SearchHit hit{};
+    hit.line = 12;
+    hit.column = 5;
+    std::string templ = "\"" + d.path() + "bin dir/recorder\" \"{trwx_file_folder}{trwx_file_name}\" {trwx_row}:{trwx_column}";
+    strbuf_set(&command_buffer, to_str(templ));
+    std::string cwd = fs::current_path().string() + "/";
+    for (const char *p : {"pwned", "pwned2", "pwned3", "pwned4"}) ASSERT_FALSE(fs::exists(cwd + p)) << cwd + p;
+
+    run_click_command(&file, &hit);
+    ASSERT_TRUE(wait_for_file(out));
+    EXPECT_EQ(recorded(out), (std::vector<std::string>{folder + name, "12:5"}));
+    // Nothing else ran: no shell ever saw the name.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const char *p : {"pwned", "pwned2", "pwned3", "pwned4"}) {
+        EXPECT_FALSE(fs::exists(cwd + p)) << p;
+        EXPECT_FALSE(fs::exists(d.path() + p)) << p;
+        EXPECT_FALSE(fs::exists(folder + p)) << p;
+    }
+    strbuf_set(&command_buffer, STR_LIT(""));
+}
+
+TEST(RunCommand, StartsDetachedWithoutWaitingOrZombies) {
+    TempDir d;
+    std::string out = d.path() + "args.txt";
+    write_recorder(d, "recorder", out, true);
+    std::string program = d.path() + "recorder";
+    Str args[] = {to_str(program), STR_LIT("one")};
+    ASSERT_TRUE(os_run_argv(args, 2));
+    // It returned while the program still runs (it sleeps for 30 s).
+    ASSERT_TRUE(wait_for_file(out + ".pid"));
+    long pid = atol(read_file_text(out + ".pid").c_str());
+    ASSERT_GT(pid, 0);
+    ProcInfo info = proc_info(pid);
+    ASSERT_TRUE(info.found);
+    // Not our child, so it can never become our zombie; and in a session of
+    // its own, away from our terminal.
+    EXPECT_NE(info.ppid, (long)getpid());
+    EXPECT_NE(info.sid, (long)getsid(0));
+    EXPECT_EQ(zombie_children(), 0);
+    kill((pid_t)pid, SIGKILL);
+    EXPECT_EQ(recorded(out), std::vector<std::string>{"one"});
+}
+
+TEST(RunCommand, MissingProgramsAndBadArgumentsStartNothing) {
+    Str missing[] = {STR_LIT("trawlix-no-such-program-zz")};
+    EXPECT_FALSE(os_run_argv(missing, 1));
+    Str absolute[] = {STR_LIT("/nonexistent/folder/prog")};
+    EXPECT_FALSE(os_run_argv(absolute, 1));
+    Str folder[] = {STR_LIT("/tmp")};
+    EXPECT_FALSE(os_run_argv(folder, 1));
+    Str empty[] = {STR_LIT("")};
+    EXPECT_FALSE(os_run_argv(empty, 1));
+    EXPECT_FALSE(os_run_argv(nullptr, 0));
+    Str with_nul[] = {STR_LIT("true"), Str{3, "a\0b"}};
+    EXPECT_FALSE(os_run_argv(with_nul, 2));
+    os_run_command(STR_LIT("trawlix-no-such-program-zz a b"));
+    os_run_command(STR_LIT(""));
+    os_run_command(STR_LIT("   "));
+    EXPECT_EQ(zombie_children(), 0);
+}
+
+TEST(RunCommand, CommandLineIsSplitWithQuotesAndPlainBackslashes) {
+    TempDir d;
+    std::string out = d.path() + "args.txt";
+    write_recorder(d, "my bin/rec", out);
+    os_run_command(to_str("\"" + d.path() + "my bin/rec\"  \"a  b\" c\\d \"\" x\"y z\""));
+    ASSERT_TRUE(wait_for_file(out));
+    EXPECT_EQ(recorded(out), (std::vector<std::string>{"a  b", "c\\d", "", "xy z"}));
+}
+
+TEST(RunCommand, DesktopOpenAndLinuxDefaultsGoThroughXdgOpen) {
+    TempDir d;
+    std::string out = d.path() + "args.txt";
+    write_recorder(d, "fake/xdg-open", out);
+    PathOverride path(d.path() + "fake");
+
+    os_shell_open(STR_LIT("/home/u/my folder/"));
+    ASSERT_TRUE(wait_for_file(out));
+    EXPECT_EQ(recorded(out), std::vector<std::string>{"/home/u/my folder/"});
+    fs::remove(out);
+
+    SearchFile file{STR_LIT("/home/u/src/"), STR_LIT("main file.c")};
+    SearchHit hit{};
+    hit.line = 3;
+    hit.column = 9;
+    strbuf_set(&command_buffer, default_left_click_cmd);
+    run_click_command(&file, &hit);
+    ASSERT_TRUE(wait_for_file(out));
+    EXPECT_EQ(recorded(out), std::vector<std::string>{"/home/u/src/main file.c"});
+    fs::remove(out);
+
+    strbuf_set(&command_buffer, default_right_click_cmd);
+    run_click_command(&file, &hit);
+    ASSERT_TRUE(wait_for_file(out));
+    EXPECT_EQ(recorded(out), std::vector<std::string>{"/home/u/src/"});
+    strbuf_set(&command_buffer, STR_LIT(""));
+}

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "config/portable.h"
+#include "config/remembered_state.h"
+#include "search/shared.h"
+#include "test_support.h"
+
+namespace {
+
+void reset_start_values() {
+    state_loaded = false;
+    window_start_x = window_start_y = WINDOW_POS_DEFAULT;
+    window_start_width = window_start_height = 500;
+    case_sensitive = true;
+}
+
+std::string le32(u32 v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; i++) s[i] = (char)(v >> (8 * i));
+    return s;
+}
+
+std::string record(u32 version, i32 x, i32 y, i32 w, i32 h, i32 case_on) {
+    return le32(version) + le32((u32)x) + le32((u32)y) + le32((u32)w) + le32((u32)h) + le32((u32)case_on);
+}
+
+struct Expect {
+    bool loaded;
+    i32 x, y, w, h;
+    bool case_on;
+};
+
+}  // namespace
+
+TEST(RememberedState, FixtureTable) {
+    const i32 U = WINDOW_POS_DEFAULT;
+    struct Case {
+        const char *what;
+        std::string bytes;
+        Expect want;
+    } cases[] = {
+        {"full record", record(1, -1200, 40, 300, 700, 0), {true, -1200, 40, 500, 700, false}},
+        {"large window", record(1, 10, 20, 2500, 1400, 1), {true, 10, 20, 2500, 1400, true}},
+        {"any non-zero case value", record(1, 0, 0, 600, 600, 7), {true, 0, 0, 600, 600, true}},
+        {"negative size", record(1, 5, 5, -10, INT32_MIN, 0), {true, 5, 5, 500, 500, false}},
+        {"four bytes holding 1", le32(1), {true, 0, 0, 500, 500, false}},
+        {"twelve bytes", le32(1) + le32(5) + le32(6), {true, 5, 6, 500, 500, false}},
+        {"cut inside the case value", record(1, 1, 2, 900, 800, 1).substr(0, 21), {true, 1, 2, 900, 800, true}},
+        {"bytes after the 24th", record(1, 3, 4, 700, 600, 1) + "garbage" + std::string(100, '\xff'),
+         {true, 3, 4, 700, 600, true}},
+        {"empty file", "", {true, U, U, 500, 500, true}},
+        {"three bytes read as 1 and zeros", std::string("\x01\x00\x00", 3), {true, 0, 0, 500, 500, false}},
+        {"three bytes of 2", std::string("\x02\x00\x00", 3), {true, U, U, 500, 500, true}},
+        {"version 2", record(2, 10, 10, 800, 800, 0), {true, U, U, 500, 500, true}},
+        {"version 0", record(0, 10, 10, 800, 800, 0), {true, U, U, 500, 500, true}},
+        {"big-endian 1", std::string("\0\0\0\x01", 4) + std::string(20, '\0'), {true, U, U, 500, 500, true}},
+        {"text", "hello world, not a state file at all", {true, U, U, 500, 500, true}},
+    };
+    TempDir d;
+    std::string path = d.path() + "remember.state";
+    for (const Case &c : cases) {
+        reset_start_values();
+        d.write("remember.state", c.bytes);
+        load_remembered_state_from(to_str(path));
+        EXPECT_EQ(state_loaded, c.want.loaded) << c.what;
+        EXPECT_EQ(window_start_x, c.want.x) << c.what;
+        EXPECT_EQ(window_start_y, c.want.y) << c.what;
+        EXPECT_EQ(window_start_width, c.want.w) << c.what;
+        EXPECT_EQ(window_start_height, c.want.h) << c.what;
+        EXPECT_EQ(case_sensitive.load(), c.want.case_on) << c.what;
+    }
+    // No file, or a folder in its place: nothing is loaded and nothing changes.
+    for (const std::string &p : {d.path() + "missing.state", d.path()}) {
+        reset_start_values();
+        load_remembered_state_from(to_str(p));
+        EXPECT_FALSE(state_loaded) << p;
+        EXPECT_EQ(window_start_x, WINDOW_POS_DEFAULT);
+        EXPECT_EQ(window_start_width, 500);
+        EXPECT_TRUE(case_sensitive.load());
+    }
+    reset_start_values();
+}
+
+TEST(RememberedState, SavedBytesAndRoundTrip) {
+    TempDir d;
+    std::string path = d.path() + "remember.state";
+    Window w{};
+    w.client_x = -5;
+    w.client_y = 30;
+    w.client_width = 800;
+    w.client_height = 600;
+    case_sensitive = false;
+    save_remembered_state_to(to_str(path), &w);
+    EXPECT_EQ(read_file_text(path), record(1, -5, 30, 800, 600, 0));
+
+    reset_start_values();
+    load_remembered_state_from(to_str(path));
+    EXPECT_TRUE(state_loaded);
+    EXPECT_EQ(window_start_x, -5);
+    EXPECT_EQ(window_start_y, 30);
+    EXPECT_EQ(window_start_width, 800);
+    EXPECT_EQ(window_start_height, 600);
+    EXPECT_FALSE(case_sensitive.load());
+
+    // Coordinates are cut to 32 bits.
+    w.client_x = ((i64)1 << 32) + 7;
+    w.client_y = -((i64)1 << 33) - 2;
+    case_sensitive = true;
+    save_remembered_state_to(to_str(path), &w);
+    EXPECT_EQ(read_file_text(path), record(1, 7, -2, 800, 600, 1));
+
+    // Toggling the case mode twice leaves the file as it was.
+    std::string before = read_file_text(path);
+    case_sensitive = !case_sensitive;
+    save_remembered_state_to(to_str(path), &w);
+    EXPECT_NE(read_file_text(path), before);
+    case_sensitive = !case_sensitive;
+    save_remembered_state_to(to_str(path), &w);
+    EXPECT_EQ(read_file_text(path), before);
+
+    // A folder that does not exist: the write fails quietly.
+    save_remembered_state_to(to_str(d.path() + "no/remember.state"), &w);
+    save_remembered_state_to(to_str(path), nullptr);
+    EXPECT_EQ(read_file_text(path), before);
+    reset_start_values();
+}
+
+TEST(RememberedState, PortableModeReadsAndWritesNothing) {
+    TempDir d;
+    std::string path = d.path() + "remember.state";
+    Window w{};
+    w.client_width = w.client_height = 900;
+    portable = true;
+    reset_start_values();
+    save_remembered_state_to(to_str(path), &w);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    d.write("remember.state", record(1, 1, 2, 900, 900, 0));
+    load_remembered_state_from(to_str(path));
+    portable = false;
+    EXPECT_FALSE(state_loaded);
+    EXPECT_EQ(window_start_width, 500);
+    EXPECT_TRUE(case_sensitive.load());
+    reset_start_values();
+}

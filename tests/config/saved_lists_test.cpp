@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include "config/portable.h"
+#include "config/saved_lists.h"
+#include "config/settings.h"
+#include "core/text.h"
+#include "test_support.h"
+
+namespace {
+
+struct SavedListsTest : ::testing::Test {
+    void SetUp() override {
+        if (!saved_paths.items) saved_lists_init();
+        clear_saved_list(&saved_paths);
+        clear_saved_list(&saved_queries);
+        strbuf_set(&path_field, STR_LIT(""));
+        strbuf_set(&query_field, STR_LIT(""));
+        restore_default_settings();
+        portable = false;
+    }
+    void TearDown() override {
+        clear_saved_list(&saved_paths);
+        clear_saved_list(&saved_queries);
+        strbuf_set(&path_field, STR_LIT(""));
+        strbuf_set(&query_field, STR_LIT(""));
+        restore_default_settings();
+        portable = false;
+        focused_field = nullptr;
+    }
+};
+
+std::vector<std::string> entries(const DynArray &list, bool saved_only = false) {
+    std::vector<std::string> out;
+    for (i64 i = 0; i < list.count; i++) {
+        const SavedItem *item = (const SavedItem *)array_at(&list, sizeof(SavedItem), i);
+        if (saved_only && !item->saved) continue;
+        out.push_back(from_str(strbuf_str(&item->text)));
+    }
+    return out;
+}
+
+void add(DynArray *list, const std::string &text, bool saved = true) {
+    SavedItem item{};
+    item.saved = saved ? 1 : 0;
+    item.text = strbuf_from_str(to_str(text));
+    array_push(list, sizeof(SavedItem), &item);
+}
+
+void read_text(DynArray *list, std::string text) { read_saved_list_text(list, text.data(), text.size()); }
+
+std::string field_text(const TextField &f) { return from_str(strbuf_str(&f)); }
+
+}  // namespace
+
+TEST_F(SavedListsTest, PathsFileTable) {
+    struct Case {
+        const char *what;
+        std::string text;
+        std::string field;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"backslashes, doubled slashes, blank line", "C:\\work\\\r\nD:/src//\r\n\r\n", "C:/work/", {"D:/src/"}},
+        {"LF only, no final break", "/home/u\n/srv/a b/\n/x", "/home/u/", {"/srv/a b/", "/x/"}},
+        {"blank first line is skipped, next is an entry", "\r\n/a\n/b", "", {"/a/", "/b/"}},
+        {"spaces-only first line", "   \t \n/a", "", {"/a/"}},
+        {"quotes and tabs become spaces", "/q\n\"/my\tdir/\"\n", "/q/", {"/my dir/"}},
+        {"root and slash-only lines", "/\n//\n/r", "", {"/r/"}},
+        {"duplicates are kept", "/f\n/d\n/d\n", "/f/", {"/d/", "/d/"}},
+        {"leading spaces go", "  /lead  \n   /e/  ", "/lead/", {"/e/"}},
+        {"no line break at all", "/only", "/only/", {}},
+        {"empty file", "", "", {}},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        read_text(&saved_paths, c.text);
+        EXPECT_EQ(field_text(path_field), c.field) << c.what;
+        EXPECT_EQ(entries(saved_paths), c.want) << c.what;
+        EXPECT_EQ(field_text(query_field), "") << c.what;
+    }
+}
+
+TEST_F(SavedListsTest, QueriesFileTable) {
+    struct Case {
+        const char *what;
+        std::string text;
+        std::string field;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"first line is the query", "needle\r\nfoo bar\r\n  spaced  \r\n", "needle", {"foo bar", "spaced"}},
+        {"blank first line", "\r\nsecond\r\nthird", "", {"second", "third"}},
+        {"backslash comes back as a slash", "a\\b\r\nC:\\x", "a/b", {"C:/x"}},
+        {"quotes and inner tabs are kept", "\"q\" x\n\"in\tside\"", "\"q\" x", {"\"in\tside\""}},
+        {"two identical lines", "q\nsame\nsame", "q", {"same", "same"}},
+        {"whitespace-only lines are skipped", "q\n \t \r\n\nlast", "q", {"last"}},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        read_text(&saved_queries, c.text);
+        EXPECT_EQ(field_text(query_field), c.field) << c.what;
+        EXPECT_EQ(entries(saved_queries), c.want) << c.what;
+        EXPECT_EQ(field_text(path_field), "") << c.what;
+    }
+}
+
+TEST_F(SavedListsTest, RememberFlagsOffReadButIgnoreTheFirstLine) {
+    remember_last_path = false;
+    remember_last_query = false;
+    strbuf_set(&path_field, STR_LIT("/kept/"));
+    strbuf_set(&query_field, STR_LIT("kept"));
+    read_text(&saved_paths, "/last\n/entry");
+    read_text(&saved_queries, "last\nentry");
+    EXPECT_EQ(field_text(path_field), "/kept/");
+    EXPECT_EQ(field_text(query_field), "kept");
+    EXPECT_EQ(entries(saved_paths), std::vector<std::string>{"/entry/"});
+    EXPECT_EQ(entries(saved_queries), std::vector<std::string>{"entry"});
+    // The first line is still written with the current text.
+    StrBuf out{};
+    build_saved_list_text(&saved_queries, &out);
+    EXPECT_EQ(from_str(strbuf_str(&out)), "kept\r\nentry");
+    os_free(out.data);
+}
+
+TEST_F(SavedListsTest, WrittenTextHasFieldLineAndMarkedEntriesOnly) {
+    StrBuf out{};
+    strbuf_set(&query_field, STR_LIT("now typing"));
+    add(&saved_queries, "a");
+    add(&saved_queries, "b", false);
+    add(&saved_queries, "c");
+    build_saved_list_text(&saved_queries, &out);
+    EXPECT_EQ(from_str(strbuf_str(&out)), "now typing\r\na\r\nc");
+
+    // The path line is cleaned on a copy: no trailing slash or space in the
+    // file, the field itself untouched.
+    strbuf_set(&path_field, STR_LIT("/home/u/src/  "));
+    add(&saved_paths, "/x/");
+    build_saved_list_text(&saved_paths, &out);
+    EXPECT_EQ(from_str(strbuf_str(&out)), "/home/u/src\r\n/x/");
+    EXPECT_EQ(field_text(path_field), "/home/u/src/  ");
+
+    // An empty field still writes its (empty) line.
+    strbuf_set(&query_field, STR_LIT(""));
+    build_saved_list_text(&saved_queries, &out);
+    EXPECT_EQ(from_str(strbuf_str(&out)), "\r\na\r\nc");
+    clear_saved_list(&saved_queries);
+    build_saved_list_text(&saved_queries, &out);
+    EXPECT_EQ(from_str(strbuf_str(&out)), "");
+    os_free(out.data);
+}
+
+TEST_F(SavedListsTest, FilesRoundTripThroughTheFolder) {
+    TempDir d;
+    std::string dir = d.path();
+    Str folder = to_str(dir);
+    strbuf_set(&path_field, STR_LIT("/home/u/proj/"));
+    strbuf_set(&query_field, STR_LIT("find me"));
+    add(&saved_paths, "/srv/www/");
+    add(&saved_paths, "/tmp/gone/", false);
+    add(&saved_paths, "/opt/x y/");
+    add(&saved_queries, "TODO");
+    add(&saved_queries, "back\\slash");
+    save_saved_list_in(folder, &saved_paths);
+    save_saved_list_in(folder, &saved_queries);
+    EXPECT_EQ(read_file_text(d.path() + "saved_paths.txt"), "/home/u/proj\r\n/srv/www/\r\n/opt/x y/");
+    EXPECT_EQ(read_file_text(d.path() + "saved_queries.txt"), "find me\r\nTODO\r\nback\\slash");
+
+    SetUp();
+    load_saved_list_in(folder, &saved_paths);
+    load_saved_list_in(folder, &saved_queries);
+    EXPECT_EQ(field_text(path_field), "/home/u/proj/");
+    EXPECT_EQ(field_text(query_field), "find me");
+    EXPECT_EQ(entries(saved_paths), (std::vector<std::string>{"/srv/www/", "/opt/x y/"}));
+    EXPECT_EQ(entries(saved_queries), (std::vector<std::string>{"TODO", "back/slash"}));
+
+    // Missing files leave lists and fields as they are.
+    TempDir empty;
+    load_saved_list_in(to_str(empty.path()), &saved_paths);
+    EXPECT_EQ(entries(saved_paths).size(), 2u);
+    EXPECT_EQ(field_text(path_field), "/home/u/proj/");
+    // Only the two lists have files.
+    DynArray other = array_make(sizeof(SavedItem), 4);
+    save_saved_list_in(folder, &other);
+    load_saved_list_in(folder, &other);
+    EXPECT_EQ(other.count, 0);
+    os_free(other.items);
+}
+
+TEST_F(SavedListsTest, PortableModeLeavesNoFileAndReadsNone) {
+    TempDir d;
+    std::string dir = d.path();
+    Str folder = to_str(dir);
+    d.write("saved_queries.txt", "old\r\nentry");
+    portable = true;
+    strbuf_set(&query_field, STR_LIT("new"));
+    add(&saved_queries, "kept in memory");
+    save_saved_list_in(folder, &saved_queries);
+    save_saved_list_in(folder, &saved_paths);
+    clear_saved_list(&saved_queries);
+    load_saved_list_in(folder, &saved_queries);
+    portable = false;
+    EXPECT_EQ(read_file_text(d.path() + "saved_queries.txt"), "old\r\nentry");
+    EXPECT_FALSE(std::filesystem::exists(d.path() + "saved_paths.txt"));
+    EXPECT_EQ(field_text(query_field), "new");
+    EXPECT_EQ(saved_queries.count, 0);
+}
+
+TEST_F(SavedListsTest, MarksAndPathCleanUp) {
+    add(&saved_paths, "/a/b/");
+    add(&saved_paths, "/off/", false);
+    add(&saved_queries, "Needle");
+    add(&saved_queries, "gone", false);
+    struct PathCase {
+        const char *field;
+        const char *cleaned;
+        bool marked;
+    } paths[] = {
+        {"/a/b/", "/a/b/", true},
+        {"/a/b", "/a/b", false},  // exact: the trailing slash matters
+        {"  \\a\\b\\", "/a/b/", true},
+        {"\"/a/b/\"", "/a/b/ ", false},  // the closing quote became a kept space
+        {"/a/b/\t", "/a/b/ ", false},
+        {"/off/", "/off/", false},  // unmarked entries do not count
+        {"   ", "", false},
+        {"", "", false},
+    };
+    for (const PathCase &c : paths) {
+        strbuf_set(&path_field, str_cstr(c.field));
+        refresh_saved_marks(&path_field);
+        EXPECT_EQ(field_text(path_field), c.cleaned) << c.field;
+        EXPECT_EQ(path_field.data[path_field.len], 0);
+        EXPECT_EQ(path_is_saved, c.marked) << c.field;
+    }
+    struct QueryCase {
+        const char *field;
+        bool marked;
+    } queries[] = {{"Needle", true}, {"needle", false}, {"Needle ", false}, {"gone", false}, {"", false}};
+    for (const QueryCase &c : queries) {
+        strbuf_set(&query_field, str_cstr(c.field));
+        refresh_saved_marks(&query_field);
+        EXPECT_EQ(field_text(query_field), c.field);
+        EXPECT_EQ(query_is_saved, c.marked) << c.field;
+    }
+    // No field given: the focused one.
+    strbuf_set(&query_field, STR_LIT("gone"));
+    focused_field = &query_field;
+    query_is_saved = true;
+    refresh_saved_marks(nullptr);
+    EXPECT_FALSE(query_is_saved);
+    focused_field = nullptr;
+    refresh_saved_marks(nullptr);
+}
+
+TEST_F(SavedListsTest, HostileFilesGiveCleanEntries) {
+    std::mt19937 rng(777);
+    std::vector<std::string> texts;
+    const std::string good = "/home/u/proj\r\n/srv/www/\r\nC:\\x\\\r\n";
+    for (size_t cut = 0; cut <= good.size(); cut++) texts.push_back(good.substr(0, cut));
+    for (int i = 0; i < 200; i++) {
+        std::string t(rng() % 300, '\0');
+        for (char &c : t) c = (char)(rng() % 3 ? rng() % 256 : "\r\n\t \"\\/"[rng() % 7]);
+        texts.push_back(t);
+    }
+    texts.push_back(std::string(1 << 20, '\n'));
+    texts.push_back(std::string(1 << 20, 'x'));
+    for (const std::string &t : texts) {
+        SetUp();
+        read_text(&saved_paths, t);
+        read_text(&saved_queries, t);
+        for (const std::string &e : entries(saved_paths)) {
+            ASSERT_GE(e.size(), 2u);
+            EXPECT_EQ(e.back(), '/');
+            EXPECT_NE(e[e.size() - 2], '/');
+            EXPECT_NE(e[0], ' ');
+            EXPECT_EQ(e.find_first_of("\r\n\t\"\\"), std::string::npos);
+        }
+        for (const std::string &e : entries(saved_queries)) {
+            ASSERT_FALSE(e.empty());
+            EXPECT_EQ(e.find_first_of("\n\\"), std::string::npos);
+            EXPECT_FALSE(is_whitespace((u8)e.front()) || is_whitespace((u8)e.back()));
+        }
+    }
+}

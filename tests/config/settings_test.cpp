@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <limits.h>
+
+#include <random>
+
+#include "config/portable.h"
+#include "config/settings.h"
+#include "test_support.h"
+
+namespace {
+
+const Str folder = STR_LIT("/opt/trwx/");
+
+// Reads a whole settings text and applies the defaults, as start-up does.
+void read_all(const std::string &text) {
+    read_settings_text(to_str(text), folder);
+    apply_settings_defaults(folder);
+}
+
+struct Metrics {
+    i32 font_size, line_height, text_y_offset;
+};
+
+}  // namespace
+
+TEST(Settings, EmptyAndMissingFileGiveTheDefaults) {
+    read_all("");
+    EXPECT_EQ(font_size, 14);
+    EXPECT_EQ(line_height, 15);
+    EXPECT_EQ(text_y_offset, 12);
+    EXPECT_EQ(max_file_size, 10000000);
+    EXPECT_TRUE(remember_last_path);
+    EXPECT_TRUE(remember_last_query);
+    EXPECT_FALSE(show_full_paths);
+    EXPECT_TRUE(str_equal(left_click_cmd, default_left_click_cmd));
+    EXPECT_TRUE(str_equal(right_click_cmd, default_right_click_cmd));
+    EXPECT_EQ(from_str(strbuf_str(&font_file_path)), "/opt/trwx/source_code_pro.otf");
+
+    // A missing file changes nothing that was there; the defaults then fill in.
+    TempDir d;
+    read_all("font_size 30\nshow_full_paths yes");
+    read_settings_file(to_str(d.path()));
+    apply_settings_defaults(to_str(d.path()));
+    EXPECT_EQ(font_size, 30);
+    EXPECT_TRUE(show_full_paths);
+    EXPECT_EQ(from_str(strbuf_str(&font_file_path)), d.path() + "source_code_pro.otf");
+    restore_default_settings();
+}
+
+TEST(Settings, MetricsTable) {
+    struct Case {
+        const char *text;
+        Metrics want;
+    } cases[] = {
+        {"font_size 20", {20, 20, 0}},
+        {"line_height 1.5\nfont_size 20", {20, 20, 0}},  // computed as 0, then defaulted
+        {"font_size 20\nline_height 1.5", {20, 30, 0}},
+        {"font_size 14\nline_height 1.1\ntext_y_offset 0.86", {14, 15, 12}},
+        {"font_size 1_6", {16, 16, 0}},
+        {"font_size -5", {14, 15, 12}},
+        {"font_size 0\nline_height 2", {14, 15, 12}},
+        {"font_size 20\nline_height -1", {20, 20, 0}},
+        {"font_size 20\ntext_y_offset -0.5", {20, 20, -10}},
+        {"font_size 12px", {12, 12, 0}},
+        {"font_size x12", {14, 15, 12}},
+        {"font_size    \n\n   20\nline_height 2", {20, 40, 0}},  // a key alone takes the next line
+        {"line_height 2\nfont_size", {14, 15, 12}},              // empty value at the very end
+        {"font_size 10\nfont_size 18", {18, 18, 0}},               // the last one counts
+        {"# font_size 30\nfont_size 12", {12, 12, 0}},
+        {"   \t# font_size 30\n#\nfont_size 11 # not a comment", {11, 11, 0}},
+        {"FONT_SIZE 30", {14, 15, 12}},  // keys are case-sensitive
+        {"font_size\t20\r\nline_height\t1.5\r\ntext_y_offset 0.5\r\n", {20, 30, 10}},
+        {"font_size 99999999999999999999", {INT32_MAX, INT32_MAX, 0}},
+        {"font_size 20\nline_height 999999999999999999999999999999999999", {20, INT32_MAX, 0}},
+        {"font_size -99999999999999999999", {14, 15, 12}},
+        {"font_size\x01 20\nfont_size\x7f 20", {14, 15, 12}},  // control bytes belong to the key
+    };
+    for (const Case &c : cases) {
+        read_all(c.text);
+        EXPECT_EQ(font_size, c.want.font_size) << c.text;
+        EXPECT_EQ(line_height, c.want.line_height) << c.text;
+        EXPECT_EQ(text_y_offset, c.want.text_y_offset) << c.text;
+    }
+    // A long enough fraction multiplies out to infinity: clamped, not undefined.
+    std::string huge = "font_size 20\nline_height " + std::string(400, '9');
+    read_all(huge);
+    EXPECT_EQ(line_height, INT32_MAX);
+    restore_default_settings();
+}
+
+TEST(Settings, BooleanTable) {
+    struct Case {
+        const char *value;
+        bool want;
+    } cases[] = {
+        {"1", true},     {"Y", true},    {"y", true},     {"ok", true},    {"OK", true},    {"oK", true},
+        {"YES", true},   {"yes", true},  {"yEs", true},   {"True", true},  {"TRUE", true},  {"true", true},
+        {"yes!", false}, {"2", false},   {"0", false},    {"n", false},    {"no", false},   {"false", false},
+        {"yess", false}, {"tru", false}, {"okay", false}, {"1 ", true},    {"Y\r", true},  {"Y \t", true},
+    };
+    for (const Case &c : cases) {
+        // Through the reader, which trims the value's end.
+        read_all(std::string("show_full_paths ") + c.value + "\nremember_last_path " + c.value +
+                 "\nremember_last_query " + c.value);
+        EXPECT_EQ(show_full_paths, c.want) << c.value;
+        EXPECT_EQ(remember_last_path, c.want) << c.value;
+        EXPECT_EQ(remember_last_query, c.want) << c.value;
+    }
+    // The raw rule decides by length: a trailing space makes "1 " two bytes.
+    EXPECT_FALSE(parse_settings_bool(STR_LIT("1 ")));
+    EXPECT_FALSE(parse_settings_bool(Str{0, nullptr}));
+    // An empty value at the very end of the file.
+    read_all("show_full_paths yes\nshow_full_paths");
+    EXPECT_FALSE(show_full_paths);
+    restore_default_settings();
+}
+
+TEST(Settings, MaxFileSizeTable) {
+    struct Case {
+        const char *value;
+        i64 want;
+    } cases[] = {
+        {"10M", 10000000},
+        {"10 MB", 10000000},
+        {"10mb", 10000000},
+        {"1G 500M", 1500000000},
+        {"2M-512K", 1488000},
+        {"2M - 512K", 1488000},
+        {"10+5", 15},
+        {"1G+500M", 1000000000},
+        {"1.5M", 5000001},
+        {"1T", 1000000000000},
+        {"3kB", 3000},
+        {"5 k b", 5000},  // the B must follow the unit directly
+        {"123", 123},
+        {"0", 0},
+        {"", 0},
+        {"abc", 0},
+        {"M10", 0},
+        {"-5", -5},
+        {"- 3K", -3000},
+        {"1_000", 1},  // "_" is the unit of 1; "000" adds nothing
+        {"99999999999999999999999", INT64_MAX},
+        {"9999999T", INT64_MAX},
+        {"9999999T 9999999T", INT64_MAX},
+        {"-9999999T -9999999T", INT64_MIN},
+    };
+    for (const Case &c : cases) EXPECT_EQ(parse_max_file_size(str_cstr(c.value)), c.want) << c.value;
+
+    struct FileCase {
+        const char *text;
+        i64 want;
+    } file_cases[] = {
+        {"max_file_size 0", 0},
+        {"max_file_size -5", 0},  // negative means no limit
+        {"max_file_size 2M-3M", 0},
+        {"max_file_size 10 MB\r\n", 10000000},
+        {"max_file_size", 0},
+    };
+    for (const FileCase &c : file_cases) {
+        read_all(c.text);
+        EXPECT_EQ(max_file_size, c.want) << c.text;
+    }
+    restore_default_settings();
+}
+
+TEST(Settings, ClickCommandsAreTakenVerbatim) {
+    std::string text =
+        "left_click_cmd   code -g \"{trwx_file_folder}{trwx_file_name}\":{trwx_row}  \t\r\n"
+        "right_click_cmd";
+    read_all(text);
+    EXPECT_EQ(from_str(left_click_cmd), "code -g \"{trwx_file_folder}{trwx_file_name}\":{trwx_row}");
+    EXPECT_EQ(right_click_cmd.len, 0u);  // an empty value runs nothing
+    // The values are views into the text, which must outlive them.
+    std::string second = "right_click_cmd \"a  b\"\\c #x";
+    read_all(second);
+    EXPECT_EQ(from_str(right_click_cmd), "\"a  b\"\\c #x");
+    EXPECT_TRUE(str_equal(left_click_cmd, default_left_click_cmd));
+    restore_default_settings();
+}
+
+TEST(Settings, DefaultClickCommandsPerPlatform) {
+#ifdef _WIN32
+    EXPECT_EQ(from_str(default_left_click_cmd),
+              "\"C:/Program Files/Sublime Text/sublime_text.exe\" "
+              "\"{trwx_file_folder}/{trwx_file_name}\":{trwx_row}:{trwx_column}");
+    EXPECT_EQ(default_left_click_cmd.len, 111u);
+    EXPECT_EQ(from_str(default_right_click_cmd), "explorer /select,\"{trwx_file_folder_bs}\\{trwx_file_name}\"");
+    EXPECT_EQ(default_right_click_cmd.len, 57u);
+#else
+    EXPECT_EQ(from_str(default_left_click_cmd), "xdg-open \"{trwx_file_folder}{trwx_file_name}\"");
+    EXPECT_EQ(from_str(default_right_click_cmd), "xdg-open \"{trwx_file_folder}\"");
+#endif
+}
+
+TEST(Settings, FontFilePathTable) {
+    struct Case {
+        const char *value;
+        const char *want;
+    } cases[] = {
+        {"fonts/mono.ttf", "/opt/trwx/fonts/mono.ttf"},
+        {"\"fonts/mono.ttf\"", "/opt/trwx/fonts/mono.ttf"},
+        {"\"fonts/my mono.ttf\"", "/opt/trwx/fonts/my mono.ttf"},
+        {"/usr/share/fonts/mono.ttf", "/usr/share/fonts/mono.ttf"},
+        {"\"/usr/share/fonts/mono.ttf\"", "/usr/share/fonts/mono.ttf"},
+        {"\"", "/opt/trwx/\""},  // one quote is not a pair
+        {"\"\"", ""},
+        {"", ""},
+        {"fonts\\mono.ttf", "/opt/trwx/fonts\\mono.ttf"},  // backslashes are kept
+#ifdef _WIN32
+        {"C:\\Fonts\\mono.ttf", "C:\\Fonts\\mono.ttf"},
+        {"\\\\server\\share\\mono.ttf", "\\\\server\\share\\mono.ttf"},
+        {"fonts:x.ttf", "fonts:x.ttf"},
+#else
+        // No drives here: only a leading slash makes a path absolute.
+        {"C:\\Fonts\\mono.ttf", "/opt/trwx/C:\\Fonts\\mono.ttf"},
+        {"\\\\server\\share\\mono.ttf", "/opt/trwx/\\\\server\\share\\mono.ttf"},
+        {"fonts:x.ttf", "/opt/trwx/fonts:x.ttf"},
+#endif
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(from_str(font_file_value_path(str_cstr(c.value), folder)), c.want) << c.value;
+        // The reader hands the same path to the font loader at once.
+        read_settings_text(to_str(std::string("font_file ") + c.value + "\n"), folder);
+        EXPECT_EQ(from_str(strbuf_str(&font_file_path)), c.want) << c.value;
+    }
+    // A font that cannot be loaded leaves none, so the defaults step goes on
+    // to the default font beside the executable.
+    read_all("font_file fonts/missing.ttf");
+    EXPECT_FALSE(font_loaded);
+    EXPECT_EQ(from_str(strbuf_str(&font_file_path)), "/opt/trwx/source_code_pro.otf");
+    restore_default_settings();
+}
+
+TEST(Settings, FileBesideTheExecutableAndPortableMode) {
+    TempDir d;
+    d.write("settings.txt", "font_size 30\nleft_click_cmd gedit {trwx_file_name}\n");
+    load_settings_in(to_str(d.path()));
+    EXPECT_EQ(font_size, 30);
+    EXPECT_EQ(line_height, 30);
+    EXPECT_EQ(from_str(left_click_cmd), "gedit {trwx_file_name}");
+    // Read again: the commands now view the new text, the old block is freed.
+    d.write("settings.txt", "font_size 25\n");
+    load_settings_in(to_str(d.path()));
+    EXPECT_EQ(font_size, 25);
+    EXPECT_TRUE(str_equal(left_click_cmd, default_left_click_cmd));
+
+    restore_default_settings();
+    portable = true;
+    load_settings_in(to_str(d.path()));
+    portable = false;
+    EXPECT_EQ(font_size, 14);
+    EXPECT_EQ(line_height, 15);
+    EXPECT_EQ(text_y_offset, 12);
+    EXPECT_EQ(max_file_size, 10000000);
+    // Portable still loads the default font.
+    EXPECT_EQ(from_str(strbuf_str(&font_file_path)), d.path() + "source_code_pro.otf");
+    restore_default_settings();
+}
+
+TEST(Settings, HostileTextGivesUsableValues) {
+    std::mt19937 rng(12345);
+    const std::string good =
+        "# comment\nfont_file \"fonts/a.ttf\"\nfont_size 16\nline_height 1.2\ntext_y_offset 0.8\n"
+        "show_full_paths yes\nmax_file_size 2M 500K\nleft_click_cmd code -g \"{trwx_file_name}\"\n";
+    std::vector<std::string> texts;
+    for (size_t cut = 0; cut <= good.size(); cut++) texts.push_back(good.substr(0, cut));  // truncated
+    for (int i = 0; i < 300; i++) {
+        std::string t(rng() % 200, '\0');
+        for (char &c : t) c = (char)(rng() % 4 ? rng() % 32 : rng() % 256);  // mostly control bytes
+        texts.push_back(t);
+        std::string m = good;
+        for (int k = 0; k < 5; k++) m[rng() % m.size()] = (char)(rng() % 256);
+        texts.push_back(m);
+    }
+    std::string big;
+    while (big.size() < (4u << 20)) big += good + std::string(rng() % 50, (char)(rng() % 256));
+    texts.push_back(big);
+    for (const std::string &t : texts) {
+        read_all(t);
+        EXPECT_GE(font_size, 1);
+        EXPECT_GE(line_height, 1);
+        EXPECT_GE(max_file_size, 0);
+        // The commands stay inside the text they were read from.
+        if (left_click_cmd.len && !str_equal(left_click_cmd, default_left_click_cmd)) {
+            EXPECT_GE(left_click_cmd.data, t.data());
+            EXPECT_LE(left_click_cmd.data + left_click_cmd.len, t.data() + t.size());
+        }
+    }
+    restore_default_settings();
+}
