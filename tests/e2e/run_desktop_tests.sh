@@ -228,6 +228,23 @@ key Escape
 check "Escape opens the executable's folder" wait_for 3 'grep -q -x "$app/\?" "$work/xdg-open.log"'
 
 stop_app
+
+# ---- 8. A remembered placement is used, fitted into the work area ------------
+le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
+write_state() { # x y width height case
+    printf "$(le32 1)$(le32 "$1")$(le32 "$2")$(le32 "$3")$(le32 "$4")$(le32 "$5")" > "$app/remember.state"
+}
+write_state 100 80 600 500 1
+start_app || exit 1
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+check "opens where remember.state says ($X,$Y ${WIDTH}x$HEIGHT)" test "$X" -eq 100 -a "$Y" -eq 80 -a "$WIDTH" -eq 600 -a "$HEIGHT" -eq 500
+stop_app
+write_state 1000 700 600 500 1
+start_app || exit 1
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+check "a remembered place off the screen is fitted into it ($X,$Y ${WIDTH}x$HEIGHT)" \
+    test "$X" -ge 0 -a "$Y" -ge 0 -a $((X + WIDTH)) -le 1280 -a $((Y + HEIGHT)) -le 800
+stop_app
 echo "screenshots in $shots"
 if [ $failures -ne 0 ]; then
     echo "desktop tests: $failures failed"
