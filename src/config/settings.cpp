@@ -231,7 +231,7 @@ void apply_settings_defaults(Str exe_folder) {
     if (max_file_size < 0) max_file_size = 0;
     if (!font_loaded) {
         Str parts[] = {exe_folder, STR_LIT("source_code_pro.otf"), Str{0, nullptr}};
-        settings_load_font(join_texts(parts));
+        if (!settings_load_font(join_texts(parts))) settings_load_system_font();
     }
 }
 

@@ -65,3 +65,6 @@ Str font_file_value_path(Str value, Str exe_folder);
 // in font_file_path. Lives in settings_font.cpp, the one place that reaches
 // the font loader.
 bool settings_load_font(Str path);
+// Tries the system's monospace fonts in turn; false when none loads, and
+// the interface then draws without text.
+bool settings_load_system_font(void);

@@ -1,20 +1,26 @@
 // The settings' one way to the font loader.
-//
-// TEMPORARY: the font loader (render/font.h: Font load_font(Str path) and
-// the program's Font the_font) is not in the tree yet. Until it is, this
-// only records the path the settings chose and reports that no font was
-// loaded, so the defaults step goes on to the default font beside the
-// executable and font_file_path ends as the last path tried. Once
-// render/font.h exists the body becomes:
-//     strbuf_set(&font_file_path, path);
-//     the_font = load_font(path);
-//     font_loaded = the_font.file_data != nullptr;
-//     return font_loaded;
 #include "config/settings.h"
 #include "core/text.h"
+#include "render/font.h"
 
 bool settings_load_font(Str path) {
     strbuf_set(&font_file_path, path);
-    font_loaded = false;
+    Font font = load_font(path);
+    the_font = font;
+    font_loaded = font.file_data != nullptr;
+    return font_loaded;
+}
+
+// When neither the configured font nor the default one beside the
+// executable loads, a monospace font of the system keeps the text readable.
+// font_file_path and font_loaded keep telling what the settings chose.
+bool settings_load_system_font(void) {
+    for (const char *const *p = system_monospace_fonts; *p; p++) {
+        Font font = load_font(str_cstr(*p));
+        if (font.file_data) {
+            the_font = font;
+            return true;
+        }
+    }
     return false;
 }

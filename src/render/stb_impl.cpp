@@ -1,0 +1,28 @@
+// The one place the stb implementations are compiled: stb_truetype for the
+// font and stb_sprintf for log_print.
+#include <stdlib.h>
+
+#include "platform/os.h"
+
+// stb's own asserts fire on malformed font data; damaged fonts are rejected
+// before stb sees them (font_check.cpp), and what slips through must not
+// abort the program.
+#define STBTT_assert(x) ((void)0)
+#define STB_TRUETYPE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#endif
+#include "stb_truetype.h"
+
+// Byte-wise copies: the word-at-a-time path stores to unaligned addresses.
+#define STB_SPRINTF_NOUNALIGNED
+#define STB_SPRINTF_IMPLEMENTATION
+#include "stb_sprintf.h"
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
