@@ -209,16 +209,8 @@ void draw_cursor_mark(FrameLayout *l, i64 pen_x, i64 sel_x, i64 y, i64 h, i32 lo
 // The glyph of one byte, created on first use (as text drawing finds it).
 static Glyph *glyph_for_byte(GlyphCache *cache, u8 byte) {
     u32 code = (u32)(i32)(i8)byte;
-    if (code < 127) {
-        if ((i64)code < cache->glyphs.count) return (Glyph *)array_at(&cache->glyphs, sizeof(Glyph), code);
-        return nullptr;
-    }
-    for (i64 i = 127; i < cache->glyphs.count; i++) {
-        Glyph *g = (Glyph *)array_at(&cache->glyphs, sizeof(Glyph), i);
-        if (g->code == code) return g;
-        if (g->code > code) break;
-    }
-    return glyph_cache_add(cache, code);
+    Glyph *g = glyph_cache_find(cache, code);
+    return g ? g : glyph_cache_add(cache, code);
 }
 
 struct FieldTextLayout {
