@@ -23,7 +23,7 @@ cp "$build/source_code_pro.otf" "$work/app/" 2>/dev/null || true
 printf 'an idle needle\n' > "$work/tree/a.txt"
 
 exec 7> "$work/displayfd"
-Xvfb -displayfd 7 -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
+Xvfb -displayfd 7 -screen 0 1280x800x24 -nolisten tcp -noreset > /dev/null 2>&1 &
 xvfb_pid=$!
 exec 7>&-
 for _ in $(seq 100); do [ -s "$work/displayfd" ] && break; sleep 0.1; done

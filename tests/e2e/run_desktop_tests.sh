@@ -67,7 +67,7 @@ EOF
 
 # ---- A private X server ----------------------------------------------------
 exec 7> "$work/displayfd"
-Xvfb -displayfd 7 -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 7 -screen 0 1280x800x24 -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec 7>&-
 for _ in $(seq 100); do [ -s "$work/displayfd" ] && break; sleep 0.1; done
@@ -244,6 +244,19 @@ start_app || exit 1
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 check "a remembered place off the screen is fitted into it ($X,$Y ${WIDTH}x$HEIGHT)" \
     test "$X" -ge 0 -a "$Y" -ge 0 -a $((X + WIDTH)) -le 1280 -a $((Y + HEIGHT)) -le 800
+stop_app
+
+# ---- 9. At 144 DPI every length scales: rows of 23 + 2 * 6 and a 2-pixel line
+rm -f "$app/remember.state"
+"$shot" resources "$(printf 'Xft.dpi:\t144\n')"
+start_app "$tree" "-needle" || exit 1
+LIST=74 ROW=23
+wait_for 10 'yellow_in_list'
+"$shot" png "$shots/results-144dpi.png" "$wid"
+check "144 DPI: the separators lie at y 35 and 72, 2 pixels each" \
+    test "$(count 0x555555 0 35 "$W" 2)" -eq $((2 * W)) -a "$(count 0x555555 0 72 "$W" 2)" -eq $((2 * W))
+check "144 DPI: header in the first list row, hit in the second" \
+    test "$(ink 0xFFFF00 0 "$LIST" "$W" "$ROW")" -gt 0 -a "$(ink 0x00FFFF 0 $((LIST + ROW)) "$W" "$ROW")" -gt 0
 stop_app
 echo "screenshots in $shots"
 if [ $failures -ne 0 ]; then

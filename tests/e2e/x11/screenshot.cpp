@@ -8,6 +8,9 @@
 //       counts pixels of that colour blended over the background at any
 //       coverage (anti-aliased text of that colour)
 //   trawlix_screenshot shrink IN-WINDOW-ID OUT.png FACTOR   averaged, smaller
+//   trawlix_screenshot resources TEXT   sets the root's RESOURCE_MANAGER
+//       (e.g. "Xft.dpi:\t144\n"), as a desktop's settings daemon does
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -98,6 +101,13 @@ int main(int argc, char **argv) {
     }
     Window root = DefaultRootWindow(d);
     Shot shot;
+    if (!strcmp(argv[1], "resources")) {
+        XChangeProperty(d, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace, (const unsigned char *)argv[2],
+                        (int)strlen(argv[2]));
+        XSync(d, False);
+        XCloseDisplay(d);
+        return 0;
+    }
     if (!strcmp(argv[1], "png")) {
         Window w = argc > 3 ? (Window)strtoul(argv[3], nullptr, 0) : root;
         if (!grab(d, w, &shot) || !write_png(shot, argv[2], 1)) return 1;
