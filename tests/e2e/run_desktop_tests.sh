@@ -141,7 +141,7 @@ start_app "$tree" "-needle" || exit 1
 check "window opens at 0.4 x 0.9 of the work area" test "$W" -eq 512 -a "$H" -eq 720
 check "header names drawn in yellow" wait_for 10 'yellow_in_list'
 check "hit prefixes drawn in cyan" test "$(ink 0x00FFFF 0 "$LIST" "$W" $((H - LIST)))" -gt 0
-check "two hits, case-sensitive" test "$(hit_rows)" -eq 2
+check "two hits, case-sensitive" wait_for 5 'test "$(hit_rows)" -eq 2'
 "$shot" png "$shots/results.png" "$wid"
 
 # ---- 2. Clicks on a hit start the commands with the placeholders filled -----
@@ -182,8 +182,8 @@ key ctrl+a
 type_text "zzz"
 check "typing rewrites the first line" wait_for 3 'test "$(first_line "$app/saved_queries.txt")" = zzz'
 click 3 100 35  # right click: the popup
+check "popup shows the saved entry with a filled star" wait_for 3 'test "$(count 0xFFFF00 $((W - 30)) "$LIST" 30 17)" -gt 0'
 "$shot" png "$shots/popup.png" "$wid"
-check "popup shows the saved entry with a filled star" test "$(count 0xFFFF00 $((W - 30)) "$LIST" 30 17)" -gt 0
 click 1 100 $((LIST + 8))  # pick the entry
 check "picking puts the entry into the field" wait_for 3 'test "$(first_line "$app/saved_queries.txt")" = needle'
 stop_app
@@ -191,7 +191,7 @@ start_app || exit 1
 check "after a restart the saved query and path come back" \
     test "$(first_line "$app/saved_queries.txt")" = needle -a "$(first_line "$app/saved_paths.txt")" = "$tree/beta"
 click 3 100 35
-check "after a restart the popup still lists the saved entry" test "$(count 0xFFFF00 $((W - 30)) "$LIST" 30 17)" -gt 0
+check "after a restart the popup still lists the saved entry" wait_for 3 'test "$(count 0xFFFF00 $((W - 30)) "$LIST" 30 17)" -gt 0'
 click 3 100 35  # close it again
 
 # ---- 5. The case toggle flips the matching and survives a restart -------------
@@ -205,7 +205,7 @@ click 1 $((W - 37)) 35
 wait_for 5 'test "$(hit_rows)" -eq 3'
 after=$(hit_rows)
 check "case toggle: 2 hits case-sensitive, 3 ignoring case ($before -> $after)" test "$before" -eq 2 -a "$after" -eq 3
-check "the toggle is lit while case is ignored" test "$(count 0xFFFFFF $((W - 60)) 26 36 1)" -gt 15
+check "the toggle is lit while case is ignored" wait_for 3 'test "$(count 0xFFFFFF $((W - 60)) 26 36 1)" -gt 15'
 stop_app
 start_app || exit 1
 wait_for 10 'test "$(hit_rows)" -eq 3'
@@ -254,9 +254,9 @@ LIST=74 ROW=23
 wait_for 10 'yellow_in_list'
 "$shot" png "$shots/results-144dpi.png" "$wid"
 check "144 DPI: the separators lie at y 35 and 72, 2 pixels each" \
-    test "$(count 0x555555 0 35 "$W" 2)" -eq $((2 * W)) -a "$(count 0x555555 0 72 "$W" 2)" -eq $((2 * W))
+    wait_for 3 'test "$(count 0x555555 0 35 "$W" 2)" -eq $((2 * W)) -a "$(count 0x555555 0 72 "$W" 2)" -eq $((2 * W))'
 check "144 DPI: header in the first list row, hit in the second" \
-    test "$(ink 0xFFFF00 0 "$LIST" "$W" "$ROW")" -gt 0 -a "$(ink 0x00FFFF 0 $((LIST + ROW)) "$W" "$ROW")" -gt 0
+    wait_for 3 'test "$(ink 0xFFFF00 0 "$LIST" "$W" "$ROW")" -gt 0 -a "$(ink 0x00FFFF 0 $((LIST + ROW)) "$W" "$ROW")" -gt 0'
 stop_app
 echo "screenshots in $shots"
 if [ $failures -ne 0 ]; then
