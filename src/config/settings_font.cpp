@@ -6,6 +6,8 @@
 bool settings_load_font(Str path) {
     strbuf_set(&font_file_path, path);
     Font font = load_font(path);
+    // Only start-up replaces the font, before anything holds its glyphs.
+    font_release(&the_font);
     the_font = font;
     font_loaded = font.file_data != nullptr;
     return font_loaded;
@@ -18,6 +20,7 @@ bool settings_load_system_font(void) {
     for (const char *const *p = system_monospace_fonts; *p; p++) {
         Font font = load_font(str_cstr(*p));
         if (font.file_data) {
+            font_release(&the_font);
             the_font = font;
             return true;
         }

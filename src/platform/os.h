@@ -159,7 +159,7 @@ struct InputEvent {
     bool double_click;
     u8 pointer_flags;
     i32 wheel;
-    u32 character;       // one code point on X11, one UTF-16 unit on Windows
+    u32 character;       // one code point (surrogate pairs joined on Windows)
     i64 width, height;
     u8 focused;
     const char *paths;   // NUL-separated, ended by an empty string

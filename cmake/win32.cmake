@@ -1,0 +1,38 @@
+# The Windows build: the system libraries the platform layer calls, static
+# runtime libraries (trawlix.exe runs on a bare Windows without any DLL of the
+# compiler), a windowed program without a console, and the zip for users.
+if(NOT WIN32)
+  return()
+endif()
+
+target_compile_definitions(trawlix_lib PUBLIC _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE)
+target_link_libraries(trawlix_lib PUBLIC user32 gdi32 shell32)
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+# The window layer's desktop test under Wine drives this probe program
+# (tests/platform/win32/e2e/run_wine_probe.sh).
+if(TRAWLIX_TESTS)
+  add_executable(trawlix_wine_probe ${CMAKE_SOURCE_DIR}/tests/platform/win32/e2e/wine_probe.cpp)
+  target_link_libraries(trawlix_wine_probe PRIVATE trawlix_lib)
+endif()
+
+# Runs once the whole project is read, when the program's target exists.
+function(trawlix_win32_program)
+  if(NOT TARGET trawlix)
+    return()
+  endif()
+  set_target_properties(trawlix PROPERTIES WIN32_EXECUTABLE TRUE)
+  set(zip ${CMAKE_BINARY_DIR}/trawlix-win64.zip)
+  set(font ${CMAKE_BINARY_DIR}/source_code_pro.otf)
+  set(licence ${CMAKE_BINARY_DIR}/source_code_pro_LICENSE.md)
+  if(EXISTS ${font} AND EXISTS ${licence})
+    add_custom_command(OUTPUT ${zip}
+      COMMAND ${CMAKE_COMMAND} -E rm -f ${zip}
+      COMMAND zip -q -j -X ${zip} $<TARGET_FILE:trawlix> ${font} ${licence}
+      DEPENDS trawlix ${font} ${licence}
+      COMMENT "Packing trawlix-win64.zip"
+      VERBATIM)
+    add_custom_target(trawlix_zip ALL DEPENDS ${zip})
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL trawlix_win32_program)

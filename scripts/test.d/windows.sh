@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The Windows build: cross-builds build-win64 with mingw-w64 (trawlix.exe,
+# its font and licence, trawlix-win64.zip once the program exists, and
+# trawlix_tests.exe), then runs the unit tests under Wine in a private prefix
+# made on first use inside the build folder (window tests get a private Xvfb
+# display when there is none), then the window layer's desktop test and,
+# once the program is built, the end-to-end test of trawlix.exe.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$here"
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+build=build-win64
+font_dir=$(cat .font-dir 2>/dev/null || true)
+
+cmake --no-warn-unused-cli -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAWLIX_FONT_DIR="$font_dir" -DTRAWLIX_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$jobs"
+
+export WINEPREFIX="$here/$build/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "windows.sh: making the Wine prefix $WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w || true
+fi
+
+# A Wine started earlier without the tests' display must end first.
+wineserver -w || true
+
+# A folder tree with a link back to its top, made on the host: Wine shows
+# host links but cannot make links of its own.
+fixture=$build/loop-fixture
+rm -rf "$fixture"
+mkdir -p "$fixture/top/a"
+echo 1 >"$fixture/top/a/f.txt"
+ln -s .. "$fixture/top/a/back"
+# Wine's drive Z: is the host's root. (winepath would start Wine outside
+# the display the tests get.)
+TRAWLIX_LOOP_FIXTURE="Z:$(echo "$here/$fixture" | tr / '\\')"
+export TRAWLIX_LOOP_FIXTURE
+
+# The tests and Wine's own processes end before the display does.
+runner='timeout 900 wine "$0" "$@"; rc=$?; wineserver -w; exit $rc'
+log=$build/trawlix_tests.log
+status=0
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+  xvfb-run -a -s "-screen 0 1920x1080x24" bash -c "$runner" "$build/trawlix_tests.exe" "$@" >"$log" 2>&1 || status=$?
+else
+  bash -c "$runner" "$build/trawlix_tests.exe" "$@" >"$log" 2>&1 || status=$?
+fi
+# gtest's summary: the totals and every failed test.
+sed -n '/Global test environment tear-down/,$p' "$log"
+if [ $status -ne 0 ]; then
+  grep -E '^\[  FAILED  \]|Failure|error:' "$log" | head -50 || true
+  echo "windows.sh: unit tests under Wine FAILED (full log: $log)"
+  exit 1
+fi
+echo "windows.sh: unit tests under Wine passed"
+
+# The window layer with real X input through Wine.
+if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
+  bash tests/platform/win32/e2e/run_wine_probe.sh "$build" || exit 1
+  bash tests/platform/win32/e2e/run_wine_e2e.sh "$build" || exit 1
+else
+  echo "windows.sh: Wine desktop tests skipped (need xvfb-run and xdotool)"
+fi

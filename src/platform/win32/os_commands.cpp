@@ -1,0 +1,43 @@
+// Starting other programs and asking the shell to open a path on Win32.
+#include "platform/win32/win32_internal.h"
+
+#include <shellapi.h>
+
+void os_run_command(Str command_line) {
+    if (command_line.len == 0 || command_line.len > 0x7FFFFFFF) return;
+    int units = MultiByteToWideChar(CP_UTF8, 0, command_line.data, (int)command_line.len, nullptr, 0);
+    if (units <= 0) return;
+    // CreateProcessW may write into the command line, so it gets its own copy.
+    wchar_t *wide = (wchar_t *)os_alloc(((u64)units + 1) * sizeof(wchar_t));
+    if (!wide) return;
+    MultiByteToWideChar(CP_UTF8, 0, command_line.data, (int)command_line.len, wide, units);
+    wide[units] = 0;
+    STARTUPINFOW startup;
+    memset(&startup, 0, sizeof(startup));
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process;
+    memset(&process, 0, sizeof(process));
+    // The program comes from the command line's first token, found the way
+    // the system finds any command; nothing is inherited or waited for.
+    if (CreateProcessW(nullptr, wide, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS | CREATE_NO_WINDOW, nullptr,
+                       nullptr, &startup, &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    os_free(wide);
+}
+
+void os_shell_open(Str path) {
+    wchar_t wide[WIN32_PATH_UNITS + 1];
+    if (!win32_wide_path(path, wide)) return;
+    // The shell and the file browser expect backslashes in what they open.
+    for (wchar_t *c = wide; *c; c++)
+        if (*c == L'/') *c = L'\\';
+    SHELLEXECUTEINFOW info;
+    memset(&info, 0, sizeof(info));
+    info.cbSize = sizeof(info);
+    info.lpVerb = L"open";
+    info.lpFile = wide;
+    info.nShow = SW_SHOWNORMAL;
+    ShellExecuteExW(&info);
+}

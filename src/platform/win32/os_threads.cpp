@@ -1,0 +1,53 @@
+// Threads, the lock (a critical section), sleeping and the performance
+// counter on Win32.
+#include "platform/win32/win32_internal.h"
+
+static_assert(sizeof(CRITICAL_SECTION) <= sizeof(OsLock::storage), "OsLock too small");
+
+static u64 timer_frequency;
+
+void win32_timer_init(void) {
+    LARGE_INTEGER f;
+    if (QueryPerformanceFrequency(&f) && f.QuadPart > 0) timer_frequency = (u64)f.QuadPart;
+}
+
+static DWORD WINAPI thread_entry(void *p) {
+    OsThread *t = (OsThread *)p;
+    t->routine(t);
+    return 0;
+}
+
+OsThread *os_start_thread(OsThreadRoutine routine, u64 argument) {
+    OsThread *t = (OsThread *)os_alloc_zeroed(sizeof(OsThread));
+    if (!t) return nullptr;
+    t->routine = routine;
+    t->argument = argument;
+    // Address space for the recursive folder descent: one listing frame of a
+    // few kilobytes per level, as deep as the longest listable path. Only
+    // what is touched gets committed.
+    HANDLE h = CreateThread(nullptr, (SIZE_T)64 << 20, thread_entry, t, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!h) {
+        os_free(t);
+        return nullptr;
+    }
+    t->handle = (u64)(uintptr_t)h;
+    return t;
+}
+
+void os_lock_init(OsLock *lock) { InitializeCriticalSection((CRITICAL_SECTION *)lock->storage); }
+void os_lock_enter(OsLock *lock) { EnterCriticalSection((CRITICAL_SECTION *)lock->storage); }
+void os_lock_leave(OsLock *lock) { LeaveCriticalSection((CRITICAL_SECTION *)lock->storage); }
+
+void os_sleep_ms(u32 ms) { SleepEx(ms, TRUE); }
+
+u64 os_now_ticks(void) {
+    LARGE_INTEGER c;
+    QueryPerformanceCounter(&c);
+    return (u64)c.QuadPart;
+}
+
+u64 os_ticks_to_us(u64 ticks) {
+    if (!timer_frequency) win32_timer_init();
+    if (!timer_frequency) return 0;
+    return ticks * 1000000ull / timer_frequency;
+}
