@@ -92,10 +92,23 @@ TEST_F(FieldRowsTest, CaretOnlyInTheFocusedField) {
     set_single_cursor(6, 6);  // caret at the query's end
     MemoryWindow w(500, 300, 96);
     draw_frame(&w.window);
-    // Caret 0xCCFFFFFF over the focus background 0xFF333333.
-    u32 caret = 0xFFD6D6D6;  // (255 * 204 + 51 * 51 + 255) >> 8 = 214
-    EXPECT_GT(w.count(caret, 0, 29, 450, 58), 0);
-    EXPECT_EQ(w.count(caret, 0, 0, 500, 29), 0);
+    // Columns holding a caret: 0xCCFFFFFF over the row's background for at
+    // least most of the line height (20).
+    auto caret_columns = [&](i64 top, u32 bg) {
+        u32 a = 0xCC, b = bg & 0xFF;
+        u32 c = (255 * a + b * (255 - a) + 255) >> 8;
+        u32 caret = 0xFF000000 | c << 16 | c << 8 | c;
+        i64 columns = 0;
+        for (i64 x = 0; x < 450; x++) {
+            i64 n = 0;
+            for (i64 y = top; y < top + 28; y++)
+                if (w.at(x, y) == caret) n++;
+            if (n >= 15) columns++;
+        }
+        return columns;
+    };
+    EXPECT_EQ(caret_columns(29, 0xFF333333), 2);  // 2 pixels wide at any DPI
+    EXPECT_EQ(caret_columns(0, 0xFF1A1A1A), 0);
 }
 
 TEST_F(FieldRowsTest, SelectionIsFramed) {

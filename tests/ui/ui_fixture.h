@@ -131,7 +131,20 @@ static inline Cursor only_cursor() {
 // Everything the frame reads, back to a quiet start: empty fields and
 // stores, the query focused, no keys down, portable (no files written).
 struct UiTest : ::testing::Test {
+    // The settings and modes a test changes, put back afterwards: the whole
+    // binary runs in one process under Wine.
+    struct Saved {
+        bool portable, show_full_paths, case_sensitive;
+        i32 font_size, line_height, text_y_offset;
+        Str left, right;
+    } saved{};
+    bool saved_taken = false;
     void SetUp() override {
+        if (!saved_taken) {
+            saved = Saved{portable, show_full_paths, case_sensitive.load(), font_size, line_height, text_y_offset,
+                          left_click_cmd, right_click_cmd};
+            saved_taken = true;
+        }
         // The font beside the test binary (or a system monospace font).
         if (!the_font.file_data) load_font_with_fallbacks(Str{0, nullptr});
         portable = true;
@@ -166,7 +179,23 @@ struct UiTest : ::testing::Test {
     }
     void TearDown() override {
         for (int k = 0; k < KEY_COUNT; k++) key_states[k] = KeyState{};
+        end_input_frame();
         search_requested = false;
         search_running = false;
+        redraw_requested = false;
+        saved_list_open = false;
+        hit_store.count = 0;
+        file_store.count = 0;
+        matching_suggestion_store.count = 0;
+        other_suggestion_store.count = 0;
+        portable = saved.portable;
+        show_full_paths = saved.show_full_paths;
+        case_sensitive = saved.case_sensitive;
+        font_size = saved.font_size;
+        line_height = saved.line_height;
+        text_y_offset = saved.text_y_offset;
+        compute_scaled_metrics(96);
+        left_click_cmd = saved.left;
+        right_click_cmd = saved.right;
     }
 };
