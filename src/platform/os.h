@@ -28,6 +28,25 @@ enum { FILE_PADDING = 64 };
 FileContents os_read_entire_file(Str path);
 void os_free_file_contents(FileContents *contents);
 
+// A read buffer reused from file to file, so that a walk over many files
+// allocates (and faults in) its memory once. Holds the last file read,
+// followed by at least FILE_PADDING zero bytes; cap only grows until freed.
+struct FileBuffer {
+    u64 size;
+    u8 *data;
+    u64 cap;
+};
+// Reads the whole file into buffer, growing it when needed. expected_size is
+// what the listing reported, or FILE_SIZE_UNKNOWN: the system is asked for
+// the size only when more bytes arrive than expected (or than the buffer
+// holds), so one open, one read and one close serve most files, and a file
+// that has grown is still read whole. False, with size 0, when the file
+// cannot be opened or read, is larger than size_limit (0: no limit), or
+// gives more bytes than expected without being a regular file; the buffer
+// is kept. Never waits for a FIFO's writer.
+bool os_read_file_into(Str path, u64 expected_size, u64 size_limit, FileBuffer *buffer);
+void os_free_file_buffer(FileBuffer *buffer);
+
 // 0 success, 1 cannot create or open, 3 write failed. The file is replaced
 // in one step (a temporary file beside it moved over it), so a reader always
 // finds either the old or the new bytes.
@@ -42,6 +61,14 @@ struct FolderEntryCallback {
     void *context;
 };
 void os_list_folder(Str folder, FolderEntryCallback callback);
+// The same listing with only the folders reported (links to folders
+// included), in the same order; files cost nothing, not even their size.
+void os_list_subfolders(Str folder, FolderEntryCallback callback);
+// The same listing with files that are plainly regular reported with size
+// FILE_SIZE_UNKNOWN instead of being sized one by one; links are followed
+// and sized as before. For readers that learn the size by reading.
+enum : u64 { FILE_SIZE_UNKNOWN = ~(u64)0 };
+void os_list_folder_unsized(Str folder, FolderEntryCallback callback);
 
 // Reports each drive root ("C:/"); on POSIX the one root "/".
 typedef bool (*DriveFn)(void *context, Str drive);
@@ -77,6 +104,17 @@ void os_lock_enter(OsLock *lock);
 void os_lock_leave(OsLock *lock);
 
 void os_sleep_ms(u32 ms);
+// An auto-reset event: os_event_signal wakes the thread that waits on it at
+// once, or, when none waits, lets the next wait return at once; each wait
+// that returns true consumes the signal. Storage initialised in place.
+struct OsEvent {
+    alignas(16) u8 storage[128];
+};
+void os_event_init(OsEvent *event);
+void os_event_signal(OsEvent *event);
+// Waits until the event is signalled or ms milliseconds have passed; true
+// when it was signalled.
+bool os_event_wait_ms(OsEvent *event, u32 ms);
 u64 os_now_ticks(void);
 u64 os_ticks_to_us(u64 ticks);
 

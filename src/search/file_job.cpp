@@ -3,7 +3,12 @@
 #include "config/settings.h"
 #include "core/arena.h"
 #include "core/text.h"
-#include "search/scan.h"
+#include "search/fast_scan.h"
+
+// Every file of a search is read into this one buffer, so a walk allocates
+// and faults in its memory once instead of once per file. Search thread only.
+static FileBuffer file_read_buffer;
+enum : u64 { FILE_BUFFER_KEEP = 16 << 20 };
 
 namespace {
 struct HitContext {
@@ -26,21 +31,25 @@ static void record_hit(void *context, const u8 *data, LineMatch m) {
 
 void search_file_contents(const FileContents *contents, i32 file_index, const SearchQuery *query) {
     HitContext c{file_index};
-    scan_word_loop(contents->data, contents->size, query->text, query->case_sensitive, MatchReport{record_hit, &c});
+    fast_scan(contents->data, contents->size, query->text, query->case_sensitive, MatchReport{record_hit, &c});
 }
 
 bool search_file_job(void *context, Str folder, Str name, u64 size, bool is_folder) {
     if (search_requested.load()) return false;
     if (is_folder) return true;
-    if (max_file_size != 0 && size > (u64)max_file_size) return true;
+    // A file listed without its size is measured by its read instead.
+    if (max_file_size != 0 && size != FILE_SIZE_UNKNOWN && size > (u64)max_file_size) return true;
     Str parts[] = {folder, name, Str{0, nullptr}};
     Str path = arena_join_texts(&search_arena, parts);
-    FileContents contents = os_read_entire_file(path);
-    if (!contents.data) return true;
+    if (!os_read_file_into(path, size, (u64)max_file_size, &file_read_buffer)) return true;
+    FileContents contents{file_read_buffer.size, file_read_buffer.data};
     SearchFile file{arena_copy(&search_arena, folder), arena_copy(&search_arena, name)};
     i32 index = append_file(file);
     // A file the store could not take gets no hits: they would name another.
     if (index >= 0) search_file_contents(&contents, index, (const SearchQuery *)context);
-    os_free_file_contents(&contents);
     return true;
+}
+
+void file_job_trim_buffer(void) {
+    if (file_read_buffer.cap > FILE_BUFFER_KEEP) os_free_file_buffer(&file_read_buffer);
 }

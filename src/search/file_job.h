@@ -19,3 +19,7 @@ bool search_file_job(void *context, Str folder, Str name, u64 size, bool is_fold
 
 // Scans one file's contents (registered as file_index) and appends its hits.
 void search_file_contents(const FileContents *contents, i32 file_index, const SearchQuery *query);
+
+// Frees the read buffer the file job reuses from file to file when a very
+// large file made it larger than a search needs to keep; after each search.
+void file_job_trim_buffer(void);

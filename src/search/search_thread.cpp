@@ -63,6 +63,7 @@ static void search_contents(Request *r) {
     SearchQuery query{r->query, r->case_sensitive};
     search_running.store(true);
     search_folder(r->path, &query);
+    file_job_trim_buffer();
     redraw_requested.store(true);
     search_running.store(false);
 }
@@ -82,7 +83,8 @@ void search_thread_main(OsThread *thread) {
     }
     for (;;) {
         if (search_requested.load()) serve_one_request();
-        // After a request too, so a burst of changes makes one request.
-        os_sleep_ms(SEARCH_POLL_MS);
+        // Woken at once by request_search; the poll bounds the wait for a
+        // flag raised without it.
+        os_event_wait_ms(&search_wake, SEARCH_POLL_MS);
     }
 }

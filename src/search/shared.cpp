@@ -15,9 +15,17 @@ std::atomic<bool> redraw_requested{false};
 std::atomic<bool> case_sensitive{true};
 std::atomic<TextField *> focused_field{nullptr};
 std::atomic<i64> result_scroll{0};
+OsEvent search_wake;
+
+void request_search(void) {
+    // The flag first: the woken thread must find it set.
+    search_requested.store(true);
+    os_event_signal(&search_wake);
+}
 
 void stores_init(void) {
     os_lock_init(&results_lock);
+    os_event_init(&search_wake);
     file_store = array_make(sizeof(SearchFile), FILE_STORE_CAP);
     hit_store = array_make(sizeof(SearchHit), HIT_STORE_CAP);
     matching_suggestion_store = array_make(sizeof(Str), SUGGESTION_STORE_CAP);

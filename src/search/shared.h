@@ -45,6 +45,14 @@ extern std::atomic<bool> case_sensitive;
 extern std::atomic<TextField *> focused_field;  // &path_field, &query_field or null
 extern std::atomic<i64> result_scroll;
 
+// Signalled with every request, so the search thread takes it at once; the
+// thread's wait on it is bounded by its 100 ms poll of search_requested.
+extern OsEvent search_wake;
+
+// Raises a request: sets search_requested and wakes the search thread. The
+// interface calls it after every change a search depends on.
+void request_search(void);
+
 // Initial capacities of the stores made at start-up.
 enum {
     FILE_STORE_CAP = 10000,
@@ -53,8 +61,8 @@ enum {
     FIELD_CAP = 1024,
 };
 
-// Creates results_lock and the four stores (start-up, before the search
-// thread exists).
+// Creates results_lock, search_wake and the four stores (start-up, before
+// the search thread exists).
 void stores_init(void);
 // The two fields, empty, with their initial capacity.
 void fields_init(void);

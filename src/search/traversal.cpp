@@ -3,10 +3,30 @@
 #include "core/arena.h"
 #include "core/text.h"
 
+namespace {
+// The file listing of one folder, noting whether it met any subfolder.
+struct FileListing {
+    SearchQuery *query;
+    bool saw_folder;
+};
+}  // namespace
+
+static bool file_listing_entry(void *context, Str folder, Str name, u64 size, bool is_folder) {
+    FileListing *l = (FileListing *)context;
+    if (is_folder) l->saw_folder = true;
+    return search_file_job(l->query, folder, name, size, is_folder);
+}
+
 void search_folder(Str folder, SearchQuery *query) {
-    os_list_folder(folder, FolderEntryCallback{search_file_job, query});
+    // Files come unsized: the file job's read measures them, which spares a
+    // status query per file.
+    FileListing files{query, false};
+    os_list_folder_unsized(folder, FolderEntryCallback{file_listing_entry, &files});
     if (search_requested.load()) return;
-    os_list_folder(folder, FolderEntryCallback{search_folder_job, query});
+    // A folder whose listing held no subfolder is not listed again for them:
+    // most folders of a tree are leaves.
+    if (!files.saw_folder) return;
+    os_list_subfolders(folder, FolderEntryCallback{search_folder_job, query});
 }
 
 bool search_folder_job(void *context, Str folder, Str name, u64 size, bool is_folder) {

@@ -4,8 +4,10 @@
 
 #include "search/file_job.h"
 
-// Lists folder with search_file_job, then, unless a newer request is
-// waiting, with search_folder_job.
+// Lists folder with search_file_job (os_list_folder_unsized: the file job
+// measures files by reading them), then, unless a newer request is waiting
+// or that listing met no subfolder, lists its subfolders
+// (os_list_subfolders) with search_folder_job.
 void search_folder(Str folder, SearchQuery *query);
 
 // FolderEntryCallback; context is a SearchQuery. Searches each subfolder;

@@ -37,6 +37,31 @@ TEST_F(FileJob, SizeLimitIsInclusiveAndZeroMeansNone) {
     }
 }
 
+// The walk lists files without their size; the read then holds the limit.
+TEST_F(FileJob, SizeLimitHoldsForFilesListedWithoutTheirSize) {
+    TempDir d;
+    d.write("100", std::string(99, 'x') + "q");
+    d.write("101", std::string(100, 'x') + "q");
+    d.write("big", std::string(300000, 'x') + "q");  // beyond the read buffer's first room
+    SearchQuery q{STR_LIT("q"), true};
+    struct Case {
+        i64 limit;
+        std::vector<std::string> read;
+    };
+    for (const Case &c : {Case{100, {"100"}}, Case{0, {"100", "101", "big"}}, Case{101, {"100", "101"}},
+                          Case{300000, {"100", "101"}}, Case{300001, {"100", "101", "big"}}, Case{99, {}}}) {
+        stores_empty_locked();
+        max_file_size = c.limit;
+        for (const char *n : {"100", "101", "big"})
+            EXPECT_TRUE(search_file_job(&q, to_str(d.path()), str_cstr(n), FILE_SIZE_UNKNOWN, false));
+        Results r = snapshot_results();
+        std::vector<std::string> names;
+        for (const FileRecord &f : r.files) names.push_back(f.name);
+        EXPECT_EQ(names, c.read) << "limit " << c.limit;
+        EXPECT_EQ(r.line_hits().size(), c.read.size());
+    }
+}
+
 TEST_F(FileJob, FilesWithoutHitsAreRegisteredAndHeadersNameTheirFile) {
     TempDir d;
     d.write("a", "foo\nbar foo\n");

@@ -110,7 +110,7 @@ inline u64 raise_request(const RequestFields &req) {
     // Written only when it changes: a search still running reads it.
     if (max_file_size != req.max_size) max_file_size = req.max_size;
     stores_empty_locked();
-    search_requested.store(true);
+    request_search();
     redraw_requested.store(true);
     u64 taken = search_requests_taken.load();
     os_lock_leave(&results_lock);

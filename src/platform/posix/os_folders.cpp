@@ -1,6 +1,7 @@
 // Folder listing, the one root, and path existence on POSIX.
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,11 +15,14 @@ struct OpenFolder {
     dev_t dev;
     ino_t ino;
 };
-enum { OPEN_FOLDER_MAX = 4096 };
+enum { OPEN_FOLDER_MAX = 4096, DIR_BLOCK = 32 << 10 };
 static thread_local OpenFolder open_folders[OPEN_FOLDER_MAX];
 static thread_local u32 open_folder_count;
+static thread_local u8 *dir_blocks[OPEN_FOLDER_MAX];
 
-void os_list_folder(Str folder, FolderEntryCallback callback) {
+// Lists one folder; with folders_only, files are left out without asking
+// the system for their size; with unsized, they are reported without it.
+static void list_folder(Str folder, FolderEntryCallback callback, bool folders_only, bool unsized = false) {
     if (!callback.fn) return;
     // Folder text with backslashes as slashes (the program's convention),
     // trailing slashes removed and exactly one added; "/" for the root.
@@ -48,41 +52,64 @@ void os_list_folder(Str folder, FolderEntryCallback callback) {
         close(fd);
         return;
     }
-    DIR *dir = fdopendir(fd);
-    if (!dir) {
+    // The entries come straight from the system in blocks (getdents64):
+    // no directory stream, which would ask for the folder's status and
+    // flags once more on every listing.
+    // One block per listing depth, kept for the thread's life: freeing it
+    // would hand its pages back to the system, to be faulted in again by the
+    // next listing.
+    u8 *&block = dir_blocks[open_folder_count];
+    if (!block) block = (u8 *)malloc(DIR_BLOCK);
+    if (!block) {
         close(fd);
         return;
     }
     open_folders[open_folder_count++] = OpenFolder{st.st_dev, st.st_ino};
 
     Str folder_text{len, path};
-    for (;;) {
-        struct dirent *e = readdir(dir);
-        if (!e) break;
-        const char *name = e->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-        bool is_folder = false;
-        u64 size = 0;
-        unsigned char type = e->d_type;
-        if (type == DT_DIR) {
-            is_folder = true;
-        } else {
-            // Regular files need their size; links are followed, so a link to
-            // a folder is a folder and a link to a file a file. FIFOs,
-            // sockets and devices are not reported: reading them could block
-            // or never end.
-            if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) continue;
-            struct stat es;
-            if (fstatat(dirfd(dir), name, &es, 0) != 0) continue;
-            if (S_ISDIR(es.st_mode)) is_folder = true;
-            else if (S_ISREG(es.st_mode)) size = (u64)es.st_size;
-            else continue;
+    bool go_on = true;
+    while (go_on) {
+        ssize_t got = getdents64(fd, block, DIR_BLOCK);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got && go_on;) {
+            struct dirent64 *e = (struct dirent64 *)(block + at);
+            at += e->d_reclen;
+            const char *name = e->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            bool is_folder = false;
+            u64 size = 0;
+            unsigned char type = e->d_type;
+            if (type == DT_DIR) {
+                is_folder = true;
+            } else if (folders_only && type == DT_REG) {
+                continue;
+            } else if (unsized && type == DT_REG) {
+                size = FILE_SIZE_UNKNOWN;
+            } else {
+                // Regular files need their size; links are followed, so a
+                // link to a folder is a folder and a link to a file a file.
+                // FIFOs, sockets and devices are not reported: reading them
+                // could block or never end.
+                if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) continue;
+                struct stat es;
+                if (fstatat(fd, name, &es, 0) != 0) continue;
+                if (S_ISDIR(es.st_mode)) is_folder = true;
+                else if (S_ISREG(es.st_mode) && !folders_only) size = (u64)es.st_size;
+                else continue;
+            }
+            // The block stays untouched during the call, so name stays valid.
+            if (!callback.fn(callback.context, folder_text, str_cstr(name), size, is_folder)) go_on = false;
         }
-        if (!callback.fn(callback.context, folder_text, str_cstr(name), size, is_folder)) break;
     }
     open_folder_count--;
-    closedir(dir);
+    close(fd);
 }
+
+void os_list_folder(Str folder, FolderEntryCallback callback) { list_folder(folder, callback, false); }
+
+void os_list_subfolders(Str folder, FolderEntryCallback callback) { list_folder(folder, callback, true); }
+
+void os_list_folder_unsized(Str folder, FolderEntryCallback callback) { list_folder(folder, callback, false, true); }
 
 void os_list_drives(DriveCallback callback) {
     if (!callback.fn) return;

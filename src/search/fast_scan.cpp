@@ -1,0 +1,149 @@
+#include "search/fast_scan.h"
+
+#include "search/fast_scan_core.h"
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define TRAWLIX_SSE2 1
+#endif
+
+// How common each byte is in source text and documents, on a log scale
+// (255 most common). Fixed: measured once over C headers; NUL raised for
+// binary files.
+static const u8 BYTE_COMMONNESS[256] = {
+     60,   0,   0,   0,   0,   0,   0,   0,   0,  82, 146,   0,   1,   0,   0,   0,
+      0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    197,   4,  47, 107,   1,   1,  47,  36, 135, 135, 130,  23, 126,  78,  86, 105,
+    113, 102,  84,  70,  51,  93,  50,  47,  54,  92,  78, 101,  69,  57,  69,   1,
+     24, 124,  94, 129, 103, 141,  99,  98,  73, 128,  37,  86, 129, 104, 132, 132,
+    124,  36, 127, 150, 132,  93,  76,  37, 106,  75,  29,  30,  54,  29,   1, 177,
+      1, 145, 102, 147, 140, 172, 134, 110, 125, 154,  23, 126, 136, 117, 157, 148,
+    138,  42, 148, 160, 163, 125,  97,  87, 102, 115,  55,  57,  26,  57,   1,   0,
+     40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,
+     40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,
+     40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,
+     40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,
+     40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,
+     40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,
+     40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,
+     40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,  40,
+};
+
+namespace {
+
+
+bool is_lower_letter(u8 c) { return c >= 'a' && c <= 'z'; }
+
+u32 commonness(u8 c, bool case_sensitive) {
+    if (case_sensitive || !is_lower_letter(c)) return BYTE_COMMONNESS[c];
+    u32 lo = BYTE_COMMONNESS[c], up = BYTE_COMMONNESS[c - 32];
+    return (lo > up ? lo : up) + 6;  // both cases count
+}
+
+Anchor make_anchor(Str query, u64 offset, bool case_sensitive) {
+    u8 c = (u8)query.data[offset];
+    return Anchor{offset, c, (u8)(!case_sensitive && is_lower_letter(c) ? 0x20 : 0)};
+}
+
+// The two rarest bytes of the query, by the fixed table; the first of equals.
+Plan make_plan(Str query, bool case_sensitive) {
+    u64 best = 0, second = query.len > 1 ? 1 : 0;
+    const u8 *q = (const u8 *)query.data;
+    if (query.len > 1 && commonness(q[1], case_sensitive) < commonness(q[0], case_sensitive)) {
+        best = 1;
+        second = 0;
+    }
+    for (u64 i = 2; i < query.len; i++) {
+        u32 c = commonness(q[i], case_sensitive);
+        if (c < commonness(q[best], case_sensitive)) {
+            second = best;
+            best = i;
+        } else if (c < commonness(q[second], case_sensitive)) {
+            second = i;
+        }
+    }
+    return Plan{make_anchor(query, best, case_sensitive), make_anchor(query, second, case_sensitive)};
+}
+
+// Bit i set when start position from + i shows both anchors (16 positions).
+inline u32 candidates_portable(const u8 *data, u64 from, const Plan &plan) {
+    u32 mask = 0;
+    const u8 *pa = data + from + plan.a.offset;
+    const u8 *pb = data + from + plan.b.offset;
+    for (u32 i = 0; i < 16; i++)
+        if ((u8)(pa[i] | plan.a.fold) == plan.a.byte && (u8)(pb[i] | plan.b.fold) == plan.b.byte) mask |= 1u << i;
+    return mask;
+}
+
+#ifdef TRAWLIX_SSE2
+struct VectorPlan {
+    __m128i a_byte, a_fold, b_byte, b_fold;
+};
+
+VectorPlan make_vector_plan(const Plan &plan) {
+    return VectorPlan{_mm_set1_epi8((char)plan.a.byte), _mm_set1_epi8((char)plan.a.fold),
+                      _mm_set1_epi8((char)plan.b.byte), _mm_set1_epi8((char)plan.b.fold)};
+}
+
+inline u32 candidates_sse2(const u8 *data, u64 from, const Plan &plan, const VectorPlan &v) {
+    __m128i a = _mm_loadu_si128((const __m128i *)(data + from + plan.a.offset));
+    __m128i b = _mm_loadu_si128((const __m128i *)(data + from + plan.b.offset));
+    __m128i ea = _mm_cmpeq_epi8(_mm_or_si128(a, v.a_fold), v.a_byte);
+    __m128i eb = _mm_cmpeq_epi8(_mm_or_si128(b, v.b_fold), v.b_byte);
+    return (u32)_mm_movemask_epi8(_mm_and_si128(ea, eb));
+}
+#endif
+
+}  // namespace
+
+u64 count_line_feeds(const u8 *data, u64 n) {
+    u64 total = 0;
+    u64 i = 0;
+#ifdef TRAWLIX_SSE2
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (n - i >= 16) {
+        // Up to 255 blocks summed per byte lane before the lanes are added.
+        u64 blocks = (n - i) / 16;
+        if (blocks > 255) blocks = 255;
+        __m128i acc = zero;
+        for (u64 b = 0; b < blocks; b++, i += 16) {
+            __m128i v = _mm_loadu_si128((const __m128i *)(data + i));
+            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(v, lf));
+        }
+        __m128i sums = _mm_sad_epu8(acc, zero);
+        total += (u64)_mm_cvtsi128_si32(sums) + (u64)_mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    }
+#endif
+    for (; i < n; i++) total += data[i] == '\n';
+    return total;
+}
+
+void fast_scan_portable(const u8 *data, u64 size, Str query, bool case_sensitive, MatchReport report) {
+    if (query.len == 0) return;
+    Plan plan = make_plan(query, case_sensitive);
+    scan_with(data, size, query, case_sensitive, report,
+              [&plan](const u8 *d, u64 from) { return candidates_portable(d, from, plan); });
+}
+
+void fast_scan_sse2(const u8 *data, u64 size, Str query, bool case_sensitive, MatchReport report) {
+#ifdef TRAWLIX_SSE2
+    if (query.len == 0) return;
+    Plan plan = make_plan(query, case_sensitive);
+    VectorPlan v = make_vector_plan(plan);
+    scan_with(data, size, query, case_sensitive, report,
+              [&plan, &v](const u8 *d, u64 from) { return candidates_sse2(d, from, plan, v); });
+#else
+    fast_scan_portable(data, size, query, case_sensitive, report);
+#endif
+}
+
+void fast_scan(const u8 *data, u64 size, Str query, bool case_sensitive, MatchReport report) {
+    static const bool avx2 = fast_scan_avx2_usable();
+    if (!avx2) {
+        fast_scan_sse2(data, size, query, case_sensitive, report);
+        return;
+    }
+    if (query.len == 0) return;
+    fast_scan_avx2(data, size, query, case_sensitive, report, make_plan(query, case_sensitive));
+}

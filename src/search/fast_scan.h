@@ -1,0 +1,23 @@
+// The fast scanner: the same hits as the word loop (scan.h), found by
+// looking for the query's two rarest bytes at 16 to 64 positions at a time and
+// counting line feeds only up to each hit. The file job uses it; the word
+// loop stays as the reference it is tested against. Safe on any thread.
+#pragma once
+
+#include "search/scan.h"
+
+// Same contract as scan_word_loop: query lower-cased (ASCII A to Z only)
+// when case_sensitive is false; data followed by at least 32 readable bytes
+// (FILE_PADDING gives 64), which never take part in a match. Uses AVX2 where
+// the processor has it, else SSE2, else fast_scan_portable.
+void fast_scan(const u8 *data, u64 size, Str query, bool case_sensitive, MatchReport report);
+
+// The forms fast_scan chooses from, kept callable so that the tests cover
+// each wherever they run: SSE2 (where the processor lacks AVX2; the portable
+// form where there is no SSE2) and the portable form without vector
+// instructions.
+void fast_scan_sse2(const u8 *data, u64 size, Str query, bool case_sensitive, MatchReport report);
+void fast_scan_portable(const u8 *data, u64 size, Str query, bool case_sensitive, MatchReport report);
+
+// The number of line feeds among n bytes.
+u64 count_line_feeds(const u8 *data, u64 n);

@@ -1,0 +1,96 @@
+// Internal to the fast scanner (fast_scan.cpp, fast_scan_avx2.cpp): the
+// search plan and the scan loop over a candidate finder, shared by the SSE2,
+// AVX2 and portable forms. Everything here has internal linkage, so the AVX2
+// unit's copies never stand in for the others'.
+#pragma once
+
+#include "core/text.h"
+#include "search/fast_scan.h"
+
+// One byte of the query that every candidate must show at its offset. With
+// case ignored a letter is compared after OR 0x20, which maps exactly its
+// two cases onto the lower one.
+struct Anchor {
+    u64 offset;
+    u8 byte;
+    u8 fold;  // 0x20 for a letter with case ignored, else 0
+};
+
+struct Plan {
+    Anchor a, b;  // b == a for a one-byte query
+};
+
+namespace {
+
+inline bool matches_at(const u8 *p, const u8 *q, u64 n, bool case_sensitive) {
+    if (case_sensitive) return memcmp(p, q, n) == 0;
+    for (u64 i = 0; i < n; i++)
+        if (ascii_fold(p[i]) != q[i]) return false;
+    return true;
+}
+
+// The scan itself, over two candidate finders: bit i of find64's result
+// for start position from + i of 64, of find16's for 16.
+template <typename Find64, typename Find16>
+inline void scan_with64(const u8 *data, u64 size, Str query, bool case_sensitive, MatchReport report, Find64 find64,
+                        Find16 find) {
+    u64 q_len = query.len;
+    if (q_len == 0 || size < q_len) return;
+    const u8 *q = (const u8 *)query.data;
+    // A line feed never starts a match: the word loop counts it as a line end.
+    if (q[0] == '\n') return;
+    u64 last = size - q_len;  // the last start position that can match
+    u64 from = 0;             // first start position not yet looked at; a line start
+    u64 counted = 0;          // line feeds before counted are in line
+    u64 line = 1;
+    while (from <= last) {
+        // 64 start positions at a time while they all can match, then 16.
+        u64 block = from;
+        u64 mask;
+        if (last - from >= 63) {
+            mask = find64(data, from);
+            from += 64;
+        } else {
+            mask = find(data, from);
+            from += 16;
+        }
+        while (mask) {
+            u64 p = block + (u64)__builtin_ctzll(mask);
+            mask &= mask - 1;
+            if (p > last) break;
+            if (!matches_at(data + p, q, q_len, case_sensitive)) continue;
+            // The line's start: the last line feed in the span not yet
+            // counted, which begins at a line start.
+            u64 line_start = p;
+            while (line_start > counted && data[line_start - 1] != '\n') line_start--;
+            line += count_line_feeds(data + counted, line_start - counted);
+            const u8 *lf = (const u8 *)memchr(data + p, '\n', size - p);
+            u64 line_end = lf ? (u64)(lf - data) : size;
+            report.fn(report.context, data, LineMatch{p, line, line_start, line_end});
+            // Only the leftmost match of a line counts.
+            line++;
+            counted = line_end + 1;
+            from = line_end + 1;
+            mask = 0;
+        }
+    }
+}
+
+// The same over one finder for 16 start positions.
+template <typename Finder>
+inline void scan_with(const u8 *data, u64 size, Str query, bool case_sensitive, MatchReport report, Finder find) {
+    scan_with64(
+        data, size, query, case_sensitive, report,
+        [&find](const u8 *d, u64 from) {
+            return (u64)find(d, from) | (u64)find(d, from + 16) << 16 | (u64)find(d, from + 32) << 32 |
+                   (u64)find(d, from + 48) << 48;
+        },
+        find);
+}
+
+}  // namespace
+
+// The AVX2 form, built for AVX2 in its own unit; called only when the
+// processor has it.
+bool fast_scan_avx2_usable(void);
+void fast_scan_avx2(const u8 *data, u64 size, Str query, bool case_sensitive, MatchReport report, const Plan &plan);
