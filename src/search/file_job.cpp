@@ -1,5 +1,7 @@
 #include "search/file_job.h"
 
+#include <stdint.h>
+
 #include "config/settings.h"
 #include "core/arena.h"
 #include "core/text.h"
@@ -16,14 +18,19 @@ struct HitContext {
 };
 }  // namespace
 
+// A hit past what 32 bits hold (a file or line beyond 2 GiB) keeps every
+// number that fits exact; one that does not shows INT32_MAX rather than a
+// wrapped, plausible-looking wrong number.
+static i32 saturate_i32(u64 v) { return v > (u64)INT32_MAX ? INT32_MAX : (i32)v; }
+
 static void record_hit(void *context, const u8 *data, LineMatch m) {
     HitContext *c = (HitContext *)context;
     SearchHit hit{};
     hit.is_file_header = 0;
     hit.file = c->file_index;
-    hit.line = (i32)m.line;
-    hit.column = (i32)(m.position - m.line_start + 1);
-    hit.byte_offset = (i32)m.position;
+    hit.line = saturate_i32(m.line);
+    hit.column = saturate_i32(m.position - m.line_start + 1);
+    hit.byte_offset = saturate_i32(m.position);
     hit.text = hit_text(&search_arena, data, m.line_start, m.line_end);
     append_line_hit(hit);
     redraw_requested.store(true);

@@ -55,6 +55,13 @@ i32 append_file(SearchFile file) {
 
 void append_line_hit(SearchHit hit) {
     os_lock_enter(&results_lock);
+    // The interface may have emptied the stores for a newer request while
+    // this file was being scanned: its hits would name a file the store no
+    // longer holds, so they are dropped.
+    if (hit.file < 0 || hit.file >= file_store.count) {
+        os_lock_leave(&results_lock);
+        return;
+    }
     bool header_needed = hit_store.count == 0 ||
                          ((SearchHit *)array_at(&hit_store, sizeof(SearchHit), hit_store.count - 1))->file != hit.file;
     SearchHit header{};

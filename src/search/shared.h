@@ -76,5 +76,7 @@ void stores_empty_locked(void);
 i32 append_file(SearchFile file);
 // Appends a line hit, preceded by its file's header when the last record of
 // hit_store belongs to another file (or there is none), in the same hold.
+// A hit whose file is not in file_store (the stores were emptied for a newer
+// request while its file was scanned) is dropped.
 void append_line_hit(SearchHit hit);
 void append_suggestion(bool matching, Str text);

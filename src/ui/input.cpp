@@ -1,8 +1,198 @@
 #include "ui/input.h"
 
-// Placeholder bodies until input handling lands.
-static KeyState table[KEY_COUNT];
-KeyState *key_states_table(void) { return table; }
-void on_input_event(InputEvent *) {}
-void release_key(u16) {}
-void end_input_frame(void) {}
+#include "app/app_state.h"
+#include "config/portable.h"
+#include "config/remembered_state.h"
+#include "config/saved_lists.h"
+#include "search/shared.h"
+#include "ui/field_rows.h"
+#include "ui/frame.h"
+#include "ui/text_field.h"
+
+InputEffects input_effects = {os_shell_open, os_move_window, save_remembered_state, draw_frame, apply_suggestion};
+
+DynArray changed_keys;
+static KeyState key_table[KEY_COUNT];
+static bool key_table_made;
+// Set when changed_keys could not grow: the next end_input_frame then clears
+// the edges of every key, so no edge outlives its frame.
+static bool changed_keys_lost;
+
+static void make_key_table(void) {
+    if (key_table_made) return;
+    key_table_made = true;
+    memset(key_table, 0, sizeof(key_table));
+    changed_keys = array_make(sizeof(u16), CHANGED_KEYS_CAP);
+}
+
+KeyState *key_states_table(void) {
+    make_key_table();
+    return key_table;
+}
+
+static void note_changed(u16 key) {
+    if (!array_push(&changed_keys, sizeof(u16), &key)) changed_keys_lost = true;
+}
+
+static void press_key(u16 key, i64 x, i64 y) {
+    make_key_table();
+    if (key >= KEY_COUNT) return;
+    KeyState *k = &key_table[key];
+    k->flags |= (k->flags & KEY_DOWN) ? KEY_REPEATED : KEY_PRESSED;
+    k->flags |= KEY_DOWN;
+    k->x = x;
+    k->y = y;
+    note_changed(key);
+}
+
+void release_key(u16 key) {
+    make_key_table();
+    if (key >= KEY_COUNT) return;
+    KeyState *k = &key_table[key];
+    k->flags = (u8)((k->flags & ~KEY_DOWN) | KEY_RELEASED);
+    note_changed(key);
+}
+
+void end_input_frame(void) {
+    make_key_table();
+    const u8 edges = KEY_PRESSED | KEY_REPEATED | KEY_RELEASED;
+    if (changed_keys_lost) {
+        for (i32 i = 0; i < KEY_COUNT; i++) key_table[i].flags &= (u8)~edges;
+        changed_keys_lost = false;
+    }
+    for (i64 i = 0; i < changed_keys.count; i++) {
+        u16 key = *(u16 *)array_at(&changed_keys, sizeof(u16), i);
+        key_table[key].flags &= (u8)~edges;
+    }
+    changed_keys.count = 0;
+}
+
+static void release_held_keys(void) {
+    for (u16 key = 0; key < 256; key++)
+        if (key_table[key].flags & KEY_DOWN) release_key(key);
+}
+
+i64 wheel_step_rows(i64 client_height) {
+    if (line_height_px <= 0) return 1;
+    i64 rows = (i64)((f64)client_height * 0.2 / (f64)line_height_px);
+    return rows < 1 ? 1 : rows;
+}
+
+static void scroll_results(Window *window, i32 wheel) {
+    i64 rows = wheel_step_rows(window ? window->client_height : 0);
+    // The search thread resets the scroll to 0 for a new search; a step
+    // taken at the same moment applies to the value it left.
+    i64 old = result_scroll.load();
+    i64 scroll;
+    do {
+        scroll = old - rows * (i64)wheel;
+        if (scroll < 0) scroll = 0;
+    } while (!result_scroll.compare_exchange_weak(old, scroll));
+}
+
+// Tab: the focus goes to the other field with its whole text selected, and a
+// new search starts for it.
+static void switch_focus(void) {
+    TextField *from = focused_field.load();
+    TextField *to;
+    if (from == &path_field) {
+        ensure_trailing_slash(&path_field);
+        to = &query_field;
+    } else {
+        to = &path_field;
+    }
+    focused_field = to;
+    os_lock_enter(&results_lock);
+    matching_suggestion_store.count = 0;
+    other_suggestion_store.count = 0;
+    hit_store.count = 0;
+    set_single_cursor(0, (i32)to->len);
+    os_lock_leave(&results_lock);
+    redraw_requested = true;
+    search_requested = true;
+}
+
+// Enter in the path field takes the first folder that the typed name begins.
+static void accept_first_suggestion(void) {
+    if (focused_field.load() != &path_field) return;
+    os_lock_enter(&results_lock);
+    if (matching_suggestion_store.count > 0) {
+        Str first = *(Str *)array_at(&matching_suggestion_store, sizeof(Str), 0);
+        input_effects.accept_suggestion(first);
+    }
+    os_lock_leave(&results_lock);
+}
+
+static void pass_to_field(InputEvent *event) {
+    saved_list_open = false;
+    TextField *field = focused_field.load();
+    if (field && field_key_event(field, event)) field_text_changed();
+}
+
+void on_input_event(InputEvent *event) {
+    Window *window = event->window ? event->window : the_window;
+    switch (event->type) {
+    case EVENT_POINTER:
+        make_key_table();
+        key_table[KEY_POINTER].x = event->x;
+        key_table[KEY_POINTER].y = event->y;
+        break;
+    case EVENT_MOUSE_BUTTON:
+        if (event->action == ACTION_RELEASED) release_key(event->key);
+        else press_key(event->key, event->x, event->y);
+        break;
+    case EVENT_KEY:
+        if (event->action == ACTION_RELEASED) release_key(event->key);
+        else press_key(event->key, 0, 0);
+        break;
+    default:
+        break;
+    }
+
+    switch (event->type) {
+    case EVENT_WHEEL:
+        scroll_results(window, event->wheel);
+        break;
+    case EVENT_KEY:
+        if (event->key == VK_RETURN && event->action == ACTION_PRESSED) {
+            accept_first_suggestion();
+            break;
+        }
+        if (event->key == VK_TAB && event->action == ACTION_PRESSED) {
+            switch_focus();
+            break;
+        }
+        pass_to_field(event);
+        // The executable's folder holds the settings and the remembered files.
+        if (event->key == VK_ESCAPE && event->action == ACTION_PRESSED) input_effects.shell_open(os_exe_folder());
+        break;
+    case EVENT_CHARACTER:
+        if (event->character != '\t' && event->character != '\n') pass_to_field(event);
+        break;
+    case EVENT_MOVED:
+        if (!portable && window) input_effects.save_state(window);
+        break;
+    case EVENT_RESIZED:
+        if (!window) break;
+        if (!portable) input_effects.save_state(window);
+        compute_scaled_metrics(window->dpi);
+        // Drawn from inside the event: while the border is dragged the main
+        // loop does not run.
+        input_effects.draw(window);
+        break;
+    case EVENT_FOCUS:
+        // Keys released while another window has the focus never report
+        // their release here; a Ctrl left down would swallow every typed
+        // character after the window comes back.
+        if (!event->focused) release_held_keys();
+        break;
+    case EVENT_DPI_CHANGED:
+        if (!window) break;
+        if (!portable) input_effects.save_state(window);
+        input_effects.move_window(window, event->x, event->y, event->width, event->height, false);
+        compute_scaled_metrics(window->dpi);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,7 +1,9 @@
 // The key-state table and the window's one event callback. Interface thread
-// only: the platform layer calls on_input_event from os_pump_messages.
+// only: the platform layer calls on_input_event from os_pump_messages (and
+// from the window system's modal loops while the window is dragged).
 #pragma once
 
+#include "core/buffers.h"
 #include "platform/os.h"
 
 enum { KEY_PRESSED = 1, KEY_REPEATED = 2, KEY_RELEASED = 4, KEY_DOWN = 8 };
@@ -11,14 +13,34 @@ enum { VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16, VK_CONTROL = 17, 
        VK_DOWN = 40, VK_DELETE = 46 };
 
 struct KeyState {
-    u8 flags;
+    u8 flags;  // KEY_PRESSED, KEY_REPEATED, KEY_RELEASED: edges of this frame; KEY_DOWN: level
     i64 x, y;  // last press of a mouse button, or the pointer for KEY_POINTER
 };
 
-// 500 entries, zero-filled on first use.
+// 500 entries, zero-filled on first use, together with changed_keys.
 KeyState *key_states_table(void);
 #define key_states (key_states_table())
+// Codes (u16) whose flags changed in this frame; a code may appear twice.
+extern DynArray changed_keys;
+enum { CHANGED_KEYS_CAP = 32 };
 
 void on_input_event(InputEvent *event);
+// Marks a key released in this frame (the press edge of this frame stays).
 void release_key(u16 key);
+// Clears the edges of the keys that changed since the last call.
 void end_input_frame(void);
+
+// What the callback does to the world outside the interface. The program uses
+// the real services; tests put recorders here to run without a window.
+struct InputEffects {
+    void (*shell_open)(Str path);
+    void (*move_window)(Window *window, i64 x, i64 y, i64 width, i64 height, bool client_area);
+    void (*save_state)(Window *window);
+    void (*draw)(Window *window);
+    void (*accept_suggestion)(Str text);  // Enter in the path field
+};
+extern InputEffects input_effects;
+
+// Result rows one wheel step scrolls for a client height: a fifth of the
+// height in lines, at least 1.
+i64 wheel_step_rows(i64 client_height);

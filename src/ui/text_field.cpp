@@ -1,13 +1,364 @@
 #include "ui/text_field.h"
 
-// Placeholder bodies until the editing engine lands.
+#include "config/portable.h"
+#include "config/saved_lists.h"
+#include "core/text.h"
+#include "ui/clipboard_ops.h"
+#include "ui/input.h"
+
 DynArray cursor_list;
+
 void cursor_list_init(void) { cursor_list = array_make(sizeof(Cursor), CURSOR_LIST_CAP); }
+
 void set_single_cursor(i32 anchor, i32 caret) {
     cursor_list.count = 0;
     Cursor c{anchor, caret};
     array_push(&cursor_list, sizeof(Cursor), &c);
 }
-bool field_key_event(TextField *, InputEvent *) { return false; }
-void field_text_changed(void) {}
-void ensure_trailing_slash(TextField *) {}
+
+// ---- Byte rules ---------------------------------------------------------
+
+bool is_word_separator(u8 c) {
+    switch (c) {
+    case '\t': case '\n': case ' ': case '!': case '(': case ')': case '*':
+    case '+': case ',': case '-': case '.': case '/': case ':': case ';':
+    case '?': case '[': case '\\': case ']': case '{': case '}':
+        return true;
+    default:
+        return false;
+    }
+}
+
+i64 utf8_step_back(Str text, i64 offset) {
+    if (offset > (i64)text.len) offset = (i64)text.len;
+    if (offset <= 0) return 0;
+    i64 q = offset - 1;
+    while (q > 0 && ((u8)text.data[q] & 0xC0) == 0x80) q--;
+    return q;
+}
+
+u32 encode_utf8(u32 cp, u8 out[4]) {
+    if (cp == 0) return 0;
+    if (cp <= 0x7F) {
+        out[0] = (u8)cp;
+        return 1;
+    }
+    if (cp <= 0x7FF) {
+        out[0] = (u8)(0xC0 | (cp >> 6));
+        out[1] = (u8)(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    // A lone surrogate is no character; the platform joins pairs before it
+    // reports them.
+    if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
+    if (cp <= 0xFFFF) {
+        out[0] = (u8)(0xE0 | (cp >> 12));
+        out[1] = (u8)(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = (u8)(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    if (cp <= 0x10FFFF) {
+        out[0] = (u8)(0xF0 | (cp >> 18));
+        out[1] = (u8)(0x80 | ((cp >> 12) & 0x3F));
+        out[2] = (u8)(0x80 | ((cp >> 6) & 0x3F));
+        out[3] = (u8)(0x80 | (cp & 0x3F));
+        return 4;
+    }
+    return 0;
+}
+
+// ---- Cursor helpers -----------------------------------------------------
+
+static i32 text_length(const TextField *field) {
+    return field->len > (u64)INT32_MAX ? INT32_MAX : (i32)field->len;
+}
+
+static i32 clamp_offset(i64 p, i32 len) { return p < 0 ? 0 : p > len ? len : (i32)p; }
+
+void clamp_cursors(TextField *field) {
+    i32 len = text_length(field);
+    for (i64 i = 0; i < cursor_list.count; i++) {
+        Cursor *c = cursor_at(i);
+        c->anchor = clamp_offset(c->anchor, len);
+        c->caret = clamp_offset(c->caret, len);
+    }
+}
+
+static i32 cursor_lo(const Cursor *c) { return c->anchor < c->caret ? c->anchor : c->caret; }
+static i32 cursor_hi(const Cursor *c) { return c->anchor < c->caret ? c->caret : c->anchor; }
+
+static i64 step_forward(const TextField *field, i64 p, i32 len) {
+    p += utf8_step((u8)field->data[p]);
+    return p > len ? len : p;
+}
+
+// Right by word: the first character always goes, then up to the next
+// separator or the end.
+static i64 word_forward(const TextField *field, i64 p, i32 len) {
+    while (p < len) {
+        p = step_forward(field, p, len);
+        if (is_word_separator((u8)field->data[p])) break;
+    }
+    return p;
+}
+
+// Left by word: the first character always goes, then back to just after a
+// separator or to 0.
+static i64 word_back(const TextField *field, i64 p) {
+    Str text = strbuf_str(field);
+    if (p <= 0) return 0;
+    p = utf8_step_back(text, p);
+    while (p > 0 && !is_word_separator((u8)text.data[utf8_step_back(text, p)])) p = utf8_step_back(text, p);
+    return p;
+}
+
+// ---- Moves --------------------------------------------------------------
+
+void move_cursors(TextField *field, MoveDirection direction, bool by_word, bool extend) {
+    i32 len = text_length(field);
+    Str text = strbuf_str(field);
+    for (i64 i = 0; i < cursor_list.count; i++) {
+        Cursor *c = cursor_at(i);
+        // A cursor left past the end by a shortened text steps from the end.
+        c->anchor = clamp_offset(c->anchor, len);
+        c->caret = clamp_offset(c->caret, len);
+        if (!extend && c->anchor != c->caret) {
+            i32 to = direction == MOVE_LEFT ? cursor_lo(c) : cursor_hi(c);
+            c->anchor = c->caret = to;
+            continue;
+        }
+        i64 p = c->caret;
+        if (direction == MOVE_RIGHT) {
+            if (by_word) p = word_forward(field, p, len);
+            else if (p < len) p = step_forward(field, p, len);
+        } else {
+            if (by_word) p = word_back(field, p);
+            else if (p > 0) p = utf8_step_back(text, p);
+        }
+        c->caret = clamp_offset(p, len);
+        if (!extend) c->anchor = c->caret;
+    }
+}
+
+// ---- Edits --------------------------------------------------------------
+
+// Where an offset of another cursor goes when the bytes [s, e) are replaced by
+// n bytes: before the edit it stays, inside the removed bytes it moves to the
+// end of the new ones, after them it shifts by the change.
+static i32 shift_offset(i32 o, i32 s, i32 e, i32 n) {
+    if (o < s || (o == s && s != e)) return o;
+    if (o < e) return s + n;
+    return o + (n - (e - s));
+}
+
+void replace_selections(TextField *field, Str text) {
+    os_lock_enter(&results_lock);
+    for (i64 i = 0; i < cursor_list.count; i++) {
+        Cursor *c = cursor_at(i);
+        i32 len = text_length(field);
+        i32 s = clamp_offset(cursor_lo(c), len);
+        i32 e = clamp_offset(cursor_hi(c), len);
+        if (e > s) {
+            memmove(field->data + s, field->data + e, (u64)(len - e));
+            field->len -= (u64)(e - s);
+            field->data[field->len] = 0;
+        }
+        i32 n = 0;
+        if (text.len > 0 && text.data) {
+            u64 before = field->len;
+            strbuf_insert(field, (u64)s, text.len, text.data);
+            // A failed growth leaves the text as it was; the cursor stays.
+            n = (i32)(field->len - before);
+        }
+        c->anchor = c->caret = s + n;
+        if (e == s && n == 0) continue;
+        // The list is not sorted: every other cursor may lie after this edit.
+        for (i64 j = 0; j < cursor_list.count; j++) {
+            if (j == i) continue;
+            Cursor *o = cursor_at(j);
+            o->anchor = shift_offset(o->anchor, s, e, n);
+            o->caret = shift_offset(o->caret, s, e, n);
+        }
+    }
+    if (cursor_list.count > 0) merge_cursors();
+    os_lock_leave(&results_lock);
+}
+
+void delete_at_cursors(TextField *field, bool forward, bool by_word) {
+    if (cursor_list.count == 0) return;
+    bool any_selection = false;
+    for (i64 i = 0; i < cursor_list.count; i++) {
+        Cursor *c = cursor_at(i);
+        if (c->anchor != c->caret) any_selection = true;
+    }
+    if (any_selection) {
+        replace_selections(field, Str{0, nullptr});
+        return;
+    }
+    i32 len = text_length(field);
+    Str text = strbuf_str(field);
+    for (i64 i = 0; i < cursor_list.count; i++) {
+        Cursor *c = cursor_at(i);
+        i64 p = clamp_offset(c->caret, len);
+        c->anchor = c->caret = (i32)p;
+        if (forward) {
+            if (p >= len) continue;
+            p = step_forward(field, p, len);
+            if (by_word)
+                while (p < len && !is_word_separator((u8)text.data[p])) p = step_forward(field, p, len);
+        } else {
+            if (p <= 0) continue;
+            if (by_word) p = word_back(field, p);
+            else p = utf8_step_back(text, p);
+        }
+        c->caret = clamp_offset(p, len);
+    }
+    merge_cursors();
+    if (cursor_list.count > 0) replace_selections(field, Str{0, nullptr});
+}
+
+void merge_cursors(void) {
+    bool merged_any = true;
+    while (merged_any) {
+        merged_any = false;
+        for (i64 i = 0; i < cursor_list.count; i++) {
+            Cursor *a = cursor_at(i);
+            for (i64 j = i + 1; j < cursor_list.count;) {
+                Cursor *b = cursor_at(j);
+                i32 alo = cursor_lo(a), ahi = cursor_hi(a), blo = cursor_lo(b), bhi = cursor_hi(b);
+                if (ahi >= blo && alo <= bhi) {
+                    i32 lo = alo < blo ? alo : blo;
+                    i32 hi = ahi > bhi ? ahi : bhi;
+                    if (a->anchor <= a->caret) a->anchor = lo, a->caret = hi;
+                    else a->anchor = hi, a->caret = lo;
+                    *b = *cursor_at(cursor_list.count - 1);
+                    cursor_list.count--;
+                    merged_any = true;
+                    continue;  // the slot holds another cursor now
+                }
+                j++;
+            }
+            if (merged_any) break;
+        }
+    }
+}
+
+// ---- What a change sets off ---------------------------------------------
+
+static bool becomes_space_in_path(u8 c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"'; }
+
+void field_text_changed(void) {
+    TextField *field = focused_field.load();
+    if (field) {
+        os_lock_enter(&results_lock);
+        // The path's clean-up drops its leading spaces; the cursors follow the
+        // text down so that they stay on the characters they were at.
+        u64 leading = 0;
+        if (field == &path_field)
+            while (leading < field->len && becomes_space_in_path((u8)field->data[leading])) leading++;
+        u64 before = field->len;
+        refresh_saved_marks(field);
+        if (field->len < before) {
+            u64 removed = before - field->len;
+            i32 shift = (i32)(removed < leading ? removed : leading);
+            for (i64 i = 0; i < cursor_list.count; i++) {
+                Cursor *c = cursor_at(i);
+                c->anchor -= shift;
+                c->caret -= shift;
+            }
+        }
+        clamp_cursors(field);
+        os_lock_leave(&results_lock);
+        if (!portable) save_saved_list(field == &path_field ? &saved_paths : &saved_queries);
+    }
+    os_lock_enter(&results_lock);
+    hit_store.count = 0;
+    os_lock_leave(&results_lock);
+    redraw_requested = true;
+    search_requested = true;
+}
+
+void ensure_trailing_slash(TextField *field) {
+    os_lock_enter(&results_lock);
+    while (field->len > 0 && field->data[field->len - 1] == '/') field->len--;
+    if (field->data) field->data[field->len] = 0;
+    strbuf_append(field, 1, "/");
+    refresh_saved_marks(field);
+    os_lock_leave(&results_lock);
+}
+
+// ---- Key bindings -------------------------------------------------------
+
+static bool key_is_down(u16 key) { return (key_states[key].flags & KEY_DOWN) != 0; }
+
+bool field_key_event(TextField *field, InputEvent *event) {
+    if (!field) return false;
+    bool shift = key_is_down(VK_SHIFT), ctrl = key_is_down(VK_CONTROL), alt = key_is_down(VK_MENU);
+    if (event->type == EVENT_CHARACTER) {
+        // Ctrl+letter is a shortcut, not text; AltGr (Ctrl with Alt) types.
+        if (ctrl && !alt) return false;
+        u8 bytes[4];
+        u32 n = encode_utf8(event->character, bytes);
+        replace_selections(field, Str{n, (const char *)bytes});
+        return true;
+    }
+    if (event->type != EVENT_KEY) return false;
+    if (event->action == ACTION_RELEASED) {
+        if (event->key == VK_SHIFT && cursor_list.count > 0) merge_cursors();
+        return false;
+    }
+    // The letter shortcuts want Ctrl alone: AltGr+A, +C, +X or +V types a
+    // character on some layouts and must not also select, copy, cut or paste.
+    bool shortcut = ctrl && !alt;
+    i32 len = text_length(field);
+    switch (event->key) {
+    case VK_LEFT:
+        move_cursors(field, MOVE_LEFT, ctrl, shift);
+        return false;
+    case VK_RIGHT:
+        move_cursors(field, MOVE_RIGHT, ctrl, shift);
+        return false;
+    case VK_HOME:
+        if (cursor_list.count == 0) return false;
+        if (shift) {
+            i32 anchor = 0;
+            for (i64 i = 0; i < cursor_list.count; i++)
+                if (cursor_at(i)->anchor > anchor) anchor = cursor_at(i)->anchor;
+            set_single_cursor(clamp_offset(anchor, len), 0);
+        } else {
+            set_single_cursor(0, 0);
+        }
+        return false;
+    case VK_END:
+        if (cursor_list.count == 0) return false;
+        if (shift) {
+            i32 anchor = len;
+            for (i64 i = 0; i < cursor_list.count; i++)
+                if (cursor_at(i)->anchor < anchor) anchor = cursor_at(i)->anchor;
+            set_single_cursor(clamp_offset(anchor, len), len);
+        } else {
+            set_single_cursor(len, len);
+        }
+        return false;
+    case VK_BACK:
+        delete_at_cursors(field, false, ctrl);
+        return true;
+    case VK_DELETE:
+        delete_at_cursors(field, true, ctrl);
+        return true;
+    case 'A':
+        if (shortcut && cursor_list.count > 0) set_single_cursor(0, len);
+        return false;
+    case 'C':
+        if (shortcut) clipboard_copy(field);
+        return false;
+    case 'X':
+        if (!shortcut) return false;
+        clipboard_cut(field);
+        return true;
+    case 'V':
+        return shortcut && clipboard_paste(field);
+    default:
+        return false;
+    }
+}

@@ -6,20 +6,46 @@
 #include "search/shared.h"
 
 struct Cursor {
-    i32 anchor;
-    i32 caret;
+    i32 anchor;  // where the selection started
+    i32 caret;   // where the caret is; moves act on it
 };
 static_assert(sizeof(Cursor) == 8, "Cursor layout");
 
 extern DynArray cursor_list;  // Cursor, room for 16 at start-up
 enum { CURSOR_LIST_CAP = 16 };
 
+enum MoveDirection { MOVE_LEFT = 0, MOVE_RIGHT = 1 };
+
 void cursor_list_init(void);
-// The list becomes one cursor.
+static inline Cursor *cursor_at(i64 index) { return (Cursor *)array_at(&cursor_list, sizeof(Cursor), index); }
+// The list becomes one cursor (empty when array_push fails).
 void set_single_cursor(i32 anchor, i32 caret);
+
 // Handles one key or character event for the focused field; true when the
 // text may have changed.
 bool field_key_event(TextField *field, InputEvent *event);
+// Moves every cursor one character or one word; extend moves only the caret.
+void move_cursors(TextField *field, MoveDirection direction, bool by_word, bool extend);
+// Replaces the selection of every cursor by text (empty: only deletes), then
+// merges the cursors. Takes results_lock.
+void replace_selections(TextField *field, Str text);
+// Backspace (forward false) or Delete, by character or by word.
+void delete_at_cursors(TextField *field, bool forward, bool by_word);
+// Merges the cursors that overlap or touch.
+void merge_cursors(void);
+// The steps after a change of the focused field's text: saved marks, the
+// saved-list file, the emptied hit list and a new search.
 void field_text_changed(void);
-// Makes the path field's text end with exactly one slash.
+// Makes the path field's text end with exactly one slash, then refreshes its
+// saved mark. Takes results_lock.
 void ensure_trailing_slash(TextField *field);
+
+// The twenty bytes that end a word.
+bool is_word_separator(u8 c);
+// Offset of the character before offset (0 stays 0); looks at lead bytes only.
+i64 utf8_step_back(Str text, i64 offset);
+// UTF-8 of a code point into out; 0 bytes for 0, surrogates and values above
+// 0x10FFFF.
+u32 encode_utf8(u32 code_point, u8 out[4]);
+// Offsets of every cursor clamped to 0..length of the field's text.
+void clamp_cursors(TextField *field);

@@ -1,8 +1,10 @@
-// Rewrites saved_paths.txt and saved_queries.txt in the folder given, one
-// version after another from the first version given, until it is killed.
+// Rewrites saved_paths.txt, saved_queries.txt and remember.state in the
+// folder given, one version after another from the first version given,
+// until it is killed.
 #include <stdlib.h>
 
 #include "config/posix/rewrite_pattern.h"
+#include "config/remembered_state.h"
 #include "config/saved_lists.h"
 #include "core/arena.h"
 #include "core/text.h"
@@ -24,6 +26,7 @@ int main(int argc, char **argv) {
     arena_init(&frame_arena, (u64)64 << 20, 1 << 20);
     fields_init();
     saved_lists_init();
+    std::string state_path = std::string(argv[1]) + "remember.state";
     for (;; v++) {
         arena_reset(&frame_arena);
         RewriteVersion r = rewrite_version(v);
@@ -33,5 +36,13 @@ int main(int argc, char **argv) {
         fill(&saved_paths, r.paths);
         save_saved_list_in(folder, &saved_queries);
         save_saved_list_in(folder, &saved_paths);
+        StateVersion sv = state_version(v);
+        Window window{};
+        window.client_x = sv.x;
+        window.client_y = sv.y;
+        window.client_width = sv.width;
+        window.client_height = sv.height;
+        case_sensitive.store(sv.case_sensitive != 0);
+        save_remembered_state_to(Str{state_path.size(), state_path.data()}, &window);
     }
 }

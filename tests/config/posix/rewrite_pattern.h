@@ -23,6 +23,15 @@ inline RewriteVersion rewrite_version(unsigned long long v) {
     return r;
 }
 
+// The window a version records in remember.state: every field follows from
+// the version, so a torn or mixed file shows.
+struct StateVersion {
+    int x, y, width, height, case_sensitive;
+};
+inline StateVersion state_version(unsigned long long v) {
+    return StateVersion{(int)(v % 100000), -(int)(v / 100000), 500 + (int)(v % 1000), 600 + (int)(v % 999), (int)(v % 2)};
+}
+
 // The bytes of the two files for a version.
 inline std::string expected_queries_file(unsigned long long v) {
     RewriteVersion r = rewrite_version(v);

@@ -1,4 +1,4 @@
-// A process that keeps rewriting the saved lists is killed at random
+// A process that keeps rewriting the saved lists and remember.state is killed at random
 // moments; every file left behind, and every file read while it ran, must be
 // one complete version.
 #include <gtest/gtest.h>
@@ -33,6 +33,26 @@ long long file_version(const std::string &path, bool paths) {
     return text == want ? (long long)v : -1;
 }
 
+// The version remember.state holds: -1 when it is not 24 bytes of one
+// version's record.
+long long state_file_version(const std::string &path) {
+    if (!std::filesystem::exists(path)) return 0;
+    std::string text = read_file_text(path);
+    if (text.size() != 24) return -1;
+    auto le = [&](int at) {
+        const unsigned char *p = (const unsigned char *)text.data() + at;
+        return (int)((unsigned)p[0] | (unsigned)p[1] << 8 | (unsigned)p[2] << 16 | (unsigned)p[3] << 24);
+    };
+    if (le(0) != 1) return -1;
+    // x and y hold the version's two parts (see state_version).
+    if (le(4) < 0 || le(8) > 0) return -1;
+    unsigned long long v = (unsigned long long)-le(8) * 100000 + (unsigned long long)le(4);
+    StateVersion sv = state_version(v);
+    if (le(4) != sv.x || le(8) != sv.y || le(12) != sv.width || le(16) != sv.height || le(20) != sv.case_sensitive)
+        return -1;
+    return (long long)v;
+}
+
 }  // namespace
 
 TEST(SavedListsKill, KilledRewriterLeavesCompleteFiles) {
@@ -40,6 +60,7 @@ TEST(SavedListsKill, KilledRewriterLeavesCompleteFiles) {
     std::string helper = from_str(os_exe_folder()) + "trawlix_list_rewriter";
     ASSERT_TRUE(std::filesystem::exists(helper)) << helper;
     std::string queries = d.path() + "saved_queries.txt", paths = d.path() + "saved_paths.txt";
+    std::string state = d.path() + "remember.state";
     std::mt19937 rng(std::random_device{}());
     int torn = 0, reads = 0;
     for (int round = 1; round <= 25; round++) {
@@ -52,13 +73,14 @@ TEST(SavedListsKill, KilledRewriterLeavesCompleteFiles) {
         // Wait until this round's writer has replaced the files at least
         // once, reading them all the while.
         auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        long long qv = 0, pv = 0;
+        long long qv = 0, pv = 0, sv = 0;
         while (std::chrono::steady_clock::now() < give_up) {
             qv = file_version(queries, false);
             pv = file_version(paths, true);
+            sv = state_file_version(state);
             reads++;
-            if (qv < 0 || pv < 0) torn++;
-            if (qv >= (long long)base && pv >= (long long)base) break;
+            if (qv < 0 || pv < 0 || sv < 0) torn++;
+            if (qv >= (long long)base && pv >= (long long)base && sv >= (long long)base) break;
         }
         EXPECT_GE(qv, (long long)base) << "the writer never wrote in round " << round;
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % 20000));
@@ -70,6 +92,7 @@ TEST(SavedListsKill, KilledRewriterLeavesCompleteFiles) {
         pv = file_version(paths, true);
         EXPECT_GE(qv, (long long)base) << "round " << round;
         EXPECT_GE(pv, (long long)base) << "round " << round;
+        EXPECT_GE(state_file_version(state), (long long)base) << "round " << round;
     }
     EXPECT_EQ(torn, 0) << "of " << reads << " reads while writing";
 }

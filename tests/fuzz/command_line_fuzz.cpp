@@ -1,0 +1,34 @@
+// The command-line reader over any line: the fields are either left alone
+// or set from the line (the query is the rest of the line after a dash).
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "core/arena.h"
+#include "core/text.h"
+#include "fuzz_support.h"
+#include "search/shared.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    fuzz_program_init();
+    std::vector<char> line(data, data + size);
+    strbuf_set(&path_field, STR_LIT("path-sentinel"));
+    strbuf_set(&query_field, STR_LIT("query-sentinel"));
+    arena_reset(&frame_arena);
+    read_command_line(Str{line.size(), line.data()});
+    std::string input(line.begin(), line.end());
+    std::string query(query_field.data, query_field.len);
+    std::string path(path_field.data, path_field.len);
+    fuzz_check(query_field.data[query_field.len] == 0 && path_field.data[path_field.len] == 0, "field not terminated");
+    if (query != "query-sentinel") {
+        fuzz_check(query.size() < input.size(), "query longer than the line");
+        size_t at = input.size() - query.size();
+        fuzz_check(input[at - 1] == '-' && input.compare(at, std::string::npos, query) == 0,
+                   "query is not the rest of the line after a dash");
+    }
+    fuzz_check(!path.empty(), "path field emptied");
+    fuzz_check(path.size() <= input.size() + 1 || path == "path-sentinel", "path longer than the line");
+    return 0;
+}

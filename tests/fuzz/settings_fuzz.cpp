@@ -1,0 +1,39 @@
+// The settings reader over any text: every value stays usable, the two
+// commands are views into the text (or the built-in ones), and no byte
+// outside the text is read (it is copied to a block of exactly its size).
+#include <string.h>
+
+#include <vector>
+
+#include "config/settings.h"
+#include "fuzz_support.h"
+
+static bool inside(Str view, const char *base, size_t size) {
+    return view.len == 0 || (view.data >= base && view.data + view.len <= base + size);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    fuzz_program_init();
+    std::vector<char> text(data, data + size);
+    const char *base = text.data();
+    Str exe_folder = STR_LIT("/nonexistent-trawlix-fuzz/");
+    read_settings_text(Str{size, base}, exe_folder);
+    fuzz_check(inside(left_click_cmd, base, size) || left_click_cmd.data == default_left_click_cmd.data,
+               "left_click_cmd points outside the text");
+    fuzz_check(inside(right_click_cmd, base, size) || right_click_cmd.data == default_right_click_cmd.data,
+               "right_click_cmd points outside the text");
+    // The defaults step without its font fallback (that reads system files).
+    font_loaded = true;
+    apply_settings_defaults(exe_folder);
+    fuzz_check(font_size >= 1 && line_height >= 1, "metrics not usable after the defaults");
+    fuzz_check(max_file_size >= 0, "negative size limit after the defaults");
+
+    // Each value rule over the whole text.
+    Str all{size, base};
+    (void)parse_settings_int(all);
+    (void)parse_settings_bool(all);
+    (void)parse_max_file_size(all);
+    (void)parse_settings_fraction(all, 14);
+    (void)parse_settings_fraction(all, INT32_MAX);
+    return 0;
+}

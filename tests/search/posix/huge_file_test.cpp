@@ -1,0 +1,50 @@
+// A sparse file past 4 GiB with no size limit, through the search thread:
+// the 32-bit line, column and byte fields never wrap. A number that does
+// not fit shows INT32_MAX; every number that fits stays exact.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdint.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "search/search_test_support.h"
+
+TEST(HugeFile, HitsPastTwoAndFourGiBKeepExactOrSaturatedNumbers) {
+    // The file is read whole: 4 GiB of memory for the buffer.
+    if (os_physical_memory() < ((u64)12 << 30)) GTEST_SKIP() << "needs 12 GiB of memory to read a 4 GiB file";
+    TempDir d;
+    std::string path = d.path() + "huge";
+    int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const u64 two_g = (u64)1 << 31, four_g = (u64)1 << 32;
+    struct Piece {
+        u64 at;
+        const char *bytes;
+    };
+    // Line 1 holds a hit at byte 100; line 2 runs from 107 to a line feed
+    // past 2 GiB; line 3 starts with a hit past INT32_MAX; line 4 is longer
+    // than 2 GiB and holds a hit past 4 GiB, whose wrapped offset would be
+    // a plausible 4000. A hit's text is its line from the start, so the
+    // zeros before it come with it, cut to 512 bytes.
+    const Piece pieces[] = {{100, "needle\n"}, {two_g + 999, "\nneedle\n"}, {four_g + 4000, "needle"}};
+    for (const Piece &p : pieces) ASSERT_EQ(pwrite(fd, p.bytes, strlen(p.bytes), (off_t)p.at), (ssize_t)strlen(p.bytes));
+    ASSERT_EQ(ftruncate(fd, (off_t)(four_g + 4096)), 0);
+    close(fd);
+
+    Results r = run_request({Focus::query, d.path(), "needle", true, 0});
+    std::vector<HitRecord> hits = r.line_hits();
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[0].line, 1);
+    EXPECT_EQ(hits[0].column, 101);
+    EXPECT_EQ(hits[0].byte_offset, 100);
+    EXPECT_EQ(hits[1].line, 3);
+    EXPECT_EQ(hits[1].column, 1);
+    EXPECT_EQ(hits[1].byte_offset, INT32_MAX);
+    EXPECT_EQ(hits[2].line, 4);
+    EXPECT_EQ(hits[2].column, INT32_MAX);
+    EXPECT_EQ(hits[2].byte_offset, INT32_MAX);
+    EXPECT_EQ(hits[0].text, std::string(100, '\0') + "needle");
+    EXPECT_EQ(hits[1].text, "needle");
+    EXPECT_EQ(hits[2].text, std::string(512, '\0'));
+}

@@ -1,0 +1,120 @@
+// What a change of a field sets off against the real saved lists: the path's
+// clean-up while typing and pasting (with the cursors kept on their
+// characters), the saved-list files rewritten beside the executable, and the
+// saved marks after Tab.
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "ui_test_support.h"
+
+using namespace ui_test;
+
+namespace {
+
+struct FieldChangesTest : UiTest {};
+
+TEST_F(FieldChangesTest, ThePathIsCleanedAsItIsTypedAndTheCursorsFollow) {
+    struct Case {
+        const char *before;
+        std::vector<Cursor> cursors;
+        const char *typed;  // pasted in one piece
+        const char *after;
+        std::vector<Cursor> after_cursors;
+    };
+    const Case cases[] = {
+        {"", {{0, 0}}, " ", "", {{0, 0}}},                        // a space into an empty path goes at once
+        {"C:", {{2, 2}}, "\\", "C:/", {{3, 3}}},                  // backslash becomes a slash
+        {"/home", {{5, 5}}, "\"", "/home ", {{6, 6}}},           // a quote becomes a space, kept at the end
+        {"", {{0, 0}}, "\"/srv/data\"", "/srv/data ", {{10, 10}}},  // the opening quote vanishes
+        {"abc", {{0, 0}}, "  x", "xabc", {{1, 1}}},               // the cursor stays after the x
+        {"abc", {{0, 3}}, "\t\r\n/p", "/p", {{2, 2}}},
+        {"/a", {{2, 2}}, "\\b\"c", "/a/b c", {{6, 6}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        focused_field = &path_field;
+        set_field(&path_field, c.before);
+        set_cursors(c.cursors);
+        recorded.has_clipboard = true;
+        recorded.clipboard = c.typed;
+        chord({VK_CONTROL}, 'V');
+        EXPECT_EQ(text_of(path_field), c.after);
+        EXPECT_EQ(cursors(), c.after_cursors);
+        // Typed one character at a time gives the same text.
+        set_field(&path_field, c.before);
+        set_cursors(c.cursors);
+        type_text(c.typed);
+        EXPECT_EQ(text_of(path_field), c.after);
+        EXPECT_EQ(cursors(), c.after_cursors);
+    }
+}
+
+TEST_F(FieldChangesTest, EveryChangeRewritesTheFieldsSavedListUnlessPortable) {
+    std::string folder = from_str(os_exe_folder());
+    std::string queries = folder + "saved_queries.txt", paths = folder + "saved_paths.txt";
+    namespace fs = std::filesystem;
+    // Keep whatever the build folder held and put it back afterwards.
+    auto keep = [](const std::string &p) { return fs::exists(p) ? std::optional<std::string>(read_file_text(p)) : std::nullopt; };
+    std::optional<std::string> old_queries = keep(queries), old_paths = keep(paths);
+    std::error_code ec;
+    fs::remove(queries, ec);
+    fs::remove(paths, ec);
+
+    portable = false;
+    set_field(&query_field, "ne");
+    set_single_cursor(2, 2);
+    type_text("ed");
+    EXPECT_EQ(read_file_text(queries), "need");
+    tap(VK_BACK);
+    EXPECT_EQ(read_file_text(queries), "nee");
+    EXPECT_FALSE(fs::exists(paths)) << "only the focused field's list is written";
+    // Moves change nothing and write nothing.
+    fs::remove(queries, ec);
+    tap(VK_LEFT);
+    EXPECT_FALSE(fs::exists(queries));
+
+    focused_field = &path_field;
+    set_field(&path_field, "/srv");
+    set_single_cursor(4, 4);
+    type_text("/");
+    EXPECT_EQ(read_file_text(paths), "/srv");  // the file holds the path without its slash
+
+    portable = true;
+    type_text("x");
+    EXPECT_EQ(read_file_text(paths), "/srv");
+    EXPECT_EQ(text_of(path_field), "/srv/x");
+
+    fs::remove(queries, ec);
+    fs::remove(paths, ec);
+    if (old_queries) { std::ofstream(queries, std::ios::binary) << *old_queries; }
+    if (old_paths) { std::ofstream(paths, std::ios::binary) << *old_paths; }
+}
+
+TEST_F(FieldChangesTest, MarksFollowTheTextAfterEditsAndTab) {
+    clear_saved_list(&saved_paths);
+    clear_saved_list(&saved_queries);
+    SavedItem item{1, strbuf_from_str(STR_LIT("/home/"))};
+    array_push(&saved_paths, sizeof(SavedItem), &item);
+    SavedItem query{1, strbuf_from_str(STR_LIT("todo"))};
+    array_push(&saved_queries, sizeof(SavedItem), &query);
+
+    set_field(&query_field, "tod");
+    set_single_cursor(3, 3);
+    query_is_saved = false;
+    type_text("o");
+    EXPECT_TRUE(query_is_saved);
+    tap(VK_BACK);
+    EXPECT_FALSE(query_is_saved);
+
+    focused_field = &path_field;
+    set_field(&path_field, "/home//");
+    path_is_saved = false;
+    press(VK_TAB);
+    EXPECT_EQ(text_of(path_field), "/home/");
+    EXPECT_TRUE(path_is_saved);
+    clear_saved_list(&saved_paths);
+    clear_saved_list(&saved_queries);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// The search thread copies both field texts while holding results_lock; the
+// interface edits them only while holding it. A reader thread doing what the
+// search thread does must never see a half-made text.
+#include <atomic>
+#include <thread>
+
+#include "ui_test_support.h"
+
+using namespace ui_test;
+
+namespace {
+
+struct FieldLockConcurrentTest : UiTest {};
+
+bool well_formed(const TextField &f) {
+    if (f.len && !f.data) return false;
+    if (f.data && f.data[f.len] != 0) return false;
+    for (u64 i = 0; i < f.len; i++)
+        if (f.data[i] == 0) return false;
+    return true;
+}
+
+TEST_F(FieldLockConcurrentTest, EditsNeverShowAHalfMadeTextToTheSearchThread) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0}, reads{0};
+    std::atomic<bool> started{false};
+    std::thread reader([&] {
+        started = true;
+        while (!stop) {
+            os_lock_enter(&results_lock);
+            // What the search thread does when it takes a request.
+            std::string path = text_of(path_field), query = text_of(query_field);
+            if (!well_formed(path_field) || !well_formed(query_field)) bad++;
+            hit_store.count = 0;
+            os_lock_leave(&results_lock);
+            reads++;
+            std::this_thread::yield();
+        }
+    });
+    recorded.has_clipboard = true;
+    recorded.clipboard = std::string(3000, 'p');  // forces the buffers to grow
+    while (!started) std::this_thread::yield();
+    // At least 200 rounds, and on until the reader has looked often enough.
+    for (int round = 0; round < 200 || (reads < 100 && round < 100000); round++) {
+        type_text("ab/c");
+        send(char_event(0x20AC));
+        chord({VK_CONTROL}, 'V');
+        chord({VK_CONTROL}, VK_BACK);
+        tap(VK_BACK);
+        chord({VK_CONTROL}, 'A');
+        chord({VK_CONTROL}, 'X');
+        tap(VK_TAB);  // the path gets its slash while the reader runs
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_GT(reads.load(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,399 @@
+// The event callback: key-state edges across frames, wheel scrolling, Tab and
+// Enter, Escape, and the window's moves, resizes and DPI changes.
+#include "app/app_state.h"
+#include "config/settings.h"
+#include "ui_test_support.h"
+
+using namespace ui_test;
+
+namespace {
+
+struct InputTest : UiTest {};
+
+InputEvent button_event(u16 key, u8 action, i64 x, i64 y) {
+    InputEvent e{};
+    e.type = EVENT_MOUSE_BUTTON;
+    e.key = key;
+    e.action = action;
+    e.x = x;
+    e.y = y;
+    return e;
+}
+
+u8 flags(u16 key) { return key_states[key].flags; }
+
+TEST_F(InputTest, KeyTableStartsZeroAndHoldsPointerAndPressPositions) {
+    for (int i = 0; i < KEY_COUNT; i++) ASSERT_EQ(flags((u16)i), 0) << i;
+    InputEvent move{};
+    move.type = EVENT_POINTER;
+    move.x = 120;
+    move.y = -40;  // screen pixels can be negative on a left-hand monitor
+    send(move);
+    EXPECT_EQ(key_states[KEY_POINTER].x, 120);
+    EXPECT_EQ(key_states[KEY_POINTER].y, -40);
+    EXPECT_EQ(flags(KEY_POINTER), 0);
+
+    send(button_event(KEY_MOUSE_RIGHT, ACTION_PRESSED, 30, 44));
+    EXPECT_EQ(flags(KEY_MOUSE_RIGHT), KEY_PRESSED | KEY_DOWN);
+    EXPECT_EQ(key_states[KEY_MOUSE_RIGHT].x, 30);
+    EXPECT_EQ(key_states[KEY_MOUSE_RIGHT].y, 44);
+    // The release keeps the position of the press.
+    send(button_event(KEY_MOUSE_RIGHT, ACTION_RELEASED, 90, 90));
+    EXPECT_EQ(key_states[KEY_MOUSE_RIGHT].x, 30);
+    EXPECT_EQ(flags(KEY_MOUSE_RIGHT), KEY_PRESSED | KEY_RELEASED);
+    // Keys get (0, 0).
+    press('Q');
+    EXPECT_EQ(key_states['Q'].x, 0);
+    EXPECT_EQ(key_states['Q'].y, 0);
+}
+
+TEST_F(InputTest, EdgesLastOneFrameAndTheLevelStays) {
+    struct Step {
+        int what;  // 0 press, 1 repeat, 2 release, 3 end of frame
+        u8 expect;
+    };
+    const Step steps[] = {
+        {0, KEY_PRESSED | KEY_DOWN},
+        {3, KEY_DOWN},
+        {1, KEY_REPEATED | KEY_DOWN},  // a repeat never sets KEY_PRESSED
+        {1, KEY_REPEATED | KEY_DOWN},
+        {3, KEY_DOWN},
+        {2, KEY_RELEASED},
+        {3, 0},
+        {0, KEY_PRESSED | KEY_DOWN},
+        {2, KEY_PRESSED | KEY_RELEASED},  // press and release in one frame: still a click
+        {3, 0},
+        {2, KEY_RELEASED},  // a release without a press
+        {3, 0},
+        {3, 0},
+    };
+    for (u16 key : {(u16)KEY_MOUSE_LEFT, (u16)'K'}) {
+        int i = 0;
+        for (const Step &s : steps) {
+            if (s.what == 0) send(key == 'K' ? key_event(key) : button_event(key, ACTION_PRESSED, 5, 6));
+            if (s.what == 1) send(key_event(key, ACTION_REPEATED));
+            if (s.what == 2) send(key == 'K' ? key_event(key, ACTION_RELEASED) : button_event(key, ACTION_RELEASED, 5, 6));
+            if (s.what == 3) end_input_frame();
+            EXPECT_EQ(flags(key), s.expect) << "key " << key << " step " << i;
+            i++;
+        }
+    }
+}
+
+TEST_F(InputTest, EndOfFrameClearsOnlyTheKeysThatChangedAndEmptiesTheList) {
+    press(VK_SHIFT);
+    press('A');
+    press('A');  // a code may appear more than once
+    release(VK_CONTROL);
+    EXPECT_EQ(changed_keys.count, 4);
+    end_input_frame();
+    EXPECT_EQ(changed_keys.count, 0);
+    EXPECT_EQ(flags(VK_SHIFT), KEY_DOWN);
+    EXPECT_EQ(flags('A'), KEY_DOWN);
+    EXPECT_EQ(flags(VK_CONTROL), 0);
+    // release_key by itself, as the frame uses it after starting a command.
+    send(button_event(KEY_MOUSE_LEFT, ACTION_PRESSED, 1, 1));
+    release_key(KEY_MOUSE_LEFT);
+    EXPECT_EQ(flags(KEY_MOUSE_LEFT), KEY_PRESSED | KEY_RELEASED);
+    end_input_frame();
+    EXPECT_EQ(flags(KEY_MOUSE_LEFT), 0);
+    // More changes than the list's first room of 32.
+    for (int i = 0; i < 100; i++) send(key_event((u16)(65 + i % 26), i % 2 ? ACTION_RELEASED : ACTION_PRESSED));
+    end_input_frame();
+    for (int i = 0; i < KEY_COUNT; i++) ASSERT_EQ(flags((u16)i) & ~KEY_DOWN, 0) << i;
+}
+
+TEST_F(InputTest, CodesOutsideTheTableAreIgnored) {
+    send(key_event(KEY_COUNT));
+    send(key_event(0xFFFF, ACTION_RELEASED));
+    send(button_event(600, ACTION_PRESSED, 1, 1));
+    release_key(KEY_COUNT + 3);
+    end_input_frame();
+    for (int i = 0; i < KEY_COUNT; i++) ASSERT_EQ(flags((u16)i), 0);
+}
+
+TEST_F(InputTest, WheelScrollsByAFifthOfTheHeightAndStopsAtTheTop) {
+    Window window{};
+    struct Case {
+        i64 height;
+        i32 line_height;
+        i64 scroll_before;
+        i32 wheel;
+        i64 scroll_after;
+    };
+    const Case cases[] = {
+        {600, 15, 0, -1, 8},    // 600 * 0.2 / 15 = 8 rows
+        {600, 15, 8, -1, 16},
+        {600, 15, 20, 1, 12},
+        {600, 15, 3, 1, 0},     // not -5
+        {600, 15, 0, 1, 0},
+        {50, 15, 0, -1, 1},     // 0 rows become 1
+        {0, 15, 4, -1, 5},
+        {599, 15, 0, -1, 7},    // 7.98 truncated
+        {900, 23, 0, -1, 7},    // 144 DPI: 900 * 0.2 / 23 = 7.8
+        {600, 0, 2, -1, 3},     // no line height: one row, no division by zero
+        {600, 15, 1000000, -1, 1000008},  // no upper bound
+    };
+    i32 saved_line_height = line_height_px;
+    for (const Case &c : cases) {
+        window.client_height = c.height;
+        line_height_px = c.line_height;
+        result_scroll = c.scroll_before;
+        InputEvent e{};
+        e.type = EVENT_WHEEL;
+        e.window = &window;
+        e.wheel = c.wheel;
+        send(e);
+        EXPECT_EQ(result_scroll.load(), c.scroll_after) << c.height << " " << c.line_height << " " << c.scroll_before;
+    }
+    line_height_px = saved_line_height;
+}
+
+TEST_F(InputTest, TabFromThePathEndsItWithOneSlashAndSelectsTheQuery) {
+    struct Case {
+        const char *path, *after;
+    };
+    const Case cases[] = {
+        {"/home/work//", "/home/work/"}, {"C:/work//", "C:/work/"}, {"/home", "/home/"},
+        {"", "/"}, {"///", "/"}, {"/", "/"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        set_field(&path_field, c.path);
+        set_field(&query_field, "needle");
+        focused_field = &path_field;
+        set_single_cursor(1, 1);
+        push_str(&matching_suggestion_store, "lib");
+        push_str(&other_suggestion_store, "src");
+        hit_store.count = 3;
+        redraw_requested = search_requested = false;
+        saved_list_open = true;
+        press(VK_TAB);
+        EXPECT_EQ(text_of(path_field), c.after);
+        EXPECT_EQ(focused_field.load(), &query_field);
+        EXPECT_EQ(cursors(), std::vector<Cursor>({{0, 6}}));
+        EXPECT_EQ(matching_suggestion_store.count, 0);
+        EXPECT_EQ(other_suggestion_store.count, 0);
+        EXPECT_EQ(hit_store.count, 0);
+        EXPECT_TRUE(redraw_requested);
+        EXPECT_TRUE(search_requested);
+        EXPECT_TRUE(saved_list_open) << "Tab leaves the popup as it is";
+        EXPECT_EQ(text_of(query_field), "needle");
+        release(VK_TAB);
+    }
+}
+
+TEST_F(InputTest, TabFromTheQuerySelectsThePathAsItIs) {
+    set_field(&path_field, "/srv/data");
+    set_field(&query_field, "x");
+    hit_store.count = 2;
+    press(VK_TAB);
+    EXPECT_EQ(focused_field.load(), &path_field);
+    EXPECT_EQ(text_of(path_field), "/srv/data");
+    EXPECT_EQ(cursors(), std::vector<Cursor>({{0, 9}}));
+    EXPECT_EQ(hit_store.count, 0);
+    EXPECT_TRUE(search_requested);
+    // Repeats and releases of Tab, and the TAB character, neither move the
+    // focus nor reach the text.
+    search_requested = false;
+    send(key_event(VK_TAB, ACTION_REPEATED));
+    release(VK_TAB);
+    send(char_event('\t'));
+    EXPECT_EQ(focused_field.load(), &path_field);
+    EXPECT_EQ(text_of(path_field), "/srv/data");
+    EXPECT_FALSE(search_requested);
+    // And back.
+    press(VK_TAB);
+    EXPECT_EQ(focused_field.load(), &query_field);
+    EXPECT_EQ(text_of(path_field), "/srv/data/");
+    EXPECT_EQ(cursors(), std::vector<Cursor>({{0, 1}}));
+}
+
+TEST_F(InputTest, EnterDoesNothingWithoutASuggestionOrInTheQuery) {
+    // Query focused, suggestions present: nothing.
+    set_field(&path_field, "/home/us");
+    set_field(&query_field, "abc");
+    push_str(&matching_suggestion_store, "user");
+    set_single_cursor(3, 3);
+    press(VK_RETURN);
+    send(char_event('\n'));
+    release(VK_RETURN);
+    EXPECT_EQ(text_of(path_field), "/home/us");
+    EXPECT_EQ(text_of(query_field), "abc");
+    EXPECT_EQ(matching_suggestion_store.count, 1);
+    EXPECT_FALSE(search_requested);
+    // Path focused, no matching suggestion (only other ones): nothing.
+    matching_suggestion_store.count = 0;
+    push_str(&other_suggestion_store, "srv");
+    focused_field = &path_field;
+    set_single_cursor(8, 8);
+    press(VK_RETURN);
+    send(char_event('\n'));
+    EXPECT_EQ(text_of(path_field), "/home/us");
+    EXPECT_EQ(other_suggestion_store.count, 1);
+    EXPECT_FALSE(search_requested);
+    EXPECT_EQ(cursors(), std::vector<Cursor>({{8, 8}}));
+    EXPECT_TRUE(recorded.accepted.empty());
+}
+
+TEST_F(InputTest, EnterInThePathHandsTheFirstMatchingSuggestionOn) {
+    focused_field = &path_field;
+    set_field(&path_field, "/home/us");
+    set_single_cursor(8, 8);
+    push_str(&other_suggestion_store, "srv");
+    push_str(&matching_suggestion_store, "user");
+    push_str(&matching_suggestion_store, "usr");
+    saved_list_open = true;
+    press(VK_RETURN);
+    EXPECT_EQ(recorded.accepted, std::vector<std::string>({"user"}));
+    // Repeats, the release and the LF character do not take another one,
+    // and nothing reaches the text.
+    send(key_event(VK_RETURN, ACTION_REPEATED));
+    send(char_event('\n'));
+    release(VK_RETURN);
+    EXPECT_EQ(recorded.accepted.size(), 1u);
+    EXPECT_EQ(text_of(path_field), "/home/us");
+    EXPECT_FALSE(search_requested);
+}
+
+TEST_F(InputTest, EscapeOpensTheExecutablesFolderFromEitherField) {
+    std::string folder = from_str(os_exe_folder());
+    for (TextField *field : {&query_field, &path_field}) {
+        focused_field = field;
+        set_field(field, "ab");
+        set_single_cursor(2, 2);
+        recorded.opened.clear();
+        press(VK_ESCAPE);
+        ASSERT_EQ(recorded.opened.size(), 1u);
+        EXPECT_EQ(recorded.opened[0], folder);
+        // Repeats and the release open nothing more.
+        send(key_event(VK_ESCAPE, ACTION_REPEATED));
+        release(VK_ESCAPE);
+        EXPECT_EQ(recorded.opened.size(), 1u);
+        EXPECT_EQ(text_of(*field), "ab");
+    }
+}
+
+TEST_F(InputTest, MovesResizesAndDpiChangesSaveTheStateUnlessPortable) {
+    Window window{};
+    window.dpi = 144;
+    i32 saved_font = font_size, saved_line = line_height, saved_offset = text_y_offset;
+    i32 saved_px[3] = {font_size_px, line_height_px, text_y_offset_px};
+    font_size = 14;
+    line_height = 15;
+    text_y_offset = 12;
+    for (bool is_portable : {false, true}) {
+        SCOPED_TRACE(is_portable ? "portable" : "installed");
+        portable = is_portable;
+        recorded = Recorded{};
+        InputEvent moved{};
+        moved.type = EVENT_MOVED;
+        moved.window = &window;
+        moved.x = 10;
+        moved.y = 20;
+        send(moved);
+        EXPECT_EQ(recorded.saves, is_portable ? 0 : 1);
+        EXPECT_EQ(recorded.draws, 0);
+
+        InputEvent resized{};
+        resized.type = EVENT_RESIZED;
+        resized.window = &window;
+        resized.width = 801;
+        resized.height = 600;
+        send(resized);
+        EXPECT_EQ(recorded.saves, is_portable ? 0 : 2);
+        EXPECT_EQ(recorded.draws, 1) << "a resize draws at once";
+        EXPECT_EQ(font_size_px, 21);       // (14 * 144 + 48) / 96
+        EXPECT_EQ(line_height_px, 23);     // (15 * 144 + 48) / 96
+        EXPECT_EQ(text_y_offset_px, 18);
+
+        window.dpi = 120;
+        InputEvent dpi{};
+        dpi.type = EVENT_DPI_CHANGED;
+        dpi.window = &window;
+        dpi.old_dpi = 144;
+        dpi.new_dpi = 120;
+        dpi.x = -1900;
+        dpi.y = 40;
+        dpi.width = 1000;
+        dpi.height = 700;
+        send(dpi);
+        EXPECT_EQ(recorded.saves, is_portable ? 0 : 3);
+        ASSERT_EQ(recorded.moves.size(), 1u);
+        EXPECT_EQ(recorded.moves[0].window, &window);
+        EXPECT_EQ(recorded.moves[0].x, -1900);
+        EXPECT_EQ(recorded.moves[0].y, 40);
+        EXPECT_EQ(recorded.moves[0].width, 1000);
+        EXPECT_EQ(recorded.moves[0].height, 700);
+        EXPECT_FALSE(recorded.moves[0].client_area) << "the suggested rectangle is the whole window's";
+        EXPECT_EQ(font_size_px, 18);   // (14 * 120 + 48) / 96
+        EXPECT_EQ(line_height_px, 19);
+        EXPECT_EQ(text_y_offset_px, 15);
+        EXPECT_EQ(recorded.draws, 1);
+        window.dpi = 144;
+    }
+    font_size = saved_font;
+    line_height = saved_line;
+    text_y_offset = saved_offset;
+    font_size_px = saved_px[0];
+    line_height_px = saved_px[1];
+    text_y_offset_px = saved_px[2];
+}
+
+TEST_F(InputTest, OtherEventsChangeNothing) {
+    set_field(&query_field, "keep");
+    set_single_cursor(0, 4);
+    Window window{};
+    const u8 types[] = {EVENT_FOCUS, EVENT_FILES_DROPPED, EVENT_CLOSED, EVENT_PAINT, 8, 0, 200};
+    for (u8 type : types) {
+        InputEvent e{};
+        e.type = type;
+        e.window = &window;
+        e.focused = 1;
+        e.paths = "/tmp/a\0\0";
+        e.path_count = 1;
+        send(e);
+    }
+    EXPECT_EQ(text_of(query_field), "keep");
+    EXPECT_EQ(cursors(), std::vector<Cursor>({{0, 4}}));
+    EXPECT_FALSE(search_requested);
+    EXPECT_FALSE(redraw_requested);
+    EXPECT_EQ(recorded.saves + recorded.draws + (int)recorded.moves.size() + (int)recorded.opened.size(), 0);
+}
+
+TEST_F(InputTest, LosingTheFocusReleasesTheHeldKeys) {
+    // Ctrl+Alt+Del or a shortcut that switches windows: the releases go to
+    // another window.
+    press(VK_CONTROL);
+    press(VK_SHIFT);
+    send(button_event(KEY_MOUSE_LEFT, ACTION_PRESSED, 3, 4));
+    InputEvent gained{};
+    gained.type = EVENT_FOCUS;
+    gained.focused = 1;
+    send(gained);
+    EXPECT_TRUE(flags(VK_CONTROL) & KEY_DOWN) << "gaining the focus keeps them";
+    InputEvent lost = gained;
+    lost.focused = 0;
+    send(lost);
+    EXPECT_EQ(flags(VK_CONTROL), KEY_PRESSED | KEY_RELEASED);
+    EXPECT_EQ(flags(VK_SHIFT), KEY_PRESSED | KEY_RELEASED);
+    EXPECT_EQ(flags(KEY_MOUSE_LEFT), KEY_PRESSED | KEY_DOWN) << "the mouse reports its own release";
+    end_input_frame();
+    EXPECT_EQ(flags(VK_CONTROL), 0);
+    // Back in the window, typing types.
+    send(gained);
+    type_text("ok");
+    EXPECT_EQ(text_of(query_field), "ok");
+}
+
+TEST_F(InputTest, NoFocusedFieldTakesNoText) {
+    focused_field = nullptr;
+    set_field(&query_field, "q");
+    set_field(&path_field, "p");
+    type_text("xy");
+    tap(VK_BACK);
+    EXPECT_EQ(text_of(query_field), "q");
+    EXPECT_EQ(text_of(path_field), "p");
+}
+
+}  // namespace

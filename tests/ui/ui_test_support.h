@@ -1,0 +1,149 @@
+// Helpers for the interface tests: a clean interface state per test, event
+// records as the platform layer builds them, a clipboard in memory and
+// recorders for the callback's effects on the window and the desktop.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "config/portable.h"
+#include "config/saved_lists.h"
+#include "core/text.h"
+#include "search/shared.h"
+#include "test_support.h"
+#include "ui/clipboard_ops.h"
+#include "ui/field_rows.h"
+#include "ui/input.h"
+#include "ui/text_field.h"
+
+inline bool operator==(const Cursor &a, const Cursor &b) { return a.anchor == b.anchor && a.caret == b.caret; }
+inline std::ostream &operator<<(std::ostream &os, const Cursor &c) {
+    return os << "[" << c.anchor << "," << c.caret << "]";
+}
+
+namespace ui_test {
+
+struct Recorded {
+    std::vector<std::string> opened;
+    struct Move {
+        Window *window;
+        i64 x, y, width, height;
+        bool client_area;
+    };
+    std::vector<Move> moves;
+    int saves = 0;
+    int draws = 0;
+    std::vector<std::string> accepted;
+    bool has_clipboard = false;  // false: the clipboard holds no text
+    std::string clipboard;
+    int clipboard_sets = 0;
+};
+inline Recorded recorded;
+
+inline void record_open(Str path) { recorded.opened.push_back(from_str(path)); }
+inline void record_move(Window *w, i64 x, i64 y, i64 width, i64 height, bool client_area) {
+    recorded.moves.push_back({w, x, y, width, height, client_area});
+}
+inline void record_save(Window *) { recorded.saves++; }
+inline void record_draw(Window *) { recorded.draws++; }
+inline void record_accept(Str text) { recorded.accepted.push_back(from_str(text)); }
+inline void fake_set_text(Str text) {
+    recorded.has_clipboard = true;
+    recorded.clipboard = from_str(text);
+    recorded.clipboard_sets++;
+}
+inline Str fake_get_text(void) {
+    if (!recorded.has_clipboard || recorded.clipboard.empty()) return Str{0, nullptr};
+    char *p = (char *)os_alloc(recorded.clipboard.size() + 1);
+    memcpy(p, recorded.clipboard.data(), recorded.clipboard.size() + 1);
+    return Str{recorded.clipboard.size(), p};
+}
+
+inline std::string text_of(const TextField &f) { return std::string(f.data, f.len); }
+
+inline void set_field(TextField *f, const std::string &text) { strbuf_set(f, to_str(text)); }
+
+inline std::vector<Cursor> cursors() {
+    std::vector<Cursor> out;
+    for (i64 i = 0; i < cursor_list.count; i++) out.push_back(*cursor_at(i));
+    return out;
+}
+
+inline void set_cursors(const std::vector<Cursor> &list) {
+    cursor_list.count = 0;
+    for (const Cursor &c : list) array_push(&cursor_list, sizeof(Cursor), &c);
+}
+
+inline void push_str(DynArray *store, const char *text) {
+    Str s = str_cstr(text);
+    array_push(store, sizeof(Str), &s);
+}
+
+inline InputEvent key_event(u16 key, u8 action = ACTION_PRESSED) {
+    InputEvent e{};
+    e.type = EVENT_KEY;
+    e.action = action;
+    e.key = key;
+    return e;
+}
+
+inline InputEvent char_event(u32 character) {
+    InputEvent e{};
+    e.type = EVENT_CHARACTER;
+    e.character = character;
+    return e;
+}
+
+inline void send(InputEvent e) { on_input_event(&e); }
+inline void press(u16 key) { send(key_event(key, ACTION_PRESSED)); }
+inline void release(u16 key) { send(key_event(key, ACTION_RELEASED)); }
+inline void tap(u16 key) {
+    press(key);
+    release(key);
+}
+inline void type_text(const std::string &ascii) {
+    for (unsigned char c : ascii) send(char_event(c));
+}
+// A key pressed while modifiers are held, then everything released.
+inline void chord(std::initializer_list<u16> modifiers, u16 key) {
+    for (u16 m : modifiers) press(m);
+    tap(key);
+    for (u16 m : modifiers) release(m);
+}
+
+// Every test starts with empty fields, the query focused with one cursor at
+// 0, no keys down, empty stores and lowered flags, portable mode (no files
+// written) and recorders in place of the window and desktop services.
+struct UiTest : ::testing::Test {
+    void SetUp() override {
+        if (!cursor_list.items) cursor_list_init();
+        if (!saved_paths.items) saved_lists_init();
+        recorded = Recorded{};
+        input_effects = {record_open, record_move, record_save, record_draw, record_accept};
+        clipboard_io = {fake_set_text, fake_get_text};
+        memset(key_states, 0, sizeof(KeyState) * KEY_COUNT);
+        end_input_frame();
+        set_field(&path_field, "");
+        set_field(&query_field, "");
+        focused_field = &query_field;
+        set_single_cursor(0, 0);
+        file_store.count = hit_store.count = 0;
+        matching_suggestion_store.count = other_suggestion_store.count = 0;
+        redraw_requested = search_requested = false;
+        result_scroll = 0;
+        saved_list_open = false;
+        portable = true;
+    }
+    void TearDown() override {
+        input_effects = real_effects;
+        clipboard_io = real_clipboard;
+        portable = false;
+    }
+    InputEffects real_effects = input_effects;
+    ClipboardIo real_clipboard = clipboard_io;
+};
+
+}  // namespace ui_test
