@@ -4,7 +4,7 @@
 // frame into an in-memory window after each. Prints the distribution of
 // draw_frame times, and the same for an empty tree for comparison.
 //
-//   trawlix_frame_bench [TREE-FOLDER]   (default: a generated tree)
+//   build/frame-times [TREE-FOLDER]   (default: a generated tree)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
