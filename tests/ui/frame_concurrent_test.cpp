@@ -31,39 +31,40 @@ TEST_F(FrameConcurrentTest, FramesDrawWhileTheSearchThreadFillsTheStores) {
     for (int f = 0; f < 60; f++) tree.write("d" + std::to_string(f % 6) + "/f" + std::to_string(f) + ".txt", body);
     tree.mkdir("needles");
 
-    std::atomic<bool> stop{false};
-    std::thread searcher([&] {
-        while (!stop) {
-            if (search_requested.load()) serve_one_request();
-            else std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
-
+    // The search runs on this thread (the listing keeps its blocks for the
+    // thread's lifetime, as the program's search thread does); the frames
+    // are drawn on a second one, playing the interface thread.
     MemoryWindow w(600, 400, 96);
     w.point(100, 200);
     set_locked(&path_field, tree.path());
     set_locked(&query_field, "needle");
-    const char *queries[] = {"n", "ne", "nee", "needle", "need"};
-    for (int k = 0; k < 150; k++) {
-        if (k % 10 == 0) set_locked(&query_field, queries[(k / 10) % 5]);
-        if (k == 60) {
-            // The path field focused: suggestions and the completion remainder.
-            focused_field = &path_field;
-            set_locked(&path_field, tree.path() + "ne");
+    std::atomic<bool> done{false};
+    std::thread interface([&] {
+        const char *queries[] = {"n", "ne", "nee", "needle", "need"};
+        for (int k = 0; k < 150; k++) {
+            if (k % 10 == 0) set_locked(&query_field, queries[(k / 10) % 5]);
+            if (k == 60) {
+                // The path field focused: suggestions and the completion remainder.
+                focused_field = &path_field;
+                set_locked(&path_field, tree.path() + "ne");
+            }
+            if (k == 90) {
+                focused_field = &query_field;
+                set_locked(&path_field, tree.path());
+            }
+            arena_reset(&frame_arena);
+            draw_frame(&w.window);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        if (k == 90) {
-            focused_field = &query_field;
-            set_locked(&path_field, tree.path());
-        }
-        arena_reset(&frame_arena);
-        draw_frame(&w.window);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        set_locked(&query_field, "needle");
+        done = true;
+    });
+    while (!done.load() || search_requested.load()) {
+        if (search_requested.load()) serve_one_request();
+        else std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    set_locked(&query_field, "needle");
-    for (int i = 0; i < 5000 && (search_requested.load() || search_running.load()); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    stop = true;
-    searcher.join();
+    interface.join();
+    if (search_requested.load()) serve_one_request();
 
     draw_frame(&w.window);
     os_lock_enter(&results_lock);
