@@ -57,7 +57,7 @@ static void set_text(TextField *f, const std::string &s) {
     strbuf_set(f, Str{s.size(), s.data()});
     hit_store.count = 0;
     os_lock_leave(&results_lock);
-    search_requested = true;
+    request_search();
 }
 
 // Frames drawn while one whole search of the tree runs, without typing.

@@ -58,8 +58,10 @@ i32 main_init(void) {
     // 8. Events reach the interface from here on.
     os_set_event_callback(on_input_event);
 
-    // 9. The lock shared with the search thread.
+    // 9. The lock shared with the search thread, and the event that wakes
+    // it for a request.
     os_lock_init(&results_lock);
+    os_event_init(&search_wake);
 
     // 10. Pacing from the primary monitor's refresh rate.
     refresh_hz = pacing_hz(monitor->refresh_rate);

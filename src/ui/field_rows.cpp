@@ -124,7 +124,7 @@ void pick_saved_item(TextField *field, DynArray *list, i64 index) {
     hit_store.count = 0;
     os_lock_leave(&results_lock);
     redraw_requested = true;
-    search_requested = true;
+    request_search();
     save_list(list);
     select_whole(field);
 }
@@ -151,7 +151,7 @@ void field_row_left_click(TextField *field) {
     hit_store.count = 0;
     os_lock_leave(&results_lock);
     redraw_requested = true;
-    search_requested = true;
+    request_search();
     select_whole(field);
 }
 
@@ -163,7 +163,7 @@ void field_row_right_click(TextField *field) {
     if (saved_list_open) {
         if (focused_field.load() == field) saved_list_open = false;
         hit_store.count = 0;
-        search_requested = true;
+        request_search();
     } else {
         saved_list_open = true;
     }
@@ -179,7 +179,7 @@ void toggle_case_mode(Window *window) {
     hit_store.count = 0;
     os_lock_leave(&results_lock);
     redraw_requested = true;
-    search_requested = true;
+    request_search();
 }
 
 // ---- Drawing ------------------------------------------------------------------

@@ -102,7 +102,7 @@ void go_up_one_folder(void) {
     hit_store.count = 0;
     os_lock_leave(&results_lock);
     redraw_requested = true;
-    search_requested = true;
+    request_search();
 }
 
 void apply_suggestion(Str text) {
@@ -123,7 +123,7 @@ void apply_suggestion(Str text) {
     hit_store.count = 0;
     os_lock_leave(&results_lock);
     redraw_requested = true;
-    search_requested = true;
+    request_search();
 }
 
 // ---- Drawing ---------------------------------------------------------------
