@@ -109,7 +109,7 @@ static void switch_focus(void) {
     set_single_cursor(0, (i32)to->len);
     os_lock_leave(&results_lock);
     redraw_requested = true;
-    search_requested = true;
+    request_search();
 }
 
 // Enter in the path field takes the first folder that the typed name begins.
@@ -167,7 +167,9 @@ void on_input_event(InputEvent *event) {
         if (event->key == VK_ESCAPE && event->action == ACTION_PRESSED) input_effects.shell_open(os_exe_folder());
         break;
     case EVENT_CHARACTER:
-        if (event->character != '\t' && event->character != '\n') pass_to_field(event);
+        // The Escape key's own character (27) is not text: Escape opens the
+        // executable's folder and leaves the query as it was.
+        if (event->character != '\t' && event->character != '\n' && event->character != 27) pass_to_field(event);
         break;
     case EVENT_MOVED:
         if (!portable && window) input_effects.save_state(window);

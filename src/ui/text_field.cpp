@@ -275,7 +275,7 @@ void field_text_changed(void) {
     hit_store.count = 0;
     os_lock_leave(&results_lock);
     redraw_requested = true;
-    search_requested = true;
+    request_search();
 }
 
 void ensure_trailing_slash(TextField *field) {

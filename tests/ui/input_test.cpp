@@ -264,6 +264,7 @@ TEST_F(InputTest, EscapeOpensTheExecutablesFolderFromEitherField) {
         set_single_cursor(2, 2);
         recorded.opened.clear();
         press(VK_ESCAPE);
+        send(char_event(27));  // the platform's character for the key
         ASSERT_EQ(recorded.opened.size(), 1u);
         EXPECT_EQ(recorded.opened[0], folder);
         // Repeats and the release open nothing more.

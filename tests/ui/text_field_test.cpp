@@ -319,7 +319,7 @@ TEST_F(TextFieldTest, TypingCharacters) {
         {CTRL | SHIFT, 'A', "", false},
         {CTRL | ALT, 0x105, "\xC4\x85", true},  // AltGr types
         {ALT, 'x', "x", true},
-        {NONE, 27, "\x1B", true},           // the Escape key's character is a byte like others
+        {NONE, 27, "", false},              // the Escape key's character is not text
         {NONE, 9, "", false},               // TAB and LF never reach the field
         {NONE, 10, "", false},
         {NONE, 13, "\r", true},
