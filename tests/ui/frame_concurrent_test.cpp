@@ -9,19 +9,32 @@
 
 #include "core/arena.h"
 #include "search/search_thread.h"
+#include "search/search_test_support.h"
 #include "test_support.h"
 #include "ui/ui_fixture.h"
 
 namespace {
 
-struct FrameConcurrentTest : UiTest {};
+// The frames need the search thread to get the lock between them.
+struct FrameConcurrentTest : UiTest {
+    void SetUp() override {
+        UiTest::SetUp();
+        holding = false;
+        os_lock_leave(&results_lock);
+    }
+    void TearDown() override {
+        os_lock_enter(&results_lock);
+        holding = true;
+        UiTest::TearDown();
+    }
+};
 
 void set_locked(TextField *f, const std::string &text) {
     os_lock_enter(&results_lock);
     strbuf_set(f, Str{text.size(), text.data()});
     hit_store.count = 0;
     os_lock_leave(&results_lock);
-    search_requested = true;
+    request_search();
 }
 
 TEST_F(FrameConcurrentTest, FramesDrawWhileTheSearchThreadFillsTheStores) {
@@ -31,40 +44,36 @@ TEST_F(FrameConcurrentTest, FramesDrawWhileTheSearchThreadFillsTheStores) {
     for (int f = 0; f < 60; f++) tree.write("d" + std::to_string(f % 6) + "/f" + std::to_string(f) + ".txt", body);
     tree.mkdir("needles");
 
-    // The search runs on this thread (the listing keeps its blocks for the
-    // thread's lifetime, as the program's search thread does); the frames
-    // are drawn on a second one, playing the interface thread.
+    // The binary's one search thread serves; this thread plays the
+    // interface thread.
+    ensure_search_thread();
     MemoryWindow w(600, 400, 96);
     w.point(100, 200);
     set_locked(&path_field, tree.path());
     set_locked(&query_field, "needle");
-    std::atomic<bool> done{false};
-    std::thread interface([&] {
-        const char *queries[] = {"n", "ne", "nee", "needle", "need"};
-        for (int k = 0; k < 150; k++) {
-            if (k % 10 == 0) set_locked(&query_field, queries[(k / 10) % 5]);
-            if (k == 60) {
-                // The path field focused: suggestions and the completion remainder.
-                focused_field = &path_field;
-                set_locked(&path_field, tree.path() + "ne");
-            }
-            if (k == 90) {
-                focused_field = &query_field;
-                set_locked(&path_field, tree.path());
-            }
-            arena_reset(&frame_arena);
-            draw_frame(&w.window);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const char *queries[] = {"n", "ne", "nee", "needle", "need"};
+    for (int k = 0; k < 150; k++) {
+        if (k % 10 == 0) set_locked(&query_field, queries[(k / 10) % 5]);
+        if (k == 60) {
+            // The path field focused: suggestions and the completion remainder.
+            focused_field = &path_field;
+            set_locked(&path_field, tree.path() + "ne");
         }
-        set_locked(&query_field, "needle");
-        done = true;
-    });
-    while (!done.load() || search_requested.load()) {
-        if (search_requested.load()) serve_one_request();
-        else std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (k == 90) {
+            focused_field = &query_field;
+            set_locked(&path_field, tree.path());
+        }
+        arena_reset(&frame_arena);
+        draw_frame(&w.window);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    interface.join();
-    if (search_requested.load()) serve_one_request();
+    os_lock_enter(&results_lock);
+    strbuf_set(&query_field, STR_LIT("needle"));
+    hit_store.count = 0;
+    request_search();
+    u64 taken = search_requests_taken.load();
+    os_lock_leave(&results_lock);
+    ASSERT_TRUE(wait_served(taken));
 
     draw_frame(&w.window);
     os_lock_enter(&results_lock);

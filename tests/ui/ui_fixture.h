@@ -130,6 +130,9 @@ static inline Cursor only_cursor() {
 
 // Everything the frame reads, back to a quiet start: empty fields and
 // stores, the query focused, no keys down, portable (no files written).
+// The test holds results_lock from SetUp to TearDown (the lock is
+// recursive, so the frame's own holds nest), so that a search thread left
+// running by another test of the binary cannot take a request meanwhile.
 struct UiTest : ::testing::Test {
     // The settings and modes a test changes, put back afterwards: the whole
     // binary runs in one process under Wine.
@@ -139,7 +142,12 @@ struct UiTest : ::testing::Test {
         Str left, right;
     } saved{};
     bool saved_taken = false;
+    bool holding = false;
     void SetUp() override {
+        if (!holding) {
+            os_lock_enter(&results_lock);
+            holding = true;
+        }
         if (!saved_taken) {
             saved = Saved{portable, show_full_paths, case_sensitive.load(), font_size, line_height, text_y_offset,
                           left_click_cmd, right_click_cmd};
@@ -197,5 +205,10 @@ struct UiTest : ::testing::Test {
         compute_scaled_metrics(96);
         left_click_cmd = saved.left;
         right_click_cmd = saved.right;
+        if (holding) {
+            search_requested = false;
+            holding = false;
+            os_lock_leave(&results_lock);
+        }
     }
 };
