@@ -2,7 +2,9 @@
 // loop until the window closes. The process entry calls os_init, then this.
 #pragma once
 
-#include "core/base.h"
+#include "platform/os.h"
 
 // The process exit code: 1 when start-up fails, 0 after the window closed.
 i32 main_init(void);
+// The paced loop over an open window; 0 once the window is gone.
+i32 run_main_loop(Window *window);

@@ -1,4 +1,391 @@
 #include "ui/field_rows.h"
 
-// Placeholder until the field rows land.
+#include "app/app_state.h"
+#include "config/portable.h"
+#include "config/remembered_state.h"
+#include "config/saved_lists.h"
+#include "core/arena.h"
+#include "core/text.h"
+#include "render/glyph_cache.h"
+#include "render/text_draw.h"
+#include "ui/input.h"
+#include "ui/star_button.h"
+#include "ui/text_field.h"
+
 bool saved_list_open = false;
+
+enum { UNSAVED_KEEP_LIMIT = 21 };
+
+// ---- Geometry ---------------------------------------------------------------
+
+Rect row_star_rect(const FrameLayout *l, Rect r) {
+    i64 t = r.h - l->pad_4;
+    return Rect{r.x + r.w - l->pad_2 - t, r.y + l->pad_2, t, t};
+}
+
+Rect case_toggle_rect(const FrameLayout *l, Rect r, i64 text_width) {
+    i64 t = r.h - l->pad_4;
+    i64 bw = text_width + 2 * l->pad_5;
+    i64 xr = r.x + r.w - t - 2 * l->pad_2;
+    return Rect{xr - bw, r.y + l->pad_2, bw, t};
+}
+
+Rect popup_star_rect(const FrameLayout *l, Rect e) {
+    i64 t = e.h - l->pad_2;
+    return Rect{e.x + e.w - t - l->pad_1, e.y + l->pad_1, t, t};
+}
+
+Str completion_remainder(Str path, Str s) {
+    u64 k = path.len;
+    for (u64 i = path.len; i > 0; i--) {
+        if (path.data[i - 1] == '/') {
+            k = path.len - i;
+            break;
+        }
+    }
+    if (k > s.len) return Str{0, nullptr};
+    return Str{s.len - k, s.data + k};
+}
+
+// ---- Actions ----------------------------------------------------------------
+
+DynArray *saved_list_for(TextField *field) { return field == &path_field ? &saved_paths : &saved_queries; }
+
+static SavedItem *item_at(DynArray *list, i64 i) { return (SavedItem *)array_at(list, sizeof(SavedItem), i); }
+
+static void refresh_both_marks(void) {
+    refresh_saved_marks(&path_field);
+    refresh_saved_marks(&query_field);
+}
+
+static void save_list(DynArray *list) {
+    if (!portable) save_saved_list(list);
+}
+
+static void select_whole(TextField *field) { set_single_cursor(0, (i32)field->len); }
+
+void toggle_saved(TextField *field, DynArray *list, bool is_saved) {
+    Str v = strbuf_str(field);
+    if (field == &path_field) {
+        // Compared in a copy: the field keeps its trailing spaces.
+        char *copy = (char *)arena_push(&frame_arena, field->len + 1);
+        if (!copy) return;
+        memcpy(copy, field->data, field->len);
+        v = clean_path_text(copy, field->len, true, false);
+    }
+    if (is_saved) {
+        bool any = false;
+        for (i64 i = 0; i < list->count; i++) {
+            SavedItem *item = item_at(list, i);
+            if (str_equal(strbuf_str(&item->text), v)) {
+                item->saved = 0;
+                any = true;
+            }
+        }
+        if (any) {
+            save_list(list);
+            refresh_both_marks();
+        }
+        return;
+    }
+    if (v.len == 0) return;
+    i64 unsaved = 0, first_unsaved = -1;
+    for (i64 i = 0; i < list->count; i++) {
+        SavedItem *item = item_at(list, i);
+        if (str_equal(strbuf_str(&item->text), v)) {
+            item->saved = 1;
+            save_list(list);
+            refresh_both_marks();
+            return;
+        }
+        if (item->saved == 0) {
+            if (first_unsaved < 0) first_unsaved = i;
+            unsaved++;
+        }
+    }
+    if (unsaved >= UNSAVED_KEEP_LIMIT) {
+        SavedItem *gone = item_at(list, first_unsaved);
+        os_free(gone->text.data);
+        memmove(gone, gone + 1, (u64)(list->count - first_unsaved - 1) * sizeof(SavedItem));
+        list->count--;
+    }
+    SavedItem fresh{1, strbuf_from_str(v)};
+    array_push(list, sizeof(SavedItem), &fresh);
+    save_list(list);
+    refresh_both_marks();
+}
+
+void pick_saved_item(TextField *field, DynArray *list, i64 index) {
+    os_lock_enter(&results_lock);
+    SavedItem *item = item_at(list, index);
+    strbuf_set(field, strbuf_str(&item->text));
+    saved_list_open = false;
+    refresh_saved_marks(field);
+    hit_store.count = 0;
+    os_lock_leave(&results_lock);
+    redraw_requested = true;
+    request_search();
+    save_list(list);
+    select_whole(field);
+}
+
+void flip_saved_item(TextField *field, DynArray *list, i64 index) {
+    SavedItem *item = item_at(list, index);
+    item->saved = item->saved ? 0 : 1;
+    refresh_saved_marks(field);
+    save_list(list);
+}
+
+void field_row_left_click(TextField *field) {
+    redraw_requested = true;
+    if (focused_field.load() == field && !saved_list_open) {
+        select_whole(field);
+        return;
+    }
+    os_lock_enter(&results_lock);
+    if (focused_field.load() == &path_field) ensure_trailing_slash(&path_field);
+    saved_list_open = false;
+    matching_suggestion_store.count = 0;
+    other_suggestion_store.count = 0;
+    focused_field = field;
+    hit_store.count = 0;
+    os_lock_leave(&results_lock);
+    redraw_requested = true;
+    request_search();
+    select_whole(field);
+}
+
+void field_row_right_click(TextField *field) {
+    redraw_requested = true;
+    os_lock_enter(&results_lock);
+    matching_suggestion_store.count = 0;
+    other_suggestion_store.count = 0;
+    if (saved_list_open) {
+        if (focused_field.load() == field) saved_list_open = false;
+        hit_store.count = 0;
+        request_search();
+    } else {
+        saved_list_open = true;
+    }
+    focused_field = field;
+    os_lock_leave(&results_lock);
+    select_whole(field);
+}
+
+void toggle_case_mode(Window *window) {
+    case_sensitive = !case_sensitive.load();
+    if (!portable && window) save_remembered_state(window);
+    os_lock_enter(&results_lock);
+    hit_store.count = 0;
+    os_lock_leave(&results_lock);
+    redraw_requested = true;
+    request_search();
+}
+
+// ---- Drawing ------------------------------------------------------------------
+
+static bool pointer_in(const FrameLayout *l, Rect r) {
+    return r.x <= l->mouse.x && l->mouse.x < r.x + r.w && r.y <= l->mouse.y && l->mouse.y < r.y + r.h;
+}
+
+static i64 text_at(FrameLayout *l, i64 x, i64 top, u32 colour, Str text) {
+    return draw_text(l->buffer, x, (i32)(top + text_y_offset_px), font_size_px, line_height_px, colour, text).width;
+}
+
+void draw_cursor_mark(FrameLayout *l, i64 pen_x, i64 sel_x, i64 y, i64 h, i32 lo, i32 hi) {
+    if (lo == hi) {
+        fill_rect(l->buffer, l->clip, Rect{sel_x, y, 2, h}, 0xCCFFFFFF);
+        return;
+    }
+    i64 w = pen_x - sel_x;
+    fill_rect(l->buffer, l->clip, Rect{sel_x, y, w, h}, 0x33FFFFFF);
+    if (h <= 2 || w <= 2) fill_rect(l->buffer, l->clip, Rect{sel_x, y, w, h}, 0xCCFFFFFF);
+    fill_rect(l->buffer, l->clip, Rect{sel_x, y, w, 1}, 0xCCFFFFFF);
+    fill_rect(l->buffer, l->clip, Rect{sel_x, y + h - 1, w, 1}, 0xCCFFFFFF);
+    fill_rect(l->buffer, l->clip, Rect{sel_x, y + 1, 1, h - 2}, 0xCCFFFFFF);
+    fill_rect(l->buffer, l->clip, Rect{sel_x + w - 1, y + 1, 1, h - 2}, 0xCCFFFFFF);
+}
+
+// The glyph of one byte, created on first use (as text drawing finds it).
+static Glyph *glyph_for_byte(GlyphCache *cache, u8 byte) {
+    u32 code = (u32)(i32)(i8)byte;
+    Glyph *g = glyph_cache_find(cache, code);
+    return g ? g : glyph_cache_add(cache, code);
+}
+
+struct FieldTextLayout {
+    i64 widest;  // widest finished line, relative to the start
+    i64 pen_x;   // where the text ends
+    i64 start_x;
+};
+
+// Lays the field's text out as text drawing does, drawing the focused field's
+// cursors in the same pass.
+static FieldTextLayout draw_field_text(FrameLayout *l, TextField *field, i64 x, i64 y1, u32 colour, bool focused) {
+    FieldTextLayout out{0, x, x};
+    GlyphCache *cache = glyph_cache_for_size(font_size_px);
+    i32 x0 = (i32)x;
+    i32 pen = x0;
+    i64 line_top = y1;
+    i64 k = 0;
+    i64 cursors = focused ? cursor_list.count : 0;
+    i32 lo = 0, hi = 0;
+    i64 sel_x = 0;
+    auto load = [&](i64 index) {
+        if (index >= cursors) return;
+        Cursor *c = (Cursor *)array_at(&cursor_list, sizeof(Cursor), index);
+        lo = c->anchor < c->caret ? c->anchor : c->caret;
+        hi = c->anchor < c->caret ? c->caret : c->anchor;
+    };
+    load(0);
+    u64 len = field->len;
+    for (u64 i = 0; i < len; i++) {
+        if (k < cursors) {
+            if ((i64)i == lo) sel_x = pen;
+            if ((i64)i == hi) {
+                draw_cursor_mark(l, pen, sel_x, line_top, line_height_px, lo, hi);
+                k++;
+                load(k);
+                if (k < cursors && (i64)i == lo) sel_x = pen;
+            }
+        }
+        u8 byte = (u8)field->data[i];
+        if (byte == 10) {
+            if (pen - x0 > out.widest) out.widest = pen - x0;
+            line_top += line_height_px;
+            pen = x0;
+            continue;
+        }
+        if (byte == 9) {
+            pen += 2 * font_size_px;
+            continue;
+        }
+        Glyph *g = cache ? glyph_for_byte(cache, byte) : nullptr;
+        if (!g || !g->bitmap) {
+            pen += font_size_px / 4 + 1;
+            continue;
+        }
+        if (g->bitmap_w && g->bitmap_h)
+            blend_coverage(l->buffer, l->clip, g->bitmap, g->bitmap_w, g->bitmap_h,
+                           Point{pen + g->x_offset, line_top + text_y_offset_px + g->y_offset}, colour);
+        i32 advance = g->advance;
+        i32 index = g->glyph_index;
+        if (i + 1 < len) {
+            Glyph *next = glyph_for_byte(cache, (u8)field->data[i + 1]);
+            if (next && next->bitmap && cache->font) {
+                // Added as a float and then truncated, unlike text drawing.
+                f32 kern = (f32)stbtt_GetGlyphKernAdvance(cache->font, index, next->glyph_index) * cache->scale;
+                pen = (i32)((f32)pen + kern);
+            }
+        }
+        pen += advance;
+    }
+    if (k < cursors) {
+        if (lo == (i32)len) sel_x = pen;
+        draw_cursor_mark(l, pen, sel_x, line_top, line_height_px, lo, hi);
+    }
+    out.pen_x = pen;
+    return out;
+}
+
+static void draw_case_toggle(FrameLayout *l, Rect r) {
+    i64 tw = draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, STR_LIT("A=a")).width;
+    Rect b = case_toggle_rect(l, r, tw);
+    bool hovered = pointer_in(l, b);
+    bool clicked = hovered && !l->click_taken && (key_states[KEY_MOUSE_LEFT].flags & KEY_PRESSED);
+    if (clicked) {
+        key_states[KEY_MOUSE_LEFT].flags &= (u8)~KEY_PRESSED;
+        key_states[KEY_MOUSE_RIGHT].flags &= (u8)~KEY_PRESSED;
+        redraw_requested = true;
+    }
+    bool sensitive = case_sensitive.load();
+    u32 background = hovered ? 0x33FFFFFF : 0x11FFFFFF;
+    u32 text = sensitive ? (hovered ? 0x99FFFFFF : 0x66FFFFFF) : 0xFFFFFFFF;
+    u32 border = sensitive ? 0x33FFFFFF : 0xFFFFFFFF;
+    fill_rect(l->buffer, l->clip, b, background);
+    i64 p = l->pad_1;
+    if (p != 0 && 2 * p >= (b.w < b.h ? b.w : b.h)) fill_rect(l->buffer, l->clip, b, border);
+    if (p > 0) {
+        fill_rect(l->buffer, l->clip, Rect{b.x, b.y, b.w, p}, border);
+        fill_rect(l->buffer, l->clip, Rect{b.x, b.y + b.h - p, b.w, p}, border);
+        fill_rect(l->buffer, l->clip, Rect{b.x, b.y + p, p, b.h - 2 * p}, border);
+        fill_rect(l->buffer, l->clip, Rect{b.x + b.w - p, b.y + p, p, b.h - 2 * p}, border);
+    }
+    text_at(l, b.x + l->pad_5, b.y + l->pad_1, text, STR_LIT("A=a"));
+    if (clicked) {
+        l->click_taken = true;
+        toggle_case_mode(l->window);
+    }
+}
+
+static void draw_popup(FrameLayout *l, TextField *field) {
+    DynArray *list = saved_list_for(field);
+    l->stop = true;
+    l->row.h = l->pad_2 + line_height_px;
+    for (i64 i = 0; i < list->count; i++) {
+        i64 y = l->row.y;
+        bool hovered = y <= l->mouse.y && l->mouse.y < y + l->row.h;
+        SavedItem *item = item_at(list, i);
+        text_at(l, l->row.x + l->pad_6, y, hovered ? 0xFFFFFFFF : 0xBBFFFFFF, strbuf_str(&item->text));
+        if (star_button(l, popup_star_rect(l, l->row), item->saved == 1)) {
+            l->click_taken = true;
+            flip_saved_item(field, list, i);
+        }
+        if (hovered && !l->click_taken && (key_states[KEY_MOUSE_LEFT].flags & KEY_PRESSED)) {
+            l->click_taken = true;
+            pick_saved_item(field, list, i);
+        }
+        l->row.y += l->row.h;
+    }
+}
+
+void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) {
+    Rect r = l->row;
+    Window *window = l->window;
+    bool hovered = pointer_in(l, r);
+    bool focused = focused_field.load() == field;
+    if (focused) fill_rect(l->buffer, l->clip, r, 0xFF333333);
+
+    if (star_button(l, row_star_rect(l, r), is_saved)) {
+        l->click_taken = true;
+        toggle_saved(field, saved_list_for(field), is_saved);
+    }
+    if (field == &query_field) draw_case_toggle(l, r);
+
+    i64 y1 = r.y + l->pad_4;
+    l->row.y = y1;
+    i64 wl = text_at(l, r.x + l->pad_6, y1, 0xFFFFFFFF, label);
+    u32 colour = hovered ? 0xFFFFFFFF : (focused ? 0xEEFFFFFF : 0x99FFFFFF);
+    i64 text_x = r.x + l->pad_6 + wl;
+    FieldTextLayout laid = draw_field_text(l, field, text_x, y1, colour, focused);
+
+    if (field == &path_field) {
+        // The suggestions belong to the search thread: read under the lock.
+        os_lock_enter(&results_lock);
+        if (matching_suggestion_store.count > 0) {
+            Str first = *(Str *)array_at(&matching_suggestion_store, sizeof(Str), 0);
+            Str rest = completion_remainder(strbuf_str(field), first);
+            i64 current = laid.pen_x - laid.start_x;
+            i64 at = text_x + (laid.widest > current ? laid.widest : current);
+            if (rest.len) text_at(l, at, y1, 0xFF888888, rest);
+        }
+        os_lock_leave(&results_lock);
+    }
+
+    i64 y2 = y1 + l->pad_4 + line_height_px;
+    i64 sep_w = window->client_width < l->buffer->width ? window->client_width : l->buffer->width;
+    fill_rect(l->buffer, l->clip, Rect{0, y2, sep_w, l->pad_1}, 0xFF555555);
+    l->row.y = y2 + l->pad_1;
+
+    if (focused && saved_list_open) draw_popup(l, field);
+
+    if (!l->click_taken && hovered) {
+        if (key_states[KEY_MOUSE_LEFT].flags & KEY_PRESSED) {
+            l->click_taken = true;
+            field_row_left_click(field);
+        } else if (key_states[KEY_MOUSE_RIGHT].flags & KEY_PRESSED) {
+            l->click_taken = true;
+            field_row_right_click(field);
+        }
+    }
+}

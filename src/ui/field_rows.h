@@ -1,7 +1,39 @@
 // The two field rows with their labels, cursors, completion remainder, star
-// and case toggle, and the saved-list popup. Interface thread only.
+// and case toggle, and the saved-list popup. Interface thread only; field
+// texts and the stores change only while results_lock is held.
 #pragma once
 
-#include "core/base.h"
+#include "core/buffers.h"
+#include "search/shared.h"
+#include "ui/frame.h"
 
 extern bool saved_list_open;
+
+// Geometry of a field row R (the layout's row at entry).
+Rect row_star_rect(const FrameLayout *layout, Rect row);
+Rect case_toggle_rect(const FrameLayout *layout, Rect row, i64 text_width);
+// The star beside a popup entry whose row is entry_row.
+Rect popup_star_rect(const FrameLayout *layout, Rect entry_row);
+// The greyed rest of the first matching suggestion after the typed path;
+// empty when the typed part is longer than the suggestion.
+Str completion_remainder(Str path, Str suggestion);
+
+// Draws one field row and acts on the mouse over it; moves layout->row.y
+// below the row (and below the popup, setting stop, when it is shown).
+void draw_field_row(FrameLayout *layout, Str label, TextField *field, bool is_saved);
+// One cursor mark: a caret or a framed selection.
+void draw_cursor_mark(FrameLayout *layout, i64 pen_x, i64 sel_x, i64 y, i64 h, i32 lo, i32 hi);
+
+// The row star's action: unsave every equal item, or save the text.
+void toggle_saved(TextField *field, DynArray *list, bool is_saved);
+// The saved list that belongs to a field.
+DynArray *saved_list_for(TextField *field);
+// Picking a popup entry: the field takes its text.
+void pick_saved_item(TextField *field, DynArray *list, i64 index);
+// The popup entry's star: flips that item only.
+void flip_saved_item(TextField *field, DynArray *list, i64 index);
+// Clicks on a field row.
+void field_row_left_click(TextField *field);
+void field_row_right_click(TextField *field);
+// The "A=a" button's action.
+void toggle_case_mode(Window *window);

@@ -1,10 +1,50 @@
 // The frame: the whole window drawn in one immediate-mode pass, with the
-// field rows, the suggestion and result list and the scroll bar.
+// field rows, the suggestion and result list and the scroll bar, plus the
+// layout arithmetic it uses (pure functions, tested on their own).
 // Interface thread only.
 #pragma once
 
 #include "platform/os.h"
+#include "render/draw.h"
+
+// The per-frame layout record shared with the field rows.
+struct FrameLayout {
+    i32 pad_6, pad_4, pad_2, pad_5, pad_1;
+    bool stop;         // a field row took over the rest of the window (popup)
+    Rect row;          // the row being laid out; its y moves down
+    bool click_taken;  // one click acts at most once per frame
+    Point mouse;       // pointer in window pixels
+    Window *window;
+    PixelBuffer *buffer;
+    Rect clip;         // the whole buffer
+};
+
+// The frame's layout for a window: scaled pads, the first row, the pointer
+// in window pixels.
+FrameLayout frame_layout_make(Window *window, Point pointer_screen, i32 line_height);
+
+// Geometry of the list area below the field rows.
+struct ListGeometry {
+    i32 list_top, visible, content;
+    bool show_bar;
+    i32 reserve;  // width kept free for the scroll bar and its separator
+    i32 m10, m20;
+};
+ListGeometry list_geometry(i32 dpi, i64 client_height, i32 list_top, i32 line_height, i64 hit_count);
+
+struct ScrollBarGeometry {
+    Rect separator, track, thumb;
+    Rect grips[3];
+};
+ScrollBarGeometry scroll_bar_geometry(const FrameLayout *layout, const ListGeometry *list, i64 client_width,
+                                      i64 scroll, i32 line_height);
+
+// The folder shown after a header's file name: relative to the searched
+// folder's parent unless full paths are asked for, without its last slash.
+Str header_folder_text(Str folder, Str path_text, bool full_paths);
 
 void draw_frame(Window *window);
 // Puts a folder suggestion into the path field (Enter or a click).
 void apply_suggestion(Str text);
+// The "<-" row: the path field goes up one folder.
+void go_up_one_folder(void);

@@ -1,0 +1,34 @@
+#include "ui/star_button.h"
+
+#include "render/star_mask.h"
+#include "search/shared.h"
+#include "ui/input.h"
+
+Rect star_inner_rect(Rect r) {
+    i64 inset = (i64)((f64)r.w * 0.18);
+    return Rect{r.x + inset, r.y + inset, r.w - 2 * inset, r.h - 2 * inset};
+}
+
+u32 star_colour(bool filled, bool hovered) {
+    if (hovered) return filled ? 0xFFFF0000 : 0x99FFFFFF;
+    return filled ? 0xFFFFFF00 : 0x44FFFFFF;
+}
+
+bool star_button(FrameLayout *l, Rect r, bool filled) {
+    bool hovered = r.x <= l->mouse.x && l->mouse.x < r.x + r.w && r.y <= l->mouse.y && l->mouse.y < r.y + r.h;
+    bool clicked = hovered && !l->click_taken && (key_states[KEY_MOUSE_LEFT].flags & KEY_PRESSED);
+    if (clicked) {
+        key_states[KEY_MOUSE_LEFT].flags &= (u8)~KEY_PRESSED;
+        key_states[KEY_MOUSE_RIGHT].flags &= (u8)~KEY_PRESSED;
+        redraw_requested = true;
+    }
+    Rect inner = star_inner_rect(r);
+    if (inner.w >= 1 && inner.h >= 1) {
+        // Looked up in the cache, rasterised on the first use of a size.
+        const StarMask *mask = star_mask_for_size(inner.w, inner.h);
+        if (mask && mask->mask)
+            blend_coverage(l->buffer, l->clip, mask->mask, mask->w, mask->h, Point{inner.x, inner.y},
+                           star_colour(filled, hovered));
+    }
+    return clicked;
+}

@@ -1,0 +1,421 @@
+// The field rows: geometry at 96 and 144 DPI, focus and popup clicks, the
+// saved-list actions, the case toggle and the completion remainder.
+#include <gtest/gtest.h>
+
+#include "ui/star_button.h"
+#include "ui/ui_fixture.h"
+
+namespace {
+
+struct FieldRowsTest : UiTest {};
+
+// ---- Geometry ---------------------------------------------------------------
+
+TEST(FieldRowGeometry, StarAndToggleAt96And144Dpi) {
+    struct Case {
+        i32 dpi, line_h;
+        i64 width, text_w;
+        Rect star, toggle;
+    } cases[] = {
+        // 96 DPI, line 20: row 28 high, star 24 x 24 at width - 26, y + 2;
+        // toggle: 27 + 2 * 5 wide, right edge width - 24 - 4.
+        {96, 20, 500, 27, {474, 2, 24, 24}, {435, 2, 37, 24}},
+        {96, 15, 400, 24, {379, 2, 19, 19}, {343, 2, 34, 19}},
+        // 144 DPI, line 30: pads 9 / 6 / 3 / 8 / 2, row 42, star 36.
+        {144, 30, 900, 40, {861, 3, 36, 36}, {802, 3, 56, 36}},
+    };
+    for (const Case &c : cases) {
+        MemoryWindow w(c.width, 300, c.dpi);
+        FrameLayout l = frame_layout_make(&w.window, Point{0, 0}, c.line_h);
+        Rect star = row_star_rect(&l, l.row);
+        Rect toggle = case_toggle_rect(&l, l.row, c.text_w);
+        EXPECT_EQ(star.x, c.star.x) << c.dpi;
+        EXPECT_EQ(star.y, c.star.y) << c.dpi;
+        EXPECT_EQ(star.w, c.star.w) << c.dpi;
+        EXPECT_EQ(star.h, c.star.h) << c.dpi;
+        EXPECT_EQ(toggle.x, c.toggle.x) << c.dpi;
+        EXPECT_EQ(toggle.y, c.toggle.y) << c.dpi;
+        EXPECT_EQ(toggle.w, c.toggle.w) << c.dpi;
+        EXPECT_EQ(toggle.h, c.toggle.h) << c.dpi;
+        // The toggle ends one pad_2 left of the star.
+        EXPECT_EQ(toggle.x + toggle.w + l.pad_2, star.x);
+    }
+}
+
+TEST(FieldRowGeometry, PopupEntryStar) {
+    MemoryWindow w(500, 300, 96);
+    FrameLayout l = frame_layout_make(&w.window, Point{0, 0}, 20);
+    Rect entry{0, 100, 500, 22};  // pad_2 + line height
+    Rect s = popup_star_rect(&l, entry);
+    EXPECT_EQ(s.w, 20);
+    EXPECT_EQ(s.h, 20);
+    EXPECT_EQ(s.x, 500 - 20 - 1);
+    EXPECT_EQ(s.y, 101);
+}
+
+TEST(FieldRowGeometry, CompletionRemainder) {
+    struct Case {
+        const char *path, *suggestion, *rest;
+    } cases[] = {
+        {"C:/pro", "Program Files", "gram Files"},
+        {"C", "C:", ":"},
+        {"", "C:", "C:"},
+        {"/home/u/pr", "project", "oject"},
+        {"/home/u/", "project", "project"},
+        {"/home/u/projects-old", "project", ""},
+    };
+    for (const Case &c : cases) {
+        Str rest = completion_remainder(str_cstr(c.path), str_cstr(c.suggestion));
+        EXPECT_EQ(std::string(rest.data ? rest.data : "", rest.len), c.rest) << c.path;
+    }
+}
+
+// ---- Rows -------------------------------------------------------------------------
+
+TEST_F(FieldRowsTest, EachRowTakesItsHeightPlusASeparator) {
+    MemoryWindow w(500, 300, 96);
+    FrameLayout l = w.layout();
+    draw_field_row(&l, STR_LIT("Path: "), &path_field, false);
+    EXPECT_EQ(l.row.y, 29);
+    draw_field_row(&l, STR_LIT("Src: "), &query_field, false);
+    EXPECT_EQ(l.row.y, 58);
+    EXPECT_FALSE(l.stop);
+    EXPECT_EQ(w.at(10, 28), 0xFF555555u);  // separators
+    EXPECT_EQ(w.at(10, 57), 0xFF555555u);
+    // The focused query row has the lighter background.
+    EXPECT_EQ(w.at(3, 40), 0xFF333333u);
+}
+
+TEST_F(FieldRowsTest, CaretOnlyInTheFocusedField) {
+    set_field(&path_field, "/abc");
+    set_field(&query_field, "needle");
+    set_single_cursor(6, 6);  // caret at the query's end
+    MemoryWindow w(500, 300, 96);
+    draw_frame(&w.window);
+    // Columns holding a caret: 0xCCFFFFFF over the row's background for at
+    // least most of the line height (20).
+    auto caret_columns = [&](i64 top, u32 bg) {
+        u32 a = 0xCC, b = bg & 0xFF;
+        u32 c = (255 * a + b * (255 - a) + 255) >> 8;
+        u32 caret = 0xFF000000 | c << 16 | c << 8 | c;
+        i64 columns = 0;
+        for (i64 x = 0; x < 450; x++) {
+            i64 n = 0;
+            for (i64 y = top; y < top + 28; y++)
+                if (w.at(x, y) == caret) n++;
+            if (n >= 15) columns++;
+        }
+        return columns;
+    };
+    EXPECT_EQ(caret_columns(29, 0xFF333333), 2);  // 2 pixels wide at any DPI
+    EXPECT_EQ(caret_columns(0, 0xFF1A1A1A), 0);
+}
+
+TEST_F(FieldRowsTest, SelectionIsFramed) {
+    set_field(&query_field, "needle");
+    set_single_cursor(0, 6);
+    MemoryWindow w(500, 300, 96);
+    draw_frame(&w.window);
+    // 0x33FFFFFF over 0xFF333333 gives 0x5C; the frame 0xCCFFFFFF over that
+    // gives 0xDE on the border.
+    EXPECT_GT(w.count(0xFFDEDEDE, 0, 29, 450, 58), 10);
+}
+
+TEST_F(FieldRowsTest, LeftClickOnTheFocusedRowSelectsAllAndSearchesNothing) {
+    set_field(&query_field, "needle");
+    set_single_cursor(3, 3);
+    MemoryWindow w(500, 300, 96);
+    w.point(100, 40);
+    press_button(KEY_MOUSE_LEFT);
+    draw_frame(&w.window);
+    Cursor c = only_cursor();
+    EXPECT_EQ(c.anchor, 0);
+    EXPECT_EQ(c.caret, 6);
+    EXPECT_FALSE(search_requested.load());
+    EXPECT_TRUE(redraw_requested.load());
+}
+
+TEST_F(FieldRowsTest, LeftClickOnTheOtherRowMovesTheFocus) {
+    focused_field = &path_field;
+    set_field(&path_field, "/src/");
+    set_field(&query_field, "needle");
+    fill_hits(3);
+    fill_suggestion(&matching_suggestion_store, STR_LIT("lib"));
+    MemoryWindow w(500, 300, 96);
+    w.point(100, 40);
+    press_button(KEY_MOUSE_LEFT);
+    draw_frame(&w.window);
+    EXPECT_EQ(focused_field.load(), &query_field);
+    Cursor c = only_cursor();
+    EXPECT_EQ(c.anchor, 0);
+    EXPECT_EQ(c.caret, 6);
+    EXPECT_TRUE(search_requested.load());
+    EXPECT_EQ(hit_store.count, 0);
+    EXPECT_EQ(matching_suggestion_store.count, 0);
+}
+
+TEST_F(FieldRowsTest, RightClickOpensTheListAndStopsTheFrame) {
+    add_saved(&saved_queries, "alpha", 1);
+    add_saved(&saved_queries, "beta", 0);
+    set_field(&query_field, "q");
+    fill_hits(0);
+    MemoryWindow w(500, 300, 96);
+    w.point(100, 40);
+    press_button(KEY_MOUSE_RIGHT);
+    draw_frame(&w.window);
+    EXPECT_TRUE(saved_list_open);
+    EXPECT_FALSE(search_requested.load());
+    // Next frame: the popup under the query row, nothing else below.
+    end_input_frame();
+    for (int k = 0; k < KEY_COUNT; k++) key_states[k].flags = 0;
+    w.point(5, 5);
+    search_running = true;  // the list border would show were the list drawn
+    draw_frame(&w.window);
+    EXPECT_EQ(w.count(0xFFFFFF00, 0, 58, 10, 300), 0);
+    // Two entries of pad_2 + 20 = 22 pixels: the first entry's star is
+    // filled (yellow), the second not.
+    EXPECT_GT(w.count(0xFFFFFF00, 470, 58, 500, 80), 0);
+    EXPECT_EQ(w.count(0xFFFFFF00, 470, 80, 500, 102), 0);
+}
+
+TEST_F(FieldRowsTest, RightClickTwiceClosesAndSearches) {
+    MemoryWindow w(500, 300, 96);
+    w.point(100, 40);
+    press_button(KEY_MOUSE_RIGHT);
+    draw_frame(&w.window);
+    ASSERT_TRUE(saved_list_open);
+    fill_hits(2);
+    press_button(KEY_MOUSE_RIGHT);
+    draw_frame(&w.window);
+    EXPECT_FALSE(saved_list_open);
+    EXPECT_TRUE(search_requested.load());
+    EXPECT_EQ(hit_store.count, 0);
+}
+
+TEST_F(FieldRowsTest, PathListOpenHidesTheQueryRow) {
+    focused_field = &path_field;
+    saved_list_open = true;
+    MemoryWindow w(500, 300, 96);
+    w.point(100, 40);  // where the query row would be
+    press_button(KEY_MOUSE_RIGHT);
+    FrameLayout l = w.layout();
+    draw_field_row(&l, STR_LIT("Path: "), &path_field, false);
+    EXPECT_TRUE(l.stop);
+    // The frame draws nothing more; the right click over an empty popup
+    // acts on nothing.
+    draw_frame(&w.window);
+    EXPECT_TRUE(saved_list_open);
+    EXPECT_EQ(focused_field.load(), &path_field);
+}
+
+TEST_F(FieldRowsTest, RightClickOnThePathRowMovesTheOpenList) {
+    add_saved(&saved_paths, "/usr/", 1);
+    saved_list_open = true;  // the query's list is open
+    MemoryWindow w(500, 300, 96);
+    w.point(100, 10);
+    press_button(KEY_MOUSE_RIGHT);
+    draw_frame(&w.window);
+    EXPECT_TRUE(saved_list_open);
+    EXPECT_EQ(focused_field.load(), &path_field);
+}
+
+TEST_F(FieldRowsTest, PickingAnEntry) {
+    add_saved(&saved_queries, "alpha", 1);
+    add_saved(&saved_queries, "beta", 1);
+    saved_list_open = true;
+    set_field(&query_field, "q");
+    fill_hits(4);
+    MemoryWindow w(500, 300, 96);
+    w.point(400, 58 + 22 + 5);  // the second entry, far right of its text
+    press_button(KEY_MOUSE_LEFT);
+    draw_frame(&w.window);
+    EXPECT_EQ(field_text(query_field), "beta");
+    EXPECT_FALSE(saved_list_open);
+    EXPECT_EQ(hit_store.count, 0);
+    EXPECT_TRUE(search_requested.load());
+    Cursor c = only_cursor();
+    EXPECT_EQ(c.anchor, 0);
+    EXPECT_EQ(c.caret, 4);
+}
+
+TEST_F(FieldRowsTest, HoveredEntryIsBrighter) {
+    add_saved(&saved_queries, "alpha", 1);
+    add_saved(&saved_queries, "beta", 1);
+    saved_list_open = true;
+    MemoryWindow w(500, 300, 96);
+    w.point(450, 58 + 5);
+    draw_frame(&w.window);
+    EXPECT_GT(w.ink(0xFFFFFFFF, 0xFF1A1A1A, 0, 58, 200, 80), 0);
+    // The other entry is 0xBBFFFFFF: no pixel brighter than 0xBB blended over 0x1A.
+    i64 bright = 0;
+    for (i64 y = 80; y < 102; y++)
+        for (i64 x = 0; x < 200; x++)
+            if ((w.at(x, y) & 0xFF) > 0xC6) bright++;
+    EXPECT_EQ(bright, 0);
+}
+
+TEST_F(FieldRowsTest, EntryStarTogglesOnlyThatEntry) {
+    add_saved(&saved_queries, "alpha", 1);
+    add_saved(&saved_queries, "beta", 1);
+    saved_list_open = true;
+    set_field(&query_field, "q");
+    MemoryWindow w(500, 300, 96);
+    // The second entry's star: {500 - 20 - 1, 80 + 1, 20, 20}.
+    w.point(489, 90);
+    press_button(KEY_MOUSE_LEFT);
+    draw_frame(&w.window);
+    SavedItem *a = (SavedItem *)array_at(&saved_queries, sizeof(SavedItem), 0);
+    SavedItem *b = (SavedItem *)array_at(&saved_queries, sizeof(SavedItem), 1);
+    EXPECT_EQ(a->saved, 1);
+    EXPECT_EQ(b->saved, 0);
+    EXPECT_TRUE(saved_list_open);
+    EXPECT_EQ(field_text(query_field), "q");
+    EXPECT_FALSE(key_states[KEY_MOUSE_LEFT].flags & KEY_PRESSED);
+}
+
+TEST_F(FieldRowsTest, RowStarSavesAndUnsaves) {
+    set_field(&query_field, "needle");
+    MemoryWindow w(500, 300, 96);
+    w.point(485, 29 + 10);  // the query row's star
+    press_button(KEY_MOUSE_LEFT);
+    draw_frame(&w.window);
+    ASSERT_EQ(saved_queries.count, 1);
+    EXPECT_EQ(saved_text(&saved_queries, 0), "needle");
+    EXPECT_EQ(((SavedItem *)saved_queries.items)[0].saved, 1);
+    EXPECT_FALSE(search_requested.load());  // saving does not search
+}
+
+// ---- toggle_saved -----------------------------------------------------------------
+
+TEST_F(FieldRowsTest, ToggleSavedUnsavesEveryEqualItem) {
+    add_saved(&saved_queries, "x", 1);
+    add_saved(&saved_queries, "y", 1);
+    add_saved(&saved_queries, "x", 1);
+    set_field(&query_field, "x");
+    toggle_saved(&query_field, &saved_queries, true);
+    ASSERT_EQ(saved_queries.count, 3);
+    SavedItem *items = (SavedItem *)saved_queries.items;
+    EXPECT_EQ(items[0].saved, 0);
+    EXPECT_EQ(items[1].saved, 1);
+    EXPECT_EQ(items[2].saved, 0);
+}
+
+TEST_F(FieldRowsTest, ToggleSavedOnAnEmptyTextDoesNothing) {
+    toggle_saved(&query_field, &saved_queries, false);
+    EXPECT_EQ(saved_queries.count, 0);
+}
+
+TEST_F(FieldRowsTest, ToggleSavedMarksAnEqualUnsavedItemInPlace) {
+    add_saved(&saved_queries, "a", 1);
+    add_saved(&saved_queries, "b", 0);
+    add_saved(&saved_queries, "c", 1);
+    set_field(&query_field, "b");
+    toggle_saved(&query_field, &saved_queries, false);
+    ASSERT_EQ(saved_queries.count, 3);
+    EXPECT_EQ(saved_text(&saved_queries, 1), "b");
+    EXPECT_EQ(((SavedItem *)saved_queries.items)[1].saved, 1);
+}
+
+TEST_F(FieldRowsTest, ToggleSavedDropsTheFirstUnsavedWhenTwentyOneExist) {
+    struct Case {
+        int unsaved;
+        i64 count_after;
+        const char *first_after;
+    } cases[] = {{20, 22, "u0"}, {21, 22, "u1"}, {25, 26, "u1"}};
+    for (const Case &c : cases) {
+        SetUp();
+        add_saved(&saved_queries, "kept", 1);
+        for (int i = 0; i < c.unsaved; i++) add_saved(&saved_queries, "u" + std::to_string(i), 0);
+        set_field(&query_field, "new");
+        toggle_saved(&query_field, &saved_queries, false);
+        EXPECT_EQ(saved_queries.count, c.count_after) << c.unsaved;
+        EXPECT_EQ(saved_text(&saved_queries, 0), "kept");
+        EXPECT_EQ(saved_text(&saved_queries, 1), c.first_after) << c.unsaved;
+        EXPECT_EQ(saved_text(&saved_queries, saved_queries.count - 1), "new");
+        EXPECT_EQ(((SavedItem *)saved_queries.items)[saved_queries.count - 1].saved, 1);
+    }
+}
+
+TEST_F(FieldRowsTest, ToggleSavedTrimsAPathButKeepsItsSlash) {
+    set_field(&path_field, "C:/src/   ");
+    toggle_saved(&path_field, &saved_paths, false);
+    ASSERT_EQ(saved_paths.count, 1);
+    EXPECT_EQ(saved_text(&saved_paths, 0), "C:/src/");
+    EXPECT_EQ(field_text(path_field), "C:/src/   ");
+}
+
+// ---- Case toggle ------------------------------------------------------------------
+
+// At 96 DPI the toggle's border band is 1 pixel; its top-left pixel is the
+// border over the focus background of the query row.
+TEST_F(FieldRowsTest, CaseToggleIsLitWhileCaseIsIgnored) {
+    struct Case {
+        bool sensitive;
+        u32 corner;
+    } cases[] = {
+        {false, 0xFFFFFFFF},
+        // 0x11FFFFFF over 0xFF333333 gives 0x41, then 0x33FFFFFF gives 0x67
+        {true, 0xFF676767},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        case_sensitive = c.sensitive;
+        MemoryWindow w(500, 300, 96);
+        FrameLayout l = w.layout();
+        i64 tw = draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, STR_LIT("A=a")).width;
+        Rect query_row{0, 29, 500, 28};
+        Rect b = case_toggle_rect(&l, query_row, tw);
+        draw_frame(&w.window);
+        EXPECT_EQ(w.at(b.x, b.y), c.corner) << c.sensitive;
+        EXPECT_EQ(w.at(b.x + b.w - 1, b.y + b.h - 1), c.corner) << c.sensitive;
+    }
+}
+
+TEST_F(FieldRowsTest, CaseToggleClickFlipsTheModeAndSearches) {
+    MemoryWindow w(500, 300, 96);
+    FrameLayout l = w.layout();
+    i64 tw = draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, STR_LIT("A=a")).width;
+    Rect b = case_toggle_rect(&l, Rect{0, 29, 500, 28}, tw);
+    fill_hits(5);
+    w.point(b.x + 2, b.y + 2);
+    press_button(KEY_MOUSE_LEFT);
+    press_button(KEY_MOUSE_RIGHT);
+    draw_frame(&w.window);
+    EXPECT_FALSE(case_sensitive.load());
+    EXPECT_TRUE(search_requested.load());
+    EXPECT_EQ(hit_store.count, 0);
+    EXPECT_FALSE(key_states[KEY_MOUSE_LEFT].flags & KEY_PRESSED);
+    EXPECT_FALSE(key_states[KEY_MOUSE_RIGHT].flags & KEY_PRESSED);
+    // The row underneath did not take the click as well.
+    EXPECT_FALSE(saved_list_open);
+}
+
+TEST_F(FieldRowsTest, CompletionRemainderIsGreyAfterThePath) {
+    focused_field = &path_field;
+    set_field(&path_field, "/ho");
+    set_single_cursor(3, 3);
+    // Where the typed text ends (and the caret, 2 pixels wide, stands).
+    i64 end = 6 + draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, STR_LIT("Path: /ho")).width + 2;
+    auto drawn_after_text = [&](const MemoryWindow &w) {
+        i64 n = 0;
+        for (i64 y = 0; y < 28; y++)
+            for (i64 x = end; x < 440; x++)
+                if (w.at(x, y) != 0xFF333333u) n++;
+        return n;
+    };
+    Str s = STR_LIT("home");
+    array_push(&matching_suggestion_store, sizeof(Str), &s);
+    MemoryWindow a(500, 300, 96);
+    draw_frame(&a.window);
+    EXPECT_GT(drawn_after_text(a), 0);
+    EXPECT_GT(a.ink(0xFF888888, 0xFF333333, end, 0, 440, 28), 0);
+    // A typed part longer than the suggestion shows nothing.
+    set_field(&path_field, "/homes");
+    set_single_cursor(6, 6);
+    end = 6 + draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, STR_LIT("Path: /homes")).width + 2;
+    MemoryWindow b(500, 300, 96);
+    draw_frame(&b.window);
+    EXPECT_EQ(drawn_after_text(b), 0);
+}
+
+}  // namespace

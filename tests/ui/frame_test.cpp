@@ -1,0 +1,418 @@
+// The frame: layout arithmetic at 96 and 144 DPI, the result list, the "<-"
+// row, suggestions, clicks on hits and the scroll bar, drawn into memory.
+#include <gtest/gtest.h>
+
+#include "ui/ui_fixture.h"
+
+namespace {
+
+void add_file(const char *folder, const char *name) {
+    SearchFile f{str_cstr(folder), str_cstr(name)};
+    array_push(&file_store, sizeof(SearchFile), &f);
+}
+void add_header(i32 file) {
+    SearchHit h{1, file, 0, 0, 0, Str{0, nullptr}};
+    array_push(&hit_store, sizeof(SearchHit), &h);
+}
+void add_hit(i32 file, i32 line, i32 column, const char *text) {
+    SearchHit h{0, file, line, column, 0, str_cstr(text)};
+    array_push(&hit_store, sizeof(SearchHit), &h);
+}
+void add_suggestion(DynArray *store, const char *text) {
+    Str s = str_cstr(text);
+    array_push(store, sizeof(Str), &s);
+}
+std::string command_text() { return std::string(command_buffer.data, command_buffer.len); }
+
+struct FrameTest : UiTest {};
+
+// ---- Geometry ---------------------------------------------------------------
+
+TEST(FrameGeometry, PadsAndFirstRowAt96And144Dpi) {
+    struct Case {
+        i32 dpi, line_height;
+        i32 p6, p4, p2, p5, p1;
+        i64 row_h;
+    } cases[] = {
+        {96, 20, 6, 4, 2, 5, 1, 28},
+        {96, 15, 6, 4, 2, 5, 1, 23},
+        {144, 30, 9, 6, 3, 8, 2, 42},
+        {120, 19, 8, 5, 3, 6, 1, 29},
+    };
+    for (const Case &c : cases) {
+        MemoryWindow w(400, 300, c.dpi);
+        FrameLayout l = frame_layout_make(&w.window, Point{130, 75}, c.line_height);
+        EXPECT_EQ(l.pad_6, c.p6) << c.dpi;
+        EXPECT_EQ(l.pad_4, c.p4) << c.dpi;
+        EXPECT_EQ(l.pad_2, c.p2) << c.dpi;
+        EXPECT_EQ(l.pad_5, c.p5) << c.dpi;
+        EXPECT_EQ(l.pad_1, c.p1) << c.dpi;
+        EXPECT_EQ(l.row.x, 0);
+        EXPECT_EQ(l.row.y, 0);
+        EXPECT_EQ(l.row.w, 400);
+        EXPECT_EQ(l.row.h, c.row_h);
+        // The pointer in window pixels: screen position minus the client origin.
+        EXPECT_EQ(l.mouse.x, 30);
+        EXPECT_EQ(l.mouse.y, 25);
+        EXPECT_FALSE(l.stop);
+        EXPECT_FALSE(l.click_taken);
+    }
+}
+
+TEST(FrameGeometry, ListMarginsAndScrollBarReserve) {
+    struct Case {
+        i32 dpi;
+        i64 client_h, hits;
+        i32 list_top, line_h;
+        bool bar;
+        i32 reserve, m10, m20;
+    } cases[] = {
+        {96, 600, 0, 58, 15, false, 0, 10, 20},      // no results: no bar
+        {96, 600, 36, 60, 15, true, 11, 10, 20},     // 540 = 540: exactly fits, bar shown
+        {96, 600, 35, 60, 15, false, 0, 10, 20},
+        {144, 900, 100, 87, 23, true, 17, 15, 30},
+    };
+    for (const Case &c : cases) {
+        ListGeometry g = list_geometry(c.dpi, c.client_h, c.list_top, c.line_h, c.hits);
+        EXPECT_EQ(g.show_bar, c.bar) << c.hits;
+        EXPECT_EQ(g.reserve, c.reserve) << c.hits;
+        EXPECT_EQ(g.m10, c.m10);
+        EXPECT_EQ(g.m20, c.m20);
+        EXPECT_EQ(g.visible, (i32)c.client_h - c.list_top);
+        EXPECT_EQ(g.content, (i32)(c.line_h * c.hits));
+    }
+}
+
+TEST(FrameGeometry, ScrollBarThumbAndGrips) {
+    struct Case {
+        i32 dpi;
+        i64 client_w, client_h, hits, scroll;
+        i32 list_top, line_h;
+        Rect thumb;
+        i64 grip_y0;
+    } cases[] = {
+        // 542 / 1500 * 542 = 195.8; 150 / 1500 * 542 = 54.2
+        {96, 800, 600, 100, 10, 58, 15, {790, 112, 10, 195}, 204},
+        // content = visible: the thumb is the whole track
+        {96, 800, 600, 36, 0, 60, 15, {790, 60, 10, 540}, 325},
+        // scrolled past the end: the thumb lies below the track
+        {96, 800, 600, 40, 80, 0, 15, {790, 1200, 10, 600}, 1495},
+        // 144 DPI: m10 15, pads 3 / 6 / 2
+        {144, 1200, 900, 100, 0, 87, 23, {1185, 87, 15, 287}, 223},
+    };
+    for (const Case &c : cases) {
+        MemoryWindow w(c.client_w, c.client_h, c.dpi);
+        FrameLayout l = frame_layout_make(&w.window, Point{0, 0}, c.line_h);
+        ListGeometry g = list_geometry(c.dpi, c.client_h, c.list_top, c.line_h, c.hits);
+        ASSERT_TRUE(g.show_bar);
+        ScrollBarGeometry s = scroll_bar_geometry(&l, &g, c.client_w, c.scroll, c.line_h);
+        i64 bar_x = c.client_w - g.m10;
+        EXPECT_EQ(s.separator.x, bar_x - l.pad_1);
+        EXPECT_EQ(s.separator.w, l.pad_1);
+        EXPECT_EQ(s.track.x, bar_x);
+        EXPECT_EQ(s.track.y, c.list_top);
+        EXPECT_EQ(s.track.h, g.visible);
+        EXPECT_EQ(s.thumb.x, c.thumb.x) << c.hits;
+        EXPECT_EQ(s.thumb.y, c.thumb.y) << c.hits;
+        EXPECT_EQ(s.thumb.w, c.thumb.w) << c.hits;
+        EXPECT_EQ(s.thumb.h, c.thumb.h) << c.hits;
+        EXPECT_EQ(s.grips[0].y, c.grip_y0) << c.hits;
+        EXPECT_EQ(s.grips[1].y - s.grips[0].y, 2 * l.pad_2);
+        EXPECT_EQ(s.grips[2].y - s.grips[1].y, 2 * l.pad_2);
+        EXPECT_EQ(s.grips[0].x, bar_x + l.pad_4);
+        EXPECT_EQ(s.grips[0].w, g.m10 - 2 * l.pad_4);
+        EXPECT_EQ(s.grips[0].h, l.pad_2);
+    }
+}
+
+TEST(FrameGeometry, NoListAreaDoesNotDivideByZero) {
+    MemoryWindow w(300, 40, 96);
+    FrameLayout l = frame_layout_make(&w.window, Point{0, 0}, 15);
+    ListGeometry g = list_geometry(96, 40, 58, 15, 0);  // visible -18, content 0
+    ASSERT_TRUE(g.show_bar);
+    ScrollBarGeometry s = scroll_bar_geometry(&l, &g, 300, 0, 15);
+    EXPECT_EQ(s.thumb.h, -18);
+}
+
+TEST(FrameGeometry, HeaderFolderText) {
+    struct Case {
+        const char *folder, *path;
+        bool full;
+        const char *shown;
+    } cases[] = {
+        {"C:/work/src/lib/", "C:/work/src", false, "src/lib"},
+        {"C:/work/src/lib/", "C:/work/src/", false, "src/lib"},
+        {"C:/work/src/lib/", "C:/work/src//  ", false, "src/lib"},
+        {"C:/work/src/lib/", "C:/work/src", true, "C:/work/src/lib"},
+        {"/home/u/proj/", "/home/u/proj", false, "proj"},
+        {"/home/u/proj/a/b/", "/home/u/proj/", false, "proj/a/b"},
+        {"/x/", "", false, "/x"},
+        {"lib/", "nothing-with-a-slash", false, "lib"},
+    };
+    for (const Case &c : cases) {
+        std::string path = c.path;
+        Str out = header_folder_text(str_cstr(c.folder), Str{path.size(), path.data()}, c.full);
+        EXPECT_EQ(std::string(out.data, out.len), c.shown) << c.folder << " / " << c.path;
+    }
+}
+
+TEST(FrameGeometry, PacingPeriods) {
+    struct Case {
+        i32 monitor_hz, hz, period;
+    } cases[] = {{60, 60, 16666}, {144, 144, 6944}, {24, 30, 33333}, {30, 30, 33333}, {75, 75, 13333}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(pacing_hz(c.monitor_hz), c.hz);
+        EXPECT_EQ(frame_period_for(pacing_hz(c.monitor_hz)), c.period);
+    }
+}
+
+// ---- The result list ------------------------------------------------------------
+
+// At 96 DPI with line height 20 the two field rows take 29 pixels each, so
+// the list starts at y 58 and each list row is 20 pixels high.
+const i64 LIST_TOP = 58;
+const i64 ROW = 20;
+
+TEST_F(FrameTest, HeaderNamesInYellowPrefixesInCyanHitsInWhite) {
+    MemoryWindow w(600, 300, 96);
+    add_file("/src/proj/lib/", "main.c");
+    add_header(0);
+    add_hit(0, 12, 3, "needle here");
+    set_field(&path_field, "/src/proj");
+    draw_frame(&w.window);
+    EXPECT_GT(w.ink(0xFFFFFF00, 0xFF1A1A1A, 0, LIST_TOP, 600, LIST_TOP + ROW), 0);  // file name
+    EXPECT_GT(w.ink(0xFF888888, 0xFF1A1A1A, 0, LIST_TOP, 600, LIST_TOP + ROW), 0);  // folder
+    EXPECT_GT(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, LIST_TOP + ROW, 600, LIST_TOP + 2 * ROW), 0);
+    EXPECT_GT(w.ink(0xFFFFFFFF, 0xFF1A1A1A, 0, LIST_TOP + ROW, 600, LIST_TOP + 2 * ROW), 0);
+    // The prefix starts at m10 + m20 = 30: nothing cyan left of it.
+    EXPECT_EQ(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, LIST_TOP + ROW, 30, LIST_TOP + 2 * ROW), 0);
+    // No scroll bar with two rows in a tall list.
+    EXPECT_EQ(w.count(0xFF333333, 590, LIST_TOP, 600, 300), 0);
+    // Nothing drawn below the last row.
+    EXPECT_EQ(w.count(0xFF1A1A1A, 0, LIST_TOP + 2 * ROW, 590, 300), 590 * (300 - LIST_TOP - 2 * ROW));
+}
+
+TEST_F(FrameTest, ScrolledIntoAFileTheFirstRowNamesIt) {
+    MemoryWindow w(600, 300, 96);
+    add_file("/a/", "first.txt");
+    add_file("/a/", "second.txt");
+    add_header(0);
+    add_hit(0, 1, 1, "x");
+    add_header(1);
+    add_hit(1, 5, 1, "x");
+    add_hit(1, 6, 1, "x");
+    result_scroll = 4;  // the second hit of second.txt
+    draw_frame(&w.window);
+    EXPECT_GT(w.ink(0xFFFFFF00, 0xFF1A1A1A, 0, LIST_TOP, 600, LIST_TOP + ROW), 0);
+    EXPECT_GT(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, LIST_TOP + ROW, 600, LIST_TOP + 2 * ROW), 0);
+    EXPECT_EQ(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, LIST_TOP + 2 * ROW, 600, 300), 0);
+}
+
+TEST_F(FrameTest, ScrolledPastTheEndShowsAnEmptyList) {
+    MemoryWindow w(600, 120, 96);
+    add_file("/a/", "f");
+    add_header(0);
+    for (int i = 0; i < 9; i++) add_hit(0, i + 1, 1, "x");
+    result_scroll = 50;
+    draw_frame(&w.window);
+    EXPECT_EQ(w.ink(0xFFFFFF00, 0xFF1A1A1A, 0, LIST_TOP, 580, 120), 0);
+    EXPECT_EQ(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, LIST_TOP, 580, 120), 0);
+    // The track is there; the thumb lies below the window.
+    EXPECT_GT(w.count(0xFF333333, 590, LIST_TOP, 600, 120), 0);
+    EXPECT_EQ(w.count(0xFF666666, 590, LIST_TOP, 600, 120), 0);
+}
+
+TEST_F(FrameTest, ExactlyFittingResultsShowAFullLengthThumb) {
+    // List area 300 - 58 = 242 is not a multiple of 20; use 258 = 58 + 200.
+    MemoryWindow w(500, 258, 96);
+    add_file("/a/", "f");
+    add_header(0);
+    for (int i = 0; i < 9; i++) add_hit(0, i + 1, 1, "x");
+    draw_frame(&w.window);
+    // Thumb border (0xFFAAAAAA) on the track's first and last row.
+    EXPECT_EQ(w.at(495, LIST_TOP), 0xFFAAAAAAu);
+    EXPECT_EQ(w.at(495, 257), 0xFFAAAAAAu);
+    EXPECT_EQ(w.at(489, LIST_TOP + 50), 0xFF555555u);  // separator
+    EXPECT_EQ(w.count(0xFF333333, 490, LIST_TOP, 500, 258), 0);  // no track left uncovered
+    EXPECT_GT(w.count(0xFFCCCCCC, 490, LIST_TOP, 500, 258), 0);  // grips
+}
+
+TEST_F(FrameTest, YellowBorderOnlyWhileSearching) {
+    MemoryWindow w(400, 200, 96);
+    draw_frame(&w.window);
+    EXPECT_EQ(w.ink(0xFFFFFF00, 0xFF1A1A1A, 0, LIST_TOP, 400, 200), 0);
+    search_running = true;
+    draw_frame(&w.window);
+    EXPECT_EQ(w.at(0, LIST_TOP), 0xFFFFFF00u);
+    EXPECT_EQ(w.at(1, LIST_TOP + 1), 0xFFFFFF00u);  // thickness pad_2 = 2
+    EXPECT_NE(w.at(2, LIST_TOP + 2), 0xFFFFFF00u);
+    EXPECT_EQ(w.at(399, 199), 0xFFFFFF00u);
+}
+
+TEST_F(FrameTest, BorderLeavesRoomForTheScrollBar) {
+    MemoryWindow w(400, 100, 96);
+    add_file("/a/", "f");
+    add_header(0);
+    for (int i = 0; i < 5; i++) add_hit(0, i + 1, 1, "x");
+    search_running = true;
+    draw_frame(&w.window);
+    // reserve = m10 + pad_1 = 11: the border's right band ends at x 388.
+    EXPECT_EQ(w.at(388, 90), 0xFFFFFF00u);
+    EXPECT_NE(w.at(389, 90), 0xFFFFFF00u);
+}
+
+TEST_F(FrameTest, ClickOnAHitStartsTheCommandAndReleasesTheButton) {
+    struct Case {
+        bool left, right;
+        const char *command_start;
+    } cases[] = {
+        {true, false, "true left"},
+        {false, true, "true right"},
+        {true, true, "true left"},  // both: only the left command
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        MemoryWindow w(600, 300, 96);
+        add_file("/a/", "f.txt");
+        add_header(0);
+        add_hit(0, 12, 3, "short");
+        strbuf_set(&command_buffer, STR_LIT(""));
+        // Far right of the text: hovering tests y only.
+        w.point(580, LIST_TOP + ROW + 5);
+        if (c.left) press_button(KEY_MOUSE_LEFT);
+        if (c.right) press_button(KEY_MOUSE_RIGHT);
+        draw_frame(&w.window);
+        EXPECT_EQ(command_text().rfind(c.command_start, 0), 0u) << command_text();
+        // The hovered hit text is green.
+        EXPECT_GT(w.ink(0xFF00FF00, 0xFF1A1A1A, 0, LIST_TOP + ROW, 600, LIST_TOP + 2 * ROW), 0);
+    }
+}
+
+TEST_F(FrameTest, ClickOnAHeaderRowDoesNothing) {
+    MemoryWindow w(600, 300, 96);
+    add_file("/a/", "f.txt");
+    add_header(0);
+    add_hit(0, 12, 3, "short");
+    strbuf_set(&command_buffer, STR_LIT("untouched"));
+    w.point(20, LIST_TOP + 5);
+    press_button(KEY_MOUSE_LEFT);
+    draw_frame(&w.window);
+    EXPECT_TRUE(key_states[KEY_MOUSE_LEFT].flags & KEY_DOWN);
+    EXPECT_EQ(command_text().find("true"), std::string::npos);
+}
+
+TEST_F(FrameTest, UpRowOnlyWithAPathAndGoesUpOneFolder) {
+    struct Case {
+        const char *path, *after;
+    } cases[] = {
+        {"C:/work/src/", "C:/work/"}, {"C:/work/src", "C:/work/"}, {"C:/", ""}, {"/home/u//", "/home/"}, {"/", ""}, {"abc", ""},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        MemoryWindow w(400, 200, 96);
+        focused_field = &path_field;
+        set_field(&path_field, c.path);
+        add_suggestion(&matching_suggestion_store, "lib");
+        fill_hits(2);  // whatever was there goes
+        w.point(15, LIST_TOP + 5);
+        press_button(KEY_MOUSE_LEFT);
+        draw_frame(&w.window);
+        EXPECT_EQ(field_text(path_field), c.after) << c.path;
+        Cursor cur = only_cursor();
+        EXPECT_EQ(cur.anchor, (i32)strlen(c.after));
+        EXPECT_EQ(cur.caret, (i32)strlen(c.after));
+        EXPECT_TRUE(search_requested.load());
+        EXPECT_TRUE(redraw_requested.load());
+        EXPECT_EQ(hit_store.count, 0);
+        EXPECT_EQ(matching_suggestion_store.count, 0);
+    }
+}
+
+TEST_F(FrameTest, EmptyPathHasNoUpRowSuggestionsStartAtTheTop) {
+    MemoryWindow w(400, 200, 96);
+    focused_field = &path_field;
+    add_suggestion(&matching_suggestion_store, "home");
+    add_suggestion(&other_suggestion_store, "etc");
+    draw_frame(&w.window);
+    // Row 0 holds the matching suggestion, row 1 the other one: no "<-" row.
+    EXPECT_GT(w.ink(0xFFBBFFFF, 0xFF1A1A1A, 0, LIST_TOP, 400, LIST_TOP + ROW), 0);
+    EXPECT_GT(w.ink(0xFF559999, 0xFF1A1A1A, 0, LIST_TOP + ROW, 400, LIST_TOP + 2 * ROW), 0);
+}
+
+TEST_F(FrameTest, UpRowAndSuggestionsWithHover) {
+    MemoryWindow w(400, 200, 96);
+    focused_field = &path_field;
+    set_field(&path_field, "/home/");
+    add_suggestion(&matching_suggestion_store, "user");
+    add_suggestion(&other_suggestion_store, "other");
+    w.point(300, LIST_TOP + ROW + 3);  // over the first suggestion, far right
+    draw_frame(&w.window);
+    EXPECT_GT(w.ink(0xFF888888, 0xFF1A1A1A, 0, LIST_TOP, 400, LIST_TOP + ROW), 0);       // "<-"
+    EXPECT_GT(w.ink(0xFF00FF00, 0xFF1A1A1A, 0, LIST_TOP + ROW, 400, LIST_TOP + 2 * ROW), 0);  // hovered
+    EXPECT_EQ(w.ink(0xFFBBFFFF, 0xFF1A1A1A, 0, LIST_TOP + ROW, 400, LIST_TOP + 2 * ROW), 0);
+    EXPECT_GT(w.ink(0xFF559999, 0xFF1A1A1A, 0, LIST_TOP + 2 * ROW, 400, LIST_TOP + 3 * ROW), 0);
+}
+
+TEST_F(FrameTest, ClickOnASuggestionAppliesIt) {
+    MemoryWindow w(400, 200, 96);
+    focused_field = &path_field;
+    set_field(&path_field, "C:/work/l");
+    add_suggestion(&matching_suggestion_store, "lib");
+    add_suggestion(&matching_suggestion_store, "log");
+    saved_list_open = false;
+    w.point(50, LIST_TOP + ROW + 5);  // row 0 is "<-", row 1 "lib"
+    press_button(KEY_MOUSE_LEFT);
+    draw_frame(&w.window);
+    EXPECT_EQ(field_text(path_field), "C:/work/lib/");
+    Cursor cur = only_cursor();
+    EXPECT_EQ(cur.anchor, 12);
+    EXPECT_EQ(cur.caret, 12);
+    EXPECT_EQ(matching_suggestion_store.count, 0);
+    EXPECT_TRUE(search_requested.load());
+}
+
+TEST_F(FrameTest, ApplySuggestionTable) {
+    struct Case {
+        const char *path, *suggestion, *after;
+    } cases[] = {
+        {"", "C:", "C:/"}, {"C", "C:", "C:/"}, {"C:/work/l", "lib", "C:/work/lib/"},
+        {"/home/", "user", "/home/user/"}, {"/ho", "home", "/home/"},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        set_field(&path_field, c.path);
+        saved_list_open = true;
+        fill_hits(2);
+        apply_suggestion(str_cstr(c.suggestion));
+        EXPECT_EQ(field_text(path_field), c.after);
+        EXPECT_FALSE(saved_list_open);
+        EXPECT_EQ(hit_store.count, 0);
+        EXPECT_TRUE(redraw_requested.load());
+        EXPECT_TRUE(search_requested.load());
+    }
+}
+
+TEST_F(FrameTest, FullPathsShowTheWholeFolder) {
+    // The folder text is wider with full paths: more grey pixels.
+    MemoryWindow a(800, 200, 96), b(800, 200, 96);
+    add_file("/very/long/folder/name/", "f");
+    add_header(0);
+    set_field(&path_field, "/very/long/folder/name");
+    draw_frame(&a.window);
+    show_full_paths = true;
+    draw_frame(&b.window);
+    EXPECT_GT(b.ink(0xFF888888, 0xFF1A1A1A, 0, LIST_TOP, 800, LIST_TOP + ROW),
+              a.ink(0xFF888888, 0xFF1A1A1A, 0, LIST_TOP, 800, LIST_TOP + ROW));
+}
+
+TEST_F(FrameTest, AWindowWithoutPixelsIsLeftAlone) {
+    Window window{};
+    window.client_width = 300;
+    window.client_height = 200;
+    window.dpi = 96;
+    draw_frame(&window);  // no buffer: nothing to draw into
+    draw_frame(nullptr);
+    SUCCEED();
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// A window whose pixel buffer lives in memory, and a reset of the
+// interface's program-wide state, for drawing frames without an X server.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "commands/click_command.h"
+#include "config/portable.h"
+#include "config/saved_lists.h"
+#include "config/settings.h"
+#include "core/text.h"
+#include "render/font.h"
+#include "render/star_mask.h"
+#include "render/text_draw.h"
+#include "search/shared.h"
+#include "ui/field_rows.h"
+#include "ui/frame.h"
+#include "ui/input.h"
+#include "ui/text_field.h"
+
+struct MemoryWindow {
+    Window window{};
+    std::vector<u32> pixels;
+    MemoryWindow(i64 width, i64 height, i32 dpi) {
+        pixels.assign((size_t)(width * height), 0);
+        window.client_x = 100;
+        window.client_y = 50;
+        window.client_width = width;
+        window.client_height = height;
+        window.dpi = dpi;
+        window.scale = (f32)dpi / 96.0f;
+        window.pixel_buffer.width = width;
+        window.pixel_buffer.height = height;
+        window.pixel_buffer.pixels = pixels.data();
+        window.pixel_buffer.capacity = (u64)(width * height * 4);
+        // Not alive: presenting does nothing.
+        window.flags = WINDOW_HAS_BUFFER;
+    }
+    u32 at(i64 x, i64 y) const { return pixels[(size_t)(y * window.pixel_buffer.width + x)]; }
+    // How many pixels of a region hold exactly this colour.
+    i64 count(u32 colour, i64 x0, i64 y0, i64 x1, i64 y1) const {
+        i64 n = 0;
+        for (i64 y = y0; y < y1; y++)
+            for (i64 x = x0; x < x1; x++)
+                if (at(x, y) == colour) n++;
+        return n;
+    }
+    // How many pixels of a region are the colour blended over bg at some
+    // coverage (anti-aliased text of that colour): each channel moved from
+    // bg toward the colour by the same fraction.
+    i64 ink(u32 colour, u32 bg, i64 x0, i64 y0, i64 x1, i64 y1) const {
+        i64 n = 0;
+        for (i64 y = y0; y < y1; y++)
+            for (i64 x = x0; x < x1; x++)
+                if (is_ink(at(x, y), colour, bg)) n++;
+        return n;
+    }
+    static bool is_ink(u32 p, u32 colour, u32 bg) {
+        if ((p & 0xFFFFFF) == (bg & 0xFFFFFF)) return false;
+        double f[3];
+        int k = 0;
+        for (int sh = 0; sh <= 16; sh += 8) {
+            int pc = (int)((p >> sh) & 255), cc = (int)((colour >> sh) & 255), bc = (int)((bg >> sh) & 255);
+            if (cc == bc) {
+                if (pc < bc - 1 || pc > bc + 1) return false;
+                continue;
+            }
+            double t = (double)(pc - bc) / (double)(cc - bc);
+            if (t < 0.05 || t > 1.02) return false;
+            f[k++] = t;
+        }
+        for (int i = 1; i < k; i++)
+            if (f[i] - f[0] > 0.04 || f[0] - f[i] > 0.04) return false;
+        return true;
+    }
+    // Puts the pointer at window pixel (x, y).
+    void point(i64 x, i64 y) {
+        key_states[KEY_POINTER].x = window.client_x + x;
+        key_states[KEY_POINTER].y = window.client_y + y;
+    }
+    FrameLayout layout() {
+        Point p{key_states[KEY_POINTER].x, key_states[KEY_POINTER].y};
+        return frame_layout_make(&window, p, line_height_px);
+    }
+};
+
+// n records of one file in the stores, so that there is something to empty.
+static inline void fill_hits(i64 n) {
+    SearchFile f{STR_LIT("/some/"), STR_LIT("file.txt")};
+    array_push(&file_store, sizeof(SearchFile), &f);
+    for (i64 i = 0; i < n; i++) {
+        SearchHit h{i == 0, (i32)(file_store.count - 1), (i32)i, 1, 0, i == 0 ? Str{0, nullptr} : STR_LIT("text")};
+        array_push(&hit_store, sizeof(SearchHit), &h);
+    }
+}
+static inline void fill_suggestion(DynArray *store, Str text) { array_push(store, sizeof(Str), &text); }
+
+// Presses a mouse button for the next frame, as the event callback does.
+static inline void press_button(u16 key) {
+    key_states[key].flags = KEY_PRESSED | KEY_DOWN;
+}
+
+static inline void empty_saved_items(DynArray *list) {
+    for (i64 i = 0; i < list->count; i++) os_free(((SavedItem *)array_at(list, sizeof(SavedItem), i))->text.data);
+    list->count = 0;
+}
+
+static inline void add_saved(DynArray *list, const std::string &text, u8 saved) {
+    SavedItem item{saved, strbuf_from_str(Str{text.size(), text.data()})};
+    array_push(list, sizeof(SavedItem), &item);
+}
+
+static inline std::string saved_text(DynArray *list, i64 i) {
+    SavedItem *item = (SavedItem *)array_at(list, sizeof(SavedItem), i);
+    return std::string(item->text.data, item->text.len);
+}
+
+static inline std::string field_text(const TextField &f) { return std::string(f.data, f.len); }
+
+static inline void set_field(TextField *f, const std::string &text) { strbuf_set(f, Str{text.size(), text.data()}); }
+
+static inline Cursor only_cursor() {
+    EXPECT_EQ(cursor_list.count, 1);
+    return *(Cursor *)array_at(&cursor_list, sizeof(Cursor), 0);
+}
+
+// Everything the frame reads, back to a quiet start: empty fields and
+// stores, the query focused, no keys down, portable (no files written).
+// The test holds results_lock from SetUp to TearDown (the lock is
+// recursive, so the frame's own holds nest), so that a search thread left
+// running by another test of the binary cannot take a request meanwhile.
+struct UiTest : ::testing::Test {
+    // The settings and modes a test changes, put back afterwards: the whole
+    // binary runs in one process under Wine.
+    struct Saved {
+        bool portable, show_full_paths, case_sensitive;
+        i32 font_size, line_height, text_y_offset;
+        Str left, right;
+    } saved{};
+    bool saved_taken = false;
+    bool holding = false;
+    void SetUp() override {
+        if (!holding) {
+            os_lock_enter(&results_lock);
+            holding = true;
+        }
+        if (!saved_taken) {
+            saved = Saved{portable, show_full_paths, case_sensitive.load(), font_size, line_height, text_y_offset,
+                          left_click_cmd, right_click_cmd};
+            saved_taken = true;
+        }
+        // The font beside the test binary (or a system monospace font).
+        if (!the_font.file_data) load_font_with_fallbacks(Str{0, nullptr});
+        portable = true;
+        if (!cursor_list.items) cursor_list_init();
+        if (!saved_paths.items) saved_lists_init();
+        empty_saved_items(&saved_paths);
+        empty_saved_items(&saved_queries);
+        path_is_saved = query_is_saved = false;
+        set_field(&path_field, "");
+        set_field(&query_field, "");
+        hit_store.count = 0;
+        file_store.count = 0;
+        matching_suggestion_store.count = 0;
+        other_suggestion_store.count = 0;
+        for (int k = 0; k < KEY_COUNT; k++) key_states[k] = KeyState{};
+        end_input_frame();
+        saved_list_open = false;
+        focused_field = &query_field;
+        set_single_cursor(0, 0);
+        search_requested = false;
+        search_running = false;
+        redraw_requested = false;
+        case_sensitive = true;
+        result_scroll = 0;
+        font_size = 14;
+        line_height = 20;
+        text_y_offset = 15;
+        compute_scaled_metrics(96);
+        show_full_paths = false;
+        left_click_cmd = STR_LIT("true left {trwx_row}");
+        right_click_cmd = STR_LIT("true right {trwx_column}");
+    }
+    void TearDown() override {
+        for (int k = 0; k < KEY_COUNT; k++) key_states[k] = KeyState{};
+        end_input_frame();
+        search_requested = false;
+        search_running = false;
+        redraw_requested = false;
+        saved_list_open = false;
+        hit_store.count = 0;
+        file_store.count = 0;
+        matching_suggestion_store.count = 0;
+        other_suggestion_store.count = 0;
+        portable = saved.portable;
+        show_full_paths = saved.show_full_paths;
+        case_sensitive = saved.case_sensitive;
+        font_size = saved.font_size;
+        line_height = saved.line_height;
+        text_y_offset = saved.text_y_offset;
+        compute_scaled_metrics(96);
+        left_click_cmd = saved.left;
+        right_click_cmd = saved.right;
+        if (holding) {
+            search_requested = false;
+            holding = false;
+            os_lock_leave(&results_lock);
+        }
+    }
+};
