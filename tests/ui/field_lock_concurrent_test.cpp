@@ -10,7 +10,9 @@ using namespace ui_test;
 
 namespace {
 
-struct FieldLockConcurrentTest : UiTest {};
+struct FieldLockConcurrentTest : UiTest {
+    bool holds_lock() const override { return false; }
+};
 
 bool well_formed(const TextField &f) {
     if (f.len && !f.data) return false;

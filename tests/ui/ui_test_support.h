@@ -117,8 +117,19 @@ inline void chord(std::initializer_list<u16> modifiers, u16 key) {
 // Every test starts with empty fields, the query focused with one cursor at
 // 0, no keys down, empty stores and lowered flags, portable mode (no files
 // written) and recorders in place of the window and desktop services.
+// The test holds results_lock from SetUp to TearDown (the lock is recursive,
+// so the interface's own holds nest): a search thread left running by
+// another test of the same binary then cannot take the requests this test
+// raises and clear the flags or stores it checks. A test with a thread of
+// its own that takes the lock says so with holds_lock() false.
 struct UiTest : ::testing::Test {
+    virtual bool holds_lock() const { return true; }
+    bool holding = false;
     void SetUp() override {
+        if (holds_lock()) {
+            os_lock_enter(&results_lock);
+            holding = true;
+        }
         if (!cursor_list.items) cursor_list_init();
         if (!saved_paths.items) saved_lists_init();
         recorded = Recorded{};
@@ -141,6 +152,11 @@ struct UiTest : ::testing::Test {
         input_effects = real_effects;
         clipboard_io = real_clipboard;
         portable = false;
+        if (holding) {
+            search_requested = false;
+            holding = false;
+            os_lock_leave(&results_lock);
+        }
     }
     InputEffects real_effects = input_effects;
     ClipboardIo real_clipboard = clipboard_io;
