@@ -206,6 +206,11 @@ struct UiTest : ::testing::Test {
         left_click_cmd = saved.left;
         right_click_cmd = saved.right;
         if (holding) {
+            // A request this test raised may still be taken after it: with
+            // no focused field and empty texts it then does nothing.
+            focused_field = nullptr;
+            set_field(&path_field, "");
+            set_field(&query_field, "");
             search_requested = false;
             holding = false;
             os_lock_leave(&results_lock);

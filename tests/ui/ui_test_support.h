@@ -152,8 +152,15 @@ struct UiTest : ::testing::Test {
         input_effects = real_effects;
         clipboard_io = real_clipboard;
         portable = false;
+        // A request this test raised may still be taken after it: with no
+        // focused field and empty texts it then does nothing.
+        os_lock_enter(&results_lock);
+        focused_field = nullptr;
+        set_field(&path_field, "");
+        set_field(&query_field, "");
+        search_requested = false;
+        os_lock_leave(&results_lock);
         if (holding) {
-            search_requested = false;
             holding = false;
             os_lock_leave(&results_lock);
         }
