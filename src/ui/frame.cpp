@@ -114,7 +114,8 @@ void apply_suggestion(Str text) {
     path_field.len = n;
     path_field.data[n] = 0;
     strbuf_append(&path_field, text.len, text.data);
-    strbuf_append(&path_field, 1, "/");
+    // The Linux root suggestion is "/" itself: no second slash after it.
+    if (path_field.len == 0 || path_field.data[path_field.len - 1] != '/') strbuf_append(&path_field, 1, "/");
     set_single_cursor((i32)path_field.len, (i32)path_field.len);
     saved_list_open = false;
     empty_suggestions_locked();

@@ -377,6 +377,7 @@ TEST_F(FrameTest, ApplySuggestionTable) {
     } cases[] = {
         {"", "C:", "C:/"}, {"C", "C:", "C:/"}, {"C:/work/l", "lib", "C:/work/lib/"},
         {"/home/", "user", "/home/user/"}, {"/ho", "home", "/home/"},
+        {"", "/", "/"},  // the Linux root offered for an empty path
     };
     for (const Case &c : cases) {
         SetUp();
