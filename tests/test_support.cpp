@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "core/arena.h"
 #include "search/shared.h"
@@ -24,6 +28,34 @@ struct ProgramEnvironment : ::testing::Environment {
     }
 };
 ::testing::Environment *const program_env = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
+
+// Every test must leave results_lock free: a test that keeps it entered
+// would stall the next one that waits for the search thread, without a word,
+// in a run of the whole binary in one process. Another thread must be able
+// to take it within a few seconds (a request being served holds it only
+// briefly), else the run stops here and names the test.
+struct LockLeftFreeCheck : ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo &info) override {
+        std::atomic<bool> taken{false};
+        std::thread probe([&] {
+            os_lock_enter(&results_lock);
+            os_lock_leave(&results_lock);
+            taken = true;
+        });
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!taken && std::chrono::steady_clock::now() < deadline) os_sleep_ms(1);
+        if (!taken) {
+            fprintf(stderr, "%s.%s left results_lock held; stopping the run\n", info.test_suite_name(), info.name());
+            fflush(stderr);
+            _Exit(1);
+        }
+        probe.join();
+    }
+};
+struct LockLeftFreeInstaller : ::testing::Environment {
+    LockLeftFreeInstaller() { ::testing::UnitTest::GetInstance()->listeners().Append(new LockLeftFreeCheck); }
+};
+::testing::Environment *const lock_check_env = ::testing::AddGlobalTestEnvironment(new LockLeftFreeInstaller);
 }  // namespace
 
 TempDir::TempDir() {

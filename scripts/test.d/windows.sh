@@ -60,15 +60,7 @@ run_unit_tests() {
     exit 1
   fi
 }
-# The tests that drive the search thread with requests stall at random in a
-# single Wine process (an open problem under investigation); until that is
-# understood they run on Linux only (ctest, the sanitizer builds) and the
-# rest of the suite runs here.
-if [ $# -eq 0 ]; then
-  run_unit_tests "$build/trawlix_tests.log" --gtest_filter='-*Thread*:*Concurrent*:RequestProtocol.*'
-else
-  run_unit_tests "$build/trawlix_tests.log" "$@"
-fi
+run_unit_tests "$build/trawlix_tests.log" "$@"
 echo "windows.sh: unit tests under Wine passed"
 
 # The window layer with real X input through Wine.

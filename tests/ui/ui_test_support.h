@@ -125,8 +125,9 @@ inline void chord(std::initializer_list<u16> modifiers, u16 key) {
 struct UiTest : ::testing::Test {
     virtual bool holds_lock() const { return true; }
     bool holding = false;
+    // A test may call SetUp again to start over; the lock is taken once.
     void SetUp() override {
-        if (holds_lock()) {
+        if (holds_lock() && !holding) {
             os_lock_enter(&results_lock);
             holding = true;
         }
