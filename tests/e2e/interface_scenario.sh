@@ -1,0 +1,290 @@
+# The interface's end-to-end scenario, shared by the Linux program's desktop
+# test (run_desktop_tests.sh) and trawlix.exe's under Wine
+# (tests/platform/win32/e2e/run_wine_e2e.sh): the same user actions and the
+# same checks, on a private Xvfb, driven with xdotool, the clipboard played
+# by xclip, pixels read back from the X server with trawlix_screenshot.
+#
+# Sourced. The driver sets these before calling run_interface_scenario:
+#   work        a private temporary folder (clicks/ is made in it)
+#   app         the folder holding the program (exe_name), its font and files
+#   exe_name    the program's file name; portable_name a "portable" copy's
+#   tree        the fixture tree on the host (made here; holds a space and é)
+#   tree_text   the tree as the program spells it in its fields and files
+#   tree_arg    the tree as the command line gives it to the program
+#   shot        the trawlix_screenshot tool; shots the folder for screenshots
+# and defines these hooks:
+#   launch DIR EXE [ARGS]   starts the program in DIR in the background, sets app_pid
+#   stop_app                ends it
+#   recorder OUT-FILE       a click command's start that records the rest of
+#                           its arguments into OUT-FILE
+#   click_record OUT-FILE   prints what that recorder recorded as one line:
+#                           the arguments after OUT-FILE, joined by spaces
+#   host_path TEXT          the host path of a path as the program spells it
+#   folder_opened DIR       succeeds once the desktop was asked to open DIR
+#   set_dpi N               makes the next start see N dots per inch
+
+failures=0
+pass() { echo "PASS: $*"; }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check() { # description, then a command that must succeed
+    local what=$1; shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
+wait_for() { # seconds, a command text evaluated on every try
+    local t=$1 i
+    for i in $(seq $((t * 10))); do eval "$2" && return 0; sleep 0.1; done
+    return 1
+}
+
+# A private X server on a free display; sets DISPLAY and xvfb_pid.
+xvfb_pid=""
+start_private_x() {
+    exec 7>"$work/displayfd"
+    Xvfb -displayfd 7 -screen 0 1280x800x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec 7>&-
+    for _ in $(seq 100); do [ -s "$work/displayfd" ] && break; sleep 0.1; done
+    local display
+    display=$(head -n1 "$work/displayfd")
+    [ -n "$display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; return 1; }
+    export DISPLAY=":$display"
+    echo "Xvfb on $DISPLAY"
+}
+
+# The fixture: two hits of "needle" case-sensitive, three ignoring case, and
+# folders for completion.
+make_tree() {
+    mkdir -p "$tree/alpha" "$tree/alphabet" "$tree/beta" "$work/clicks"
+    printf 'first line\nhello needle world\n' >"$tree/alpha/one.txt"
+    printf 'x\nNeedle upper\nneedle lower\n' >"$tree/beta/two.txt"
+    printf 'nothing to see\n' >"$tree/alphabet/three.txt"
+}
+
+# The click commands, pointed at the driver's recorder.
+write_click_settings() { # settings.txt
+    local fields='{trwx_file_folder}|{trwx_file_name}|{trwx_row}|{trwx_column}|{trwx_byte}|{trwx_file_folder_bs}'
+    printf 'left_click_cmd %s left %s\r\nright_click_cmd %s right {trwx_file_folder}{trwx_file_name}\r\n' \
+        "$(recorder "$work/clicks/left.txt")" "$fields" "$(recorder "$work/clicks/right.txt")" >"$1"
+}
+
+wid="" W=0 H=0 X=0 Y=0 app_pid=""
+start_in() { # folder, file name, arguments
+    local dir=$1 exe=$2
+    shift 2
+    launch "$dir" "$exe" "$@"
+    wid=""
+    for _ in $(seq 200); do
+        wid=$(xdotool search --name '^Trawlix  \|  0\.9\.8\.6$' 2>/dev/null | head -n1)
+        [ -n "$wid" ] && break
+        sleep 0.1
+    done
+    [ -n "$wid" ] || { echo "no window"; cat "$work/app.log"; return 1; }
+    geometry
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    sleep 0.5
+}
+start_app() { start_in "$app" "$exe_name" "$@"; }
+geometry() {
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    W=$WIDTH H=$HEIGHT
+}
+count() { # colour x y w h: pixels of exactly that colour
+    "$shot" count "$1" "$2" "$3" "$4" "$5" "$wid"
+}
+ink() { # colour x y w h: text of that colour over the background
+    "$shot" ink "$1" 0x1A1A1A "$2" "$3" "$4" "$5" "$wid"
+}
+click() { # button x y (window pixels)
+    xdotool mousemove --window "$wid" "$2" "$3" sleep 0.1 click "$1"
+    sleep 0.4
+}
+key() { xdotool key --delay 60 "$@"; sleep 0.3; }
+type_text() { xdotool type --delay 40 "$1"; sleep 0.4; }
+first_line() { head -n1 "$1" 2>/dev/null | tr -d '\r'; }
+second_line() { sed -n 2p "$1" 2>/dev/null | tr -d '\r'; }
+# Types a whole new path into the focused path field. xdotool types a
+# character missing from the keyboard map (the tree's é) through a key it
+# remaps just before, and the fresh mapping is now and then missed: the
+# field's text, which the program saves on every change as the first line of
+# saved_paths.txt, is checked and the path typed again when it came out wrong.
+# (The saved copy has no trailing slash.)
+type_path() {
+    local try want=${1%/}
+    for try in 1 2 3 4; do
+        key ctrl+a
+        type_text "$1"
+        wait_for 2 'test "$(first_line "$app/saved_paths.txt")" = "$want"' && return 0
+        echo "typing the path again (field held: $(first_line "$app/saved_paths.txt"))"
+    done
+    return 1
+}
+backslashed() { local t=$1; echo "${t//\//\\}"; }
+
+# Default settings at 96 DPI: rows of 15 + 2 * 4 pixels and a separator, so
+# the query row is y 24..46, the list starts at 48 and its rows are 15 high.
+LIST=48
+ROW=15
+list_row_y() { echo $((LIST + $1 * ROW + ROW / 2)); }
+# Hit rows: rows of the list with cyan (the ":line " prefix) in them.
+hit_rows() {
+    local n=0 i c
+    for i in $(seq 0 12); do
+        c=$(ink 0x00FFFF 0 $((LIST + i * ROW)) "$W" "$ROW")
+        [ "${c:-0}" -gt 0 ] && n=$((n + 1))
+    done
+    echo $n
+}
+yellow_in_list() { [ "$(ink 0xFFFF00 5 "$LIST" $((W - 40)) $((H - LIST - 20)))" -gt 0 ]; }
+le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
+write_state() { # x y width height case
+    printf "$(le32 1)$(le32 "$1")$(le32 "$2")$(le32 "$3")$(le32 "$4")$(le32 "$5")" >"$app/remember.state"
+}
+
+run_interface_scenario() {
+    make_tree
+    write_click_settings "$app/settings.txt"
+    mkdir -p "$shots"
+
+    # ---- 1. A query shows file headers (yellow) and hits (cyan prefixes) ---
+    start_app "$tree_arg" "-needle" || return 1
+    check "window opens at 0.4 x 0.9 of the work area" test "$W" -eq 512 -a "$H" -eq 720
+    check "header names drawn in yellow" wait_for 15 'yellow_in_list'
+    check "hit prefixes drawn in cyan" test "$(ink 0x00FFFF 0 "$LIST" "$W" $((H - LIST)))" -gt 0
+    check "two hits, case-sensitive" wait_for 5 'test "$(hit_rows)" -eq 2'
+    "$shot" png "$shots/results.png" "$wid"
+
+    # ---- 2. Clicks on a hit start the commands with the placeholders filled -
+    click 1 300 "$(list_row_y 1)"
+    check "left click starts left_click_cmd" wait_for 10 'test -s "$work/clicks/left.txt"'
+    local rec want
+    rec=$(click_record "$work/clicks/left.txt")
+    case "$rec" in
+    *one.txt*) want="left $tree_text/alpha/|one.txt|2|7|17|$(backslashed "$tree_text")\\alpha\\" ;;
+    *two.txt*) want="left $tree_text/beta/|two.txt|3|1|15|$(backslashed "$tree_text")\\beta\\" ;;
+    *) want="(a hit of one.txt or two.txt)" ;;
+    esac
+    check "every placeholder of the left command filled" test "$rec" = "$want"
+    [ "$rec" = "$want" ] || printf 'got:  %s\nwant: %s\n' "$rec" "$want"
+    click 3 300 "$(list_row_y 1)"
+    check "right click starts right_click_cmd" wait_for 10 'test -s "$work/clicks/right.txt"'
+    rec=$(click_record "$work/clicks/right.txt")
+    check "right command names the file ($rec)" test "${rec%% *}" = right -a -f "$(host_path "${rec#right }")"
+
+    # ---- 3. Path field: completion, Enter, the "<-" row ---------------------
+    key Tab
+    type_path "$tree_text/alp"
+    check "completion remainder shown in grey" wait_for 5 'test "$(count 0x888888 0 0 $((W - 30)) 23)" -gt 0'
+    "$shot" png "$shots/completion.png" "$wid"
+    key Return
+    check "Enter accepts the first suggestion" \
+        wait_for 5 'case "$(first_line "$app/saved_paths.txt")" in "$tree_text/alpha" | "$tree_text/alphabet") true ;; *) false ;; esac'
+    click 1 20 "$(list_row_y 0)" # "<-"
+    type_text "beta"
+    check "the \"<-\" row goes up one folder" wait_for 5 'test "$(first_line "$app/saved_paths.txt")" = "$tree_text/beta"'
+
+    # ---- 4. Star, saved-list popup, pick, restart ---------------------------
+    key Tab # to the query, whole text selected
+    type_text "needle"
+    click 1 $((W - 11)) 35 # the query row's star
+    check "the star saves the query" wait_for 5 'test "$(second_line "$app/saved_queries.txt")" = needle'
+    key ctrl+a
+    type_text "zzz"
+    check "typing rewrites the first line" wait_for 5 'test "$(first_line "$app/saved_queries.txt")" = zzz'
+    click 3 100 35 # right click: the popup
+    check "popup shows the saved entry with a filled star" wait_for 5 'test "$(count 0xFFFF00 $((W - 30)) "$LIST" 30 17)" -gt 0'
+    "$shot" png "$shots/popup.png" "$wid"
+    click 1 100 $((LIST + 8)) # pick the entry
+    check "picking puts the entry into the field" wait_for 5 'test "$(first_line "$app/saved_queries.txt")" = needle'
+    stop_app
+    start_app || return 1
+    check "after a restart the saved query and path come back" \
+        test "$(first_line "$app/saved_queries.txt")" = needle -a "$(first_line "$app/saved_paths.txt")" = "$tree_text/beta"
+    click 3 100 35
+    check "after a restart the popup still lists the saved entry" wait_for 5 'test "$(count 0xFFFF00 $((W - 30)) "$LIST" 30 17)" -gt 0'
+    click 3 100 35 # close it again
+
+    # ---- 5. The case toggle flips the matching and survives a restart -------
+    key Tab
+    type_path "$tree_text/"
+    key Tab
+    wait_for 15 'yellow_in_list'
+    local before after
+    before=$(hit_rows)
+    click 1 $((W - 37)) 35
+    wait_for 5 'test "$(hit_rows)" -eq 3'
+    after=$(hit_rows)
+    check "case toggle: 2 hits case-sensitive, 3 ignoring case ($before -> $after)" test "$before" -eq 2 -a "$after" -eq 3
+    check "the toggle is lit while case is ignored" wait_for 3 'test "$(count 0xFFFFFF $((W - 60)) 26 36 1)" -gt 15'
+    stop_app
+    start_app || return 1
+    wait_for 15 'test "$(hit_rows)" -eq 3'
+    check "ignoring case survives a restart" test "$(hit_rows)" -eq 3
+    click 1 $((W - 37)) 35 # back to case-sensitive
+
+    # ---- 6. Clipboard against another X client ------------------------------
+    key ctrl+a ctrl+c
+    check "Ctrl+C puts the query on the clipboard" wait_for 5 'test "$(xclip -o -selection clipboard 2>/dev/null)" = needle'
+    local pasted clip_pid
+    pasted=$(printf 'pasted \xe2\x82\xac')
+    printf '%s' "$pasted" | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
+    clip_pid=$!
+    sleep 0.5
+    key ctrl+a ctrl+v
+    check "Ctrl+V takes the other program's text (UTF-8 intact)" wait_for 5 'test "$(first_line "$app/saved_queries.txt")" = "$pasted"'
+    kill "$clip_pid" 2>/dev/null
+    wait "$clip_pid" 2>/dev/null
+
+    # ---- 7. Escape opens the executable's folder ----------------------------
+    key Escape
+    check "Escape opens the executable's folder" wait_for 10 'folder_opened "$app"'
+
+    # ---- 8. A move is remembered; a remembered placement is used, fitted ----
+    rm -f "$app/remember.state"
+    xdotool windowmove "$wid" 40 30
+    check "moving the window writes remember.state (24 bytes)" \
+        wait_for 5 'test -f "$app/remember.state" && test "$(stat -c %s "$app/remember.state")" -eq 24'
+    stop_app
+    write_state 100 80 600 500 1
+    start_app || return 1
+    geometry
+    check "opens where remember.state says ($X,$Y ${W}x$H)" test "$X" -eq 100 -a "$Y" -eq 80 -a "$W" -eq 600 -a "$H" -eq 500
+    stop_app
+    write_state 1000 700 600 500 1
+    start_app || return 1
+    geometry
+    check "a remembered place off the screen is fitted into it ($X,$Y ${W}x$H)" \
+        test "$X" -ge 0 -a "$Y" -ge 0 -a $((X + W)) -le 1280 -a $((Y + H)) -le 800
+    stop_app
+
+    # ---- 9. At 144 DPI every length scales: rows of 23 + 2 * 6, 2-pixel lines
+    rm -f "$app/remember.state"
+    set_dpi 144
+    start_app "$tree_arg" "-needle" || return 1
+    LIST=74 ROW=23
+    wait_for 15 'yellow_in_list'
+    "$shot" png "$shots/results-144dpi.png" "$wid"
+    check "144 DPI: the separators lie at y 35 and 72, 2 pixels each" \
+        wait_for 3 'test "$(count 0x555555 0 35 "$W" 2)" -eq $((2 * W)) -a "$(count 0x555555 0 72 "$W" 2)" -eq $((2 * W))'
+    check "144 DPI: header in the first list row, hit in the second" \
+        wait_for 3 'test "$(ink 0xFFFF00 0 "$LIST" "$W" "$ROW")" -gt 0 -a "$(ink 0x00FFFF 0 $((LIST + ROW)) "$W" "$ROW")" -gt 0'
+    stop_app
+    set_dpi 96
+    LIST=48 ROW=15
+
+    # ---- 10. A "portable" copy reads and writes none of its files -----------
+    local portable="$work/portable" listed
+    mkdir -p "$portable"
+    cp "$app/$exe_name" "$portable/$portable_name"
+    cp "$app/source_code_pro.otf" "$portable/" 2>/dev/null
+    listed=$(ls "$portable" | sort | tr '\n' ' ')
+    start_in "$portable" "$portable_name" "$tree_arg" "-needle" || return 1
+    check "portable: results drawn" wait_for 15 'test "$(hit_rows)" -eq 2'
+    key ctrl+a
+    type_text "lower"
+    wait_for 10 'test "$(hit_rows)" -eq 1'
+    xdotool windowmove "$wid" 60 50
+    sleep 1
+    stop_app
+    check "portable: nothing left beside the program ($(ls "$portable" | tr '\n' ' '))" \
+        test "$(ls "$portable" | sort | tr '\n' ' ')" = "$listed"
+}
