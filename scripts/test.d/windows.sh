@@ -41,6 +41,17 @@ ln -s .. "$fixture/top/a/back"
 TRAWLIX_LOOP_FIXTURE="Z:$(echo "$here/$fixture" | tr / '\\')"
 export TRAWLIX_LOOP_FIXTURE
 
+# A full disk for the failed-write test: a 64 KiB tmpfs, where the host
+# lets us mount one (as root).
+full_disk=$build/full-disk
+mkdir -p "$full_disk"
+mountpoint -q "$full_disk" && umount "$full_disk"
+if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=64k tmpfs "$full_disk" 2>/dev/null; then
+  trap 'umount "$here/$full_disk" 2>/dev/null' EXIT
+  TRAWLIX_FULL_DISK="Z:$(echo "$here/$full_disk" | tr / '\\')"
+  export TRAWLIX_FULL_DISK
+fi
+
 # The tests and Wine's own processes end before the display does.
 runner='timeout 600 wine "$0" "$@"; rc=$?; wineserver -w; exit $rc'
 # One run of the test binary under Wine; its log, then gtest's arguments.
@@ -66,7 +77,7 @@ echo "windows.sh: unit tests under Wine passed"
 # The window layer with real X input through Wine.
 if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
   bash tests/platform/win32/e2e/run_wine_probe.sh "$build" || exit 1
-  bash tests/platform/win32/e2e/run_wine_e2e.sh "$build" || exit 1
+  timeout 900 bash tests/platform/win32/e2e/run_wine_e2e.sh "$build" || exit 1
 else
   echo "windows.sh: Wine desktop tests skipped (need xvfb-run and xdotool)"
 fi

@@ -151,6 +151,25 @@ TEST(Win32Files, WriteThatCannotReplaceKeepsTheOldFile) {
     EXPECT_EQ(read_file_text(p), "new");
 }
 
+// A write that fails part-way (the disk is full): 3, the old file stays
+// whole and the temporary file is removed. A full disk is a small tmpfs that
+// windows.sh mounts on the host when it may (Wine shows it as a folder).
+TEST(Win32Files, WriteOnAFullDiskReportsAFailedWriteAndKeepsTheOldFile) {
+    char folder[1024];
+    DWORD n = GetEnvironmentVariableA("TRAWLIX_FULL_DISK", folder, sizeof(folder));
+    if (n == 0 || n >= sizeof(folder)) GTEST_SKIP() << "no small disk to fill here";
+    std::string dir = std::string(folder) + "\\";
+    std::string p = dir + "saved.txt";
+    ASSERT_EQ(os_write_file(to_str(p), "old bytes", 9), 0);
+    std::string big(256 * 1024, 'x');  // more than the disk holds
+    EXPECT_EQ(os_write_file(to_str(p), big.data(), (u32)big.size()), 3);
+    EXPECT_EQ(read_file_text(p), "old bytes");
+    EXPECT_EQ(entry_count(dir), 1);
+    EXPECT_EQ(os_write_file(to_str(p), "new", 3), 0);  // room again once the temporary is gone
+    EXPECT_EQ(read_file_text(p), "new");
+    DeleteFileA(p.c_str());
+}
+
 TEST(Win32Files, PathExistsForFilesFoldersAndEveryForm) {
     TempDir d;
     d.write("x/y.txt", "1");
