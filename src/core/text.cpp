@@ -150,3 +150,23 @@ f64 parse_real(Str text) {
     }
     return negative ? -value : value;
 }
+
+u64 cut_to_folder(char *data, u64 len) {
+    u64 last = len;
+    for (u64 i = len; i > 0; i--) {
+        if (data[i - 1] == '/') {
+            last = i - 1;
+            break;
+        }
+    }
+    if (last == len) {
+        data[len++] = '/';
+    } else {
+        u64 end = last;
+        while (end > 0 && data[end - 1] == '/') end--;
+        data[end] = '/';
+        len = end + 1;
+    }
+    data[len] = 0;
+    return len;
+}

@@ -34,6 +34,11 @@ static inline Str clean_path_text(StrBuf *b, bool keep_trailing_slash, bool keep
     return clean_path_text(b->data, b->len, keep_trailing_slash, keep_trailing_space);
 }
 
+// Cuts a full file path (slashes only) in place to its folder with one
+// trailing slash ("/a/b//x" gives "/a/b/", a bare "x" gives "x/") and ends
+// it with a NUL; data needs two spare bytes past len. Returns the new length.
+u64 cut_to_folder(char *data, u64 len);
+
 // Decimal fraction without exponent; stops at the first foreign byte.
 f64 parse_real(Str text);
 

@@ -123,3 +123,25 @@ TEST(Whitespace, OnlyFourBytes) {
         EXPECT_EQ(folded, (c >= 'A' && c <= 'Z') ? c + 32 : c);
     }
 }
+
+TEST(CutToFolder, KeepsTheFolderWithOneTrailingSlash) {
+    struct Case {
+        const char *path, *folder;
+    } cases[] = {
+        {"/usr/local/bin/trawlix", "/usr/local/bin/"},
+        {"/a/b//x", "/a/b/"},
+        {"/trawlix", "/"},
+        {"//trawlix", "/"},
+        {"C:/Tools/trawlix.exe", "C:/Tools/"},
+        {"trawlix", "trawlix/"},  // no folder part: the name is all there is
+        {"/a/b/", "/a/b/"},
+    };
+    for (const Case &c : cases) {
+        std::string buf(c.path);
+        u64 len = buf.size();
+        buf.resize(len + 2, '#');
+        u64 cut = cut_to_folder(buf.data(), len);
+        EXPECT_EQ(std::string(buf.data(), cut), c.folder) << c.path;
+        EXPECT_EQ(buf[cut], 0) << c.path;
+    }
+}

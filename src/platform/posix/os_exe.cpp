@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "core/text.h"
 #include "platform/os.h"
 #include "platform/posix/posix_internal.h"
 
@@ -31,23 +32,7 @@ Str os_exe_folder(void) {
     char *buf = (char *)malloc(full.len + 3);
     if (!buf) return folder;
     memcpy(buf, full.data, full.len);
-    u64 len = full.len;
-    u64 last = len;
-    for (u64 i = len; i > 0; i--) {
-        if (buf[i - 1] == '/') {
-            last = i - 1;
-            break;
-        }
-    }
-    if (last == len) {
-        buf[len++] = '/';
-    } else {
-        u64 end = last;
-        while (end > 0 && buf[end - 1] == '/') end--;
-        buf[end] = '/';
-        len = end + 1;
-    }
-    buf[len] = 0;
+    u64 len = cut_to_folder(buf, full.len);
     folder = Str{len, buf};
     return folder;
 }

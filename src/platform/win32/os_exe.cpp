@@ -1,5 +1,6 @@
 // The running executable's name and folder, the command line, and standard
 // output on Win32. The caches are filled on first use, during start-up.
+#include "core/text.h"
 #include "platform/win32/win32_internal.h"
 
 // The module's full path in UTF-8 with 3 bytes to spare; backslashes kept.
@@ -23,22 +24,7 @@ Str os_exe_folder(void) {
     if (!buf) return folder;
     for (u64 i = 0; i < len; i++)
         if (buf[i] == '\\') buf[i] = '/';
-    u64 last = len;
-    for (u64 i = len; i > 0; i--) {
-        if (buf[i - 1] == '/') {
-            last = i - 1;
-            break;
-        }
-    }
-    if (last == len) {
-        buf[len++] = '/';
-    } else {
-        u64 end = last;
-        while (end > 0 && buf[end - 1] == '/') end--;
-        buf[end] = '/';
-        len = end + 1;
-    }
-    buf[len] = 0;
+    len = cut_to_folder(buf, len);
     folder = Str{len, buf};
     return folder;
 }

@@ -1,6 +1,7 @@
 // os_init, the monitor list, the program's window (creation, fitting into a
 // monitor, moving), the cursor table and showing the pixel buffer on Win32.
 // Interface thread only.
+#include "core/fit.h"
 #include "platform/win32/win32_internal.h"
 
 #include <shellapi.h>
@@ -289,12 +290,8 @@ void os_fit_window_to_monitor(Window *window, bool client_area) {
     i64 w = client_area ? window->client_width : window->width;
     i64 h = client_area ? window->client_height : window->height;
     i64 x0 = x, y0 = y, w0 = w, h0 = h;
-    if (x + w > m->work_x + m->work_width) x = m->work_x + m->work_width - w;
-    if (y + h > m->work_y + m->work_height) y = m->work_y + m->work_height - h;
-    if (x < m->work_x) x = m->work_x;
-    if (y < m->work_y) y = m->work_y;
-    if (w > m->work_width) w = m->work_width;
-    if (h > m->work_height) h = m->work_height;
+    fit_span(&x, &w, m->work_x, m->work_width);
+    fit_span(&y, &h, m->work_y, m->work_height);
     if (x != x0 || y != y0 || w != w0 || h != h0) os_move_window(window, x, y, w, h, client_area);
 }
 

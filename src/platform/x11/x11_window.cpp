@@ -7,6 +7,7 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include "core/fit.h"
 #include "platform/x11/x11_internal.h"
 
 Window *x11_find_window(XWindow xid) {
@@ -328,12 +329,8 @@ void os_fit_window_to_monitor(Window *window, bool client_area) {
     i64 rw = client_area ? window->client_width : window->width;
     i64 rh = client_area ? window->client_height : window->height;
     i64 ox = rx, oy = ry, ow = rw, oh = rh;
-    if (rx + rw > m->work_x + m->work_width) rx = m->work_x + m->work_width - rw;
-    if (ry + rh > m->work_y + m->work_height) ry = m->work_y + m->work_height - rh;
-    if (rx < m->work_x) rx = m->work_x;
-    if (ry < m->work_y) ry = m->work_y;
-    if (rw > m->work_width) rw = m->work_width;
-    if (rh > m->work_height) rh = m->work_height;
+    fit_span(&rx, &rw, m->work_x, m->work_width);
+    fit_span(&ry, &rh, m->work_y, m->work_height);
     if (rx != ox || ry != oy || rw != ow || rh != oh) os_move_window(window, rx, ry, rw, rh, client_area);
 }
 
