@@ -102,17 +102,18 @@ key() { xdotool key --delay 60 "$@"; sleep 0.3; }
 type_text() { xdotool type --delay 40 "$1"; sleep 0.4; }
 first_line() { head -n1 "$1" 2>/dev/null | tr -d '\r'; }
 second_line() { sed -n 2p "$1" 2>/dev/null | tr -d '\r'; }
-# Types a whole new path into the focused path field. xdotool types a
-# character missing from the keyboard map (the tree's é) through a key it
-# remaps just before, and the fresh mapping is now and then missed: the
-# field's text, which the program saves on every change as the first line of
-# saved_paths.txt, is checked and the path typed again when it came out wrong.
-# (The saved copy has no trailing slash.)
+# Types a whole new path into the focused path field. xdotool types the
+# tree's é through a key it remaps just before, and a program that reads the
+# fresh mapping late (Wine, when keys come every 40 ms) gets a wrong key: the
+# path is typed slowly, and the field's text, which the program saves on
+# every change as the first line of saved_paths.txt, is checked and the path
+# typed again should it still come out wrong. (The saved copy has no
+# trailing slash.)
 type_path() {
     local try want=${1%/}
-    for try in 1 2 3 4; do
+    for try in 1 2 3 4 5 6 7 8; do
         key ctrl+a
-        type_text "$1"
+        xdotool type --delay 120 "$1"
         wait_for 2 'test "$(first_line "$app/saved_paths.txt")" = "$want"' && return 0
         echo "typing the path again (field held: $(first_line "$app/saved_paths.txt"))"
     done
