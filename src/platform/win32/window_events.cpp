@@ -207,7 +207,10 @@ LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
         break;
     }
     case WM_MOVE:
-        if (!(w->flags & WINDOW_ALIVE)) break;
+        // A minimized window is moved to (-32000, -32000) and sized to
+        // nothing: that is no place for the interface to remember or draw
+        // at, so nothing is reported until it is restored.
+        if (!(w->flags & WINDOW_ALIVE) || IsIconic(hwnd)) break;
         win32_update_window_rects(w);
         e.type = EVENT_MOVED;
         e.x = LOWORD(lparam);
@@ -215,7 +218,7 @@ LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
         report(&e);
         break;
     case WM_SIZE:
-        if (!(w->flags & WINDOW_ALIVE)) break;
+        if (!(w->flags & WINDOW_ALIVE) || wparam == SIZE_MINIMIZED) break;
         win32_update_window_rects(w);
         resize_buffer(w);
         e.type = EVENT_RESIZED;

@@ -233,6 +233,34 @@ TEST_F(WindowTest, DpiChangeReportsTheSuggestedRectangle) {
     EXPECT_FLOAT_EQ(window->scale, 1.5f);
 }
 
+// Minimizing moves the window to (-32000, -32000) with an empty client
+// area; were that reported, the interface would remember it as the place to
+// open at next time. Nothing is reported until the window is restored.
+TEST_F(WindowTest, MinimizingReportsNoMoveOrSizeAndRestoringDoes) {
+    os_move_window(window, 120, 90, 800, 600, true);
+    i64 x = window->client_x, y = window->client_y;
+    events.clear();
+    ShowWindow(hwnd, SW_MINIMIZE);
+    os_pump_messages();
+    if (!IsIconic(hwnd)) GTEST_SKIP() << "the window did not minimize here";
+    for (const InputEvent &e : events) {
+        EXPECT_NE(e.type, EVENT_MOVED) << "moved to " << e.x << "," << e.y;
+        EXPECT_NE(e.type, EVENT_RESIZED) << "resized to " << e.width << "x" << e.height;
+    }
+    EXPECT_EQ(window->client_x, x);
+    EXPECT_EQ(window->client_y, y);
+    EXPECT_EQ(window->client_width, 800);
+    EXPECT_EQ(window->client_height, 600);
+    ShowWindow(hwnd, SW_RESTORE);
+    os_pump_messages();
+    std::vector<InputEvent> sizes = of_type(EVENT_RESIZED);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back().width, 800);
+    EXPECT_EQ(sizes.back().height, 600);
+    EXPECT_EQ(window->client_x, x);
+    EXPECT_EQ(window->client_y, y);
+}
+
 TEST_F(WindowTest, DroppedFilesArriveWithSlashes) {
     // A drop record as the shell builds it: DROPFILES, then wide paths.
     const wchar_t paths[] = L"C:\\a\\one.txt\0D:\\caf\x00E9\\\0";
