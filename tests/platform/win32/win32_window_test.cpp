@@ -83,6 +83,7 @@ std::vector<InputEvent> of_type(u8 type) {
 // seconds); the close test comes last and ends it.
 struct WindowTest : ::testing::Test {
     static Window *shared;
+    static Window opened;
     Window *window = nullptr;
     HWND hwnd = nullptr;
     void SetUp() override {
@@ -91,6 +92,7 @@ struct WindowTest : ::testing::Test {
         if (!shared || !(shared->flags & WINDOW_ALIVE)) {
             shared = os_create_window(WINDOW_POS_DEFAULT, WINDOW_POS_DEFAULT, 800, 600, 0xFF202020,
                                       STR_LIT("Trawlix test"), WINDOW_FLAG_SOFTWARE_BUFFER);
+            if (shared) opened = *shared;  // as it opened, whichever test runs first
         }
         ASSERT_NE(shared, nullptr);
         window = shared;
@@ -107,6 +109,7 @@ struct WindowTest : ::testing::Test {
     void send(UINT message, WPARAM w, LPARAM l) { SendMessageW(hwnd, message, w, l); }
 };
 Window *WindowTest::shared;
+Window WindowTest::opened;
 }  // namespace
 
 TEST_F(WindowTest, OpensCentredWithItsClassAndBuffer) {
@@ -119,14 +122,14 @@ TEST_F(WindowTest, OpensCentredWithItsClassAndBuffer) {
     EXPECT_GE(m->refresh_rate, 2);
     EXPECT_GT(m->work_width, 0);
     EXPECT_GT(m->name.len, 0u);
-    EXPECT_EQ(window->client_width, 800);
-    EXPECT_EQ(window->client_height, 600);
-    EXPECT_EQ(window->client_x, m->work_x + m->work_width / 2 - 400);
-    EXPECT_EQ(window->client_y, m->work_y + m->work_height / 2 - 300);
-    EXPECT_EQ(window->flags & (WINDOW_ALIVE | WINDOW_HAS_BUFFER), WINDOW_ALIVE | WINDOW_HAS_BUFFER);
-    EXPECT_EQ(window->pixel_buffer.width, 800);
-    EXPECT_EQ(window->pixel_buffer.height, 600);
-    EXPECT_EQ(window->pixel_buffer.capacity, 2097152u);
+    EXPECT_EQ(opened.client_width, 800);
+    EXPECT_EQ(opened.client_height, 600);
+    EXPECT_EQ(opened.client_x, m->work_x + m->work_width / 2 - 400);
+    EXPECT_EQ(opened.client_y, m->work_y + m->work_height / 2 - 300);
+    EXPECT_EQ(opened.flags & (WINDOW_ALIVE | WINDOW_HAS_BUFFER), WINDOW_ALIVE | WINDOW_HAS_BUFFER);
+    EXPECT_EQ(opened.pixel_buffer.width, 800);
+    EXPECT_EQ(opened.pixel_buffer.height, 600);
+    EXPECT_EQ(opened.pixel_buffer.capacity, 2097152u);
     EXPECT_GE(window->dpi, 96);
     // Far left of and above every monitor: the nearest one is still found.
     EXPECT_NE(os_monitor_at(-100000, -100000), nullptr);
