@@ -60,6 +60,32 @@ static void set_text(TextField *f, const std::string &s) {
     request_search();
 }
 
+// One paced frame: draws it, adds its time in microseconds and the most
+// hits seen so far, then sleeps out the rest of a 60 Hz period.
+static void timed_frame(Window *window, clock_type::time_point frame_start, std::vector<double> *times,
+                        i64 *hits_seen) {
+    arena_reset(&frame_arena);
+    auto t0 = clock_type::now();
+    draw_frame(window);
+    auto t1 = clock_type::now();
+    times->push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    os_lock_enter(&results_lock);
+    *hits_seen = std::max(*hits_seen, hit_store.count);
+    os_lock_leave(&results_lock);
+    std::this_thread::sleep_until(frame_start + std::chrono::microseconds(16666));
+}
+
+static Stats stats_of(std::vector<double> times, i64 hits_seen) {
+    std::sort(times.begin(), times.end());
+    Stats s{};
+    s.frames = times.size();
+    s.median = times[times.size() / 2];
+    s.p99 = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    s.max = times.back();
+    s.hits_seen = hits_seen;
+    return s;
+}
+
 // Frames drawn while one whole search of the tree runs, without typing.
 static Stats run_one_search(Window *window, const std::string &tree, double *search_seconds) {
     set_text(&path_field, tree + "/");
@@ -70,26 +96,10 @@ static Stats run_one_search(Window *window, const std::string &tree, double *sea
     // Wait for the thread to take the request, then until it is done.
     while (search_requested.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
     do {
-        auto frame_start = clock_type::now();
-        arena_reset(&frame_arena);
-        auto t0 = clock_type::now();
-        draw_frame(window);
-        auto t1 = clock_type::now();
-        times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        os_lock_enter(&results_lock);
-        hits_seen = std::max(hits_seen, hit_store.count);
-        os_lock_leave(&results_lock);
-        std::this_thread::sleep_until(frame_start + std::chrono::microseconds(16666));
+        timed_frame(window, clock_type::now(), &times, &hits_seen);
     } while (search_running.load() || search_requested.load());
     *search_seconds = std::chrono::duration<double>(clock_type::now() - start).count();
-    std::sort(times.begin(), times.end());
-    Stats s{};
-    s.frames = times.size();
-    s.median = times[times.size() / 2];
-    s.p99 = times[std::min(times.size() - 1, times.size() * 99 / 100)];
-    s.max = times.back();
-    s.hits_seen = hits_seen;
-    return s;
+    return stats_of(times, hits_seen);
 }
 
 static Stats run(Window *window, const std::string &tree, double seconds) {
@@ -101,24 +111,9 @@ static Stats run(Window *window, const std::string &tree, double seconds) {
     for (int k = 0; clock_type::now() < end; k++) {
         auto frame_start = clock_type::now();
         if (k % 2 == 0) set_text(&query_field, queries[(k / 2) % 10]);
-        arena_reset(&frame_arena);
-        auto t0 = clock_type::now();
-        draw_frame(window);
-        auto t1 = clock_type::now();
-        times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        os_lock_enter(&results_lock);
-        hits_seen = std::max(hits_seen, hit_store.count);
-        os_lock_leave(&results_lock);
-        std::this_thread::sleep_until(frame_start + std::chrono::microseconds(16666));
+        timed_frame(window, frame_start, &times, &hits_seen);
     }
-    std::sort(times.begin(), times.end());
-    Stats s{};
-    s.frames = times.size();
-    s.median = times[times.size() / 2];
-    s.p99 = times[std::min(times.size() - 1, times.size() * 99 / 100)];
-    s.max = times.back();
-    s.hits_seen = hits_seen;
-    return s;
+    return stats_of(times, hits_seen);
 }
 
 int main(int argc, char **argv) {
