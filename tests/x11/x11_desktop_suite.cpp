@@ -680,7 +680,10 @@ TEST_F(X11Desktop, TypedTextArrivesAsOneCodePointPerCharacter) {
     start();
     // Starting with a character the keyboard map lacks, so that it is typed
     // through a remapped key code right away; four-byte UTF-8 is one event.
-    sh("xdotool type --delay 30 '\xF0\x9F\x98\x80" "Ab1 \xC3\xA9\xC3\x9F\xE2\x82\xAC\xE4\xB8\xAD\xF0\x9F\x98\x80'");
+    // xdotool remaps one spare key code for each such character, and Xlib
+    // fetches the changed map only at the next lookup: keys 30 ms apart now
+    // and then read the following character's mapping, so they come slower.
+    sh("xdotool type --delay 120 '\xF0\x9F\x98\x80" "Ab1 \xC3\xA9\xC3\x9F\xE2\x82\xAC\xE4\xB8\xAD\xF0\x9F\x98\x80'");
     std::vector<unsigned> want = {0x1F600, 'A', 'b', '1', ' ', 0xE9, 0xDF, 0x20AC, 0x4E2D, 0x1F600};
     for (unsigned cp : want) EXPECT_EQ(probe.expect("CHAR"), "CHAR " + std::to_string(cp));
     // Enter types a line feed, Tab a tab, Backspace and Delete nothing.
