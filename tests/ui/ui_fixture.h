@@ -13,6 +13,7 @@
 #include "config/saved_lists.h"
 #include "config/settings.h"
 #include "core/text.h"
+#include "ink_pixels.h"
 #include "render/font.h"
 #include "render/star_mask.h"
 #include "render/text_draw.h"
@@ -58,24 +59,6 @@ struct MemoryWindow {
             for (i64 x = x0; x < x1; x++)
                 if (is_ink(at(x, y), colour, bg)) n++;
         return n;
-    }
-    static bool is_ink(u32 p, u32 colour, u32 bg) {
-        if ((p & 0xFFFFFF) == (bg & 0xFFFFFF)) return false;
-        double f[3];
-        int k = 0;
-        for (int sh = 0; sh <= 16; sh += 8) {
-            int pc = (int)((p >> sh) & 255), cc = (int)((colour >> sh) & 255), bc = (int)((bg >> sh) & 255);
-            if (cc == bc) {
-                if (pc < bc - 1 || pc > bc + 1) return false;
-                continue;
-            }
-            double t = (double)(pc - bc) / (double)(cc - bc);
-            if (t < 0.05 || t > 1.02) return false;
-            f[k++] = t;
-        }
-        for (int i = 1; i < k; i++)
-            if (f[i] - f[0] > 0.04 || f[0] - f[i] > 0.04) return false;
-        return true;
     }
     // Puts the pointer at window pixel (x, y).
     void point(i64 x, i64 y) {

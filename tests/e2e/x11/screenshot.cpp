@@ -22,6 +22,8 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include "../../ink_pixels.h"
+
 namespace {
 
 struct Shot {
@@ -63,26 +65,6 @@ bool write_png(const Shot &s, const char *path, int factor) {
                     (unsigned char)(sum[c] / (unsigned)(factor * factor));
         }
     return stbi_write_png(path, w, h, 3, bytes.data(), w * 3) != 0;
-}
-
-// Each channel moved from the background toward the colour by one fraction.
-bool is_ink(unsigned p, unsigned colour, unsigned bg) {
-    if (p == bg) return false;
-    double f[3];
-    int k = 0;
-    for (int sh = 0; sh <= 16; sh += 8) {
-        int pc = (int)((p >> sh) & 255), cc = (int)((colour >> sh) & 255), bc = (int)((bg >> sh) & 255);
-        if (cc == bc) {
-            if (pc < bc - 1 || pc > bc + 1) return false;
-            continue;
-        }
-        double t = (double)(pc - bc) / (double)(cc - bc);
-        if (t < 0.05 || t > 1.02) return false;
-        f[k++] = t;
-    }
-    for (int i = 1; i < k; i++)
-        if (f[i] - f[0] > 0.04 || f[0] - f[i] > 0.04) return false;
-    return true;
 }
 
 }  // namespace
