@@ -170,3 +170,10 @@ u64 cut_to_folder(char *data, u64 len) {
     data[len] = 0;
     return len;
 }
+
+Str path_file_name(Str path) {
+    u64 start = 0;
+    for (u64 i = 0; i < path.len; i++)
+        if (path.data[i] == '/') start = i + 1;
+    return Str{path.len - start, path.data + start};
+}

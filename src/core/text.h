@@ -39,6 +39,10 @@ static inline Str clean_path_text(StrBuf *b, bool keep_trailing_slash, bool keep
 // it with a NUL; data needs two spare bytes past len. Returns the new length.
 u64 cut_to_folder(char *data, u64 len);
 
+// The part of a path (slashes only) after its last slash: a view into the
+// same bytes, so a NUL-terminated path gives a NUL-terminated name.
+Str path_file_name(Str path);
+
 // Decimal fraction without exponent; stops at the first foreign byte.
 f64 parse_real(Str text);
 

@@ -145,3 +145,21 @@ TEST(CutToFolder, KeepsTheFolderWithOneTrailingSlash) {
         EXPECT_EQ(buf[cut], 0) << c.path;
     }
 }
+
+TEST(PathFileName, IsTheViewAfterTheLastSlash) {
+    struct Case {
+        const char *path, *name;
+    } cases[] = {
+        {"/usr/local/bin/trawlix", "trawlix"},
+        {"C:/Tools/trawlix_portable.exe", "trawlix_portable.exe"},
+        {"trawlix", "trawlix"},
+        {"/a/b/", ""},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        Str path = str_cstr(c.path);
+        Str name = path_file_name(path);
+        EXPECT_EQ(std::string(name.data, name.len), c.name) << c.path;
+        EXPECT_EQ(name.data + name.len, path.data + path.len) << c.path;  // a view, ending where the path ends
+    }
+}

@@ -37,22 +37,8 @@ Str os_exe_folder(void) {
     return folder;
 }
 
-Str os_exe_name(void) {
-    static Str name;
-    static bool done;
-    if (done) return name;
-    done = true;
-    Str full = exe_path_once();
-    u64 start = 0;
-    for (u64 i = 0; i < full.len; i++)
-        if (full.data[i] == '/') start = i + 1;
-    char *buf = (char *)malloc(full.len - start + 1);
-    if (!buf) return name;
-    memcpy(buf, full.data + start, full.len - start);
-    buf[full.len - start] = 0;
-    name = Str{full.len - start, buf};
-    return name;
-}
+// A view into the cached path, which stays for the whole run.
+Str os_exe_name(void) { return path_file_name(exe_path_once()); }
 
 void os_write_stdout(const char *data, u64 len) {
     while (len) {

@@ -3,15 +3,24 @@
 #include "core/text.h"
 #include "platform/win32/win32_internal.h"
 
-// The module's full path in UTF-8 with 3 bytes to spare; backslashes kept.
-static char *module_path_utf8(u64 *len) {
-    *len = 0;
+// The module's full path in UTF-8 with slashes for backslashes, read once.
+static Str module_path_once(void) {
+    static Str path;
+    static bool done;
+    if (done) return path;
+    done = true;
     // Longer than the classic 260-unit limit where the system allows it; a
     // truncated path would name the wrong folder.
     wchar_t wide[WIN32_PATH_UNITS + 1];
     DWORD n = GetModuleFileNameW(nullptr, wide, WIN32_PATH_UNITS + 1);
-    if (n == 0 || n > WIN32_PATH_UNITS) return nullptr;
-    return win32_heap_utf8(wide, (i32)n, 3, len);
+    if (n == 0 || n > WIN32_PATH_UNITS) return path;
+    u64 len = 0;
+    char *buf = win32_heap_utf8(wide, (i32)n, 0, &len);
+    if (!buf) return path;
+    for (u64 i = 0; i < len; i++)
+        if (buf[i] == '\\') buf[i] = '/';
+    path = Str{len, buf};
+    return path;
 }
 
 Str os_exe_folder(void) {
@@ -19,32 +28,16 @@ Str os_exe_folder(void) {
     static bool done;
     if (done) return folder;
     done = true;
-    u64 len = 0;
-    char *buf = module_path_utf8(&len);
+    Str full = module_path_once();
+    char *buf = (char *)os_alloc(full.len + 3);
     if (!buf) return folder;
-    for (u64 i = 0; i < len; i++)
-        if (buf[i] == '\\') buf[i] = '/';
-    len = cut_to_folder(buf, len);
-    folder = Str{len, buf};
+    memcpy(buf, full.data, full.len);
+    folder = Str{cut_to_folder(buf, full.len), buf};
     return folder;
 }
 
-Str os_exe_name(void) {
-    static Str name;
-    static bool done;
-    if (done) return name;
-    done = true;
-    u64 len = 0;
-    char *buf = module_path_utf8(&len);
-    if (!buf) return name;
-    u64 start = 0;
-    for (u64 i = 0; i < len; i++)
-        if (buf[i] == '/' || buf[i] == '\\') start = i + 1;
-    memmove(buf, buf + start, len - start);
-    buf[len - start] = 0;
-    name = Str{len - start, buf};
-    return name;
-}
+// A view into the cached path, which stays for the whole run.
+Str os_exe_name(void) { return path_file_name(module_path_once()); }
 
 Str os_command_line(void) {
     static Str line;
