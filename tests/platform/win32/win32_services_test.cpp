@@ -61,30 +61,16 @@ TEST(Win32Text, PathConversionLimitIs1024Units) {
     EXPECT_EQ(win32_to_utf8(L"\x20AC", -1, back, 3), 3);
 }
 
-TEST(Win32Files, ReadPadsWithZerosAndFailsCleanly) {
+// The padding and the failures are tested for every platform; here, the
+// Windows form of a path.
+TEST(Win32Files, ReadTakesBackslashes) {
     TempDir d;
-    d.write("a.txt", "hello");
     d.write("empty", "");
-    FileContents f = os_read_entire_file(to_str(d.path() + "a.txt"));
-    ASSERT_NE(f.data, nullptr);
-    EXPECT_EQ(f.size, 5u);
-    EXPECT_EQ(memcmp(f.data, "hello", 5), 0);
-    for (int i = 0; i < FILE_PADDING; i++) EXPECT_EQ(f.data[5 + i], 0);
-    os_free_file_contents(&f);
-    EXPECT_EQ(f.data, nullptr);
-    EXPECT_EQ(f.size, 0u);
     FileContents e = os_read_entire_file(to_str(windows_path(d.path() + "empty")));
     ASSERT_NE(e.data, nullptr);
     EXPECT_EQ(e.size, 0u);
     for (int i = 0; i < FILE_PADDING; i++) EXPECT_EQ(e.data[i], 0);
     os_free_file_contents(&e);
-
-    std::string failing[] = {d.path() + "nope", "", d.path(), d.path() + std::string(1100, 'a')};
-    for (const std::string &p : failing) {
-        FileContents m = os_read_entire_file(to_str(p));
-        EXPECT_EQ(m.data, nullptr) << p;
-        EXPECT_EQ(m.size, 0u);
-    }
 }
 
 TEST(Win32Files, ReadWhileAnotherProgramWritesTheFile) {
@@ -112,25 +98,17 @@ static int entry_count(const std::string &folder) {
     return n;
 }
 
-TEST(Win32Files, WriteReplacesExactlyAndReportsFailures) {
+// Replacing and the failures are tested for every platform; here, the
+// Windows forms of a path.
+TEST(Win32Files, WriteTakesBackslashes) {
     TempDir d;
     std::string p = d.path() + "f.txt";
-    EXPECT_EQ(os_write_file(to_str(p), "a longer text", 13), 0);
-    EXPECT_EQ(read_file_text(p), "a longer text");
     EXPECT_EQ(os_write_file(to_str(windows_path(p)), "abc", 3), 0);
     EXPECT_EQ(read_file_text(p), "abc");
-    EXPECT_EQ(fs::file_size(p), 3u);
-    EXPECT_EQ(os_write_file(to_str(p), "", 0), 0);
-    EXPECT_EQ(fs::file_size(p), 0u);
-    EXPECT_EQ(entry_count(d.path()), 1);  // no temporary file left behind
-
     // A folder that does not exist: 1, and nothing is created.
-    EXPECT_EQ(os_write_file(to_str(d.path() + "no/such/f.txt"), "x", 1), 1);
     EXPECT_EQ(os_write_file(to_str(d.path() + "no\\f.txt"), "x", 1), 1);
     EXPECT_FALSE(fs::exists(d.path() + "no"));
-    EXPECT_EQ(os_write_file(Str{0, nullptr}, "x", 1), 1);
-    EXPECT_EQ(os_write_file(to_str(d.path() + std::string(1100, 'a')), "x", 1), 1);
-    EXPECT_EQ(entry_count(d.path()), 1);
+    EXPECT_EQ(entry_count(d.path()), 1);  // no temporary file left behind
 }
 
 TEST(Win32Files, WriteThatCannotReplaceKeepsTheOldFile) {
