@@ -15,6 +15,7 @@ enum : u64 { FILE_BUFFER_KEEP = 16 << 20 };
 namespace {
 struct HitContext {
     i32 file_index;
+    bool any_hit;
 };
 }  // namespace
 
@@ -33,11 +34,14 @@ static void record_hit(void *context, const u8 *data, LineMatch m) {
     hit.byte_offset = saturate_i32(m.position);
     hit.text = hit_text(&search_arena, data, m.line_start, m.line_end);
     append_line_hit(hit);
-    redraw_requested.store(true);
+    if (!c->any_hit) search_status.files_with_hits.fetch_add(1);
+    c->any_hit = true;
+    search_status.hits.fetch_add(1);
+    notify_interface();
 }
 
 void search_file_contents(const FileContents *contents, i32 file_index, const SearchQuery *query) {
-    HitContext c{file_index};
+    HitContext c{file_index, false};
     fast_scan(contents->data, contents->size, query->text, query->case_sensitive, MatchReport{record_hit, &c});
 }
 
@@ -45,10 +49,18 @@ bool search_file_job(void *context, Str folder, Str name, u64 size, bool is_fold
     if (search_requested.load()) return false;
     if (is_folder) return true;
     // A file listed without its size is measured by its read instead.
-    if (max_file_size != 0 && size != FILE_SIZE_UNKNOWN && size > (u64)max_file_size) return true;
+    if (max_file_size != 0 && size != FILE_SIZE_UNKNOWN && size > (u64)max_file_size) {
+        search_status.files_skipped_size.fetch_add(1);
+        return true;
+    }
     Str parts[] = {folder, name, Str{0, nullptr}};
     Str path = arena_join_texts(&search_arena, parts);
-    if (!os_read_file_into(path, size, (u64)max_file_size, &file_read_buffer)) return true;
+    if (!os_read_file_into(path, size, (u64)max_file_size, &file_read_buffer)) {
+        // Unopenable, unreadable, or grown past the limit since it was listed.
+        search_status.files_unreadable.fetch_add(1);
+        return true;
+    }
+    search_status.files_searched.fetch_add(1);
     FileContents contents{file_read_buffer.size, file_read_buffer.data};
     SearchFile file{arena_copy(&search_arena, folder), arena_copy(&search_arena, name)};
     i32 index = append_file(file);

@@ -45,6 +45,7 @@ static Request take_request(void) {
     r.case_sensitive = case_sensitive.load();
     r.number = search_requests_taken.load() + 1;
     search_requests_taken.store(r.number);
+    search_status_reset(r.number);
     os_lock_leave(&results_lock);
     return r;
 }
@@ -64,7 +65,9 @@ static void search_contents(Request *r) {
     search_running.store(true);
     search_folder(r->path, &query);
     file_job_trim_buffer();
-    redraw_requested.store(true);
+    search_status.ended_ticks.store(os_now_ticks());
+    search_status.done.store(true);
+    notify_interface();
     search_running.store(false);
 }
 

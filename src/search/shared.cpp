@@ -16,11 +16,28 @@ std::atomic<bool> case_sensitive{true};
 std::atomic<TextField *> focused_field{nullptr};
 std::atomic<i64> result_scroll{0};
 OsEvent search_wake;
+SearchStatus search_status;
 
 void request_search(void) {
     // The flag first: the woken thread must find it set.
     search_requested.store(true);
     os_event_signal(&search_wake);
+}
+
+void notify_interface(void) { redraw_requested.store(true); }
+
+void search_status_reset(u64 request) {
+    SearchStatus *s = &search_status;
+    s->files_searched.store(0);
+    s->files_with_hits.store(0);
+    s->hits.store(0);
+    s->files_skipped_size.store(0);
+    s->files_unreadable.store(0);
+    s->stopped_at_limit.store(false);
+    s->done.store(false);
+    s->started_ticks.store(os_now_ticks());
+    s->ended_ticks.store(0);
+    s->request.store(request);
 }
 
 void stores_init(void) {

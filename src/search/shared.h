@@ -53,6 +53,29 @@ extern OsEvent search_wake;
 // interface calls it after every change a search depends on.
 void request_search(void);
 
+// The search side's one way to ask for a new frame: raises redraw_requested
+// and lets the interface's loop know that results changed.
+void notify_interface(void);
+
+// What the current (or last) request's search has done, for the interface's
+// status text. The search side writes it; the interface reads it without the
+// lock, so each word is atomic. Reset when a request is taken.
+struct SearchStatus {
+    std::atomic<u64> request;             // the request these counts belong to
+    std::atomic<u64> files_searched;      // read and scanned
+    std::atomic<u64> files_with_hits;
+    std::atomic<u64> hits;                // line hits committed to hit_store
+    std::atomic<u64> files_skipped_size;  // larger than max_file_size
+    std::atomic<u64> files_unreadable;    // listed but could not be read
+    std::atomic<bool> stopped_at_limit;   // the hit limit ended the search early
+    std::atomic<bool> done;               // the search of this request ended
+    std::atomic<u64> started_ticks;       // os_now_ticks() when it started
+    std::atomic<u64> ended_ticks;         // and when it ended
+};
+extern SearchStatus search_status;
+// Zeroes every count for a newly taken request (search side).
+void search_status_reset(u64 request);
+
 // Initial capacities of the stores made at start-up.
 enum {
     FILE_STORE_CAP = 10000,

@@ -21,7 +21,7 @@ bool suggest_drive_job(void *context, Str drive) {
     // A root that is only a slash keeps it: stripped it would be nothing.
     if (len) copy.len = len;
     append_suggestion(suggestion_prefix_matches(drive, prefix), copy);
-    redraw_requested.store(true);
+    notify_interface();
     return true;
 }
 
@@ -33,7 +33,7 @@ bool suggest_folder_job(void *context, Str folder, Str name, u64 size, bool is_f
     Str prefix = *(Str *)context;
     Str copy = arena_copy(&search_arena, name);
     append_suggestion(suggestion_prefix_matches(name, prefix), copy);
-    redraw_requested.store(true);
+    notify_interface();
     return true;
 }
 
