@@ -8,7 +8,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$here"
-jobs=$(nproc)
+# TRAWLIX_JOBS caps the build's parallel jobs (several builds on one machine).
+jobs=${TRAWLIX_JOBS:-$(nproc)}
 [ "$jobs" -gt 8 ] && jobs=8
 build=build-win64
 font_dir=$(cat .font-dir 2>/dev/null || true)
