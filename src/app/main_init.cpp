@@ -9,6 +9,7 @@
 #include "core/arena.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "core/version.h"
 #include "render/draw.h"
 #include "render/present.h"
 #include "search/search_thread.h"
@@ -17,7 +18,7 @@
 #include "ui/input.h"
 #include "ui/text_field.h"
 
-static const char window_title[] = "Trawlix  |  0.9.8.6";
+static const char window_title[] = "Trawlix  |  " TRAWLIX_VERSION_TEXT;
 
 i32 main_init(void) {
     // 1. Scratch memory of the interface thread.

@@ -2,11 +2,13 @@
 // what the stores hold, for benchmarks and for comparing with other tools.
 //   trawlix-scan [-i] [--max-file-size N] FOLDER QUERY
 //   trawlix-scan --suggest PATH
+//   trawlix-scan --version
 #include <cstdio>
 
 #include "config/settings.h"
 #include "core/arena.h"
 #include "core/text.h"
+#include "core/version.h"
 #include "platform/os.h"
 #include "search/search_thread.h"
 #include "search/shared.h"
@@ -112,6 +114,10 @@ int main(int argc, char **argv) {
     int operand_count = 0;
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
+        if (!strcmp(a, "--version")) {
+            printf("trawlix-scan %s\n", trawlix_version);
+            return 0;
+        }
         if (!strcmp(a, "-i")) ignore_case = true;
         else if (!strcmp(a, "--suggest")) suggest = true;
         else if (!strcmp(a, "--max-file-size")) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/version.h"
 #include "platform/os.h"
 #include "test_support.h"
 
@@ -88,4 +89,13 @@ TEST(ScanTool, SuggestsAndRejectsBadArguments) {
         EXPECT_EQ(r.status, 2) << bad;
         EXPECT_TRUE(r.out.empty()) << bad;
     }
+}
+
+// The build's one version reaches the tool (and the window title) unchanged.
+TEST(ScanTool, VersionIsTheBuildsProjectVersion) {
+    ToolRun r = scan_tool("--version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string("trawlix-scan ") + trawlix_version + "\n");
+    EXPECT_STRNE(trawlix_version, "0.0.0");
+    EXPECT_NE(std::string(trawlix_version).find('.'), std::string::npos);
 }
