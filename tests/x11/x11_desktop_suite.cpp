@@ -498,7 +498,7 @@ TEST_F(X11Desktop, DpiChangeOffersTheRectangleScaledForTheNewDpi) {
 TEST_F(X11Desktop, WindowHasUtf8TitleCloseProtocolAndRequestedPosition) {
     start({"--rect", "130", "170", "640", "480"});
     Atom type;
-    EXPECT_EQ(window_property(probe.window, "_NET_WM_NAME", &type), "Trawlix  |  0.9.8.6");
+    EXPECT_EQ(window_property(probe.window, "_NET_WM_NAME", &type), "Trawlix  |  " TRAWLIX_VERSION_TEXT);
     EXPECT_EQ(type, atom("UTF8_STRING"));
     Atom *protocols = nullptr;
     int count = 0;

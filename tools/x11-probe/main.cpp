@@ -161,7 +161,7 @@ int main(int argc, char **argv) {
            (long long)m->work_y, (long long)m->work_width, (long long)m->work_height, m->dpi, m->scale,
            m->refresh_rate, m->flags & MONITOR_PRIMARY, (int)m->name.len, m->name.data);
     os_set_event_callback(on_event);
-    window = os_create_window(x, y, w, h, 0xFF1A1A1A, STR_LIT("Trawlix  |  0.9.8.6"), 1);
+    window = os_create_window(x, y, w, h, 0xFF1A1A1A, STR_LIT("Trawlix  |  " TRAWLIX_VERSION_TEXT), 1);
     if (!window) {
         printf("WTF failed to open window!\n");
         return 1;
