@@ -10,6 +10,7 @@
 #include "render/text_draw.h"
 #include "ui/input.h"
 #include "ui/star_button.h"
+#include "ui/style.h"
 #include "ui/text_field.h"
 
 bool saved_list_open = false;
@@ -194,16 +195,17 @@ static i64 text_at(FrameLayout *l, i64 x, i64 top, u32 colour, Str text) {
 
 void draw_cursor_mark(FrameLayout *l, i64 pen_x, i64 sel_x, i64 y, i64 h, i32 lo, i32 hi) {
     if (lo == hi) {
-        fill_rect(l->buffer, l->clip, Rect{sel_x, y, 2, h}, 0xCCFFFFFF);
+        fill_rect(l->buffer, l->clip, Rect{sel_x, y, 2, h}, ui_colour(COL_CARET));
         return;
     }
     i64 w = pen_x - sel_x;
-    fill_rect(l->buffer, l->clip, Rect{sel_x, y, w, h}, 0x33FFFFFF);
-    if (h <= 2 || w <= 2) fill_rect(l->buffer, l->clip, Rect{sel_x, y, w, h}, 0xCCFFFFFF);
-    fill_rect(l->buffer, l->clip, Rect{sel_x, y, w, 1}, 0xCCFFFFFF);
-    fill_rect(l->buffer, l->clip, Rect{sel_x, y + h - 1, w, 1}, 0xCCFFFFFF);
-    fill_rect(l->buffer, l->clip, Rect{sel_x, y + 1, 1, h - 2}, 0xCCFFFFFF);
-    fill_rect(l->buffer, l->clip, Rect{sel_x + w - 1, y + 1, 1, h - 2}, 0xCCFFFFFF);
+    u32 edge = ui_colour(COL_CARET);
+    fill_rect(l->buffer, l->clip, Rect{sel_x, y, w, h}, ui_colour(COL_SELECTION_FILL));
+    if (h <= 2 || w <= 2) fill_rect(l->buffer, l->clip, Rect{sel_x, y, w, h}, edge);
+    fill_rect(l->buffer, l->clip, Rect{sel_x, y, w, 1}, edge);
+    fill_rect(l->buffer, l->clip, Rect{sel_x, y + h - 1, w, 1}, edge);
+    fill_rect(l->buffer, l->clip, Rect{sel_x, y + 1, 1, h - 2}, edge);
+    fill_rect(l->buffer, l->clip, Rect{sel_x + w - 1, y + 1, 1, h - 2}, edge);
 }
 
 // The glyph of one byte, created on first use (as text drawing finds it).
@@ -299,9 +301,9 @@ static void draw_case_toggle(FrameLayout *l, Rect r) {
         redraw_requested = true;
     }
     bool sensitive = case_sensitive.load();
-    u32 background = hovered ? 0x33FFFFFF : 0x11FFFFFF;
-    u32 text = sensitive ? (hovered ? 0x99FFFFFF : 0x66FFFFFF) : 0xFFFFFFFF;
-    u32 border = sensitive ? 0x33FFFFFF : 0xFFFFFFFF;
+    u32 background = ui_colour(hovered ? COL_TOGGLE_BG_HOVERED : COL_TOGGLE_BG);
+    u32 text = ui_colour(sensitive ? (hovered ? COL_TOGGLE_OFF_TEXT_HOVERED : COL_TOGGLE_OFF_TEXT) : COL_TOGGLE_ON);
+    u32 border = ui_colour(sensitive ? COL_TOGGLE_OFF_BORDER : COL_TOGGLE_ON);
     fill_rect(l->buffer, l->clip, b, background);
     i64 p = l->pad_1;
     if (p != 0 && 2 * p >= (b.w < b.h ? b.w : b.h)) fill_rect(l->buffer, l->clip, b, border);
@@ -326,7 +328,8 @@ static void draw_popup(FrameLayout *l, TextField *field) {
         i64 y = l->row.y;
         bool hovered = y <= l->mouse.y && l->mouse.y < y + l->row.h;
         SavedItem *item = item_at(list, i);
-        text_at(l, l->row.x + l->pad_6, y, hovered ? 0xFFFFFFFF : 0xBBFFFFFF, strbuf_str(&item->text));
+        text_at(l, l->row.x + l->pad_6, y, ui_colour(hovered ? COL_POPUP_TEXT_HOVERED : COL_POPUP_TEXT),
+                strbuf_str(&item->text));
         if (star_button(l, popup_star_rect(l, l->row), item->saved == 1)) {
             l->click_taken = true;
             flip_saved_item(field, list, i);
@@ -344,7 +347,7 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
     Window *window = l->window;
     bool hovered = pointer_in(l, r);
     bool focused = focused_field.load() == field;
-    if (focused) fill_rect(l->buffer, l->clip, r, 0xFF333333);
+    if (focused) fill_rect(l->buffer, l->clip, r, ui_colour(COL_FIELD_FOCUSED_BG));
 
     if (star_button(l, row_star_rect(l, r), is_saved)) {
         l->click_taken = true;
@@ -354,8 +357,8 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
 
     i64 y1 = r.y + l->pad_4;
     l->row.y = y1;
-    i64 wl = text_at(l, r.x + l->pad_6, y1, 0xFFFFFFFF, label);
-    u32 colour = hovered ? 0xFFFFFFFF : (focused ? 0xEEFFFFFF : 0x99FFFFFF);
+    i64 wl = text_at(l, r.x + l->pad_6, y1, ui_colour(COL_LABEL), label);
+    u32 colour = ui_colour(hovered ? COL_FIELD_TEXT_HOVERED : (focused ? COL_FIELD_TEXT_FOCUSED : COL_FIELD_TEXT));
     i64 text_x = r.x + l->pad_6 + wl;
     FieldTextLayout laid = draw_field_text(l, field, text_x, y1, colour, focused);
 
@@ -367,14 +370,14 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
             Str rest = completion_remainder(strbuf_str(field), first);
             i64 current = laid.pen_x - laid.start_x;
             i64 at = text_x + (laid.widest > current ? laid.widest : current);
-            if (rest.len) text_at(l, at, y1, 0xFF888888, rest);
+            if (rest.len) text_at(l, at, y1, ui_colour(COL_COMPLETION), rest);
         }
         os_lock_leave(&results_lock);
     }
 
     i64 y2 = y1 + l->pad_4 + line_height_px;
     i64 sep_w = window->client_width < l->buffer->width ? window->client_width : l->buffer->width;
-    fill_rect(l->buffer, l->clip, Rect{0, y2, sep_w, l->pad_1}, 0xFF555555);
+    fill_rect(l->buffer, l->clip, Rect{0, y2, sep_w, l->pad_1}, ui_colour(COL_SEPARATOR));
     l->row.y = y2 + l->pad_1;
 
     if (focused && saved_list_open) draw_popup(l, field);
