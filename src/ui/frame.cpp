@@ -132,7 +132,7 @@ void apply_suggestion(Str text) {
 static bool pressed(u16 key) { return (key_states[key].flags & KEY_PRESSED) != 0; }
 
 static i64 text_at(FrameLayout *l, i64 x, i64 row_top, u32 colour, Str text) {
-    return draw_text(l->buffer, x, (i32)(row_top + text_y_offset_px), font_size_px, line_height_px, colour, text).width;
+    return draw_text_line(l->buffer, x, (i32)(row_top + text_y_offset_px), font_size_px, line_height_px, colour, text).width;
 }
 
 static void draw_header_row(FrameLayout *l, const ListGeometry *g, i64 y, const SearchFile *file, Str path_text) {
