@@ -119,7 +119,7 @@ static f32 fallback_scale(GlyphCache *cache, const Font *fallback) {
     i32 fascender = hhea_value(fallback, 4), fdescender = -hhea_value(fallback, 6);
     if (fascender > 0 && (f32)fascender * scale > ascender) scale = ascender / (f32)fascender;
     if (fdescender > 0 && (f32)fdescender * scale > descender) scale = descender / (f32)fdescender;
-    return scale;
+    return scale > 0 ? scale : cache->scale;  // a damaged font's metrics can give no room at all
 }
 
 // The visible mark of control character c: a box from the top of the
@@ -129,8 +129,9 @@ static void make_mark(GlyphCache *cache, Glyph *entry, u32 c) {
     Font *font = &the_font;
     const Glyph *m = glyph_at(cache, 'M');
     i32 px = cache->pixel_size;
-    i32 cell = m->advance > 4 ? m->advance : px / 2 + 2;
-    i32 cap = m->y_offset < 0 ? -m->y_offset : px * 2 / 3 + 1;
+    // Kept near the pixel size whatever a damaged font's M says.
+    i32 cell = m->advance > 4 && m->advance <= 2 * px + 4 ? m->advance : px / 2 + 2;
+    i32 cap = m->y_offset < 0 && -m->y_offset <= 2 * px ? -m->y_offset : px * 2 / 3 + 1;
     i32 below = px / 8 > 1 ? px / 8 : 1;
     entry->advance = cell;
     entry->x_offset = 1;
