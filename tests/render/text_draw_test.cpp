@@ -221,7 +221,8 @@ TEST_P(TextDrawTest, ClippedGlyphKeepsItsPlace) {
 }
 
 TEST_P(TextDrawTest, AnIdleFrameAddsNothingToTheCache) {
-    const char text[] = "draw_text(buffer, x, y) \xC3\xA9 {}";
+    FallbackScope fallbacks({cjk_font_path()});
+    const char text[] = "draw_text(buffer, x, y) \xC3\xA9 {} \xE6\x97\xA5\xE6\x9C\xAC \xFF\t\n";
     Canvas c(600, 40);
     draw_text(&c.buffer, 0, 30, 18, 22, 0xFFFFFFFF, STR_LIT(text));
     GlyphCache *cache = glyph_cache_for_size(18);
