@@ -3,11 +3,14 @@
 // 0.2 ms until the first result rows appear below the fields. Two cases of
 // the same key, each over a number of keys:
 //   idle     the previous search has ended and the window is idle;
-//   running  the previous key started a search that is still running.
+//   running  the previous keys started a search that is still running.
 // In both the query "e$%" (no hits) is selected whole with Shift+Home and
-// replaced by "e", whose first hits are measured. Prints median and spread.
+// replaced by "e", whose first hits are measured; in the running case the
+// selection follows "$%" at once and the key comes 20 to 37 ms later, while
+// the search for "e$%" (over 100 ms on /usr/include) still runs. Prints
+// median and spread.
 //
-//   build/keystroke-latency [PROGRAM] [FOLDER] [KEYS]
+//   build/keystroke-latency [--portable] [PROGRAM] [FOLDER] [KEYS]
 //   (defaults: the trawlix beside this tool, /usr/include, 15)
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
@@ -46,6 +49,7 @@ static void sleep_ms(double ms) {
 
 static pid_t xvfb_pid = 0, app_pid = 0;
 static std::string work_dir;
+static std::string exe_name = "trawlix";
 
 static void cleanup() {
     if (app_pid > 0) kill(app_pid, SIGTERM);
@@ -120,7 +124,8 @@ static void start_program(const std::string &display, const std::string &folder)
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        execl("./trawlix", "./trawlix", folder.c_str(), (char *)nullptr);
+        std::string exe = "./" + exe_name;
+        execl(exe.c_str(), exe.c_str(), folder.c_str(), (char *)nullptr);
         _exit(127);
     }
 }
@@ -252,6 +257,13 @@ static void report(const char *name, std::vector<double> v, int running_at_key) 
 }
 
 int main(int argc, char **argv) {
+    // --portable: the program runs as "trawlix-portable", which writes no
+    // files of its own (no saved list rewritten per key).
+    bool portable_name = argc > 1 && strcmp(argv[1], "--portable") == 0;
+    if (portable_name) {
+        argv++;
+        argc--;
+    }
     std::string self = argv[0];
     std::string here = self.find('/') != std::string::npos ? self.substr(0, self.rfind('/')) : ".";
     std::string program = argc > 1 ? argv[1] : here + "/trawlix";
@@ -264,7 +276,8 @@ int main(int argc, char **argv) {
     work_dir = tmpl;
     std::string app = work_dir + "/app";
     mkdir(app.c_str(), 0755);
-    if (!copy_file(program, app + "/trawlix", 0755)) fail("cannot copy the program");
+    exe_name = portable_name ? "trawlix-portable" : "trawlix";
+    if (!copy_file(program, app + "/" + exe_name, 0755)) fail("cannot copy the program");
     std::string font_dir = program.find('/') != std::string::npos ? program.substr(0, program.rfind('/')) : ".";
     copy_file(font_dir + "/source_code_pro.otf", app + "/source_code_pro.otf", 0644);
 
@@ -272,8 +285,11 @@ int main(int argc, char **argv) {
     start_program(display, folder);
 
     Probe p{};
-    p.d = XOpenDisplay(display.c_str());
-    if (!p.d) fail("cannot open the Xvfb display");
+    for (int i = 0; i < 100 && !p.d; i++) {
+        p.d = XOpenDisplay(display.c_str());
+        if (!p.d) sleep_ms(20);
+    }
+    if (!p.d) fail(("cannot open the Xvfb display " + display).c_str());
     int ev, er, major, minor;
     if (!XTestQueryExtension(p.d, &ev, &er, &major, &minor)) fail("no XTest on the server");
     for (int i = 0; i < 200 && !p.win; i++) {
@@ -314,7 +330,7 @@ int main(int argc, char **argv) {
     type_no_hit_suffix(&p);
     wait_until(&p, search_running, true, 2000);
     wait_until(&p, search_running, false, 60000);
-    printf("tree %s; a search without hits takes about %.0f ms; window %dx%d\n", folder.c_str(), now_ms() - t,
+    printf("%s on %s; a search without hits takes about %.0f ms; window %dx%d\n", exe_name.c_str(), folder.c_str(), now_ms() - t,
            p.width, p.height);
 
     std::mt19937 rng(12345);
@@ -343,11 +359,10 @@ int main(int argc, char **argv) {
         // comes while it still runs.
         sleep_ms(50);
         type_no_hit_suffix(&p);
+        select_to_start(&p);
         sleep_ms(20 + phase(rng));
         // The old hits are gone once the frame after "$%" is drawn.
         wait_until(&p, band_has_rows, false, 200);
-        select_to_start(&p);
-        sleep_ms(1);
         if (search_running(&p)) running_at_key++;
         double ms = measure_e(&p);
         if (ms >= 0) running.push_back(ms);

@@ -21,10 +21,10 @@
 static const char window_title[] = "Trawlix  |  " TRAWLIX_VERSION_TEXT;
 
 i32 main_init(void) {
-    // 1. Scratch memory of the interface thread.
+    // Scratch memory of the interface thread, emptied after every frame.
     arena_init(&frame_arena, os_physical_memory() / 4, (u64)1 << 20);
 
-    // 2. A monitor to open on.
+    // A monitor to open on; without one there is nothing to show.
     Monitor *monitor = os_primary_monitor();
     if (!monitor) {
         log_print("[%s:%i] ", __func__, __LINE__);
@@ -32,11 +32,12 @@ i32 main_init(void) {
         return 1;
     }
 
-    // 3, 4. Portable mode, then what the last run remembered.
+    // Portable mode from the executable's name, then (unless portable) the
+    // placement and case mode the last run remembered.
     portable = name_is_portable(os_exe_name());
     if (!portable) load_remembered_state();
 
-    // 5. A first start opens 0.4 x 0.9 of the work area, centred.
+    // A first start opens 0.4 x 0.9 of the work area, centred.
     i32 x = window_start_x, y = window_start_y;
     i32 width = window_start_width, height = window_start_height;
     if (!state_loaded) {
@@ -46,7 +47,8 @@ i32 main_init(void) {
         y = WINDOW_POS_DEFAULT;
     }
 
-    // 6, 7. The window, kept inside the work area.
+    // The window, then kept inside the work area of its monitor (a
+    // remembered place may lie on a monitor that is gone).
     the_window = os_create_window(x, y, width, height, clear_colour, STR_LIT(window_title),
                                   WINDOW_FLAG_SOFTWARE_BUFFER);
     if (!the_window) {
@@ -56,19 +58,19 @@ i32 main_init(void) {
     }
     os_fit_window_to_monitor(the_window, true);
 
-    // 8. Events reach the interface from here on.
+    // Events reach the interface from here on.
     os_set_event_callback(on_input_event);
 
-    // 9. The lock shared with the search thread, and the event that wakes
+    // The lock shared with the search thread, and the event that wakes
     // it for a request.
     os_lock_init(&results_lock);
     os_event_init(&search_wake);
 
-    // 10. Pacing from the primary monitor's refresh rate.
+    // Pacing from the primary monitor's refresh rate.
     refresh_hz = pacing_hz(monitor->refresh_rate);
     frame_period_us = frame_period_for(refresh_hz);
 
-    // 11. The stores, in order.
+    // The fields, the result stores, the saved lists and the cursors.
     fields_init();
     file_store = array_make(sizeof(SearchFile), FILE_STORE_CAP);
     hit_store = array_make(sizeof(SearchHit), HIT_STORE_CAP);
@@ -77,53 +79,103 @@ i32 main_init(void) {
     other_suggestion_store = array_make(sizeof(Str), SUGGESTION_STORE_CAP);
     cursor_list_init();
 
-    // 12. Settings (not in portable mode), then defaults and the font always.
+    // Settings (not in portable mode), then defaults and the font always.
     load_settings();
 
-    // 13, 14. Saved lists, then the command line over them.
+    // The saved lists, whose first lines refill the fields, then the
+    // command line, whose folder and query win over them.
     if (!portable) {
         load_saved_list(&saved_paths);
         load_saved_list(&saved_queries);
     }
     read_command_line();
 
-    // 15. Marks, and the query focused with its whole text selected.
+    // Saved marks for both fields, and the query focused with its whole
+    // text selected.
     refresh_saved_marks(&path_field);
     refresh_saved_marks(&query_field);
     focused_field = &query_field;
     set_single_cursor(0, (i32)query_field.len);
 
-    // 16. The search thread; search_requested starts true.
+    // The search thread; search_requested starts true, so it searches what
+    // the fields hold at once.
     os_start_thread(search_thread_main, 0);
 
-    // 17. A cleared window at once.
+    // A cleared window at once.
     clear_buffer(&the_window->pixel_buffer, clear_colour);
     present_window(the_window);
 
-    // 18. Text metrics for the window's DPI.
+    // Text metrics for the window's DPI.
     compute_scaled_metrics(the_window->dpi);
 
-    // 19. The paced loop.
     return run_main_loop(the_window);
 }
 
+// How long a frame may wait for the first results of a search that its input
+// asked for: a quarter of the frame period. A quick search's first hits then
+// show in the key's own frame; a slow one delays the key's echo by at most
+// this much.
+static i64 first_results_wait_us(void) { return frame_period_us / 4; }
+
+static bool pointer_inside(const Window *window) {
+    i64 px = key_states[KEY_POINTER].x, py = key_states[KEY_POINTER].y;
+    return px >= window->client_x && px < window->client_x + window->client_width && py >= window->client_y &&
+           py < window->client_y + window->client_height;
+}
+
+// One frame per iteration, at most one per frame period and none when
+// nothing changed. Between frames the loop sleeps in os_wait_for_input until
+// input arrives, the search side wakes it (notify_interface), or the period
+// ends; input is pumped as soon as it arrives, so a key starts its search
+// at once, even when its frame has to wait for the period to end.
 i32 run_main_loop(Window *window) {
+    saved_list_writes_deferred = true;
+    u64 last_draw = 0;
+    bool drawn = false;
+    u64 seen_raised = search_requests_raised.load();
     for (;;) {
-        u64 frame_start = os_now_ticks();
         arena_reset(&frame_arena);
+        // Key edges last until the frame that can act on them is drawn.
         end_input_frame();
-        i32 messages = os_pump_messages();
-        if (!(window->flags & WINDOW_ALIVE)) return 0;
-        i64 px = key_states[KEY_POINTER].x, py = key_states[KEY_POINTER].y;
-        if (px >= window->client_x && px < window->client_x + window->client_width && py >= window->client_y &&
-            py < window->client_y + window->client_height)
-            os_set_cursor(1);
-        if (messages > 0 || redraw_requested.load()) {
-            redraw_requested = false;
-            draw_frame(window);
+        i32 messages = 0;
+        bool holding = false;  // waiting for the first results of a request
+        u64 hold_start = 0, hold_after_request = 0;
+        for (;;) {
+            u64 request_before = search_status.request.load();
+            messages += os_pump_messages();
+            if (!(window->flags & WINDOW_ALIVE)) {
+                flush_saved_lists();
+                return 0;
+            }
+            if (pointer_inside(window)) os_set_cursor(1);
+            u64 now = os_now_ticks();
+            u64 raised = search_requests_raised.load();
+            if (raised != seen_raised) {
+                seen_raised = raised;
+                if (!holding) {
+                    holding = true;
+                    hold_start = now;
+                    hold_after_request = request_before;
+                }
+            }
+            i64 held_us = holding ? (i64)os_ticks_to_us(now - hold_start) : 0;
+            if (holding && (interface_woken_request.load() > hold_after_request || held_us >= first_results_wait_us()))
+                holding = false;
+            bool dirty = messages > 0 || redraw_requested.load();
+            i64 since_draw = drawn ? (i64)os_ticks_to_us(now - last_draw) : frame_period_us;
+            i64 wait_us = frame_period_us;
+            if (dirty) {
+                wait_us = frame_period_us - since_draw;
+                if (holding && first_results_wait_us() - held_us > wait_us) wait_us = first_results_wait_us() - held_us;
+                if (wait_us <= 0) break;
+            }
+            os_wait_for_input((u64)wait_us);
         }
-        i64 elapsed = (i64)os_ticks_to_us(os_now_ticks() - frame_start);
-        i64 remaining = frame_period_us - elapsed;
-        if (remaining > 0) os_sleep_ms((u32)(remaining / 1000));
+        // A request raised while the frame is being built stays for the next.
+        redraw_requested = false;
+        last_draw = os_now_ticks();
+        drawn = true;
+        draw_frame(window);
+        flush_saved_lists();
     }
 }

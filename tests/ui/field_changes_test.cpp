@@ -91,6 +91,33 @@ TEST_F(FieldChangesTest, EveryChangeRewritesTheFieldsSavedListUnlessPortable) {
     if (old_paths) { std::ofstream(paths, std::ios::binary) << *old_paths; }
 }
 
+TEST_F(FieldChangesTest, UnderTheMainLoopTheListFileIsWrittenAtTheFlushAfterTheFrame) {
+    std::string folder = from_str(os_exe_folder());
+    std::string queries = folder + "saved_queries.txt";
+    namespace fs = std::filesystem;
+    std::optional<std::string> old_queries =
+        fs::exists(queries) ? std::optional<std::string>(read_file_text(queries)) : std::nullopt;
+    std::error_code ec;
+    fs::remove(queries, ec);
+
+    portable = false;
+    saved_list_writes_deferred = true;
+    set_field(&query_field, "ne");
+    set_single_cursor(2, 2);
+    type_text("ed");
+    EXPECT_FALSE(fs::exists(queries)) << "the key's frame comes first";
+    EXPECT_TRUE(search_requested.load()) << "the search is asked for before the write";
+    flush_saved_lists();
+    EXPECT_EQ(read_file_text(queries), "need") << "two keys, one write of the last text";
+    fs::remove(queries, ec);
+    flush_saved_lists();
+    EXPECT_FALSE(fs::exists(queries)) << "nothing pending, nothing written";
+    saved_list_writes_deferred = false;
+
+    fs::remove(queries, ec);
+    if (old_queries) { std::ofstream(queries, std::ios::binary) << *old_queries; }
+}
+
 TEST_F(FieldChangesTest, MarksFollowTheTextAfterEditsAndTab) {
     clear_saved_list(&saved_paths);
     clear_saved_list(&saved_queries);
