@@ -85,22 +85,11 @@ TEST_F(FieldChangesTest, EveryChangeRewritesTheFieldsSavedListUnlessPortable) {
     EXPECT_EQ(read_file_text(paths), "/srv");
     EXPECT_EQ(text_of(path_field), "/srv/x");
 
-    fs::remove(queries, ec);
-    fs::remove(paths, ec);
-    if (old_queries) { std::ofstream(queries, std::ios::binary) << *old_queries; }
-    if (old_paths) { std::ofstream(paths, std::ios::binary) << *old_paths; }
-}
-
-TEST_F(FieldChangesTest, UnderTheMainLoopTheListFileIsWrittenAtTheFlushAfterTheFrame) {
-    std::string folder = from_str(os_exe_folder());
-    std::string queries = folder + "saved_queries.txt";
-    namespace fs = std::filesystem;
-    std::optional<std::string> old_queries =
-        fs::exists(queries) ? std::optional<std::string>(read_file_text(queries)) : std::nullopt;
-    std::error_code ec;
-    fs::remove(queries, ec);
-
+    // Under the main loop the write waits for the flush after the key's
+    // frame. (In this test: the file is shared by every test process.)
     portable = false;
+    focused_field = &query_field;
+    fs::remove(queries, ec);
     saved_list_writes_deferred = true;
     set_field(&query_field, "ne");
     set_single_cursor(2, 2);
@@ -115,7 +104,9 @@ TEST_F(FieldChangesTest, UnderTheMainLoopTheListFileIsWrittenAtTheFlushAfterTheF
     saved_list_writes_deferred = false;
 
     fs::remove(queries, ec);
+    fs::remove(paths, ec);
     if (old_queries) { std::ofstream(queries, std::ios::binary) << *old_queries; }
+    if (old_paths) { std::ofstream(paths, std::ios::binary) << *old_paths; }
 }
 
 TEST_F(FieldChangesTest, MarksFollowTheTextAfterEditsAndTab) {
