@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/command_line.h"
+#include "app/frame_pacing.h"
 #include "config/portable.h"
 #include "config/remembered_state.h"
 #include "config/saved_lists.h"
@@ -111,35 +112,27 @@ i32 main_init(void) {
     return run_main_loop(the_window);
 }
 
-// How long a frame may wait for the first results of a search that its input
-// asked for: a quarter of the frame period. A quick search's first hits then
-// show in the key's own frame; a slow one delays the key's echo by at most
-// this much.
-static i64 first_results_wait_us(void) { return frame_period_us / 4; }
-
 static bool pointer_inside(const Window *window) {
     i64 px = key_states[KEY_POINTER].x, py = key_states[KEY_POINTER].y;
     return px >= window->client_x && px < window->client_x + window->client_width && py >= window->client_y &&
            py < window->client_y + window->client_height;
 }
 
-// One frame per iteration, at most one per frame period and none when
-// nothing changed. Between frames the loop sleeps in os_wait_for_input until
-// input arrives, the search side wakes it (notify_interface), or the period
-// ends; input is pumped as soon as it arrives, so a key starts its search
-// at once, even when its frame has to wait for the period to end.
+// One frame per iteration, paced by frame_pacing_step. Between frames the
+// loop sleeps in os_wait_for_input until input arrives, the search side wakes
+// it (notify_interface), or the time is up; input is pumped as soon as it
+// arrives, so a key starts its search at once, even when its frame has to
+// wait for the period to end.
 i32 run_main_loop(Window *window) {
     saved_list_writes_deferred = true;
-    u64 last_draw = 0;
-    bool drawn = false;
+    FramePacing pacing = frame_pacing_make(frame_period_us);
+    u64 loop_start = os_now_ticks();
     u64 seen_raised = search_requests_raised.load();
     for (;;) {
         arena_reset(&frame_arena);
         // Key edges last until the frame that can act on them is drawn.
         end_input_frame();
         i32 messages = 0;
-        bool holding = false;  // waiting for the first results of a request
-        u64 hold_start = 0, hold_after_request = 0;
         for (;;) {
             u64 request_before = search_status.request.load();
             messages += os_pump_messages();
@@ -148,33 +141,20 @@ i32 run_main_loop(Window *window) {
                 return 0;
             }
             if (pointer_inside(window)) os_set_cursor(1);
-            u64 now = os_now_ticks();
             u64 raised = search_requests_raised.load();
-            if (raised != seen_raised) {
-                seen_raised = raised;
-                if (!holding) {
-                    holding = true;
-                    hold_start = now;
-                    hold_after_request = request_before;
-                }
+            bool newly_raised = raised != seen_raised;
+            seen_raised = raised;
+            i64 now_us = (i64)os_ticks_to_us(os_now_ticks() - loop_start);
+            PacingStep step = frame_pacing_step(&pacing, now_us, messages > 0 || redraw_requested.load(),
+                                                newly_raised, request_before, interface_woken_request.load());
+            if (step.draw) {
+                frame_pacing_drawn(&pacing, now_us);
+                break;
             }
-            i64 held_us = holding ? (i64)os_ticks_to_us(now - hold_start) : 0;
-            if (holding && (interface_woken_request.load() > hold_after_request || held_us >= first_results_wait_us()))
-                holding = false;
-            bool dirty = messages > 0 || redraw_requested.load();
-            i64 since_draw = drawn ? (i64)os_ticks_to_us(now - last_draw) : frame_period_us;
-            i64 wait_us = frame_period_us;
-            if (dirty) {
-                wait_us = frame_period_us - since_draw;
-                if (holding && first_results_wait_us() - held_us > wait_us) wait_us = first_results_wait_us() - held_us;
-                if (wait_us <= 0) break;
-            }
-            os_wait_for_input((u64)wait_us);
+            os_wait_for_input((u64)step.wait_us);
         }
         // A request raised while the frame is being built stays for the next.
         redraw_requested = false;
-        last_draw = os_now_ticks();
-        drawn = true;
         draw_frame(window);
         flush_saved_lists();
     }
