@@ -232,3 +232,15 @@ Str os_clipboard_get_text(void);
 // and checks them; nothing here reads a font file.
 typedef bool (*FontFileFn)(void *context, Str path);
 void os_font_files_for_code_point(u32 code, FontFileFn fn, void *context);
+
+// ---- Waking the interface thread ------------------------------------------
+// The main loop's wait: window-system input, a wake from another thread, or
+// the end of its time, whichever comes first. os_wake_interface may be
+// called from any thread; a wake that finds nobody waiting is kept for the
+// next wait, and several make one.
+enum { OS_WAIT_INPUT = 1, OS_WAIT_WAKE = 2 };
+void os_wake_interface(void);
+// Interface thread. Returns OS_WAIT_INPUT when window-system input is
+// waiting to be pumped, OS_WAIT_WAKE when a wake arrived (consuming it),
+// both or 0 when the time ran out.
+u32 os_wait_for_input(u64 timeout_us);
