@@ -68,7 +68,9 @@ TEST_F(SavedListsTest, PathsFileTable) {
         {"blank first line is skipped, next is an entry", "\r\n/a\n/b", "", {"/a/", "/b/"}},
         {"spaces-only first line", "   \t \n/a", "", {"/a/"}},
         {"quotes and tabs become spaces", "/q\n\"/my\tdir/\"\n", "/q/", {"/my dir/"}},
-        {"root and slash-only lines", "/\n//\n/r", "", {"/r/"}},
+        // The root survives: a field holding "/" is saved as "/" and comes
+        // back; a starred "/" stays an entry.
+        {"root and slash-only lines", "/\n//\n/r\n \"/\" \r", "/", {"/", "/r/", "/"}},
         {"duplicates are kept", "/f\n/d\n/d\n", "/f/", {"/d/", "/d/"}},
         {"leading spaces go", "  /lead  \n   /e/  ", "/lead/", {"/e/"}},
         {"no line break at all", "/only", "/only/", {}},
@@ -270,6 +272,7 @@ TEST_F(SavedListsTest, HostileFilesGiveCleanEntries) {
         read_text(&saved_paths, t);
         read_text(&saved_queries, t);
         for (const std::string &e : entries(saved_paths)) {
+            if (e == "/") continue;  // the root
             ASSERT_GE(e.size(), 2u);
             EXPECT_EQ(e.back(), '/');
             EXPECT_NE(e[e.size() - 2], '/');
