@@ -12,7 +12,7 @@ i32 font_baseline_px(i32 px, i32 line_px) {
     i32 descender = (i16)(hhea[6] << 8 | hhea[7]);
     if (ascender - descender <= 0) return 0;
     i64 span = ascender - descender;
-    i64 ascent = ((i64)ascender * px + span - 1) / span;
+    i64 ascent = ((i64)ascender * px + span / 2) / span;  // nearest
     i32 extra = line_px - px;
     return (i32)ascent + (extra > 0 ? (extra + 1) / 2 : extra / 2);
 }

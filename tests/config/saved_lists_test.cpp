@@ -286,3 +286,38 @@ TEST_F(SavedListsTest, HostileFilesGiveCleanEntries) {
         }
     }
 }
+
+TEST_F(SavedListsTest, RootAndByteOrderMarkSurviveARestart) {
+    TempDir d;
+    std::string dir = d.path();
+    Str folder = to_str(dir);
+    // The field holding the root, and a starred root among the entries.
+    strbuf_set(&path_field, STR_LIT("/"));
+    add(&saved_paths, "/");
+    add(&saved_paths, "/srv/");
+    save_saved_list_in(folder, &saved_paths);
+    EXPECT_EQ(read_file_text(d.path() + "saved_paths.txt"), "/\r\n/\r\n/srv/");
+    SetUp();
+    load_saved_list_in(folder, &saved_paths);
+    EXPECT_EQ(field_text(path_field), "/");
+    EXPECT_EQ(entries(saved_paths), (std::vector<std::string>{"/", "/srv/"}));
+    refresh_saved_marks(&path_field);
+    EXPECT_TRUE(path_is_saved);
+
+    // Files a Windows editor saved with a UTF-8 byte-order mark: the first
+    // line is still the field's, and no entry gets the mark's bytes.
+    SetUp();
+    d.write("saved_paths.txt", "\xEF\xBB\xBF/home/u\r\n/a\r\n");
+    d.write("saved_queries.txt", "\xEF\xBB\xBFneedle\r\nTODO");
+    load_saved_list_in(folder, &saved_paths);
+    load_saved_list_in(folder, &saved_queries);
+    EXPECT_EQ(field_text(path_field), "/home/u/");
+    EXPECT_EQ(field_text(query_field), "needle");
+    EXPECT_EQ(entries(saved_paths), (std::vector<std::string>{"/a/"}));
+    EXPECT_EQ(entries(saved_queries), (std::vector<std::string>{"TODO"}));
+    // A mark alone on the first line leaves it blank: the next is an entry.
+    SetUp();
+    read_text(&saved_queries, "\xEF\xBB\xBF\r\nx");
+    EXPECT_EQ(field_text(query_field), "");
+    EXPECT_EQ(entries(saved_queries), (std::vector<std::string>{"x"}));
+}

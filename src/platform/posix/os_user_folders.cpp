@@ -22,6 +22,7 @@ Str xdg_user_folder(const char *xdg_value, const char *home, const char *home_de
         add(&b, xdg_value);
     } else if (home && home[0] == '/') {
         add(&b, home);
+        while (b.len && b.data[b.len - 1] == '/') b.len--;
         add(&b, "/");
         add(&b, home_default);
     } else {
