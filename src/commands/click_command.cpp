@@ -63,7 +63,11 @@ void click_command_args(Str command_template, const SearchFile *file, const Sear
         expand_click_command((StrBuf *)array_at(args, sizeof(StrBuf), a), file, hit, true);
 }
 
+#ifdef _WIN32
+ClickLaunchers click_launchers = {os_run_command, nullptr, os_shell_open};  // no argv starts on Windows
+#else
 ClickLaunchers click_launchers = {os_run_command, os_run_argv, os_shell_open};
+#endif
 
 // The clicked file as one path: its folder always ends with "/".
 static void open_with_desktop(const SearchFile *file, Str program) {

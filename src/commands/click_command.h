@@ -32,7 +32,7 @@ void run_click_command(const SearchFile *file, const SearchHit *hit);
 // recorders here).
 struct ClickLaunchers {
     bool (*run_command)(Str command_line);
-    bool (*run_argv)(const Str *args, u32 count);
+    bool (*run_argv)(const Str *args, u32 count);  // POSIX only
     void (*shell_open)(Str path);
 };
 extern ClickLaunchers click_launchers;
