@@ -38,6 +38,9 @@ void os_shell_open(Str path) {
     SHELLEXECUTEINFOW info;
     memset(&info, 0, sizeof(info));
     info.cbSize = sizeof(info);
+    // Failure is not reported: no message box about a missing file or a
+    // type without a program, which would also block the interface.
+    info.fMask = SEE_MASK_FLAG_NO_UI;
     info.lpVerb = L"open";
     info.lpFile = wide;
     info.nShow = SW_SHOWNORMAL;
