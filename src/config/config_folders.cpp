@@ -1,5 +1,6 @@
 #include "config/config_folders.h"
 
+#include "config/portable.h"
 #include "core/text.h"
 #include "platform/os.h"
 
@@ -37,6 +38,8 @@ bool prepare_state_folder(void) {
 }
 
 Str settings_home_folder(void) {
+    // A portable copy makes no folder and has no settings of its own.
+    if (portable) return os_exe_folder();
     const ConfigFolders &f = config_folders();
     if (!f.beside_executable_settings) os_make_folders(f.settings);
     return f.settings;

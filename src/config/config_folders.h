@@ -27,7 +27,8 @@ const ConfigFolders &config_folders(void);
 // true when it exists. Savers call it before each write (cheap once made).
 bool prepare_state_folder(void);
 // The folder to show the user as the home of settings.txt, made when it is
-// the user's and missing, so the file browser has something to open.
+// the user's and missing, so the file browser has something to open; the
+// executable's folder in portable mode, which makes nothing.
 Str settings_home_folder(void);
 
 // Tests point the program's files at folders of their own.

@@ -74,8 +74,12 @@ shift
 printf '%s\n' "$@" >"$out.tmp" && mv "$out.tmp" "$out"
 EOS
 chmod 755 "$work/record.sh"
-printf '\xEF\xBB\xBFleft_click_cmd %s %s {trwx_file_name} {trwx_row}\n' "$work/record.sh" "$work/clicks/left.txt" \
-    >"$config/trawlix/settings.txt"
+# xdg-open is played by a script that logs what it was asked to open.
+mkdir -p "$work/bin"
+printf '#!/usr/bin/env bash\nprintf "%%s\\n" "$@" >>"%s"\n' "$work/clicks/xdg-open.log" >"$work/bin/xdg-open"
+chmod 755 "$work/bin" "$work/bin/xdg-open"
+printf '\xEF\xBB\xBFleft_click_cmd %s %s {trwx_file_name} {trwx_row}\nright_click_cmd no-such-editor-zz {trwx_file_name}\n' \
+    "$work/record.sh" "$work/clicks/left.txt" >"$config/trawlix/settings.txt"
 
 run_as=()
 if [ "$(id -u)" = 0 ]; then
@@ -90,11 +94,13 @@ hide_fonts=""
 if [ "$(id -u)" = 0 ] && unshare -m true 2>/dev/null; then
     hide_fonts=yes
 fi
-launch() { # folder, file name, arguments
+start_folder=$work
+launch() { # folder, file name, arguments; started in start_folder
     local dir=$1 exe=$2
     shift 2
+    cd "$start_folder" || return 1
     local env_line=(env -i HOME="$home" XDG_CONFIG_HOME="$config" XDG_STATE_HOME="$state" DISPLAY="$DISPLAY"
-        PATH=/usr/bin:/bin)
+        PATH="$work/bin:/usr/bin:/bin")
     if [ -n "$hide_fonts" ]; then
         # A mount namespace of its own in which the system's fonts are gone.
         unshare -m bash -c 'mount -t tmpfs none /usr/share/fonts && exec "$@"' hide \
@@ -103,6 +109,7 @@ launch() { # folder, file name, arguments
         "${run_as[@]}" "${env_line[@]}" "$dir/$exe" "$@" >"$work/app.log" 2>&1 &
     fi
     app_pid=$!
+    cd - >/dev/null
 }
 stop_app() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
@@ -119,6 +126,9 @@ check "the installed program draws its hit${hide_fonts:+ (system fonts hidden: t
 click 1 300 "$(list_row_y 1)"
 check "settings.txt is read from \$XDG_CONFIG_HOME/trawlix (byte-order mark and all)" \
     wait_for 10 'test "$(paste -sd" " "$work/clicks/left.txt" 2>/dev/null)" = "one.txt 2"'
+click 3 300 "$(list_row_y 1)"
+check "a click command whose program is missing opens the file with xdg-open" \
+    wait_for 10 'grep -qx "$tree/sub/one.txt" "$work/clicks/xdg-open.log" 2>/dev/null'
 key ctrl+a
 type_text "needle"
 check "the saved queries go to \$XDG_STATE_HOME/trawlix, made on the first save" \
@@ -126,9 +136,13 @@ check "the saved queries go to \$XDG_STATE_HOME/trawlix, made on the first save"
 xdotool windowmove "$wid" 40 30
 check "remember.state goes there too" wait_for 5 'test "$(stat -c %s "$state/trawlix/remember.state" 2>/dev/null)" = 24'
 stop_app
-# The folder again on the command line, the query from the saved list.
-start_app "$tree" || exit 1
-check "after a restart the query comes back from the state folder" wait_for 15 'test "$(hit_rows)" -eq 1'
+# Started inside the tree with "." for the folder (taken against the current
+# folder), the query from the saved list.
+start_folder=$tree
+start_app . || exit 1
+start_folder=$work
+check "after a restart the query comes back from the state folder; \".\" is the current folder" \
+    wait_for 15 'test "$(hit_rows)" -eq 1'
 stop_app
 check "nothing was written beside the installed program" test "$(listing "$usr/bin")" = "$bin_before"
 check "nothing but settings.txt in the configuration folder" test "$(listing "$config")" = ". ./trawlix ./trawlix/settings.txt "
