@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "config/config_folders.h"
 #include "platform/os.h"
 #include "test_support.h"
@@ -44,8 +46,8 @@ TEST(ConfigFolders, StateFolderIsMadeOnTheFirstSave) {
     EXPECT_EQ(stat(state.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_TRUE(os_folder_is_writable(to_str(state)));
-    // A probe leaves nothing behind.
-    EXPECT_TRUE(read_file_text(state + ".trawlix-probe").empty());
+    // The probe leaves nothing behind.
+    EXPECT_TRUE(std::filesystem::is_empty(state));
     set_config_folders(choose_config_folders(os_exe_folder(), false, true, Str{}, Str{}));
 }
 

@@ -46,8 +46,13 @@ bool os_folder_is_writable(Str folder) {
     u64 n = wcslen(wide);
     if (n + 32 > WIN32_PATH_UNITS) return false;
     if (wide[n - 1] != L'/' && wide[n - 1] != L'\\') wide[n++] = L'\\';
-    const wchar_t *probe = L".trawlix-probe";
+    // Named for the process, so two copies starting at once do not meet.
+    const wchar_t *probe = L".trawlix-probe-";
     for (u64 i = 0; probe[i]; i++) wide[n++] = probe[i];
+    wchar_t digits[16];
+    u32 nd = 0;
+    for (DWORD pid = GetCurrentProcessId(); nd == 0 || pid; pid /= 10) digits[nd++] = (wchar_t)(L'0' + pid % 10);
+    while (nd) wide[n++] = digits[--nd];
     wide[n] = 0;
     // The folder's read-only attribute means nothing for new files; only
     // making one tells whether the system lets us.
