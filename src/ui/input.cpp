@@ -1,6 +1,7 @@
 #include "ui/input.h"
 
 #include "app/app_state.h"
+#include "config/config_folders.h"
 #include "config/portable.h"
 #include "config/remembered_state.h"
 #include "config/saved_lists.h"
@@ -165,8 +166,8 @@ void on_input_event(InputEvent *event) {
             break;
         }
         pass_to_field(event);
-        // The executable's folder holds the settings and the remembered files.
-        if (event->key == VK_ESCAPE && event->action == ACTION_PRESSED) input_effects.shell_open(os_exe_folder());
+        // The folder of settings.txt: beside the executable, or the user's.
+        if (event->key == VK_ESCAPE && event->action == ACTION_PRESSED) input_effects.shell_open(settings_home_folder());
         break;
     case EVENT_CHARACTER:
         // The Escape key's own character (27) is not text: Escape opens the
