@@ -154,17 +154,17 @@ void on_input_event(InputEvent *event) {
         scroll_results(window, event->wheel);
         break;
     case EVENT_KEY:
-        if (event->key == VK_RETURN && event->action == ACTION_PRESSED) {
+        if (event->key == KEY_ENTER && event->action == ACTION_PRESSED) {
             accept_first_suggestion();
             break;
         }
-        if (event->key == VK_TAB && event->action == ACTION_PRESSED) {
+        if (event->key == KEY_TAB && event->action == ACTION_PRESSED) {
             switch_focus();
             break;
         }
         pass_to_field(event);
         // The executable's folder holds the settings and the remembered files.
-        if (event->key == VK_ESCAPE && event->action == ACTION_PRESSED) input_effects.shell_open(os_exe_folder());
+        if (event->key == KEY_ESCAPE && event->action == ACTION_PRESSED) input_effects.shell_open(os_exe_folder());
         break;
     case EVENT_CHARACTER:
         // The Escape key's own character (27) is not text: Escape opens the

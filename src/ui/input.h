@@ -8,9 +8,6 @@
 
 enum { KEY_PRESSED = 1, KEY_REPEATED = 2, KEY_RELEASED = 4, KEY_DOWN = 8 };
 enum { KEY_COUNT = 500, KEY_POINTER = 264 };
-enum { VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18,
-       VK_ESCAPE = 27, VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39,
-       VK_DOWN = 40, VK_DELETE = 46 };
 
 struct KeyState {
     u8 flags;  // KEY_PRESSED, KEY_REPEATED, KEY_RELEASED: edges of this frame; KEY_DOWN: level

@@ -293,7 +293,7 @@ static bool key_is_down(u16 key) { return (key_states[key].flags & KEY_DOWN) != 
 
 bool field_key_event(TextField *field, InputEvent *event) {
     if (!field) return false;
-    bool shift = key_is_down(VK_SHIFT), ctrl = key_is_down(VK_CONTROL), alt = key_is_down(VK_MENU);
+    bool shift = key_is_down(KEY_SHIFT), ctrl = key_is_down(KEY_CONTROL), alt = key_is_down(KEY_ALT);
     if (event->type == EVENT_CHARACTER) {
         // Ctrl+letter is a shortcut, not text; AltGr (Ctrl with Alt) types.
         if (ctrl && !alt) return false;
@@ -304,7 +304,7 @@ bool field_key_event(TextField *field, InputEvent *event) {
     }
     if (event->type != EVENT_KEY) return false;
     if (event->action == ACTION_RELEASED) {
-        if (event->key == VK_SHIFT && cursor_list.count > 0) merge_cursors();
+        if (event->key == KEY_SHIFT && cursor_list.count > 0) merge_cursors();
         return false;
     }
     // The letter shortcuts want Ctrl alone: AltGr+A, +C, +X or +V types a
@@ -312,13 +312,13 @@ bool field_key_event(TextField *field, InputEvent *event) {
     bool shortcut = ctrl && !alt;
     i32 len = text_length(field);
     switch (event->key) {
-    case VK_LEFT:
+    case KEY_ARROW_LEFT:
         move_cursors(field, MOVE_LEFT, ctrl, shift);
         return false;
-    case VK_RIGHT:
+    case KEY_ARROW_RIGHT:
         move_cursors(field, MOVE_RIGHT, ctrl, shift);
         return false;
-    case VK_HOME:
+    case KEY_HOME:
         if (cursor_list.count == 0) return false;
         if (shift) {
             i32 anchor = 0;
@@ -329,7 +329,7 @@ bool field_key_event(TextField *field, InputEvent *event) {
             set_single_cursor(0, 0);
         }
         return false;
-    case VK_END:
+    case KEY_END:
         if (cursor_list.count == 0) return false;
         if (shift) {
             i32 anchor = len;
@@ -340,10 +340,10 @@ bool field_key_event(TextField *field, InputEvent *event) {
             set_single_cursor(len, len);
         }
         return false;
-    case VK_BACK:
+    case KEY_BACKSPACE:
         delete_at_cursors(field, false, ctrl);
         return true;
-    case VK_DELETE:
+    case KEY_DELETE:
         delete_at_cursors(field, true, ctrl);
         return true;
     case 'A':

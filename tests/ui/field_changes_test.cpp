@@ -38,7 +38,7 @@ TEST_F(FieldChangesTest, ThePathIsCleanedAsItIsTypedAndTheCursorsFollow) {
         set_cursors(c.cursors);
         recorded.has_clipboard = true;
         recorded.clipboard = c.typed;
-        chord({VK_CONTROL}, 'V');
+        chord({KEY_CONTROL}, 'V');
         EXPECT_EQ(text_of(path_field), c.after);
         EXPECT_EQ(cursors(), c.after_cursors);
         // Typed one character at a time gives the same text.
@@ -66,12 +66,12 @@ TEST_F(FieldChangesTest, EveryChangeRewritesTheFieldsSavedListUnlessPortable) {
     set_single_cursor(2, 2);
     type_text("ed");
     EXPECT_EQ(read_file_text(queries), "need");
-    tap(VK_BACK);
+    tap(KEY_BACKSPACE);
     EXPECT_EQ(read_file_text(queries), "nee");
     EXPECT_FALSE(fs::exists(paths)) << "only the focused field's list is written";
     // Moves change nothing and write nothing.
     fs::remove(queries, ec);
-    tap(VK_LEFT);
+    tap(KEY_ARROW_LEFT);
     EXPECT_FALSE(fs::exists(queries));
 
     focused_field = &path_field;
@@ -104,13 +104,13 @@ TEST_F(FieldChangesTest, MarksFollowTheTextAfterEditsAndTab) {
     query_is_saved = false;
     type_text("o");
     EXPECT_TRUE(query_is_saved);
-    tap(VK_BACK);
+    tap(KEY_BACKSPACE);
     EXPECT_FALSE(query_is_saved);
 
     focused_field = &path_field;
     set_field(&path_field, "/home//");
     path_is_saved = false;
-    press(VK_TAB);
+    press(KEY_TAB);
     EXPECT_EQ(text_of(path_field), "/home/");
     EXPECT_TRUE(path_is_saved);
     clear_saved_list(&saved_paths);
