@@ -62,7 +62,8 @@ void click_command_args(Str command_template, const SearchFile *file, const Sear
         expand_click_command((StrBuf *)array_at(args, sizeof(StrBuf), a), file, hit, true);
 }
 
-void run_click_command(const SearchFile *file, const SearchHit *hit) {
+void run_click_command(Str command_template, const SearchFile *file, const SearchHit *hit) {
+    strbuf_set(&command_buffer, command_template);
     if (command_buffer.len == 0 || !file || !hit) return;
 #ifdef _WIN32
     expand_click_command(&command_buffer, file, hit, false);

@@ -79,11 +79,18 @@ struct DriveCallback {
 void os_list_drives(DriveCallback callback);
 
 bool os_path_exists(Str path);
+// True when the path names a folder (a link to one counts).
+bool os_folder_exists(Str path);
 
 // ---- The running program ------------------------------------------------
 Str os_exe_folder(void);   // ends with exactly one slash
 Str os_exe_name(void);     // file name without folder
 Str os_command_line(void); // the whole command line, program included
+// The user's home folder and the folder the program was started in, each
+// with slashes and exactly one trailing slash, read once; empty when the
+// system does not say.
+Str os_home_folder(void);
+Str os_start_folder(void);
 
 // ---- Threads, the lock, time --------------------------------------------
 struct OsThread;

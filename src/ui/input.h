@@ -22,6 +22,8 @@ extern DynArray changed_keys;
 enum { CHANGED_KEYS_CAP = 32 };
 
 void on_input_event(InputEvent *event);
+// The last left press completed a double click (the platform's rule).
+extern bool left_press_was_double;
 // Marks a key released in this frame (the press edge of this frame stays).
 void release_key(u16 key);
 // Clears the edges of the keys that changed since the last call.
@@ -37,6 +39,11 @@ struct InputEffects {
     void (*accept_suggestion)(Str text);  // Enter in the path field
 };
 extern InputEffects input_effects;
+
+// Scrolls what the wheel is over: the open saved-list popup, the folder
+// suggestions while the path field has the focus, else the result list,
+// which stops with its last record on the bottom row.
+void scroll_by_wheel(Window *window, i32 wheel);
 
 // Result rows one wheel step scrolls for a client height: a fifth of the
 // height in lines, at least 1.

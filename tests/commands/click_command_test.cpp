@@ -153,11 +153,10 @@ TEST(ClickCommand, OrdinaryNamesGiveExactlyTheWholeLineExpansion) {
 
 TEST(ClickCommand, EmptyBufferOrMissingHitStartsNothing) {
     Hit h = make_hit("/", "x");
-    strbuf_set(&command_buffer, STR_LIT(""));
-    run_click_command(&h.file, &h.hit);
-    strbuf_set(&command_buffer, STR_LIT("trawlix-no-such-program {trwx_row}"));
-    run_click_command(nullptr, &h.hit);
-    run_click_command(&h.file, nullptr);
-    run_click_command(&h.file, &h.hit);  // a program that cannot be found: nothing happens
-    strbuf_set(&command_buffer, STR_LIT(""));
+    run_click_command(STR_LIT(""), &h.file, &h.hit);
+    EXPECT_EQ(command_buffer.len, 0u);
+    Str missing = STR_LIT("trawlix-no-such-program {trwx_row}");
+    run_click_command(missing, nullptr, &h.hit);
+    run_click_command(missing, &h.file, nullptr);
+    run_click_command(missing, &h.file, &h.hit);  // a program that cannot be found: nothing happens
 }

@@ -85,8 +85,8 @@ TEST_F(ClipboardOpsTest, PasteGivesEveryCursorTheWholeText) {
     const Case cases[] = {
         {"abcdef", {{1, 4}}, "XY", "aXYef", {{3, 3}}, true},  // the selection goes, the caret ends after
         {"ab", {{2, 2}}, "\xC3\xA9", "ab\xC3\xA9", {{4, 4}}, true},
-        {"ab", {{0, 0}}, "two\nlines", "two\nlinesab", {{9, 9}}, true},  // the LF stays
-        {"ab", {{1, 1}}, "\t\r\x1B", "a\t\r\x1B" "b", {{4, 4}}, true},
+        {"ab", {{0, 0}}, "two\nlines", "two linesab", {{9, 9}}, true},  // lines joined by a space
+        {"ab", {{1, 1}}, "\t\r\x1B", "a\t \x1B" "b", {{4, 4}}, true},  // a lone CR is a break too
         {"abcdef", {{1, 1}, {4, 5}}, "--", "a--bcd--f", {{3, 3}, {8, 8}}, true},
         {"abcdef", {{4, 5}, {1, 1}}, "--", "a--bcd--f", {{8, 8}, {3, 3}}, true},
         {"abc", {{1, 2}}, "", "abc", {{1, 2}}, false},

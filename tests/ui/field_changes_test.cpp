@@ -28,7 +28,7 @@ TEST_F(FieldChangesTest, ThePathIsCleanedAsItIsTypedAndTheCursorsFollow) {
         {"/home", {{5, 5}}, "\"", "/home ", {{6, 6}}},           // a quote becomes a space, kept at the end
         {"", {{0, 0}}, "\"/srv/data\"", "/srv/data ", {{10, 10}}},  // the opening quote vanishes
         {"abc", {{0, 0}}, "  x", "xabc", {{1, 1}}},               // the cursor stays after the x
-        {"abc", {{0, 3}}, "\t\r\n/p", "/p", {{2, 2}}},
+        {"abc", {{0, 3}}, "\t\r\n/p", "/p", {{2, 2}}},          // the first line that holds something
         {"/a", {{2, 2}}, "\\b\"c", "/a/b c", {{6, 6}}},
     };
     for (const Case &c : cases) {

@@ -84,8 +84,8 @@ TEST_F(FrameEventsTest, LeavingThePathFieldByClickGivesItItsSlash) {
         set_field(&query_field, "q");
         MemoryWindow w(500, 300, 96);
         frame(w, [&] {
-            pointer_to(w, 100, 40);
-            button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 100, 40);
+            pointer_to(w, 10, 40);  // the label: the whole text
+            button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 10, 40);
         });
         EXPECT_EQ(field_text(path_field), c.after) << c.path;
         EXPECT_EQ(focused_field.load(), &query_field);

@@ -112,7 +112,7 @@ TEST_F(InputTest, CodesOutsideTheTableAreIgnored) {
     for (int i = 0; i < KEY_COUNT; i++) ASSERT_EQ(flags((u16)i), 0);
 }
 
-TEST_F(InputTest, WheelScrollsByAFifthOfTheHeightAndStopsAtTheTop) {
+TEST_F(InputTest, WheelScrollsByAFifthOfTheHeightAndStopsAtBothEnds) {
     Window window{};
     struct Case {
         i64 height;
@@ -132,8 +132,19 @@ TEST_F(InputTest, WheelScrollsByAFifthOfTheHeightAndStopsAtTheTop) {
         {599, 15, 0, -1, 7},    // 7.98 truncated
         {900, 23, 0, -1, 7},    // 144 DPI: 900 * 0.2 / 23 = 7.8
         {600, 0, 2, -1, 3},     // no line height: one row, no division by zero
-        {600, 15, 1000000, -1, 1000008},  // no upper bound
+        {600, 15, 1965, -1, 1971},  // stops with the last record on the bottom row
+        {600, 15, 1971, -1, 1971},
+        {600, 15, 5000, 1, 1971},   // from past the end (records shrank) back to the bound
     };
+    // 2,000 records shown 30 at a time: the last one is on the bottom row at
+    // scroll 1971 (the header drawn above a hit takes a row).
+    SearchFile f{STR_LIT("/some/"), STR_LIT("file.txt")};
+    array_push(&file_store, sizeof(SearchFile), &f);
+    for (i32 i = 0; i < 2000; i++) {
+        SearchHit h{i == 0, 0, i, 1, 0, STR_LIT("text")};
+        array_push(&hit_store, sizeof(SearchHit), &h);
+    }
+    list_rows_shown = 30;
     i32 saved_line_height = line_height_px;
     for (const Case &c : cases) {
         window.client_height = c.height;
@@ -163,7 +174,7 @@ TEST_F(InputTest, TabFromThePathEndsItWithOneSlashAndSelectsTheQuery) {
         set_field(&query_field, "needle");
         focused_field = &path_field;
         set_single_cursor(1, 1);
-        push_str(&matching_suggestion_store, "lib");
+        // No completion shown (only another folder): Tab moves the focus.
         push_str(&other_suggestion_store, "src");
         hit_store.count = 3;
         redraw_requested = search_requested = false;
@@ -172,7 +183,6 @@ TEST_F(InputTest, TabFromThePathEndsItWithOneSlashAndSelectsTheQuery) {
         EXPECT_EQ(text_of(path_field), c.after);
         EXPECT_EQ(focused_field.load(), &query_field);
         EXPECT_EQ(cursors(), std::vector<Cursor>({{0, 6}}));
-        EXPECT_EQ(matching_suggestion_store.count, 0);
         EXPECT_EQ(other_suggestion_store.count, 0);
         EXPECT_EQ(hit_store.count, 0);
         EXPECT_TRUE(redraw_requested);
@@ -345,7 +355,7 @@ TEST_F(InputTest, OtherEventsChangeNothing) {
     set_field(&query_field, "keep");
     set_single_cursor(0, 4);
     Window window{};
-    const u8 types[] = {EVENT_FOCUS, EVENT_FILES_DROPPED, EVENT_CLOSED, EVENT_PAINT, 8, 0, 200};
+    const u8 types[] = {EVENT_FOCUS, EVENT_CLOSED, EVENT_PAINT, 8, 0, 200};
     for (u8 type : types) {
         InputEvent e{};
         e.type = type;
