@@ -200,6 +200,13 @@ void on_input_event(InputEvent *event) {
         scroll_by_wheel(window, event->wheel);
         break;
     case EVENT_KEY:
+        // Escape with the popup open only closes it.
+        if (event->key == KEY_ESCAPE && event->action == ACTION_PRESSED && saved_list_open) {
+            saved_list_open = false;
+            redraw_requested = true;
+            break;
+        }
+        if (!saved_list_open && list_key_event(event)) break;
         if (event->key == KEY_ENTER && event->action == ACTION_PRESSED) {
             accept_first_suggestion();
             break;
