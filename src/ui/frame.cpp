@@ -123,6 +123,7 @@ static void empty_suggestions_locked(void) {
 }
 
 void go_up_one_folder(void) {
+    field_history_record(&path_field);
     os_lock_enter(&results_lock);
     empty_suggestions_locked();
     u64 n = path_field.len;
@@ -139,6 +140,7 @@ void go_up_one_folder(void) {
 }
 
 void apply_suggestion(Str text) {
+    field_history_record(&path_field);
     os_lock_enter(&results_lock);
     // The suggestion lives in the search thread's arena, which stays put
     // while the lock is held; copy it before the stores are emptied.

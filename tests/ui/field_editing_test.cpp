@@ -146,6 +146,10 @@ TEST_F(FieldEditingTest, TabWithTheRealSuggestionRuleCompletesThePath) {
     EXPECT_EQ(focused_field.load(), &path_field);
     EXPECT_EQ(cursors(), std::vector<Cursor>({{13, 13}}));
     EXPECT_TRUE(search_requested);
+    // Ctrl+Z gives the typed part back.
+    chord({KEY_CONTROL}, KEY_Z);
+    EXPECT_EQ(text_of(path_field), "/usr/in");
+    EXPECT_EQ(cursors(), std::vector<Cursor>({{7, 7}}));
 }
 
 TEST_F(FieldEditingTest, EscapeWithThePopupOpenOnlyClosesIt) {
