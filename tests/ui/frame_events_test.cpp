@@ -251,4 +251,33 @@ TEST_F(FrameEventsTest, ADroppedFolderOrFilesFolderIsSearched) {
     EXPECT_EQ(field_text(path_field), "/elsewhere/");
 }
 
+TEST_F(FrameEventsTest, TheWheelScrollsTheSuggestionsThatDoNotFit) {
+    static char names[30][4];
+    for (int i = 0; i < 30; i++) {
+        snprintf(names[i], sizeof(names[i]), "s%02d", i);
+        fill_suggestion(&other_suggestion_store, str_cstr(names[i]));
+    }
+    focused_field = &path_field;
+    set_field(&path_field, "/p/");
+    MemoryWindow w(500, 300, 96);
+    // The "<-" row at 58, suggestions from 78: 11 fit, so 19 is the last start.
+    for (int i = 0; i < 10; i++) {
+        frame(w, [&] {
+            pointer_to(w, 100, 150);
+            InputEvent e{};
+            e.type = EVENT_WHEEL;
+            e.window = &w.window;
+            e.wheel = -1;
+            on_input_event(&e);
+        });
+    }
+    EXPECT_EQ(suggestion_scroll, 19);
+    EXPECT_EQ(result_scroll.load(), 0);
+    frame(w, [&] {
+        pointer_to(w, 100, 78 + 5);
+        button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 100, 78 + 5);
+    });
+    EXPECT_EQ(field_text(path_field), "/p/s19/");
+}
+
 }  // namespace
