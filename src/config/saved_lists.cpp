@@ -140,6 +140,24 @@ void save_saved_list(DynArray *list) {
     save_saved_list_in(os_exe_folder(), list);
 }
 
+bool saved_list_writes_deferred = false;
+static bool paths_pending, queries_pending;
+
+void save_saved_list_soon(DynArray *list) {
+    if (!saved_list_writes_deferred) {
+        save_saved_list(list);
+        return;
+    }
+    if (list == &saved_paths) paths_pending = true;
+    else if (list == &saved_queries) queries_pending = true;
+}
+
+void flush_saved_lists(void) {
+    if (paths_pending) save_saved_list(&saved_paths);
+    if (queries_pending) save_saved_list(&saved_queries);
+    paths_pending = queries_pending = false;
+}
+
 static bool list_holds(const DynArray *list, Str text) {
     for (i64 i = 0; i < list->count; i++) {
         const SavedItem *item = (const SavedItem *)array_at(list, sizeof(SavedItem), i);

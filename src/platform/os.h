@@ -244,3 +244,25 @@ void os_clipboard_set_text(Str text);
 // UTF-8, NUL-terminated, in a heap block the caller frees with os_free;
 // length 0 and null data when there is no text.
 Str os_clipboard_get_text(void);
+
+// ---- Fonts --------------------------------------------------------------
+// Installed font files that may hold a glyph for the code point, best first,
+// each as a UTF-8 path with slashes, valid only during the call; return
+// false to stop. Linux: the font fontconfig names for the code point, when
+// its character set has it. Windows: fonts present on every Windows 10 and
+// 11, from the Fonts folder, the same list for every code. The caller loads
+// and checks them; nothing here reads a font file.
+typedef bool (*FontFileFn)(void *context, Str path);
+void os_font_files_for_code_point(u32 code, FontFileFn fn, void *context);
+
+// ---- Waking the interface thread ------------------------------------------
+// The main loop's wait: window-system input, a wake from another thread, or
+// the end of its time, whichever comes first. os_wake_interface may be
+// called from any thread; a wake that finds nobody waiting is kept for the
+// next wait, and several make one.
+enum { OS_WAIT_INPUT = 1, OS_WAIT_WAKE = 2 };
+void os_wake_interface(void);
+// Interface thread. Returns OS_WAIT_INPUT when window-system input is
+// waiting to be pumped, OS_WAIT_WAKE when a wake arrived (consuming it),
+// both or 0 when the time ran out.
+u32 os_wait_for_input(u64 timeout_us);

@@ -345,7 +345,11 @@ static void draw_scroll_bar(FrameLayout *l, const ListGeometry *g, const ListSta
 void draw_frame(Window *window) {
     if (!window) return;
     PixelBuffer *buffer = &window->pixel_buffer;
-    if (!buffer->pixels || buffer->width <= 0 || buffer->height <= 0) return;
+    if (!buffer->pixels || buffer->width <= 0 || buffer->height <= 0) {
+        // What the keys or a drop queued still happens without a picture.
+        ui_commands_run();
+        return;
+    }
     clear_buffer(buffer, clear_colour);
 
     Point pointer{key_states[KEY_POINTER].x, key_states[KEY_POINTER].y};

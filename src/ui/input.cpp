@@ -4,6 +4,7 @@
 #include "config/portable.h"
 #include "config/remembered_state.h"
 #include "config/saved_lists.h"
+#include "core/fit.h"
 #include "search/shared.h"
 #include "ui/field_rows.h"
 #include "ui/frame.h"
@@ -12,7 +13,8 @@
 #include "ui/text_field.h"
 #include "ui/ui_commands.h"
 
-InputEffects input_effects = {os_shell_open, os_move_window, save_remembered_state, draw_frame, apply_suggestion};
+InputEffects input_effects = {os_shell_open, os_move_window, save_remembered_state, draw_frame, apply_suggestion,
+                              os_monitor_at};
 
 DynArray changed_keys;
 bool left_press_was_double;
@@ -252,7 +254,16 @@ void on_input_event(InputEvent *event) {
     case EVENT_DPI_CHANGED:
         if (!window) break;
         if (!portable) input_effects.save_state(window);
-        input_effects.move_window(window, event->x, event->y, event->width, event->height, false);
+        {
+            // The size the system suggests can be taller or wider than the
+            // screen (96 to 192 dpi on a 1000-pixel screen): kept inside the
+            // work area of the monitor nearest its centre, as at start-up.
+            i64 x = event->x, y = event->y, w = event->width, h = event->height;
+            Monitor *m = input_effects.monitor_at ? input_effects.monitor_at((i32)(x + w / 2), (i32)(y + h / 2))
+                                                  : nullptr;
+            if (m) fit_rect(&x, &y, &w, &h, m->work_x, m->work_y, m->work_width, m->work_height);
+            input_effects.move_window(window, x, y, w, h, false);
+        }
         compute_scaled_metrics(window->dpi);
         break;
     default:

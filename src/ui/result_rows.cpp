@@ -6,7 +6,7 @@
 #include "ui/style.h"
 
 i64 row_text_at(FrameLayout *l, i64 x, i64 row_top, u32 colour, Str text) {
-    return draw_text(l->buffer, x, (i32)(row_top + text_y_offset_px), font_size_px, line_height_px, colour, text).width;
+    return draw_text_line(l->buffer, x, (i32)(row_top + text_y_offset_px), font_size_px, line_height_px, colour, text).width;
 }
 
 void draw_header_row(FrameLayout *l, const ListGeometry *g, i64 y, const SearchFile *file, Str path_text) {

@@ -145,9 +145,7 @@ TEST_F(FieldMouseTest, ALongTextScrollsToTheCaretAndStopsBeforeTheToggle) {
     }
     // At the room's right end: the text scrolled left under the label's edge.
     EXPECT_GT(caret_x, toggle.x - 12);
-    // Nothing of the text between the toggle and the star or under them:
-    // only the toggle's own pixels and the star's.
-    EXPECT_EQ(w.ink(0xEEFFFFFF, 0xFF333333, toggle.x - 1, 33, toggle.x, 53), 0);
+
     // Home: the text's start shows again at the field's left edge.
     InputEvent home{};
     home.type = EVENT_KEY;
@@ -155,6 +153,12 @@ TEST_F(FieldMouseTest, ALongTextScrollsToTheCaretAndStopsBeforeTheToggle) {
     home.action = ACTION_PRESSED;
     on_input_event(&home);
     frame(w);
+    // The text now runs on past the room; it is cut there: between the
+    // toggle and the star, and right of the star, the row holds only its
+    // background.
+    Rect star = row_star_rect(&l, query_row);
+    EXPECT_EQ(w.count(0xFF333333u, toggle.x + toggle.w, 33, star.x, 53), (star.x - toggle.x - toggle.w) * 20);
+    EXPECT_EQ(w.count(0xFF333333u, star.x + star.w, 33, 300, 53), (300 - star.x - star.w) * 20);
     MemoryWindow fresh(300, 200, 96);
     set_single_cursor(0, 0);
     set_field(&query_field, "abc");
