@@ -37,6 +37,8 @@ static UiStyle make_style(void) {
     c[COL_SCROLL_THUMB] = 0xFF666666;
     c[COL_SCROLL_THUMB_EDGE] = 0xFFAAAAAA;
     c[COL_SCROLL_GRIP] = 0xFFCCCCCC;
+    c[COL_SELECTED_ROW] = 0xFF26405C;
+    c[COL_SCROLL_THUMB_ACTIVE] = 0xFF7A7A7A;
     s.row_pad_y = 4;
     s.field_pad_x = 6;
     s.toggle_pad_x = 5;

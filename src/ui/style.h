@@ -40,6 +40,8 @@ enum UiColour {
     COL_SCROLL_THUMB,
     COL_SCROLL_THUMB_EDGE,
     COL_SCROLL_GRIP,
+    COL_SELECTED_ROW,          // behind the hit the keyboard selected
+    COL_SCROLL_THUMB_ACTIVE,   // the thumb under the pointer or dragged
     COL_COUNT
 };
 

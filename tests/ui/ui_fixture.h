@@ -22,6 +22,7 @@
 #include "ui/frame.h"
 #include "ui/input.h"
 #include "ui/text_field.h"
+#include "ui_modes.h"
 
 struct MemoryWindow {
     Window window{};
@@ -153,6 +154,7 @@ struct UiTest : ::testing::Test {
         for (int k = 0; k < KEY_COUNT; k++) key_states[k] = KeyState{};
         end_input_frame();
         saved_list_open = false;
+        reset_interface_modes();
         focused_field = &query_field;
         set_single_cursor(0, 0);
         search_requested = false;
@@ -175,6 +177,7 @@ struct UiTest : ::testing::Test {
         search_running = false;
         redraw_requested = false;
         saved_list_open = false;
+        reset_interface_modes();
         hit_store.count = 0;
         file_store.count = 0;
         matching_suggestion_store.count = 0;

@@ -44,6 +44,11 @@ trap cleanup EXIT
 # Pixels are read from the X server by the host's screenshot tool.
 shot="$work/trawlix_screenshot"
 g++ -O1 -o "$shot" "$root/tests/e2e/x11/screenshot.cpp" -lX11 || { echo "could not build the screenshot tool"; exit 1; }
+# Drops come from the host as a file manager's do; Wine hands them to the
+# window as WM_DROPFILES.
+dropper="$work/trawlix_xdnd_drop"
+g++ -O1 -o "$dropper" "$root/tests/e2e/x11/xdnd_drop.cpp" -lX11 || { echo "could not build the drop tool"; exit 1; }
+drop_path() { "$dropper" "$wid" "$1" 200 300; }
 
 app="$work/app" exe_name=trawlix.exe portable_name=trawlix_portable.exe
 mkdir -p "$app"
