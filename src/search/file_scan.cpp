@@ -313,6 +313,10 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
                 long_line_search(l, request, data, line_end, at);
                 if (!end && (u64)more == READ_BLOCK) {
                     held += (u64)more;
+                    if (request->cancel && request->cancel->load(std::memory_order_relaxed)) {
+                        outcome = FILE_CANCELLED;
+                        break;
+                    }
                     continue;
                 }
                 if (l->found && !lines_known) {
