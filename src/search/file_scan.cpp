@@ -42,7 +42,8 @@ static bool hit_list_push(HitList *list, u64 line, u64 column, u64 offset, const
         list->text_cap = cap;
     }
     char *to = list->text + list->text_len;
-    for (u64 i = 0; i < len; i++) to[i] = data[start + i] == '\t' ? ' ' : (char)data[start + i];
+    if (len) memcpy(to, data + start, len);
+    for (char *tab = to; (tab = (char *)memchr(tab, '\t', len - (u64)(tab - to))) != nullptr;) *tab++ = ' ';
     to[len] = 0;
     list->items[list->count++] = FoundHit{line, column, offset, Str{len, (const char *)(uintptr_t)list->text_len}};
     list->text_len += len + 1;

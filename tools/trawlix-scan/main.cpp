@@ -33,6 +33,12 @@ void out_flush(Output *o) {
 }
 
 void out_bytes(Output *o, const char *p, u64 n) {
+    // Nearly every piece fits what is left of the block.
+    if (o->cap - o->len >= n) {
+        memcpy(o->data + o->len, p, n);
+        o->len += n;
+        return;
+    }
     while (n) {
         if (o->len == o->cap) out_flush(o);
         u64 room = o->cap - o->len;
