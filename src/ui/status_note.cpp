@@ -1,7 +1,7 @@
 #include "ui/status_note.h"
 
 #include "core/text.h"
-#include "search/search_thread.h"
+#include "app/search_thread.h"
 
 static StrBuf note;
 static u64 note_request;

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "search/file_scan.h"
+#include "search_test_support.h"
+
+namespace {
+bool run_file_job(const TempDir &d, const std::string &name, SearchQuery *q) {
+    std::string folder = d.path();
+    u64 size = read_file_text(folder + name).size();
+    return search_file_job(q, to_str(folder), to_str(name), size, false);
+}
+}  // namespace
+
+using FileJob = EngineTest;
+
+TEST_F(FileJob, SizeLimitIsInclusiveAndZeroMeansNone) {
+    TempDir d;
+    d.write("100", std::string(99, 'x') + "q");
+    d.write("101", std::string(100, 'x') + "q");
+    SearchQuery q{STR_LIT("q"), true};
+    struct Case {
+        i64 limit;
+        std::vector<std::string> read;
+    };
+    for (const Case &c : {Case{100, {"100"}}, Case{0, {"100", "101"}}, Case{101, {"100", "101"}}, Case{99, {}}}) {
+        stores_empty_locked();
+        max_file_size = c.limit;
+        run_file_job(d, "100", &q);
+        run_file_job(d, "101", &q);
+        Results r = snapshot_results();
+        std::vector<std::string> names;
+        for (const FileRecord &f : r.files) names.push_back(f.name);
+        EXPECT_EQ(names, c.read) << "limit " << c.limit;
+        EXPECT_EQ(r.line_hits().size(), c.read.size());
+    }
+}
+
+// The walk lists files without their size; the read then holds the limit.
+TEST_F(FileJob, SizeLimitHoldsForFilesListedWithoutTheirSize) {
+    TempDir d;
+    d.write("100", std::string(99, 'x') + "q");
+    d.write("101", std::string(100, 'x') + "q");
+    d.write("big", std::string(300000, 'x') + "q");  // beyond the read buffer's first room
+    SearchQuery q{STR_LIT("q"), true};
+    struct Case {
+        i64 limit;
+        std::vector<std::string> read;
+    };
+    for (const Case &c : {Case{100, {"100"}}, Case{0, {"100", "101", "big"}}, Case{101, {"100", "101"}},
+                          Case{300000, {"100", "101"}}, Case{300001, {"100", "101", "big"}}, Case{99, {}}}) {
+        stores_empty_locked();
+        max_file_size = c.limit;
+        for (const char *n : {"100", "101", "big"})
+            EXPECT_TRUE(search_file_job(&q, to_str(d.path()), str_cstr(n), FILE_SIZE_UNKNOWN, false));
+        Results r = snapshot_results();
+        std::vector<std::string> names;
+        for (const FileRecord &f : r.files) names.push_back(f.name);
+        EXPECT_EQ(names, c.read) << "limit " << c.limit;
+        EXPECT_EQ(r.line_hits().size(), c.read.size());
+    }
+}
+
+TEST_F(FileJob, FilesWithoutHitsAreRegisteredAndHeadersNameTheirFile) {
+    TempDir d;
+    d.write("a", "foo\nbar foo\n");
+    d.write("b", "nothing here\n");
+    d.write("c", "xfoo");
+    SearchQuery q{STR_LIT("foo"), true};
+    for (const char *n : {"a", "b", "c"}) EXPECT_TRUE(run_file_job(d, n, &q));
+    Results r = snapshot_results();
+    ASSERT_EQ(r.files.size(), 3u);
+    EXPECT_EQ(r.files[1].folder, d.path());
+    EXPECT_EQ(r.files[1].name, "b");
+    ASSERT_EQ(r.hits.size(), 5u);
+    struct Expected {
+        bool header;
+        int file, line, column, byte_offset;
+        const char *text;
+    };
+    const Expected expected[] = {
+        {true, 0, 0, 0, 0, ""}, {false, 0, 1, 1, 0, "foo"}, {false, 0, 2, 5, 8, "bar foo"},
+        {true, 2, 0, 0, 0, ""}, {false, 2, 1, 2, 1, "xfoo"},
+    };
+    for (size_t i = 0; i < r.hits.size(); i++) {
+        const HitRecord &h = r.hits[i];
+        const Expected &e = expected[i];
+        EXPECT_EQ(h.header, e.header) << i;
+        EXPECT_EQ(h.file, e.file) << i;
+        EXPECT_EQ(h.line, e.line) << i;
+        EXPECT_EQ(h.column, e.column) << i;
+        EXPECT_EQ(h.byte_offset, e.byte_offset) << i;
+        EXPECT_EQ(h.text, e.text) << i;
+    }
+}
+
+TEST_F(FileJob, SkipsFoldersMissingFilesAndStopsForANewerRequest) {
+    TempDir d;
+    d.write("a", "foo");
+    d.mkdir("sub");
+    SearchQuery q{STR_LIT("foo"), true};
+    EXPECT_TRUE(search_file_job(&q, to_str(d.path()), STR_LIT("sub"), 0, true));
+    EXPECT_TRUE(search_file_job(&q, to_str(d.path()), STR_LIT("gone"), 3, false));
+    // A folder reported as a file cannot be read: no record either.
+    EXPECT_TRUE(search_file_job(&q, to_str(d.path()), STR_LIT("sub"), 3, false));
+    EXPECT_TRUE(snapshot_results().files.empty());
+    search_requested.store(true);
+    EXPECT_FALSE(run_file_job(d, "a", &q));
+    EXPECT_TRUE(snapshot_results().files.empty());
+}
+
+TEST_F(FileJob, CaseModeComesWithTheQuery) {
+    TempDir d;
+    d.write("a", "Foo\nfoo\nFOO\n");
+    SearchQuery exact{STR_LIT("Foo"), true};
+    run_file_job(d, "a", &exact);
+    EXPECT_EQ(snapshot_results().line_hits().size(), 1u);
+    stores_empty_locked();
+    SearchQuery folded{STR_LIT("foo"), false};  // lower-cased by the thread
+    run_file_job(d, "a", &folded);
+    EXPECT_EQ(snapshot_results().line_hits().size(), 3u);
+}
+
+TEST_F(FileJob, HitStoreGrowsPastItsFirstCapacity) {
+    TempDir d;
+    const int lines = 150000;
+    std::string text;
+    for (int i = 0; i < lines; i++) text += "q" + std::to_string(i) + "\n";
+    d.write("big", text);
+    SearchQuery q{STR_LIT("q"), true};
+    run_file_job(d, "big", &q);
+    Results r = snapshot_results();
+    ASSERT_EQ(r.hits.size(), (size_t)lines + 1);
+    EXPECT_TRUE(r.hits[0].header);
+    for (int i = 0; i < lines; i++) {
+        const HitRecord &h = r.hits[i + 1];
+        ASSERT_FALSE(h.header);
+        ASSERT_EQ(h.line, i + 1);
+        ASSERT_EQ(h.text, "q" + std::to_string(i));
+    }
+}
+
+namespace {
+// Searches text written to a file (read in blocks) and the same bytes as one
+// padded buffer, and expects the same hits.
+void expect_blocks_give_whole_file_hits(const std::string &text, Str q, bool case_sensitive, u64 at_least) {
+    TempDir d;
+    d.write("big", text);
+    SearchRequest r{};
+    r.query = q;
+    r.case_sensitive = case_sensitive;
+    ReadBuffer buffer{};
+    HitList hits{};
+    std::string path = d.path() + "big";
+    ASSERT_EQ(search_one_file(&buffer, to_str(path), FILE_SIZE_UNKNOWN, &r, &hits), FILE_SEARCHED);
+    hit_list_finish(&hits);
+    std::vector<u8> whole(text.begin(), text.end());
+    whole.resize(text.size() + FILE_PADDING, 0);
+    HitList want{};
+    FileScan scan{q, case_sensitive, 0, 0, 1, &want};
+    scan_file_block(&scan, whole.data(), text.size());
+    hit_list_finish(&want);
+    ASSERT_EQ(hits.count, want.count);
+    ASSERT_GE(want.count, at_least);
+    for (u64 i = 0; i < want.count; i++) {
+        ASSERT_EQ(hits.items[i].line, want.items[i].line) << i;
+        ASSERT_EQ(hits.items[i].column, want.items[i].column) << i;
+        ASSERT_EQ(hits.items[i].byte_offset, want.items[i].byte_offset) << i;
+        ASSERT_EQ(from_str(hits.items[i].text), from_str(want.items[i].text)) << i;
+    }
+    hit_list_free(&hits);
+    hit_list_free(&want);
+    EXPECT_LE(buffer.committed, (u64)READ_BUFFER_KEEP);
+}
+}  // namespace
+
+// A file several read blocks long, with lines of every length around the
+// block boundaries and one line longer than a block: read in blocks, it
+// gives exactly the hits of a scan over the whole file at once.
+TEST(FileBlocks, BlockReadsGiveTheWholeFileHits) {
+    TempDir d;
+    std::string text;
+    for (int i = 0; text.size() < 5 * READ_BLOCK; i++) {
+        size_t len = (size_t)(i * 7919) % 3000;
+        text += std::string(len, i % 3 ? 'a' : '\t') + (i % 4 ? "needle" : "NEEDLE") + std::string(i % 50, ' ') + "\n";
+        if (i == 300) text += std::string(READ_BLOCK + 12345, 'L') + "needle past a block\n";
+    }
+    text += "last needle";  // no line feed at the end
+    d.write("big", text);
+    expect_blocks_give_whole_file_hits(text, STR_LIT("NEEDLE"), true, 100);
+    expect_blocks_give_whole_file_hits(text, STR_LIT("needle"), false, 100);
+    for (bool case_sensitive : {true, false}) {
+        Str q = case_sensitive ? STR_LIT("NEEDLE") : STR_LIT("needle");
+        SearchRequest r{};
+        r.query = q;
+        r.case_sensitive = case_sensitive;
+        ReadBuffer buffer{};
+        HitList hits{};
+        std::string path = d.path() + "big";
+        ASSERT_EQ(search_one_file(&buffer, to_str(path), FILE_SIZE_UNKNOWN, &r, &hits), FILE_SEARCHED);
+        hit_list_finish(&hits);
+        // The reference: the whole file in one padded buffer.
+        std::vector<u8> whole(text.begin(), text.end());
+        whole.resize(text.size() + FILE_PADDING, 0);
+        HitList want{};
+        FileScan scan{q, case_sensitive, 0, 0, 1, &want};
+        scan_file_block(&scan, whole.data(), text.size());
+        hit_list_finish(&want);
+        ASSERT_EQ(hits.count, want.count);
+        ASSERT_GT(want.count, 100u);
+        for (u64 i = 0; i < want.count; i++) {
+            ASSERT_EQ(hits.items[i].line, want.items[i].line) << i;
+            ASSERT_EQ(hits.items[i].column, want.items[i].column) << i;
+            ASSERT_EQ(hits.items[i].byte_offset, want.items[i].byte_offset) << i;
+            ASSERT_EQ(from_str(hits.items[i].text), from_str(want.items[i].text)) << i;
+        }
+        hit_list_free(&hits);
+        hit_list_free(&want);
+        read_buffer_trim(&buffer);
+        EXPECT_LE(buffer.committed, (u64)READ_BUFFER_KEEP);
+    }
+    // The size limit holds for a file read in blocks too.
+    SearchRequest limited{};
+    limited.query = STR_LIT("needle");
+    limited.case_sensitive = true;
+    limited.max_file_size = text.size() - 1;
+    ReadBuffer buffer{};
+    HitList hits{};
+    EXPECT_EQ(search_one_file(&buffer, to_str(d.path() + "big"), FILE_SIZE_UNKNOWN, &limited, &hits), FILE_TOO_LARGE);
+    EXPECT_EQ(hits.count, 0u);
+}
+
+// Lines longer than a block, followed block by block: the text is the
+// line's trimmed start cut to 512 bytes, as from a whole line.
+// Line numbers are counted only from a file's first hit on; before it they
+// are counted again, so every number stays exact.
+TEST(FileBlocks, LinesLongerThanABlockKeepTheirWholeLineText) {
+    const u64 B = READ_BLOCK;
+    struct Case {
+        const char *what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"leading whitespace longer than a block", std::string(B + 100, ' ') + "\tneedle   \nneedle\n"},
+        {"trailing whitespace after a short text", "needle" + std::string(3 * B, ' ') + "\n"},
+        {"spaces inside the cut, text after it", "needle" + std::string(600, ' ') + "x" + std::string(2 * B, 'y') + "\n"},
+        {"a match across a block boundary", std::string(B - 3, 'z') + "needle" + std::string(B, 'z') + "\nneedle"},
+        {"the match only in the last block, no final line feed", std::string(3 * B + 7, 'q') + "needle"},
+        {"hits only after blocks of short lines", [] {
+             std::string t;
+             while (t.size() < 3 * READ_BLOCK + 99) t += "short line " + std::to_string(t.size()) + "\n";
+             return t + "needle\nx\n\tneedle again";
+         }()},
+        {"two long lines", std::string(B + 1, 'a') + "needle\n" + std::string(2 * B, 'b') + "needle\n\tneedle"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_blocks_give_whole_file_hits(c.text, STR_LIT("needle"), true, 1);
+    }
+}
