@@ -15,6 +15,7 @@
 #include "search/search_thread.h"
 #include "search/shared.h"
 #include "ui/frame.h"
+#include "ui/ignore_toggle.h"
 #include "ui/input.h"
 #include "ui/text_field.h"
 
@@ -79,6 +80,7 @@ i32 main_init(void) {
 
     // 12. Settings (not in portable mode), then defaults and the font always.
     load_settings();
+    ignore_toggle_init();
 
     // 13, 14. Saved lists, then the command line over them.
     if (!portable) {

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "render/glyph_cache.h"
 #include "render/text_draw.h"
+#include "ui/ignore_toggle.h"
 #include "ui/input.h"
 #include "ui/star_button.h"
 #include "ui/text_field.h"
@@ -351,6 +352,7 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
         toggle_saved(field, saved_list_for(field), is_saved);
     }
     if (field == &query_field) draw_case_toggle(l, r);
+    if (field == &query_field) draw_ignore_toggle(l, r);
 
     i64 y1 = r.y + l->pad_4;
     l->row.y = y1;
