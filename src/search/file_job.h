@@ -4,13 +4,17 @@
 #pragma once
 
 #include "platform/os.h"
+#include "search/ignore_rules.h"
 #include "search/shared.h"
 
 // What a content search looks for: the query (lower-cased when case is
-// ignored) and the case mode noted when the request was taken.
+// ignored) and the modes noted when the request was taken.
 struct SearchQuery {
     Str text;
     bool case_sensitive;
+    bool respect_ignore = false;        // leave out what ignore files exclude
+    u8 binary_files = 0;                // BinaryFiles: how binary files show
+    const IgnoreFolder *rules = nullptr;  // the ignore records of the folder being walked
 };
 
 // FolderEntryCallback; context is a SearchQuery. False only when a newer

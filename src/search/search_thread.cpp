@@ -1,5 +1,6 @@
 #include "search/search_thread.h"
 
+#include "config/settings.h"
 #include "core/arena.h"
 #include "core/text.h"
 #include "search/shared.h"
@@ -17,6 +18,7 @@ struct Request {
     Str query;
     TextField *focus;
     bool case_sensitive;
+    bool respect_ignore;
     u64 number;
 };
 }  // namespace
@@ -43,6 +45,7 @@ static Request take_request(void) {
     r.query = copy_field_text(&query_field, 0);
     r.focus = focused_field.load();
     r.case_sensitive = case_sensitive.load();
+    r.respect_ignore = respect_ignore.load();
     r.number = search_requests_taken.load() + 1;
     search_requests_taken.store(r.number);
     search_status_reset(r.number);
@@ -61,7 +64,8 @@ static void search_contents(Request *r) {
         char *q = (char *)r->query.data;
         for (u64 i = 0; i < r->query.len; i++) q[i] = (char)ascii_fold((u8)q[i]);
     }
-    SearchQuery query{r->query, r->case_sensitive};
+    SearchQuery query{r->query, r->case_sensitive, r->respect_ignore, (u8)binary_files, nullptr};
+    if (query.respect_ignore) query.rules = ignore_walk_root(&search_arena, r->path);
     search_running.store(true);
     search_folder(r->path, &query);
     file_job_trim_buffer();

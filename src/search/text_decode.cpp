@@ -126,3 +126,18 @@ u64 text_view_file_offset(TextView *v, u64 pos) {
         v->mapped_file += taken;
     }
 }
+
+Str binary_match_text(char out[BINARY_MATCH_TEXT_MAX], u64 byte_offset) {
+    static const char head[] = "binary file matches at byte ";
+    u64 n = sizeof(head) - 1;
+    memcpy(out, head, n);
+    char digits[24];
+    u64 k = 0;
+    do {
+        digits[k++] = (char)('0' + byte_offset % 10);
+        byte_offset /= 10;
+    } while (byte_offset);
+    while (k) out[n++] = digits[--k];
+    out[n] = 0;
+    return Str{n, out};
+}

@@ -50,3 +50,8 @@ bool text_view_of(const u8 *file, u64 size, DecodeBuffer *buffer, TextView *out)
 // increasing offsets (it walks on from the last answer); a smaller one
 // walks from the start.
 u64 text_view_file_offset(TextView *view, u64 pos);
+
+// The one row a binary file's matches show as: "binary file matches at byte
+// N" (N the first match's offset in the file), written into out.
+enum { BINARY_MATCH_TEXT_MAX = 64 };
+Str binary_match_text(char out[BINARY_MATCH_TEXT_MAX], u64 byte_offset);

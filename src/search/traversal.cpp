@@ -14,6 +14,7 @@ struct FileListing {
 static bool file_listing_entry(void *context, Str folder, Str name, u64 size, bool is_folder) {
     FileListing *l = (FileListing *)context;
     if (is_folder) l->saw_folder = true;
+    // search_file_job leaves out the files that ignore rules exclude.
     return search_file_job(l->query, folder, name, size, is_folder);
 }
 
@@ -33,10 +34,18 @@ bool search_folder_job(void *context, Str folder, Str name, u64 size, bool is_fo
     (void)size;
     if (search_requested.load()) return false;
     if (!is_folder) return true;
-    Str parts[] = {folder, name, Str{0, nullptr}};
+    SearchQuery *query = (SearchQuery *)context;
+    if (query->respect_ignore && ignore_skip_entry(query->rules, folder, name, true)) return true;
+    // With ignore rules the path gets its slash: the subfolder's records
+    // are keyed by the folder text its entries are listed with.
+    Str slash = query->respect_ignore ? STR_LIT("/") : Str{0, nullptr};
+    Str parts[] = {folder, name, slash, Str{0, nullptr}};
     Str path = arena_join_texts(&search_arena, parts);
     // Never an empty path in place of the subfolder: that would name a root.
     if (!path.data) return true;
-    search_folder(path, (SearchQuery *)context);
+    const IgnoreFolder *outer = query->rules;
+    if (query->respect_ignore) query->rules = ignore_enter_folder(&search_arena, outer, path);
+    search_folder(path, query);
+    query->rules = outer;
     return true;
 }

@@ -95,3 +95,10 @@ TEST(TextDecode, BinaryWhenTheFirstBlockHoldsANul) {
     EXPECT_FALSE(text_is_binary(bytes(late), late.size()));
     EXPECT_FALSE(text_is_binary(bytes(text), 0));
 }
+
+TEST(TextDecode, BinaryMatchText) {
+    char out[BINARY_MATCH_TEXT_MAX];
+    EXPECT_EQ(std::string(binary_match_text(out, 0).data), "binary file matches at byte 0");
+    Str s = binary_match_text(out, 18446744073709551615ull);
+    EXPECT_EQ(std::string(s.data, s.len), "binary file matches at byte 18446744073709551615");
+}

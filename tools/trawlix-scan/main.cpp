@@ -1,6 +1,7 @@
 // trawlix-scan: runs one request through the real search thread and prints
 // what the stores hold, for benchmarks and for comparing with other tools.
-//   trawlix-scan [-i] [--max-file-size N] FOLDER QUERY
+//   trawlix-scan [-i] [--max-file-size N] [--respect-ignore] [--binary-files MODE] FOLDER QUERY
+//   trawlix-scan --files [--respect-ignore] FOLDER   (the files a search reads, one path a line)
 //   trawlix-scan --suggest PATH
 //   trawlix-scan --version
 #include <cstdio>
@@ -61,7 +62,9 @@ void out_int(Output *o, i64 v) {
 
 int usage(void) {
     fprintf(stderr,
-            "usage: trawlix-scan [-i] [--max-file-size N] FOLDER QUERY\n"
+            "usage: trawlix-scan [-i] [--max-file-size N] [--respect-ignore] [--binary-files summary|text|skip]\n"
+            "                    FOLDER QUERY\n"
+            "       trawlix-scan --files [--respect-ignore] [--max-file-size N] FOLDER\n"
             "       trawlix-scan --suggest PATH\n");
     return 2;
 }
@@ -96,6 +99,23 @@ void print_hits(Output *o) {
     }
 }
 
+void print_files(Output *o) {
+    for (i64 i = 0; i < file_store.count; i++) {
+        SearchFile *f = (SearchFile *)array_at(&file_store, sizeof(SearchFile), i);
+        out_str(o, f->folder);
+        out_str(o, f->name);
+        out_char(o, '\n');
+    }
+}
+
+bool parse_binary_mode(const char *s, BinaryFiles *out) {
+    if (!strcmp(s, "summary")) *out = BINARY_SUMMARY;
+    else if (!strcmp(s, "text")) *out = BINARY_TEXT;
+    else if (!strcmp(s, "skip")) *out = BINARY_SKIP;
+    else return false;
+    return true;
+}
+
 void print_suggestions(Output *o, const DynArray *store, Str kind) {
     for (i64 i = 0; i < store->count; i++) {
         out_str(o, kind);
@@ -109,6 +129,9 @@ void print_suggestions(Output *o, const DynArray *store, Str kind) {
 int main(int argc, char **argv) {
     bool ignore_case = false;
     bool suggest = false;
+    bool list_files = false;
+    bool ignore_rules = false;
+    BinaryFiles binary_mode = BINARY_SUMMARY;
     i64 size_limit = max_file_size;
     const char *operands[2];
     int operand_count = 0;
@@ -120,6 +143,11 @@ int main(int argc, char **argv) {
         }
         if (!strcmp(a, "-i")) ignore_case = true;
         else if (!strcmp(a, "--suggest")) suggest = true;
+        else if (!strcmp(a, "--files")) list_files = true;
+        else if (!strcmp(a, "--respect-ignore")) ignore_rules = true;
+        else if (!strcmp(a, "--binary-files")) {
+            if (i + 1 >= argc || !parse_binary_mode(argv[++i], &binary_mode)) return usage();
+        }
         else if (!strcmp(a, "--max-file-size")) {
             if (i + 1 >= argc || !parse_count(argv[++i], &size_limit)) return usage();
         } else if (!strcmp(a, "--")) {
@@ -132,15 +160,21 @@ int main(int argc, char **argv) {
             operands[operand_count++] = a;
         }
     }
-    if (operand_count != (suggest ? 1 : 2)) return usage();
+    if (suggest && list_files) return usage();
+    if (operand_count != (suggest || list_files ? 1 : 2)) return usage();
 
     stores_init();
     fields_init();
     strbuf_set(&path_field, str_cstr(operands[0]));
-    strbuf_set(&query_field, suggest ? Str{0, nullptr} : str_cstr(operands[1]));
+    // The file list is what a search registers: every file it reads. Its
+    // query holds control bytes no text file holds, so it records no hits.
+    Str query = suggest ? Str{0, nullptr} : list_files ? STR_LIT("\x01\x02\x03\x04") : str_cstr(operands[1]);
+    strbuf_set(&query_field, query);
     focused_field.store(suggest ? &path_field : &query_field);
     case_sensitive.store(!ignore_case);
     max_file_size = size_limit;
+    respect_ignore.store(ignore_rules);
+    binary_files = binary_mode;
     // search_requested starts set: the thread takes this request at once.
     u64 start = os_now_ticks();
     if (!os_start_thread(search_thread_main, 0)) {
@@ -156,6 +190,8 @@ int main(int argc, char **argv) {
     if (suggest) {
         print_suggestions(&o, &matching_suggestion_store, STR_LIT("match"));
         print_suggestions(&o, &other_suggestion_store, STR_LIT("other"));
+    } else if (list_files) {
+        print_files(&o);
     } else {
         print_hits(&o);
         for (i64 i = 0; i < hit_store.count; i++)
