@@ -21,7 +21,7 @@
 #include "core/arena.h"
 #include "core/text.h"
 #include "render/font.h"
-#include "search/search_thread.h"
+#include "app/search_thread.h"
 #include "search/shared.h"
 #include "ui/frame.h"
 #include "ui/input.h"

@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/os.h"
-#include "search/search_thread.h"
+#include "app/search_thread.h"
 #include "search/shared.h"
 
 namespace {

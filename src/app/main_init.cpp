@@ -12,7 +12,7 @@
 #include "core/version.h"
 #include "render/draw.h"
 #include "render/present.h"
-#include "search/search_thread.h"
+#include "app/search_thread.h"
 #include "search/shared.h"
 #include "ui/frame.h"
 #include "ui/ignore_toggle.h"

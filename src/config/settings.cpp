@@ -24,6 +24,8 @@ bool show_full_paths = false;
 bool remember_last_path = true;
 bool remember_last_query = true;
 i64 max_file_size = 10000000;
+i32 search_threads = 0;
+i64 max_hits = DEFAULT_MAX_HITS;
 Str left_click_cmd = STR_LIT(DEFAULT_LEFT_CLICK);
 Str right_click_cmd = STR_LIT(DEFAULT_RIGHT_CLICK);
 BinaryFiles binary_files = BINARY_SUMMARY;
@@ -41,6 +43,8 @@ void restore_default_settings(void) {
     remember_last_path = true;
     remember_last_query = true;
     max_file_size = 10000000;
+    search_threads = 0;
+    max_hits = DEFAULT_MAX_HITS;
     left_click_cmd = default_left_click_cmd;
     right_click_cmd = default_right_click_cmd;
     binary_files = BINARY_SUMMARY;
@@ -187,6 +191,10 @@ static void apply_setting(Str key, Str value, Str exe_folder) {
         remember_last_query = parse_settings_bool(value);
     } else if (key_is(key, STR_LIT("max_file_size"))) {
         max_file_size = parse_max_file_size(value);
+    } else if (key_is(key, STR_LIT("search_threads"))) {
+        search_threads = parse_settings_int(value);
+    } else if (key_is(key, STR_LIT("max_hits"))) {
+        max_hits = parse_settings_int(value);
     } else if (key_is(key, STR_LIT("left_click_cmd"))) {
         left_click_cmd = value;
     } else if (key_is(key, STR_LIT("right_click_cmd"))) {
@@ -251,6 +259,8 @@ void apply_settings_defaults(Str exe_folder) {
         line_height = font_size;
     }
     if (max_file_size < 0) max_file_size = 0;
+    if (search_threads < 0) search_threads = 0;
+    if (max_hits < 0) max_hits = 0;
     if (!font_loaded) {
         Str parts[] = {exe_folder, STR_LIT("source_code_pro.otf"), Str{0, nullptr}};
         if (!settings_load_font(join_texts(parts))) settings_load_system_font();

@@ -1,6 +1,6 @@
 // The settings values read from settings.txt at start-up, and their reader.
 // Written only during start-up on the interface thread; the search thread
-// reads max_file_size, which is set before it starts.
+// reads max_file_size, search_threads and max_hits, set before it starts.
 #pragma once
 
 #include "core/buffers.h"
@@ -13,6 +13,12 @@ extern bool show_full_paths;
 extern bool remember_last_path;
 extern bool remember_last_query;
 extern i64 max_file_size;    // bytes; 0 means no limit
+// Workers of a content search: 0 one per processor, 1 the search thread
+// alone. max_hits: line hits kept at most (0: no limit); the default keeps
+// a search that hits every line of a large tree well under a gigabyte.
+extern i32 search_threads;
+extern i64 max_hits;
+enum : i64 { DEFAULT_MAX_HITS = 5000000 };
 extern Str left_click_cmd;   // empty: the click runs nothing
 extern Str right_click_cmd;
 // How a file whose first block holds a NUL byte shows its matches.

@@ -22,3 +22,7 @@ bool arena_init(Arena *arena, u64 reserve_size, u64 first_commit);
 // A fresh 8-aligned block of at least n bytes, or null. Not cleared.
 void *arena_push(Arena *arena, u64 n);
 void arena_reset(Arena *arena);
+// Hands the committed pages beyond what is in use (and at least keep bytes,
+// the arena's first commit or more) back to the system, so a later small
+// use does not keep a past peak. Pushes commit them again as needed.
+void arena_decommit_beyond(Arena *arena, u64 keep);

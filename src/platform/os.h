@@ -222,3 +222,48 @@ void os_clipboard_set_text(Str text);
 // UTF-8, NUL-terminated, in a heap block the caller frees with os_free;
 // length 0 and null data when there is no text.
 Str os_clipboard_get_text(void);
+
+// ---- The parallel search: workers, block reads, folder identity ---------
+// Processors the system lets this process run on (at least 1).
+u32 os_cpu_count(void);
+
+// A condition variable used with an OsLock that the waiter holds exactly
+// once. Waits may end early; callers test their condition again.
+struct OsCond {
+    alignas(16) u8 storage[64];
+};
+void os_cond_init(OsCond *cond);
+void os_cond_wait_ms(OsCond *cond, OsLock *lock, u32 ms);
+void os_cond_broadcast(OsCond *cond);
+
+// Hands the pages of a committed range back to the system; the range stays
+// reserved and reads as zero (or must be committed again) afterwards.
+bool os_decommit(void *p, u64 n);
+
+// True when the path names a folder (links followed).
+bool os_path_is_folder(Str path);
+
+// What a listing learned about the folder it opened: its identity (device
+// and inode; volume serial and file index on Windows), when known, and
+// whether it lies on a pseudo file system (proc, sysfs, cgroup and the like).
+struct FolderIdentity {
+    u64 volume;
+    u64 index;
+    bool known;
+    bool pseudo;
+};
+// Lists like os_list_folder_unsized and fills identity before the first
+// entry. With skip_pseudo, a folder on a pseudo file system is not listed.
+void os_list_folder_identified(Str folder, bool skip_pseudo, FolderIdentity *identity, FolderEntryCallback callback);
+
+// A file opened for reading in blocks. Opening never waits for a FIFO's
+// writer; other programs may go on reading and writing the file.
+struct OsFile {
+    u64 handle;
+};
+bool os_file_open_read(Str path, OsFile *file);
+// Reads up to n bytes, fewer only at the end of the file; -1 on failure.
+i64 os_file_read(OsFile *file, void *into, u64 n);
+// The file's size now; false when it is not a regular file.
+bool os_file_size(OsFile *file, u64 *size);
+void os_file_close(OsFile *file);

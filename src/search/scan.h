@@ -1,6 +1,6 @@
 // Finding the query in a file's bytes: the reference word-loop scanner,
 // which reports the leftmost match of each line, and the text of a hit.
-// Pure functions over bytes; the file job (file_job.h) turns reports into
+// Pure functions over bytes; the engine (file_scan.h) turns reports into
 // records. Safe on any thread.
 #pragma once
 

@@ -14,7 +14,7 @@
 #include "fuzz_support.h"
 #include "core/arena.h"
 #include "platform/os.h"
-#include "search/file_job.h"
+#include "search/file_scan.h"
 #include "search/shared.h"
 #include "search/scan.h"
 
@@ -81,24 +81,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     fuzz_check(got == want, "the word loop and the byte-by-byte search disagree");
 
-    // The file job's records: a header, then one hit per match.
-    stores_empty_locked();
-    arena_reset(&search_arena);
-    fuzz_check(append_file(SearchFile{STR_LIT("/f/"), STR_LIT("f")}) == 0, "the file was not registered");
-    FileContents contents{bytes.size(), block};
-    SearchQuery sq{Str{query.size(), query.data()}, case_sensitive};
-    search_file_contents(&contents, 0, &sq);
-    fuzz_check(hit_store.count == (want.empty() ? 0 : (i64)want.size() + 1), "the file job's hit count differs");
-    for (size_t i = 0; i < want.size(); i++) {
-        const SearchHit *h = (const SearchHit *)array_at(&hit_store, sizeof(SearchHit), (i64)i + 1);
-        const Hit &w = want[i];
-        fuzz_check(!h->is_file_header && h->file == 0, "a hit record is not the file's");
-        fuzz_check(h->line == (i32)w.line && h->column == (i32)(w.position - w.line_start + 1) &&
-                       h->byte_offset == (i32)w.position,
-                   "the file job's hit numbers differ");
-        Str text = hit_text(&search_arena, block, w.line_start, w.line_end);
-        fuzz_check(h->text.len == text.len && (text.len == 0 || memcmp(h->text.data, text.data, text.len) == 0),
-                   "the file job's hit text differs");
+    // The engine's hits for the file: one per match, with its numbers and
+    // text, whether the file comes as one block or as many.
+    for (int split = 0; split < 2; split++) {
+        HitList hits{};
+        FileScan scan{Str{query.size(), query.data()}, case_sensitive, 0, 0, 1, &hits};
+        if (split == 0) {
+            scan_file_block(&scan, block, bytes.size());
+        } else {
+            // Blocks of whole lines, each followed by zero padding, as the
+            // block reader hands them.
+            u64 at = 0;
+            while (at < bytes.size()) {
+                const u8 *lf = (const u8 *)memchr(block + at, '\n', bytes.size() - at);
+                u64 end = lf ? (u64)(lf - block) + 1 : bytes.size();
+                std::vector<u8> piece(block + at, block + end);
+                piece.resize(piece.size() + FILE_PADDING, 0);
+                scan_file_block(&scan, piece.data(), end - at);
+                for (u64 i = at; i < end; i++) scan.line += block[i] == '\n';
+                scan.offset = end;
+                at = end;
+            }
+        }
+        hit_list_finish(&hits);
+        fuzz_check(hits.count == want.size(), "the engine's hit count differs");
+        for (size_t i = 0; i < want.size() && i < hits.count; i++) {
+            const FoundHit &h = hits.items[i];
+            const Hit &w = want[i];
+            fuzz_check(h.line == w.line && h.column == w.position - w.line_start + 1 && h.byte_offset == w.position,
+                       "the engine's hit numbers differ");
+            stores_empty_locked();
+            arena_reset(&search_arena);
+            Str text = hit_text(&search_arena, block, w.line_start, w.line_end);
+            fuzz_check(h.text.len == text.len && (text.len == 0 || memcmp(h.text.data, text.data, text.len) == 0),
+                       "the engine's hit text differs");
+        }
+        hit_list_free(&hits);
     }
     free(block);
     return 0;

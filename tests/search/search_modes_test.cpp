@@ -142,3 +142,42 @@ TEST_F(SearchModes, BinaryFilesShowOneRowTheirLinesOrNothing) {
         EXPECT_EQ(late, 1) << c.mode;
     }
 }
+
+TEST_F(SearchModes, FilesLargerThanAReadBlockKeepTheirNumbers) {
+    // Well past one read block (1 MiB) each: the decoded UTF-16 file, a
+    // UTF-8-marked file read in blocks, and a binary file matching late.
+    const int lines = 120000;  // 10 bytes a line
+    std::u16string u;
+    std::string marked = "\xEF\xBB\xBF", binary = std::string(1, '\0');
+    for (int i = 0; i < lines; i++) {
+        u += u"line-text\n";
+        marked += "line-text\n";
+        binary += "line-text\n";
+    }
+    u += u"\u00e9 needle";
+    marked += "\xC3\xA9 needle";
+    binary += "needle";
+    TempDir d;
+    d.write("u16le.txt", utf16(u, false));
+    d.write("marked.txt", marked);
+    d.write("data.bin", binary);
+    Results r = run_request({Focus::query, d.path(), "needle"});
+    std::vector<HitRecord> hits = r.line_hits();
+    ASSERT_EQ(hits.size(), 3u);
+    for (const HitRecord &h : hits) {
+        std::string name = r.files[(size_t)h.file].name;
+        EXPECT_EQ(h.line, lines + 1) << name;
+        if (name == "u16le.txt") {
+            EXPECT_EQ(h.column, 4);
+            EXPECT_EQ(h.byte_offset, 2 + lines * 20 + 4);
+            EXPECT_EQ(h.text, "\xC3\xA9 needle");
+        } else if (name == "marked.txt") {
+            EXPECT_EQ(h.column, 4);
+            EXPECT_EQ(h.byte_offset, 3 + lines * 10 + 3);
+        } else {
+            EXPECT_EQ(h.column, 1);
+            EXPECT_EQ(h.byte_offset, 1 + lines * 10);
+            EXPECT_EQ(h.text, "binary file matches at byte " + std::to_string(1 + lines * 10));
+        }
+    }
+}

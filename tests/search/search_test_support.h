@@ -11,7 +11,7 @@
 #include "config/settings.h"
 #include "core/arena.h"
 #include "core/text.h"
-#include "search/search_thread.h"
+#include "app/search_thread.h"
 #include "search/shared.h"
 #include "test_support.h"
 
@@ -54,6 +54,52 @@ inline Results snapshot_results(void) {
         r.other.push_back(from_str(*(Str *)array_at(&other_suggestion_store, sizeof(Str), i)));
     os_lock_leave(&results_lock);
     return r;
+}
+
+// What a content search looks for: the query (lower-cased when case is
+// ignored) and the case mode.
+struct SearchQuery {
+    Str text;
+    bool case_sensitive;
+};
+
+// The request a search of root makes, with the size limit of the setting
+// and search_requested as its cancel flag.
+inline SearchRequest engine_request(Str root, const SearchQuery *q, u32 threads = 1) {
+    SearchRequest r{};
+    r.root = root;
+    r.query = q->text;
+    r.case_sensitive = q->case_sensitive;
+    r.max_file_size = max_file_size > 0 ? (u64)max_file_size : 0;
+    r.threads = threads;
+    r.cancel = &search_requested;
+    return r;
+}
+
+// Searches a folder (or one file) into the stores on the test's thread.
+inline SearchSummary search_folder(Str root, const SearchQuery *q, u32 threads = 1) {
+    SearchRequest r = engine_request(root, q, threads);
+    return search_into_stores(&r);
+}
+
+// One listed entry as the walk meets it: a file is searched alone, a folder
+// with everything under it; false when a newer request is waiting.
+inline bool search_entry(const SearchQuery *q, Str folder, Str name, bool is_folder) {
+    if (search_requested.load()) return false;
+    std::string path = std::string(folder.data, folder.len) + std::string(name.data, name.len);
+    if (is_folder) path += "/";
+    search_folder(Str{path.size(), path.data()}, q);
+    return true;
+}
+inline bool search_file_job(const SearchQuery *q, Str folder, Str name, u64 size, bool is_folder) {
+    (void)size;
+    if (is_folder) return !search_requested.load();
+    return search_entry(q, folder, name, false);
+}
+inline bool search_folder_job(const SearchQuery *q, Str folder, Str name, u64 size, bool is_folder) {
+    (void)size;
+    if (!is_folder) return !search_requested.load();
+    return search_entry(q, folder, name, true);
 }
 
 // Calls the jobs on the test's own thread. The fixture holds results_lock

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/arena.h"
-#include "search/search_thread.h"
+#include "app/search_thread.h"
 #include "search/search_test_support.h"
 #include "test_support.h"
 #include "ui/ui_fixture.h"

@@ -1,17 +1,20 @@
-// trawlix-scan: runs one request through the real search thread and prints
-// what the stores hold, for benchmarks and for comparing with other tools.
-//   trawlix-scan [-i] [--max-file-size N] [--respect-ignore] [--binary-files MODE] FOLDER QUERY
-//   trawlix-scan --files [--respect-ignore] FOLDER   (the files a search reads, one path a line)
+// trawlix-scan: runs one content search through the engine and prints each
+// hit as it is committed, for benchmarks and for comparing with other tools.
+//   trawlix-scan [-i] [-j N] [--max-file-size N] [--max-hits N] [--respect-ignore]
+//                [--binary-files summary|text|skip] PATH QUERY
+//   trawlix-scan --files [-j N] [--respect-ignore] PATH   (the files a search reads, one path a line)
 //   trawlix-scan --suggest PATH
 //   trawlix-scan --version
 #include <cstdio>
+#include <string>
 
 #include "config/settings.h"
 #include "core/arena.h"
 #include "core/text.h"
 #include "core/version.h"
 #include "platform/os.h"
-#include "search/search_thread.h"
+#include "search/engine.h"
+#include "search/suggestions.h"
 #include "search/shared.h"
 
 namespace {
@@ -21,7 +24,9 @@ struct Output {
     u64 len;
     u64 cap;
 };
-enum { OUTPUT_BLOCK = 1 << 20 };
+// Written whenever this much is gathered, so the output streams while the
+// search runs.
+enum { OUTPUT_BLOCK = 64 << 10 };
 char output_block[OUTPUT_BLOCK];
 
 void out_flush(Output *o) {
@@ -62,9 +67,9 @@ void out_int(Output *o, i64 v) {
 
 int usage(void) {
     fprintf(stderr,
-            "usage: trawlix-scan [-i] [--max-file-size N] [--respect-ignore] [--binary-files summary|text|skip]\n"
-            "                    FOLDER QUERY\n"
-            "       trawlix-scan --files [--respect-ignore] [--max-file-size N] FOLDER\n"
+            "usage: trawlix-scan [-i] [-j N] [--max-file-size N] [--max-hits N] [--respect-ignore]\n"
+            "                    [--binary-files summary|text|skip] PATH QUERY\n"
+            "       trawlix-scan --files [-j N] [--respect-ignore] PATH\n"
             "       trawlix-scan --suggest PATH\n");
     return 2;
 }
@@ -80,32 +85,34 @@ bool parse_count(const char *s, i64 *out) {
     return true;
 }
 
-void print_hits(Output *o) {
-    for (i64 i = 0; i < hit_store.count; i++) {
-        SearchHit *h = (SearchHit *)array_at(&hit_store, sizeof(SearchHit), i);
-        if (h->is_file_header) continue;
-        SearchFile *f = (SearchFile *)array_at(&file_store, sizeof(SearchFile), h->file);
-        out_str(o, f->folder);
-        out_str(o, f->name);
+// The scan tool's sink: one line per hit, "path<TAB>line<TAB>column<TAB>
+// byte<TAB>text", written as the engine commits each file.
+void print_file(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) {
+    Output *o = (Output *)context;
+    for (u64 i = 0; i < hit_count; i++) {
+        const FoundHit &h = hits[i];
+        out_str(o, folder);
+        out_str(o, name);
         out_char(o, '\t');
-        out_int(o, h->line);
+        out_int(o, (i64)h.line);
         out_char(o, '\t');
-        out_int(o, h->column);
+        out_int(o, (i64)h.column);
         out_char(o, '\t');
-        out_int(o, h->byte_offset);
+        out_int(o, (i64)h.byte_offset);
         out_char(o, '\t');
-        out_str(o, h->text);
+        out_str(o, h.text);
         out_char(o, '\n');
     }
 }
 
-void print_files(Output *o) {
-    for (i64 i = 0; i < file_store.count; i++) {
-        SearchFile *f = (SearchFile *)array_at(&file_store, sizeof(SearchFile), i);
-        out_str(o, f->folder);
-        out_str(o, f->name);
-        out_char(o, '\n');
-    }
+// The file list's sink: one path a line.
+void print_path(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) {
+    (void)hits;
+    (void)hit_count;
+    Output *o = (Output *)context;
+    out_str(o, folder);
+    out_str(o, name);
+    out_char(o, '\n');
 }
 
 bool parse_binary_mode(const char *s, BinaryFiles *out) {
@@ -133,6 +140,8 @@ int main(int argc, char **argv) {
     bool ignore_rules = false;
     BinaryFiles binary_mode = BINARY_SUMMARY;
     i64 size_limit = max_file_size;
+    i64 hit_limit = 0;
+    i64 threads = 0;
     const char *operands[2];
     int operand_count = 0;
     for (int i = 1; i < argc; i++) {
@@ -150,6 +159,12 @@ int main(int argc, char **argv) {
         }
         else if (!strcmp(a, "--max-file-size")) {
             if (i + 1 >= argc || !parse_count(argv[++i], &size_limit)) return usage();
+        } else if (!strcmp(a, "--max-hits")) {
+            if (i + 1 >= argc || !parse_count(argv[++i], &hit_limit)) return usage();
+        } else if (!strncmp(a, "-j", 2)) {
+            // "-j N" or "-jN"
+            const char *n = a[2] ? a + 2 : (i + 1 < argc ? argv[++i] : "");
+            if (!parse_count(n, &threads) || threads > SEARCH_THREADS_MAX) return usage();
         } else if (!strcmp(a, "--")) {
             for (i++; i < argc; i++) {
                 if (operand_count == 2) return usage();
@@ -163,42 +178,42 @@ int main(int argc, char **argv) {
     if (suggest && list_files) return usage();
     if (operand_count != (suggest || list_files ? 1 : 2)) return usage();
 
-    stores_init();
-    fields_init();
-    strbuf_set(&path_field, str_cstr(operands[0]));
-    // The file list is what a search registers: every file it reads. Its
-    // query holds control bytes no text file holds, so it records no hits.
-    Str query = suggest ? Str{0, nullptr} : list_files ? STR_LIT("\x01\x02\x03\x04") : str_cstr(operands[1]);
-    strbuf_set(&query_field, query);
-    focused_field.store(suggest ? &path_field : &query_field);
-    case_sensitive.store(!ignore_case);
-    max_file_size = size_limit;
-    respect_ignore.store(ignore_rules);
-    binary_files = binary_mode;
-    // search_requested starts set: the thread takes this request at once.
-    u64 start = os_now_ticks();
-    if (!os_start_thread(search_thread_main, 0)) {
-        fprintf(stderr, "trawlix-scan: cannot start the search thread\n");
-        return 1;
-    }
-    while (search_requests_done.load() < 1) os_sleep_ms(1);
-    u64 ms = os_ticks_to_us(os_now_ticks() - start) / 1000;
-
     Output o{output_block, 0, OUTPUT_BLOCK};
-    os_lock_enter(&results_lock);
-    i64 files = file_store.count, hits = 0;
+    u64 start = os_now_ticks();
     if (suggest) {
+        stores_init();
+        arena_init(&search_arena, (u64)1 << 30, (u64)1 << 20);
+        search_requested.store(false);  // the listing stops while a request waits
+        list_suggestions(arena_copy(&search_arena, str_cstr(operands[0])));
         print_suggestions(&o, &matching_suggestion_store, STR_LIT("match"));
         print_suggestions(&o, &other_suggestion_store, STR_LIT("other"));
-    } else if (list_files) {
-        print_files(&o);
-    } else {
-        print_hits(&o);
-        for (i64 i = 0; i < hit_store.count; i++)
-            if (!((SearchHit *)array_at(&hit_store, sizeof(SearchHit), i))->is_file_header) hits++;
+        out_flush(&o);
+        u64 ms = os_ticks_to_us(os_now_ticks() - start) / 1000;
+        fprintf(stderr, "suggestions %lld, %llu ms\n",
+                (long long)(matching_suggestion_store.count + other_suggestion_store.count), (unsigned long long)ms);
+        return 0;
     }
+
+    std::string query = list_files ? std::string() : operands[1];
+    if (ignore_case)
+        for (char &c : query) c = (char)ascii_fold((u8)c);
+    SearchRequest request{};
+    request.root = str_cstr(operands[0]);
+    request.query = Str{query.size(), query.data()};
+    request.case_sensitive = !ignore_case;
+    request.max_file_size = (u64)size_limit;
+    request.max_hits = (u64)hit_limit;
+    request.threads = (u32)threads;
+    request.cancel = nullptr;
+    request.respect_ignore = ignore_rules;
+    request.binary_files = binary_mode;
+    request.files_only = list_files;
+    SearchSummary s = search_run(&request, SearchSink{&o, list_files ? print_path : print_file, nullptr});
     out_flush(&o);
-    os_lock_leave(&results_lock);
-    fprintf(stderr, "files %lld, hits %lld, %llu ms\n", (long long)files, (long long)hits, (unsigned long long)ms);
+    u64 ms = os_ticks_to_us(os_now_ticks() - start) / 1000;
+    fprintf(stderr, "files %llu, hits %llu, skipped for size %llu, unreadable %llu, folders reached again %llu%s, %llu ms\n",
+            (unsigned long long)s.files_searched, (unsigned long long)s.hits, (unsigned long long)s.files_skipped_size,
+            (unsigned long long)s.files_unreadable, (unsigned long long)s.folders_repeated,
+            s.stopped_at_limit ? ", stopped at the hit limit" : "", (unsigned long long)ms);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "platform/os.h"
@@ -20,9 +21,42 @@ static thread_local OpenFolder open_folders[OPEN_FOLDER_MAX];
 static thread_local u32 open_folder_count;
 static thread_local u8 *dir_blocks[OPEN_FOLDER_MAX];
 
+// File systems whose entries are made up by the kernel: walking them reads
+// no user files, and /proc alone leads back into every tree many times over.
+static bool is_pseudo_file_system(int fd) {
+    struct statfs fs;
+    if (fstatfs(fd, &fs) != 0) return false;
+    switch ((unsigned long)fs.f_type) {
+    case 0x9fa0:      // proc
+    case 0x62656572:  // sysfs
+    case 0x27e0eb:    // cgroup
+    case 0x63677270:  // cgroup2
+    case 0x64626720:  // debugfs
+    case 0x74726163:  // tracefs
+    case 0x73636673:  // securityfs
+    case 0x1cd1:      // devpts
+    case 0x6165676c:  // pstore
+    case 0xcafe4a11:  // bpf
+    case 0x62656570:  // configfs
+    case 0xde5e81e4:  // efivarfs
+    case 0x65735543:  // fusectl
+    case 0xf97cff8c:  // selinuxfs
+    case 0x19800202:  // mqueue
+    case 0x42494e4d:  // binfmt_misc
+    case 0x6e736673:  // nsfs
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Lists one folder; with folders_only, files are left out without asking
 // the system for their size; with unsized, they are reported without it.
-static void list_folder(Str folder, FolderEntryCallback callback, bool folders_only, bool unsized = false) {
+// identity, when given, is filled from the opened folder; with skip_pseudo
+// a folder on a pseudo file system is not listed.
+static void list_folder(Str folder, FolderEntryCallback callback, bool folders_only, bool unsized = false,
+                        FolderIdentity *identity = nullptr, bool skip_pseudo = false) {
+    if (identity) *identity = FolderIdentity{};
     if (!callback.fn) return;
     // Folder text with backslashes as slashes (the program's convention),
     // trailing slashes removed and exactly one added; "/" for the root.
@@ -41,6 +75,16 @@ static void list_folder(Str folder, FolderEntryCallback callback, bool folders_o
     if (fstat(fd, &st) != 0) {
         close(fd);
         return;
+    }
+    if (identity) {
+        identity->volume = (u64)st.st_dev;
+        identity->index = (u64)st.st_ino;
+        identity->known = true;
+        identity->pseudo = is_pseudo_file_system(fd);
+        if (identity->pseudo && skip_pseudo) {
+            close(fd);
+            return;
+        }
     }
     for (u32 i = 0; i < open_folder_count; i++) {
         if (open_folders[i].dev == st.st_dev && open_folders[i].ino == st.st_ino) {
@@ -110,6 +154,18 @@ void os_list_folder(Str folder, FolderEntryCallback callback) { list_folder(fold
 void os_list_subfolders(Str folder, FolderEntryCallback callback) { list_folder(folder, callback, true); }
 
 void os_list_folder_unsized(Str folder, FolderEntryCallback callback) { list_folder(folder, callback, false, true); }
+
+void os_list_folder_identified(Str folder, bool skip_pseudo, FolderIdentity *identity, FolderEntryCallback callback) {
+    FolderIdentity scratch;
+    list_folder(folder, callback, false, true, identity ? identity : &scratch, skip_pseudo);
+}
+
+bool os_path_is_folder(Str path) {
+    char p[POSIX_PATH_MAX];
+    if (!posix_path(path, p)) return false;
+    struct stat st;
+    return stat(p, &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 void os_list_drives(DriveCallback callback) {
     if (!callback.fn) return;

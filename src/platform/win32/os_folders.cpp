@@ -27,7 +27,8 @@ static bool folder_identity(const wchar_t *path, OpenFolder *out) {
     return true;
 }
 
-void os_list_folder(Str folder, FolderEntryCallback callback) {
+static void list_folder(Str folder, FolderEntryCallback callback, FolderIdentity *identity) {
+    if (identity) *identity = FolderIdentity{};
     if (!callback.fn) return;
     if (folder.len > 0x7FFFFFFF) return;
     if (folder.len && memchr(folder.data, 0, folder.len)) return;
@@ -57,6 +58,11 @@ void os_list_folder(Str folder, FolderEntryCallback callback) {
         known = folder_identity(pattern, &self);
         pattern[n - 1] = L'*';
     }
+    if (known && identity) {
+        identity->volume = self.volume;
+        identity->index = self.index;
+        identity->known = true;
+    }
     if (known) {
         for (u32 i = 0; i < open_folder_count; i++)
             if (open_folders[i].volume == self.volume && open_folders[i].index == self.index) return;
@@ -81,6 +87,22 @@ void os_list_folder(Str folder, FolderEntryCallback callback) {
     } while (FindNextFileW(find, &entry));
     FindClose(find);
     if (known) open_folder_count--;
+}
+
+void os_list_folder(Str folder, FolderEntryCallback callback) { list_folder(folder, callback, nullptr); }
+
+// Windows has no pseudo file systems to leave out.
+void os_list_folder_identified(Str folder, bool skip_pseudo, FolderIdentity *identity, FolderEntryCallback callback) {
+    (void)skip_pseudo;
+    FolderIdentity scratch;
+    list_folder(folder, callback, identity ? identity : &scratch);
+}
+
+bool os_path_is_folder(Str path) {
+    wchar_t wide[WIN32_PATH_UNITS + 1];
+    if (!win32_wide_path(path, wide)) return false;
+    DWORD a = GetFileAttributesW(wide);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 void os_list_drives(DriveCallback callback) {

@@ -18,7 +18,6 @@
 #include <thread>
 
 #include "search/search_test_support.h"
-#include "search/traversal.h"
 
 namespace fs = std::filesystem;
 
@@ -43,9 +42,10 @@ bool wait_running(u64 taken, u32 timeout_ms) {
 
 using HostileTree = EngineTest;
 
-// l0 -> l1 -> ... -> l39 -> x: each link that the system still resolves is
-// one more distinct path to x's file; the walk ends and names none twice.
-TEST_F(HostileTree, LinkChainFortyDeepEndsWithEachPathOnce) {
+// l0 -> l1 -> ... -> l39 -> x: forty more paths to one folder. The folder
+// is searched once, through the path the walk meets first, and the walk
+// ends.
+TEST_F(HostileTree, LinkChainFortyDeepSearchesTheFolderOnce) {
     TempDir d;
     d.write("x/f", "hit");
     for (int i = 0; i < 40; i++)
@@ -53,13 +53,9 @@ TEST_F(HostileTree, LinkChainFortyDeepEndsWithEachPathOnce) {
     SearchQuery q{STR_LIT("hit"), true};
     search_folder(to_str(d.path()), &q);
     std::vector<std::string> paths = searched_paths();
-    std::set<std::string> distinct(paths.begin(), paths.end());
-    EXPECT_EQ(distinct.size(), paths.size()) << "a path searched twice";
-    EXPECT_TRUE(distinct.count(d.path() + "x/f"));
-    EXPECT_TRUE(distinct.count(d.path() + "l39/f"));
-    EXPECT_TRUE(distinct.count(d.path() + "l0/f")) << "a chain of 40 links resolves on Linux";
-    EXPECT_LE(paths.size(), 41u);
-    EXPECT_EQ(snapshot_results().line_hits().size(), paths.size());
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(fs::canonical(paths[0]), fs::canonical(d.path() + "x/f"));
+    EXPECT_EQ(snapshot_results().line_hits().size(), 1u);
 }
 
 // 22 levels with two links each to the next level: four million distinct

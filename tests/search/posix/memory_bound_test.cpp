@@ -25,10 +25,12 @@ TEST(SearchMemory, RepeatedRequestsStayAtTheFirstHighWaterMark) {
     for (int l = 0; l < 20; l++) text += "a line with the word needle in it, number " + std::to_string(l) + "\n";
     for (int i = 0; i < 1000; i++) d.write("d" + std::to_string(i % 20) + "/" + std::to_string(i), text);
     RequestFields req{Focus::query, d.path(), "needle"};
-    // Two warm-up requests: the stores and the arena reach their size.
+    // Warm-up requests: the stores and the arena reach their size, and every
+    // worker of the search has had its turn at the heap (each thread's
+    // first allocations settle over the first few dozen searches).
     Results first = run_request(req);
     ASSERT_EQ(first.line_hits().size(), 1000u * 20u);
-    run_request(req);
+    for (int i = 0; i < 60; i++) run_request(req);
     u64 committed = search_arena.committed, used = search_arena.used;
     u64 rss = resident_bytes();
     u64 hit_cap = hit_store.cap, file_cap = file_store.cap;

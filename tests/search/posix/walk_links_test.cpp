@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "search/traversal.h"
 #include "search/search_test_support.h"
 
 namespace fs = std::filesystem;
@@ -24,20 +23,24 @@ std::vector<std::string> walk(const std::string &root) {
 }
 }  // namespace
 
-TEST_F(WalkLinks, LinksAreFollowedAndLoopsEndOncePerDistinctPath) {
+// Links are followed, and every folder is searched once however many paths
+// lead to it: the first path the walk meets (in its order) is the one kept.
+TEST_F(WalkLinks, LinksAreFollowedAndEveryFolderIsSearchedOnce) {
     struct Case {
         const char *what;
         std::vector<std::pair<std::string, std::string>> links;  // link, target
-        std::vector<std::string> expected;                       // relative to the root
+        // Files searched (relative to the root); one of a set of names
+        // where the listing order decides which path comes first.
+        std::vector<std::vector<std::string>> expected;
     };
     const Case cases[] = {
-        {"link to the root", {{"x/up", ".."}}, {"f", "x/g"}},
-        {"link to the searched root by absolute path", {{"x/root", "@"}}, {"f", "x/g"}},
-        {"link to the folder that holds it", {{"x/back", "."}}, {"f", "x/g"}},
+        {"link to the root", {{"x/up", ".."}}, {{"f"}, {"x/g"}}},
+        {"link to the searched root by absolute path", {{"x/root", "@"}}, {{"f"}, {"x/g"}}},
+        {"link to the folder that holds it", {{"x/back", "."}}, {{"f"}, {"x/g"}}},
         {"two links to each other",
          {{"x/to_y", "../y"}, {"y/to_x", "../x"}},
-         {"f", "x/g", "x/to_y/h", "y/h", "y/to_x/g"}},
-        {"links to a file and to a sibling folder", {{"fl", "x/g"}, {"ly", "x"}}, {"f", "fl", "ly/g", "x/g"}},
+         {{"f"}, {"x/g", "y/to_x/g"}, {"x/to_y/h", "y/h"}}},
+        {"links to a file and to a sibling folder", {{"fl", "x/g"}, {"ly", "x"}}, {{"f"}, {"fl"}, {"ly/g", "x/g"}}},
     };
     for (const Case &c : cases) {
         TempDir d;
@@ -49,10 +52,14 @@ TEST_F(WalkLinks, LinksAreFollowedAndLoopsEndOncePerDistinctPath) {
         if (!uses_y) fs::remove_all(d.path() + "y");
         for (auto &[link, target] : c.links) fs::create_symlink(target == "@" ? d.path() : target, d.path() + link);
         stores_empty_locked();
-        std::vector<std::string> expected;
-        for (const std::string &e : c.expected) expected.push_back(d.path() + e);
-        EXPECT_EQ(walk(d.path()), expected) << c.what;
-        EXPECT_EQ(snapshot_results().line_hits().size(), expected.size()) << c.what;
+        std::vector<std::string> got = walk(d.path());
+        ASSERT_EQ(got.size(), c.expected.size()) << c.what;
+        for (const std::vector<std::string> &choice : c.expected) {
+            int found = 0;
+            for (const std::string &e : choice) found += (int)std::count(got.begin(), got.end(), d.path() + e);
+            EXPECT_EQ(found, 1) << c.what << ": " << choice[0];
+        }
+        EXPECT_EQ(snapshot_results().line_hits().size(), got.size()) << c.what;
     }
 }
 

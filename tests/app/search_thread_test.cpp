@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "search/search_thread.h"
-#include "search_test_support.h"
+#include "app/search_thread.h"
+#include "search/search_test_support.h"
 
 // The request protocol, one request at a time on the test's own thread.
 using RequestProtocol = EngineTest;
@@ -51,7 +51,7 @@ TEST_F(RequestProtocol, EveryRequestEmptiesTheStoresFirst) {
         {"empty query", {Focus::query, d.path(), ""}, 0, 0, 0},
         {"empty path", {Focus::query, "", "needle"}, 0, 0, 0},
         {"missing path", {Focus::query, d.path() + "nope", "needle"}, 0, 0, 0},
-        {"path names a file", {Focus::query, d.path() + "a.txt", "needle"}, 0, 0, 0},
+        {"path names a file: that file is searched", {Focus::query, d.path() + "a.txt", "needle"}, 1, 2, 0},
         {"no field focused", {Focus::none, d.path(), "needle"}, 0, 0, 0},
         {"path focused", {Focus::path, d.path(), "needle"}, 0, 0, 1},
     };

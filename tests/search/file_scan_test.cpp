@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "search/file_job.h"
+#include "search_test_support.h"
 #include "search_test_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "search/traversal.h"
+#include "search_test_support.h"
 #include "search_test_support.h"
 
 using FolderWalk = EngineTest;

@@ -1,11 +1,13 @@
 // The search thread: takes requests raised through search_requested and
-// serves them as a content search or a suggestion listing. It owns
-// search_arena; it reaches the interface only through search/shared.h.
+// serves them as a content search (the engine, search/engine.h, with the
+// stores as its sink) or a suggestion listing. It owns search_arena, and is
+// the one place that turns the fields and settings into a search request.
 #pragma once
 
 #include <atomic>
 
 #include "platform/os.h"
+#include "search/engine.h"
 
 // The thread routine; never returns. Creates search_arena unless it exists.
 void search_thread_main(OsThread *thread);
@@ -20,3 +22,12 @@ extern std::atomic<u64> search_requests_done;
 // Takes and serves one request (steps of the thread's loop, without the
 // waiting); the thread calls it whenever search_requested is set.
 void serve_one_request(void);
+
+// The interface's sink: each committed file goes into file_store, its hits
+// (texts copied into search_arena) into hit_store, and search_status counts
+// them. Calls come one at a time from whichever worker commits.
+SearchSink store_sink(void);
+
+// Runs a content search into the stores (as a request does once it is
+// taken), then hands back arena pages beyond what the stores use.
+SearchSummary search_into_stores(const SearchRequest *request);

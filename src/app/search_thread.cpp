@@ -1,0 +1,157 @@
+#include "app/search_thread.h"
+
+#include <stdint.h>
+
+#include "config/settings.h"
+#include "core/arena.h"
+#include "core/text.h"
+#include "search/shared.h"
+#include "search/suggestions.h"
+
+std::atomic<u64> search_requests_taken{0};
+std::atomic<u64> search_requests_done{0};
+
+enum { SEARCH_POLL_MS = 100 };
+enum : u64 { SEARCH_ARENA_FIRST_COMMIT = 16 << 20 };
+
+namespace {
+struct Request {
+    Str path;   // room for one more byte: a trailing slash
+    Str query;
+    TextField *focus;
+    bool case_sensitive;
+    bool respect_ignore;
+    u64 number;
+};
+}  // namespace
+
+// A hit past what 32 bits hold (a file or line beyond 2 GiB) keeps every
+// number that fits exact; one that does not shows INT32_MAX rather than a
+// wrapped, plausible-looking wrong number.
+static i32 saturate_i32(u64 v) { return v > (u64)INT32_MAX ? INT32_MAX : (i32)v; }
+
+static void store_file(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) {
+    (void)context;
+    SearchFile file{arena_copy(&search_arena, folder), arena_copy(&search_arena, name)};
+    i32 index = append_file(file);
+    search_status.files_searched.fetch_add(1);
+    // A file the store could not take gets no hits: they would name another.
+    if (index >= 0) {
+        for (u64 i = 0; i < hit_count; i++) {
+            const FoundHit &f = hits[i];
+            SearchHit hit{};
+            hit.file = index;
+            hit.line = saturate_i32(f.line);
+            hit.column = saturate_i32(f.column);
+            hit.byte_offset = saturate_i32(f.byte_offset);
+            hit.text = f.text.len ? arena_copy(&search_arena, f.text) : Str{0, nullptr};
+            append_line_hit(hit);
+        }
+    }
+    if (hit_count) {
+        search_status.files_with_hits.fetch_add(1);
+        search_status.hits.fetch_add(hit_count);
+        notify_interface();
+    }
+}
+
+static void store_skipped(void *context, Str folder, Str name, SearchSkip why) {
+    (void)context;
+    (void)folder;
+    (void)name;
+    if (why == SKIP_SIZE) search_status.files_skipped_size.fetch_add(1);
+    else search_status.files_unreadable.fetch_add(1);
+}
+
+SearchSink store_sink(void) { return SearchSink{nullptr, store_file, store_skipped}; }
+
+SearchSummary search_into_stores(const SearchRequest *request) {
+    SearchSummary s = search_run(request, store_sink());
+    if (s.stopped_at_limit) search_status.stopped_at_limit.store(true);
+    arena_decommit_beyond(&search_arena, SEARCH_ARENA_FIRST_COMMIT);
+    return s;
+}
+
+// A NUL-terminated copy with one spare byte, or an empty text.
+static Str copy_field_text(const TextField *field, u64 spare) {
+    if (field->len == 0) return Str{0, nullptr};
+    char *p = (char *)arena_push(&search_arena, field->len + 1 + spare);
+    if (!p) return Str{0, nullptr};
+    memcpy(p, field->data, field->len);
+    p[field->len] = 0;
+    return Str{field->len, p};
+}
+
+static Request take_request(void) {
+    Request r{};
+    os_lock_enter(&results_lock);
+    search_requested.store(false);
+    stores_empty_locked();
+    result_scroll.store(0);
+    // Only now that no record points into the arena may it be reused.
+    arena_reset(&search_arena);
+    r.path = copy_field_text(&path_field, 1);
+    r.query = copy_field_text(&query_field, 0);
+    r.focus = focused_field.load();
+    r.case_sensitive = case_sensitive.load();
+    r.respect_ignore = respect_ignore.load();
+    r.number = search_requests_taken.load() + 1;
+    search_requests_taken.store(r.number);
+    search_status_reset(r.number);
+    os_lock_leave(&results_lock);
+    return r;
+}
+
+static void search_contents(Request *r) {
+    // A folder's path gets its slash; a path naming a file is searched as
+    // that one file.
+    if (r->path.data[r->path.len - 1] != '/' && os_path_is_folder(r->path)) {
+        ((char *)r->path.data)[r->path.len] = '/';
+        ((char *)r->path.data)[r->path.len + 1] = 0;
+        r->path.len++;
+    }
+    if (r->query.len == 0) return;
+    if (!r->case_sensitive) {
+        char *q = (char *)r->query.data;
+        for (u64 i = 0; i < r->query.len; i++) q[i] = (char)ascii_fold((u8)q[i]);
+    }
+    SearchRequest request{};
+    request.root = r->path;
+    request.query = r->query;
+    request.case_sensitive = r->case_sensitive;
+    request.max_file_size = (u64)max_file_size;
+    request.max_hits = max_hits > 0 ? (u64)max_hits : 0;
+    request.threads = search_threads > 0 ? (u32)search_threads : 0;
+    request.cancel = &search_requested;
+    request.respect_ignore = r->respect_ignore;
+    request.binary_files = (u8)binary_files;
+    search_running.store(true);
+    search_into_stores(&request);
+    search_status.ended_ticks.store(os_now_ticks());
+    search_status.done.store(true);
+    notify_interface();
+    search_running.store(false);
+}
+
+void serve_one_request(void) {
+    Request r = take_request();
+    if (r.focus == &query_field && r.path.len && os_path_exists(r.path)) search_contents(&r);
+    else if (r.focus == &path_field) list_suggestions(r.path);
+    // A past peak of the arena is not kept for the next request.
+    if (r.focus != &query_field) arena_decommit_beyond(&search_arena, SEARCH_ARENA_FIRST_COMMIT);
+    search_requests_done.store(r.number);
+}
+
+void search_thread_main(OsThread *thread) {
+    (void)thread;
+    if (!search_arena.base) {
+        u64 half = os_physical_memory() / 2;
+        arena_init(&search_arena, half, SEARCH_ARENA_FIRST_COMMIT);
+    }
+    for (;;) {
+        if (search_requested.load()) serve_one_request();
+        // Woken at once by request_search; the poll bounds the wait for a
+        // flag raised without it.
+        os_event_wait_ms(&search_wake, SEARCH_POLL_MS);
+    }
+}

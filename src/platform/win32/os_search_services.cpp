@@ -1,0 +1,73 @@
+// The services of the parallel search on Win32: the processor count, the
+// condition variable, decommitting pages and reading a file in blocks.
+#include "platform/win32/win32_internal.h"
+
+static_assert(sizeof(CONDITION_VARIABLE) <= sizeof(OsCond::storage), "OsCond too small");
+
+u32 os_cpu_count(void) {
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process) {
+        u32 n = 0;
+        for (; process; process &= process - 1) n++;
+        return n;
+    }
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors ? (u32)info.dwNumberOfProcessors : 1;
+}
+
+void os_cond_init(OsCond *cond) { InitializeConditionVariable((CONDITION_VARIABLE *)cond->storage); }
+
+void os_cond_wait_ms(OsCond *cond, OsLock *lock, u32 ms) {
+    SleepConditionVariableCS((CONDITION_VARIABLE *)cond->storage, (CRITICAL_SECTION *)lock->storage, ms);
+}
+
+void os_cond_broadcast(OsCond *cond) { WakeAllConditionVariable((CONDITION_VARIABLE *)cond->storage); }
+
+bool os_decommit(void *p, u64 n) {
+    if (!n) return true;
+    return VirtualFree(p, n, MEM_DECOMMIT) != 0;
+}
+
+bool os_file_open_read(Str path, OsFile *file) {
+    file->handle = 0;
+    wchar_t wide[WIN32_PATH_UNITS + 1];
+    if (!win32_wide_path(path, wide)) return false;
+    HANDLE h = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return false;
+    }
+    file->handle = (u64)(uintptr_t)h;
+    return true;
+}
+
+i64 os_file_read(OsFile *file, void *into, u64 n) {
+    HANDLE h = (HANDLE)(uintptr_t)file->handle;
+    u64 got = 0;
+    while (got < n) {
+        // ReadFile counts in 32 bits.
+        u64 chunk = n - got;
+        if (chunk > (1u << 30)) chunk = 1u << 30;
+        DWORD r = 0;
+        if (!ReadFile(h, (u8 *)into + got, (DWORD)chunk, &r, nullptr)) return -1;
+        if (r == 0) break;
+        got += r;
+        if (r < chunk) break;
+    }
+    return (i64)got;
+}
+
+bool os_file_size(OsFile *file, u64 *size) {
+    LARGE_INTEGER s;
+    if (!GetFileSizeEx((HANDLE)(uintptr_t)file->handle, &s) || s.QuadPart < 0) return false;
+    *size = (u64)s.QuadPart;
+    return true;
+}
+
+void os_file_close(OsFile *file) {
+    if (file->handle) CloseHandle((HANDLE)(uintptr_t)file->handle);
+    file->handle = 0;
+}

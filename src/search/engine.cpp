@@ -1,0 +1,648 @@
+// The parallel walk. Every folder and every file is a node of one list kept
+// in the one-thread walk's order (a folder, then its files in listing order,
+// then its subfolders, each whole). Listing a folder puts its children right
+// after it, so the list stays in that order however the work is spread.
+// Workers take the first node nobody works on; whoever finishes a node
+// commits every finished node at the list's head to the sink, so results
+// leave in order, each as soon as everything before it has.
+#include "search/engine.h"
+
+#include "core/arena.h"
+#include "core/text.h"
+#include "search/file_scan.h"
+#include "search/ignore_rules.h"
+
+namespace {
+
+// A listed folder: its path, its place in the walk's order and its identity.
+// One heap block with the path and the names of its entries after it; freed
+// when neither its node nor any child node refers to it.
+struct FolderInfo {
+    u32 refs;
+    u32 depth;  // length of key; the root's parent has 0
+    u32 *key;   // the folder's child index at each level from the root
+    Str path;   // ends with one slash
+    FolderIdentity identity;
+    const IgnoreFolder *rules;  // the ignore records in force for its entries
+};
+
+enum NodeKind : u8 { NODE_FILE, NODE_FOLDER };
+enum NodeState : u8 { NODE_PENDING, NODE_CLAIMED, NODE_DONE };
+
+struct Node {
+    Node *next;
+    FolderInfo *parent;
+    Str name;          // in the parent's block
+    u64 listed_size;   // FILE_SIZE_UNKNOWN when the listing did not size it
+    u32 index;         // among the parent's children
+    u8 kind, state, outcome;
+    bool voided;       // under a folder that is not searched: leaves nothing
+    FolderInfo *self;  // a listed folder
+    HitList hits;
+};
+
+enum {
+    NODE_CHUNK = 1024,
+    COMMIT_BATCH = 64,
+    WAIT_MS = 5,
+};
+// Finished results waiting for their turn, at most; past either bound a
+// worker waits instead of going further ahead (the head's worker never
+// waits, so the wait always ends).
+enum : u64 {
+    WAITING_BYTES_MAX = 64 << 20,
+    WAITING_NODES_MAX = 50000,
+};
+
+struct NodeChunk {
+    NodeChunk *next;
+    Node nodes[NODE_CHUNK];
+};
+
+// Folders searched so far, by identity: the committer's alone.
+struct VisitedSet {
+    u64 *slots;  // pairs of volume and index; index ~0 marks a free slot
+    u64 cap, count;
+};
+
+struct Job {
+    OsLock lock;
+    OsCond work_cond;    // workers wait here for work, or for room ahead
+    OsCond commit_cond;  // the committer waits here for the head to finish
+    const SearchRequest *request;
+    SearchSink sink;
+    Node *head;
+    Node *cursor;  // no pending node lies before it
+    u32 in_progress;
+    u32 work_waiting, commit_waiting;
+    bool committing;
+    bool stop;      // cancelled or at the hit limit: nothing more is done
+    bool finished;
+    u64 waiting_bytes;
+    u64 waiting_nodes;
+    Node *free_nodes;
+    NodeChunk *chunks;
+    // The committer's alone (one commits at a time, under committing).
+    VisitedSet visited;
+    SearchSummary summary;
+    // The pool's bookkeeping, under pool_lock.
+    Job *next_job;
+    u32 wanted, joined;
+};
+
+// A worker's own memory, kept from search to search.
+struct Worker {
+    ReadBuffer read;
+    char *path;
+    u64 path_cap;
+    // One listing's entries: name offsets into names, then sizes and kinds.
+    struct Entry {
+        u64 name_at, name_len, size;
+        bool is_folder;
+    } *entries;
+    u64 entry_count, entry_cap;
+    char *names;
+    u64 names_len, names_cap;
+    // The ignore records this worker made for the folders it listed: read
+    // by every worker until the search ends, reset after it.
+    Arena rules;
+};
+
+// Parent of a folder root: depth 0, an empty key and an empty path.
+FolderInfo root_parent_info = {0, 0, nullptr, Str{0, ""}, FolderIdentity{}, nullptr};
+
+}  // namespace
+
+bool walk_entry_wanted(const SearchRequest *request, const IgnoreFolder *rules, Str folder, Str name, bool is_folder) {
+    return !request->respect_ignore || !ignore_skip_entry(rules, folder, name, is_folder);
+}
+
+u32 search_worker_count(u32 threads) {
+    u32 n = threads ? threads : os_cpu_count();
+    if (n < 1) n = 1;
+    if (n > SEARCH_THREADS_MAX) n = SEARCH_THREADS_MAX;
+    return n;
+}
+
+// ---- Small helpers ------------------------------------------------------
+
+static bool grow_bytes(void **p, u64 *cap, u64 need, u64 item) {
+    if (need <= *cap) return true;
+    u64 c = *cap ? *cap : 64;
+    while (c < need) c *= 2;
+    void *q = os_realloc(*p, c * item);
+    if (!q) return false;
+    *p = q;
+    *cap = c;
+    return true;
+}
+
+static bool cancelled(const Job *j) { return j->request->cancel && j->request->cancel->load(std::memory_order_relaxed); }
+
+static u32 node_depth(const Node *n) { return n->parent->depth + 1; }
+
+// True when a comes before b in the walk's order: compares the child
+// indices from the root (an ancestor before its descendants).
+static bool order_before(const Node *a, const Node *b) {
+    u32 pa = a->parent->depth, pb = b->parent->depth;
+    for (u32 i = 0; i <= pa && i <= pb; i++) {
+        u32 ka = i < pa ? a->parent->key[i] : a->index;
+        u32 kb = i < pb ? b->parent->key[i] : b->index;
+        if (ka != kb) return ka < kb;
+    }
+    return pa < pb;
+}
+
+static void info_release(FolderInfo *info) {
+    if (!info || info == &root_parent_info) return;
+    if (--info->refs == 0) os_free(info);
+}
+
+static u64 hash_pair(u64 a, u64 b) {
+    u64 h = a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull + (a << 6));
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 29);
+}
+
+// Adds an identity; false when it was there already.
+static bool visited_add(VisitedSet *s, u64 volume, u64 index) {
+    if ((s->count + 1) * 2 > s->cap) {
+        u64 cap = s->cap ? s->cap * 2 : 1024;
+        u64 *slots = (u64 *)os_alloc(cap * 2 * sizeof(u64));
+        if (!slots) return true;  // no memory: searched again rather than lost
+        for (u64 i = 0; i < cap; i++) slots[i * 2 + 1] = ~(u64)0;
+        for (u64 i = 0; i < s->cap; i++) {
+            if (s->slots[i * 2 + 1] == ~(u64)0) continue;
+            u64 at = hash_pair(s->slots[i * 2], s->slots[i * 2 + 1]) & (cap - 1);
+            while (slots[at * 2 + 1] != ~(u64)0) at = (at + 1) & (cap - 1);
+            slots[at * 2] = s->slots[i * 2];
+            slots[at * 2 + 1] = s->slots[i * 2 + 1];
+        }
+        os_free(s->slots);
+        s->slots = slots;
+        s->cap = cap;
+    }
+    u64 at = hash_pair(volume, index) & (s->cap - 1);
+    while (s->slots[at * 2 + 1] != ~(u64)0) {
+        if (s->slots[at * 2] == volume && s->slots[at * 2 + 1] == index) return false;
+        at = (at + 1) & (s->cap - 1);
+    }
+    s->slots[at * 2] = volume;
+    s->slots[at * 2 + 1] = index;
+    s->count++;
+    return true;
+}
+
+// ---- Nodes --------------------------------------------------------------
+
+static Node *node_new_locked(Job *j) {
+    if (!j->free_nodes) {
+        NodeChunk *c = (NodeChunk *)os_alloc(sizeof(NodeChunk));
+        if (!c) return nullptr;
+        c->next = j->chunks;
+        j->chunks = c;
+        for (u32 i = 0; i < NODE_CHUNK; i++) {
+            c->nodes[i].next = j->free_nodes;
+            j->free_nodes = &c->nodes[i];
+        }
+    }
+    Node *n = j->free_nodes;
+    j->free_nodes = n->next;
+    *n = Node{};
+    return n;
+}
+
+static void node_free_locked(Job *j, Node *n) {
+    j->waiting_bytes -= hit_list_bytes(&n->hits);
+    hit_list_free(&n->hits);
+    info_release(n->parent);
+    info_release(n->self);
+    n->next = j->free_nodes;
+    j->free_nodes = n;
+}
+
+static void wake_workers_locked(Job *j) {
+    if (j->work_waiting) os_cond_broadcast(&j->work_cond);
+}
+
+static void wake_committer_locked(Job *j) {
+    if (j->commit_waiting) os_cond_broadcast(&j->commit_cond);
+}
+
+// ---- Work ---------------------------------------------------------------
+
+// The first node nobody works on, or null (none, or the worker must wait
+// for the results ahead to be committed).
+static Node *claim_locked(Job *j) {
+    Node *n = j->cursor;
+    while (n && n->state != NODE_PENDING) n = n->next;
+    j->cursor = n;
+    if (!n) return nullptr;
+    if (n != j->head && (j->waiting_bytes > WAITING_BYTES_MAX || j->waiting_nodes > WAITING_NODES_MAX)) return nullptr;
+    n->state = NODE_CLAIMED;
+    j->cursor = n->next;
+    return n;
+}
+
+// The path of a node's file or folder in the worker's scratch.
+static Str node_path(Worker *w, const Node *n, bool folder) {
+    u64 len = n->parent->path.len + n->name.len + (folder ? 1 : 0);
+    if (!grow_bytes((void **)&w->path, &w->path_cap, len + 1, 1)) return Str{0, nullptr};
+    memcpy(w->path, n->parent->path.data, n->parent->path.len);
+    memcpy(w->path + n->parent->path.len, n->name.data, n->name.len);
+    if (folder) w->path[len - 1] = '/';
+    w->path[len] = 0;
+    return Str{len, w->path};
+}
+
+namespace {
+struct ListingContext {
+    Worker *worker;
+    Job *job;
+    u64 seen;
+    const IgnoreFolder *rules;
+};
+}  // namespace
+
+static bool listing_entry(void *context, Str folder, Str name, u64 size, bool is_folder) {
+    ListingContext *c = (ListingContext *)context;
+    Worker *w = c->worker;
+    if ((++c->seen & 255) == 0 && cancelled(c->job)) return false;
+    if (!walk_entry_wanted(c->job->request, c->rules, folder, name, is_folder)) return true;
+    if (!grow_bytes((void **)&w->entries, &w->entry_cap, w->entry_count + 1, sizeof(Worker::Entry))) return true;
+    if (!grow_bytes((void **)&w->names, &w->names_cap, w->names_len + name.len + 1, 1)) return true;
+    memcpy(w->names + w->names_len, name.data, name.len);
+    w->names[w->names_len + name.len] = 0;
+    w->entries[w->entry_count++] = Worker::Entry{w->names_len, name.len, is_folder ? 0 : size, is_folder};
+    w->names_len += name.len + 1;
+    return true;
+}
+
+// Lists a folder node into a new FolderInfo (null when it cannot be listed
+// or memory ran out); its entries stay in the worker's scratch.
+static FolderInfo *list_folder_node(Job *j, Worker *w, Node *n) {
+    w->entry_count = 0;
+    w->names_len = 0;
+    Str path = node_path(w, n, true);
+    if (!path.data) return nullptr;
+    FolderIdentity identity{};
+    // The search's root is listed whatever it lies on; below it, pseudo file
+    // systems are left out.
+    bool is_root = n->parent == &root_parent_info;
+    const IgnoreFolder *rules = n->parent->rules;
+    if (j->request->respect_ignore) {
+        // An arena of address space only; pages come as rule files need them.
+        if (!w->rules.base) arena_init(&w->rules, (u64)256 << 20, 64 << 10);
+        rules = is_root ? ignore_walk_root(&w->rules, path) : ignore_enter_folder(&w->rules, rules, path);
+    }
+    ListingContext c{w, j, 0, rules};
+    os_list_folder_identified(path, !is_root, &identity, FolderEntryCallback{listing_entry, &c});
+    u32 depth = n->parent->depth + 1;
+    u64 bytes = sizeof(FolderInfo) + depth * sizeof(u32) + path.len + 1 + w->names_len;
+    FolderInfo *info = (FolderInfo *)os_alloc(bytes);
+    if (!info) return nullptr;
+    info->refs = 1;  // the folder's node
+    info->depth = depth;
+    info->key = (u32 *)(info + 1);
+    for (u32 i = 0; i + 1 < depth; i++) info->key[i] = n->parent->key[i];
+    info->key[depth - 1] = n->index;
+    char *p = (char *)(info->key + depth);
+    memcpy(p, path.data, path.len + 1);
+    info->path = Str{path.len, p};
+    memcpy(p + path.len + 1, w->names, w->names_len);
+    info->identity = identity;
+    info->rules = rules;
+    return info;
+}
+
+// Puts a listed folder's children after its node: files first, then
+// subfolders, each in listing order.
+static void insert_children_locked(Job *j, Worker *w, Node *n, FolderInfo *info) {
+    const char *names = info->path.data + info->path.len + 1;
+    Node *first = nullptr, *last = nullptr;
+    u32 index = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        for (u64 i = 0; i < w->entry_count; i++) {
+            const Worker::Entry &e = w->entries[i];
+            if (e.is_folder != (pass == 1)) continue;
+            Node *c = node_new_locked(j);
+            if (!c) continue;
+            c->parent = info;
+            info->refs++;
+            c->name = Str{e.name_len, names + e.name_at};
+            c->listed_size = e.size;
+            c->index = index++;
+            c->kind = e.is_folder ? NODE_FOLDER : NODE_FILE;
+            c->state = NODE_PENDING;
+            if (last) last->next = c;
+            else first = c;
+            last = c;
+        }
+    }
+    if (!first) return;
+    last->next = n->next;
+    n->next = first;
+    // Every claimed node lies before the cursor or the cursor moved back
+    // before it; the children go first when they come before the cursor.
+    if (!j->cursor || order_before(n, j->cursor)) j->cursor = first;
+}
+
+// ---- Commit -------------------------------------------------------------
+
+// Marks everything below a folder's node (the nodes after it with a greater
+// depth: its subtree is contiguous in the walk's order) as leaving nothing.
+static void void_subtree_locked(Job *j, Node *from, u32 depth) {
+    for (Node *n = from; n && node_depth(n) > depth; n = n->next) {
+        n->voided = true;
+        if (n->state == NODE_PENDING) {
+            n->state = NODE_DONE;
+            j->waiting_nodes++;
+        }
+    }
+}
+
+static void emit(Job *j, Node **batch, u32 count) {
+    SearchSummary *s = &j->summary;
+    const SearchRequest *r = j->request;
+    for (u32 i = 0; i < count; i++) {
+        Node *n = batch[i];
+        if (n->kind != NODE_FILE || n->voided || s->stopped_at_limit) continue;
+        if (n->outcome == FILE_SEARCHED) {
+            hit_list_finish(&n->hits);
+            u64 hit_count = n->hits.count;
+            if (r->max_hits && s->hits + hit_count >= r->max_hits) {
+                hit_count = r->max_hits - s->hits;
+                s->stopped_at_limit = true;
+            }
+            s->files_searched++;
+            if (hit_count) s->files_with_hits++;
+            s->hits += hit_count;
+            if (j->sink.file) j->sink.file(j->sink.context, n->parent->path, n->name, n->hits.items, hit_count);
+        } else if (n->outcome == FILE_TOO_LARGE || n->outcome == FILE_UNREADABLE) {
+            if (n->outcome == FILE_TOO_LARGE) s->files_skipped_size++;
+            else s->files_unreadable++;
+            if (j->sink.skipped) j->sink.skipped(j->sink.context, n->parent->path, n->name, (SearchSkip)n->outcome);
+        }
+    }
+}
+
+// Commits the finished nodes at the head, in order; one worker at a time.
+static void commit_locked(Job *j) {
+    if (j->committing) return;
+    j->committing = true;
+    for (;;) {
+        Node *batch[COMMIT_BATCH];
+        u32 count = 0;
+        while (count < COMMIT_BATCH && !j->stop && j->head && j->head->state == NODE_DONE) {
+            Node *n = j->head;
+            j->head = n->next;
+            if (j->cursor == n) j->cursor = n->next;
+            j->waiting_nodes--;
+            // The one-thread walk's rule, applied in its order: a folder
+            // met again through another path is not searched again.
+            if (n->kind == NODE_FOLDER && !n->voided && n->self && n->self->identity.known &&
+                !visited_add(&j->visited, n->self->identity.volume, n->self->identity.index)) {
+                n->voided = true;
+                j->summary.folders_repeated++;
+                void_subtree_locked(j, j->head, node_depth(n));
+            }
+            batch[count++] = n;
+        }
+        if (!count) break;
+        os_lock_leave(&j->lock);
+        emit(j, batch, count);
+        os_lock_enter(&j->lock);
+        for (u32 i = 0; i < count; i++) node_free_locked(j, batch[i]);
+        if (j->summary.stopped_at_limit) j->stop = true;
+        wake_workers_locked(j);
+    }
+    j->committing = false;
+}
+
+// ---- Workers ------------------------------------------------------------
+
+static void do_node(Job *j, Worker *w, Node *n) {
+    if (n->kind == NODE_FILE && j->request->files_only) {
+        n->outcome = FILE_SEARCHED;
+    } else if (n->kind == NODE_FILE) {
+        Str path = node_path(w, n, false);
+        n->outcome = path.data ? search_one_file(&w->read, path, n->listed_size, j->request, &n->hits) : FILE_UNREADABLE;
+    } else {
+        n->self = list_folder_node(j, w, n);
+    }
+}
+
+static void finish_node_locked(Job *j, Worker *w, Node *n) {
+    bool more_work = false;
+    if (n->kind == NODE_FOLDER && n->self && !n->voided && !j->stop) {
+        Node *after = n->next;
+        insert_children_locked(j, w, n, n->self);
+        more_work = n->next != after;
+    }
+    j->waiting_bytes += hit_list_bytes(&n->hits);
+    n->state = NODE_DONE;
+    j->waiting_nodes++;
+    j->in_progress--;
+    if (more_work) wake_workers_locked(j);
+    if (n == j->head || j->in_progress == 0) wake_committer_locked(j);
+}
+
+// One participant's loop over a search: claims and works on nodes (claims),
+// commits the finished head (commits), or both when it is alone. The sink
+// is called by the committer only, so from the thread that runs the search.
+static void work(Job *j, Worker *w, bool claims, bool commits) {
+    os_lock_enter(&j->lock);
+    for (;;) {
+        if (!j->stop && cancelled(j)) {
+            j->stop = true;
+            j->summary.cancelled = true;
+            wake_workers_locked(j);
+            wake_committer_locked(j);
+        }
+        if (commits) commit_locked(j);
+        if ((j->stop || !j->head) && j->in_progress == 0 && !j->committing && !j->finished) {
+            j->finished = true;
+            wake_workers_locked(j);
+            wake_committer_locked(j);
+        }
+        if (j->finished) break;
+        Node *n = claims && !j->stop ? claim_locked(j) : nullptr;
+        if (!n) {
+            if (commits) {
+                j->commit_waiting++;
+                os_cond_wait_ms(&j->commit_cond, &j->lock, WAIT_MS);
+                j->commit_waiting--;
+            } else {
+                j->work_waiting++;
+                os_cond_wait_ms(&j->work_cond, &j->lock, WAIT_MS);
+                j->work_waiting--;
+            }
+            continue;
+        }
+        j->in_progress++;
+        os_lock_leave(&j->lock);
+        do_node(j, w, n);
+        os_lock_enter(&j->lock);
+        finish_node_locked(j, w, n);
+    }
+    os_lock_leave(&j->lock);
+}
+
+static void worker_after_search(Worker *w) {
+    read_buffer_trim(&w->read);
+    arena_reset(&w->rules);
+    arena_decommit_beyond(&w->rules, 64 << 10);
+    // Scratch that one huge folder made large goes back too.
+    if (w->entry_cap > 65536) {
+        os_free(w->entries);
+        w->entries = nullptr;
+        w->entry_cap = 0;
+    }
+    if (w->names_cap > (1 << 20)) {
+        os_free(w->names);
+        w->names = nullptr;
+        w->names_cap = 0;
+    }
+}
+
+// ---- The pool of helper threads -----------------------------------------
+
+static OsLock pool_lock;
+static OsCond pool_cond;
+static Job *pool_jobs;
+static u32 pool_threads;
+
+static bool pool_init(void) {
+    os_lock_init(&pool_lock);
+    os_cond_init(&pool_cond);
+    return true;
+}
+
+static void pool_thread(OsThread *thread) {
+    (void)thread;
+    Worker *w = (Worker *)os_alloc_zeroed(sizeof(Worker));
+    if (!w) return;
+    os_lock_enter(&pool_lock);
+    for (;;) {
+        Job *j = pool_jobs;
+        while (j && j->wanted == 0) j = j->next_job;
+        if (!j) {
+            os_cond_wait_ms(&pool_cond, &pool_lock, 1000);
+            continue;
+        }
+        j->wanted--;
+        j->joined++;
+        os_lock_leave(&pool_lock);
+        work(j, w, true, false);
+        worker_after_search(w);
+        os_lock_enter(&pool_lock);
+        j->joined--;
+        if (j->joined == 0) os_cond_broadcast(&pool_cond);
+    }
+}
+
+// ---- A search -----------------------------------------------------------
+
+static thread_local Worker *caller_worker;
+
+SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
+    static bool pool_ready = pool_init();
+    (void)pool_ready;
+    SearchSummary none{};
+    if (!request->root.len || (!request->query.len && !request->files_only) || !os_path_exists(request->root))
+        return none;
+    if (!caller_worker) caller_worker = (Worker *)os_alloc_zeroed(sizeof(Worker));
+    if (!caller_worker) return none;
+
+    Job *j = (Job *)os_alloc_zeroed(sizeof(Job));
+    if (!j) return none;
+    os_lock_init(&j->lock);
+    os_cond_init(&j->work_cond);
+    os_cond_init(&j->commit_cond);
+    j->request = request;
+    j->sink = sink;
+
+    // The root node: a folder named by the root without its trailing
+    // slashes ("" for "/"), or a file beside its folder.
+    FolderInfo *root_folder = nullptr;
+    Node *root = node_new_locked(j);
+    if (!root) {
+        os_free(j);
+        return none;
+    }
+    root->parent = &root_parent_info;
+    root->state = NODE_PENDING;
+    root->listed_size = FILE_SIZE_UNKNOWN;
+    Str text = request->root;
+    if (os_path_is_folder(text)) {
+        while (text.len && (text.data[text.len - 1] == '/' || text.data[text.len - 1] == '\\')) text.len--;
+        root->kind = NODE_FOLDER;
+        root->name = text;
+    } else {
+        u64 cut = text.len;
+        while (cut && text.data[cut - 1] != '/') cut--;
+        root_folder = (FolderInfo *)os_alloc(sizeof(FolderInfo) + cut + 1);
+        if (!root_folder) {
+            os_free(j->chunks);
+            os_free(j);
+            return none;
+        }
+        *root_folder = FolderInfo{};
+        root_folder->refs = 1;
+        char *p = (char *)(root_folder + 1);
+        memcpy(p, text.data, cut);
+        p[cut] = 0;
+        root_folder->path = Str{cut, p};
+        root->parent = root_folder;
+        root->kind = NODE_FILE;
+        root->name = Str{text.len - cut, text.data + cut};
+    }
+    j->head = root;
+    j->cursor = root;
+
+    u32 workers = search_worker_count(request->threads);
+    if (workers > 1) {
+        os_lock_enter(&pool_lock);
+        while (pool_threads < workers && os_start_thread(pool_thread, 0)) pool_threads++;
+        j->wanted = workers;
+        j->next_job = pool_jobs;
+        pool_jobs = j;
+        os_cond_broadcast(&pool_cond);
+        os_lock_leave(&pool_lock);
+    }
+    // Alone, the calling thread does everything; with helpers it commits
+    // what they finish, so the sink is always called on this thread.
+    work(j, caller_worker, workers == 1, true);
+    if (workers > 1) {
+        os_lock_enter(&pool_lock);
+        j->wanted = 0;
+        for (Job **at = &pool_jobs; *at; at = &(*at)->next_job)
+            if (*at == j) {
+                *at = j->next_job;
+                break;
+            }
+        while (j->joined) os_cond_wait_ms(&pool_cond, &pool_lock, WAIT_MS);
+        os_lock_leave(&pool_lock);
+    }
+    worker_after_search(caller_worker);
+
+    // A stopped search leaves nodes behind; none is in work any more.
+    os_lock_enter(&j->lock);
+    while (j->head) {
+        Node *n = j->head;
+        j->head = n->next;
+        node_free_locked(j, n);
+    }
+    os_lock_leave(&j->lock);
+    SearchSummary summary = j->summary;
+    for (NodeChunk *c = j->chunks; c;) {
+        NodeChunk *next = c->next;
+        os_free(c);
+        c = next;
+    }
+    os_free(j->visited.slots);
+    os_free(j);
+    (void)root_folder;
+    return summary;
+}

@@ -1,0 +1,79 @@
+// The content search as a library: a request value in, files and hits out
+// through a sink, in the one-thread walk's order whatever the number of
+// workers. Reads no field, setting or store of the program: its caller says
+// everything in the request. Any thread may run a search.
+#pragma once
+
+#include <atomic>
+
+#include "platform/os.h"
+
+struct SearchRequest {
+    Str root;            // a folder (trailing slashes allowed) or one file
+    Str query;           // at least one byte; A to Z lower-cased when case is ignored
+    bool case_sensitive;
+    u64 max_file_size;   // bytes; 0: no limit
+    u64 max_hits;        // line hits committed at most; 0: no limit
+    u32 threads;         // 0: one per processor; 1: the calling thread alone
+    const std::atomic<bool> *cancel;  // raised by a newer request; may be null
+    bool respect_ignore = false;  // leave out what ignore files exclude, hidden names and .git
+    u8 binary_files = 0;          // BinaryFiles (config/settings.h): how a binary file's matches come out
+    bool files_only = false;      // every file the walk keeps is handed on unread, without hits; no query
+};
+
+// One line hit; text is the trimmed line cut to 512 bytes, valid during the
+// sink's call only.
+struct FoundHit {
+    u64 line;         // 1 for the first line
+    u64 column;       // 1-based byte column of the match
+    u64 byte_offset;  // 0-based offset of the match in the file
+    Str text;
+};
+
+enum SearchSkip : u8 {
+    SKIP_SIZE = 1,        // larger than max_file_size
+    SKIP_UNREADABLE = 2,  // listed but could not be opened or read
+};
+
+// Receives the results in the walk's order, on the thread that runs the
+// search. folder ends with one slash; the texts are
+// valid during the call only.
+struct SearchSink {
+    void *context;
+    // A file that was read and scanned, with its hits (none, or at most what
+    // the hit limit left).
+    void (*file)(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count);
+    // A file left out; may be null.
+    void (*skipped)(void *context, Str folder, Str name, SearchSkip why);
+};
+
+struct SearchSummary {
+    u64 files_searched;
+    u64 files_with_hits;
+    u64 hits;
+    u64 files_skipped_size;
+    u64 files_unreadable;
+    u64 folders_repeated;   // reached again through another path: not searched again
+    bool stopped_at_limit;  // max_hits ended the search early
+    bool cancelled;         // the cancel flag ended it
+};
+
+// Runs one search to its end (or its cancellation) and returns its counts.
+// A root that names a file searches that file alone; one that does not
+// exist gives nothing. Every worker has left when it returns.
+SearchSummary search_run(const SearchRequest *request, SearchSink sink);
+
+// The workers a request's thread count asks for: the processors for 0,
+// at most SEARCH_THREADS_MAX.
+enum { SEARCH_THREADS_MAX = 64 };
+u32 search_worker_count(u32 threads);
+
+// The seams where what is searched is decided, kept as single functions so
+// that rules (ignore files, decoding) plug in at one place each:
+// walk_entry_wanted decides each listed entry of a folder (true: walk it);
+// scan_file_block (search/file_scan.h) turns a file's bytes into hits.
+// rules are the ignore records in force for the folder's entries (null when
+// none applies); they are consulted only when the request respects ignore
+// files.
+struct IgnoreFolder;
+bool walk_entry_wanted(const SearchRequest *request, const IgnoreFolder *rules, Str folder, Str name, bool is_folder);

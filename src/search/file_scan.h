@@ -1,0 +1,64 @@
+// One worker's reading and scanning of one file: the file read in blocks of
+// whole lines into the worker's own buffer, each block turned into hits by
+// scan_file_block, the hits kept with the file until the engine commits
+// them. Each worker owns its ReadBuffer and the HitList it fills.
+#pragma once
+
+#include <atomic>
+
+#include "search/engine.h"
+#include "search/text_decode.h"
+
+// A file's hits while they wait for their turn; texts in one heap block.
+// While the list is built, a hit's text.data holds its offset in text.
+struct HitList {
+    FoundHit *items;
+    u64 count, cap;
+    char *text;
+    u64 text_len, text_cap;
+};
+void hit_list_free(HitList *list);
+u64 hit_list_bytes(const HitList *list);
+// Turns the text offsets into pointers, once the list is complete.
+void hit_list_finish(HitList *list);
+
+// Where a block of a file lies and what its hits go to.
+struct FileScan {
+    Str query;
+    bool case_sensitive;
+    u64 max_hits;  // the file's scan stops collecting past this (0: no limit)
+    u64 offset;    // byte offset of the block's first byte in the file
+    u64 line;      // number of the block's first line
+    HitList *hits;
+    TextView *view = nullptr;  // decoded text: its offsets map back to the file's
+};
+
+// The one place where a file's bytes become hits: data holds whole lines (a
+// block ending after a line feed, or the file's last bytes) followed by at
+// least FILE_PADDING zero bytes. Appends the leftmost match of each line.
+void scan_file_block(FileScan *scan, const u8 *data, u64 size);
+
+// A worker's read buffer: address space reserved once, committed as a large
+// line needs it, handed back beyond READ_BUFFER_KEEP after each search.
+struct ReadBuffer {
+    u8 *base;
+    u64 reserved;
+    u64 committed;
+    DecodeBuffer decoded;  // a UTF-16 file's text as UTF-8
+};
+enum : u64 {
+    READ_BLOCK = 1 << 20,
+    READ_BUFFER_KEEP = 4 << 20,
+};
+void read_buffer_trim(ReadBuffer *buffer);
+
+enum FileOutcome : u8 {
+    FILE_SEARCHED = 0,
+    FILE_TOO_LARGE = SKIP_SIZE,
+    FILE_UNREADABLE = SKIP_UNREADABLE,
+    FILE_CANCELLED = 3,
+};
+// Reads and scans the file at path (listed_size as the listing reported it,
+// or FILE_SIZE_UNKNOWN) into hits. Only FILE_SEARCHED leaves hits.
+FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const SearchRequest *request,
+                            HitList *hits);
