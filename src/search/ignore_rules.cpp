@@ -121,12 +121,12 @@ static GlobResult glob_at(const u8 *p, const u8 *pe, const u8 *start, const u8 *
                 }
             }
             if (rest == pe) {
-                if (!any_depth && memchr(t, '/', (size_t)(te - t))) return GLOB_NO_MATCH;
+                if (!any_depth && t < te && memchr(t, '/', (size_t)(te - t))) return GLOB_NO_MATCH;
                 return GLOB_MATCH;
             }
             if (!any_depth && *rest == '/') {
                 // "*/" takes the rest of the current component.
-                const u8 *slash = (const u8 *)memchr(t, '/', (size_t)(te - t));
+                const u8 *slash = t < te ? (const u8 *)memchr(t, '/', (size_t)(te - t)) : nullptr;
                 if (!slash) return GLOB_NO_MATCH;
                 p = rest;
                 t = slash;
@@ -196,7 +196,7 @@ static bool parse_rule(Str line, IgnoreRule *out) {
         flags |= IGNORE_RULE_DIR_ONLY;
         line.len--;
     }
-    if (memchr(line.data, '/', line.len)) {
+    if (line.len && memchr(line.data, '/', line.len)) {
         flags |= IGNORE_RULE_PATH;
         if (line.data[0] == '/') line = Str{line.len - 1, line.data + 1};
     }
@@ -223,7 +223,7 @@ IgnoreRuleSet ignore_rules_parse(Arena *arena, Str text) {
     // The rules point into the copied text, which lives as long as they do.
     Str copy = arena_copy(arena, text);
     IgnoreRule *rules = (IgnoreRule *)arena_push(arena, lines * sizeof(IgnoreRule));
-    if ((text.len && !copy.data) || !rules) return set;
+    if (!copy.data || !rules) return set;
     u64 at = 0;
     while (at <= copy.len) {
         const char *lf = (const char *)memchr(copy.data + at, '\n', copy.len - at);
@@ -275,7 +275,7 @@ struct PathScratch {
 
 static bool scratch_join(PathScratch *s, Str a, Str b, Str c = Str{0, nullptr}) {
     if (a.len + b.len + c.len >= PATH_SCRATCH) return false;
-    memcpy(s->data, a.data, a.len);
+    if (a.len) memcpy(s->data, a.data, a.len);
     if (b.len) memcpy(s->data + a.len, b.data, b.len);
     if (c.len) memcpy(s->data + a.len + b.len, c.data, c.len);
     s->len = a.len + b.len + c.len;

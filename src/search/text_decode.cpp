@@ -10,7 +10,7 @@ TextEncoding text_encoding_of(const u8 *data, u64 size) {
 }
 
 bool text_is_binary(const u8 *data, u64 size) {
-    return memchr(data, 0, size < BINARY_CHECK_BYTES ? size : BINARY_CHECK_BYTES) != nullptr;
+    return size && memchr(data, 0, size < BINARY_CHECK_BYTES ? size : BINARY_CHECK_BYTES) != nullptr;
 }
 
 void decode_buffer_free(DecodeBuffer *buffer) {
