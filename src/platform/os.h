@@ -267,3 +267,13 @@ i64 os_file_read(OsFile *file, void *into, u64 n);
 // The file's size now; false when it is not a regular file.
 bool os_file_size(OsFile *file, u64 *size);
 void os_file_close(OsFile *file);
+
+// ---- Fonts --------------------------------------------------------------
+// Installed font files that may hold a glyph for the code point, best first,
+// each as a UTF-8 path with slashes, valid only during the call; return
+// false to stop. Linux: the font fontconfig names for the code point, when
+// its character set has it. Windows: fonts present on every Windows 10 and
+// 11, from the Fonts folder, the same list for every code. The caller loads
+// and checks them; nothing here reads a font file.
+typedef bool (*FontFileFn)(void *context, Str path);
+void os_font_files_for_code_point(u32 code, FontFileFn fn, void *context);

@@ -11,6 +11,7 @@
 #include "ui/ignore_toggle.h"
 #include "ui/input.h"
 #include "ui/star_button.h"
+#include "ui/style.h"
 #include "ui/text_field.h"
 
 bool saved_list_open = false;
@@ -190,28 +191,22 @@ static bool pointer_in(const FrameLayout *l, Rect r) {
 }
 
 static i64 text_at(FrameLayout *l, i64 x, i64 top, u32 colour, Str text) {
-    return draw_text(l->buffer, x, (i32)(top + text_y_offset_px), font_size_px, line_height_px, colour, text).width;
+    return draw_text_line(l->buffer, x, (i32)(top + text_y_offset_px), font_size_px, line_height_px, colour, text).width;
 }
 
 void draw_cursor_mark(FrameLayout *l, i64 pen_x, i64 sel_x, i64 y, i64 h, i32 lo, i32 hi) {
     if (lo == hi) {
-        fill_rect(l->buffer, l->clip, Rect{sel_x, y, 2, h}, 0xCCFFFFFF);
+        fill_rect(l->buffer, l->clip, Rect{sel_x, y, 2, h}, ui_colour(COL_CARET));
         return;
     }
     i64 w = pen_x - sel_x;
-    fill_rect(l->buffer, l->clip, Rect{sel_x, y, w, h}, 0x33FFFFFF);
-    if (h <= 2 || w <= 2) fill_rect(l->buffer, l->clip, Rect{sel_x, y, w, h}, 0xCCFFFFFF);
-    fill_rect(l->buffer, l->clip, Rect{sel_x, y, w, 1}, 0xCCFFFFFF);
-    fill_rect(l->buffer, l->clip, Rect{sel_x, y + h - 1, w, 1}, 0xCCFFFFFF);
-    fill_rect(l->buffer, l->clip, Rect{sel_x, y + 1, 1, h - 2}, 0xCCFFFFFF);
-    fill_rect(l->buffer, l->clip, Rect{sel_x + w - 1, y + 1, 1, h - 2}, 0xCCFFFFFF);
-}
-
-// The glyph of one byte, created on first use (as text drawing finds it).
-static Glyph *glyph_for_byte(GlyphCache *cache, u8 byte) {
-    u32 code = (u32)(i32)(i8)byte;
-    Glyph *g = glyph_cache_find(cache, code);
-    return g ? g : glyph_cache_add(cache, code);
+    u32 edge = ui_colour(COL_CARET);
+    fill_rect(l->buffer, l->clip, Rect{sel_x, y, w, h}, ui_colour(COL_SELECTION_FILL));
+    if (h <= 2 || w <= 2) fill_rect(l->buffer, l->clip, Rect{sel_x, y, w, h}, edge);
+    fill_rect(l->buffer, l->clip, Rect{sel_x, y, w, 1}, edge);
+    fill_rect(l->buffer, l->clip, Rect{sel_x, y + h - 1, w, 1}, edge);
+    fill_rect(l->buffer, l->clip, Rect{sel_x, y + 1, 1, h - 2}, edge);
+    fill_rect(l->buffer, l->clip, Rect{sel_x + w - 1, y + 1, 1, h - 2}, edge);
 }
 
 struct FieldTextLayout {
@@ -220,13 +215,12 @@ struct FieldTextLayout {
     i64 start_x;
 };
 
-// Lays the field's text out as text drawing does, drawing the focused field's
-// cursors in the same pass.
+// Lays the field's text out on one line as text drawing does, drawing the
+// focused field's cursors in the same pass. A cursor inside a code point
+// shows after it.
 static FieldTextLayout draw_field_text(FrameLayout *l, TextField *field, i64 x, i64 y1, u32 colour, bool focused) {
     FieldTextLayout out{0, x, x};
-    GlyphCache *cache = glyph_cache_for_size(font_size_px);
-    i32 x0 = (i32)x;
-    i32 pen = x0;
+    TextPen tp = text_pen(l->buffer, x, y1 + text_y_offset_px, font_size_px, colour);
     i64 line_top = y1;
     i64 k = 0;
     i64 cursors = focused ? cursor_list.count : 0;
@@ -239,53 +233,26 @@ static FieldTextLayout draw_field_text(FrameLayout *l, TextField *field, i64 x, 
         hi = c->anchor < c->caret ? c->caret : c->anchor;
     };
     load(0);
+    Str text = strbuf_str(field);
     u64 len = field->len;
+    u64 next = 0;  // where the next code point starts
     for (u64 i = 0; i < len; i++) {
         if (k < cursors) {
-            if ((i64)i == lo) sel_x = pen;
+            if ((i64)i == lo) sel_x = tp.x;
             if ((i64)i == hi) {
-                draw_cursor_mark(l, pen, sel_x, line_top, line_height_px, lo, hi);
+                draw_cursor_mark(l, tp.x, sel_x, line_top, line_height_px, lo, hi);
                 k++;
                 load(k);
-                if (k < cursors && (i64)i == lo) sel_x = pen;
+                if (k < cursors && (i64)i == lo) sel_x = tp.x;
             }
         }
-        u8 byte = (u8)field->data[i];
-        if (byte == 10) {
-            if (pen - x0 > out.widest) out.widest = pen - x0;
-            line_top += line_height_px;
-            pen = x0;
-            continue;
-        }
-        if (byte == 9) {
-            pen += 2 * font_size_px;
-            continue;
-        }
-        Glyph *g = cache ? glyph_for_byte(cache, byte) : nullptr;
-        if (!g || !g->bitmap) {
-            pen += font_size_px / 4 + 1;
-            continue;
-        }
-        if (g->bitmap_w && g->bitmap_h)
-            blend_coverage(l->buffer, l->clip, g->bitmap, g->bitmap_w, g->bitmap_h,
-                           Point{pen + g->x_offset, line_top + text_y_offset_px + g->y_offset}, colour);
-        i32 advance = g->advance;
-        i32 index = g->glyph_index;
-        if (i + 1 < len) {
-            Glyph *next = glyph_for_byte(cache, (u8)field->data[i + 1]);
-            if (next && next->bitmap && cache->font) {
-                // Added as a float and then truncated, unlike text drawing.
-                f32 kern = (f32)stbtt_GetGlyphKernAdvance(cache->font, index, next->glyph_index) * cache->scale;
-                pen = (i32)((f32)pen + kern);
-            }
-        }
-        pen += advance;
+        if (i == next) next = text_pen_step(&tp, text, i);
     }
     if (k < cursors) {
-        if (lo == (i32)len) sel_x = pen;
-        draw_cursor_mark(l, pen, sel_x, line_top, line_height_px, lo, hi);
+        if (lo == (i32)len) sel_x = tp.x;
+        draw_cursor_mark(l, tp.x, sel_x, line_top, line_height_px, lo, hi);
     }
-    out.pen_x = pen;
+    out.pen_x = tp.x;
     return out;
 }
 
@@ -300,9 +267,9 @@ static void draw_case_toggle(FrameLayout *l, Rect r) {
         redraw_requested = true;
     }
     bool sensitive = case_sensitive.load();
-    u32 background = hovered ? 0x33FFFFFF : 0x11FFFFFF;
-    u32 text = sensitive ? (hovered ? 0x99FFFFFF : 0x66FFFFFF) : 0xFFFFFFFF;
-    u32 border = sensitive ? 0x33FFFFFF : 0xFFFFFFFF;
+    u32 background = ui_colour(hovered ? COL_TOGGLE_BG_HOVERED : COL_TOGGLE_BG);
+    u32 text = ui_colour(sensitive ? (hovered ? COL_TOGGLE_OFF_TEXT_HOVERED : COL_TOGGLE_OFF_TEXT) : COL_TOGGLE_ON);
+    u32 border = ui_colour(sensitive ? COL_TOGGLE_OFF_BORDER : COL_TOGGLE_ON);
     fill_rect(l->buffer, l->clip, b, background);
     i64 p = l->pad_1;
     if (p != 0 && 2 * p >= (b.w < b.h ? b.w : b.h)) fill_rect(l->buffer, l->clip, b, border);
@@ -327,7 +294,8 @@ static void draw_popup(FrameLayout *l, TextField *field) {
         i64 y = l->row.y;
         bool hovered = y <= l->mouse.y && l->mouse.y < y + l->row.h;
         SavedItem *item = item_at(list, i);
-        text_at(l, l->row.x + l->pad_6, y, hovered ? 0xFFFFFFFF : 0xBBFFFFFF, strbuf_str(&item->text));
+        text_at(l, l->row.x + l->pad_6, y, ui_colour(hovered ? COL_POPUP_TEXT_HOVERED : COL_POPUP_TEXT),
+                strbuf_str(&item->text));
         if (star_button(l, popup_star_rect(l, l->row), item->saved == 1)) {
             l->click_taken = true;
             flip_saved_item(field, list, i);
@@ -345,7 +313,7 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
     Window *window = l->window;
     bool hovered = pointer_in(l, r);
     bool focused = focused_field.load() == field;
-    if (focused) fill_rect(l->buffer, l->clip, r, 0xFF333333);
+    if (focused) fill_rect(l->buffer, l->clip, r, ui_colour(COL_FIELD_FOCUSED_BG));
 
     if (star_button(l, row_star_rect(l, r), is_saved)) {
         l->click_taken = true;
@@ -356,8 +324,8 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
 
     i64 y1 = r.y + l->pad_4;
     l->row.y = y1;
-    i64 wl = text_at(l, r.x + l->pad_6, y1, 0xFFFFFFFF, label);
-    u32 colour = hovered ? 0xFFFFFFFF : (focused ? 0xEEFFFFFF : 0x99FFFFFF);
+    i64 wl = text_at(l, r.x + l->pad_6, y1, ui_colour(COL_LABEL), label);
+    u32 colour = ui_colour(hovered ? COL_FIELD_TEXT_HOVERED : (focused ? COL_FIELD_TEXT_FOCUSED : COL_FIELD_TEXT));
     i64 text_x = r.x + l->pad_6 + wl;
     FieldTextLayout laid = draw_field_text(l, field, text_x, y1, colour, focused);
 
@@ -369,14 +337,14 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
             Str rest = completion_remainder(strbuf_str(field), first);
             i64 current = laid.pen_x - laid.start_x;
             i64 at = text_x + (laid.widest > current ? laid.widest : current);
-            if (rest.len) text_at(l, at, y1, 0xFF888888, rest);
+            if (rest.len) text_at(l, at, y1, ui_colour(COL_COMPLETION), rest);
         }
         os_lock_leave(&results_lock);
     }
 
     i64 y2 = y1 + l->pad_4 + line_height_px;
     i64 sep_w = window->client_width < l->buffer->width ? window->client_width : l->buffer->width;
-    fill_rect(l->buffer, l->clip, Rect{0, y2, sep_w, l->pad_1}, 0xFF555555);
+    fill_rect(l->buffer, l->clip, Rect{0, y2, sep_w, l->pad_1}, ui_colour(COL_SEPARATOR));
     l->row.y = y2 + l->pad_1;
 
     if (focused && saved_list_open) draw_popup(l, field);

@@ -12,6 +12,8 @@
 #include "search/shared.h"
 #include "ui/field_rows.h"
 #include "ui/input.h"
+#include "ui/result_rows.h"
+#include "ui/style.h"
 #include "ui/text_field.h"
 
 // ---- Layout arithmetic ----------------------------------------------------
@@ -132,13 +134,7 @@ void apply_suggestion(Str text) {
 static bool pressed(u16 key) { return (key_states[key].flags & KEY_PRESSED) != 0; }
 
 static i64 text_at(FrameLayout *l, i64 x, i64 row_top, u32 colour, Str text) {
-    return draw_text(l->buffer, x, (i32)(row_top + text_y_offset_px), font_size_px, line_height_px, colour, text).width;
-}
-
-static void draw_header_row(FrameLayout *l, const ListGeometry *g, i64 y, const SearchFile *file, Str path_text) {
-    i64 w = text_at(l, g->m10, y, 0xFFFFFF00, file->name);
-    Str folder = header_folder_text(file->folder, path_text, show_full_paths);
-    text_at(l, g->m10 + font_size_px / 2 + w, y, 0xFF888888, folder);
+    return row_text_at(l, x, row_top, colour, text);
 }
 
 static void draw_list_locked(FrameLayout *l, const ListGeometry *g) {
@@ -151,7 +147,7 @@ static void draw_list_locked(FrameLayout *l, const ListGeometry *g) {
     if (focused_field.load() == &path_field) {
         if (path_field.len > 0) {
             bool h = hovered(y);
-            text_at(l, g->m10, y, h ? 0xFF00FF00 : 0xFF888888, STR_LIT("<-"));
+            text_at(l, g->m10, y, ui_colour(h ? COL_HOVERED : COL_UP_ROW), STR_LIT("<-"));
             if (h && pressed(KEY_MOUSE_LEFT) && !l->click_taken) {
                 l->click_taken = true;
                 go_up_one_folder();
@@ -159,7 +155,7 @@ static void draw_list_locked(FrameLayout *l, const ListGeometry *g) {
             y += line_height_px;
         }
         DynArray *stores[2] = {&matching_suggestion_store, &other_suggestion_store};
-        const u32 colours[2] = {0xFFBBFFFF, 0xFF559999};
+        const u32 colours[2] = {ui_colour(COL_SUGGESTION_MATCHING), ui_colour(COL_SUGGESTION_OTHER)};
         for (int s = 0; s < 2; s++) {
             for (i64 i = 0; i < stores[s]->count && y < client_h; i++) {
                 Str text = *(Str *)array_at(stores[s], sizeof(Str), i);
@@ -168,7 +164,7 @@ static void draw_list_locked(FrameLayout *l, const ListGeometry *g) {
                     l->click_taken = true;
                     apply_suggestion(text);
                 }
-                text_at(l, g->m10, y, h ? 0xFF00FF00 : colours[s], text);
+                text_at(l, g->m10, y, h ? ui_colour(COL_HOVERED) : colours[s], text);
                 y += line_height_px;
             }
         }
@@ -199,12 +195,6 @@ static void draw_list_locked(FrameLayout *l, const ListGeometry *g) {
             first = false;
             if (hit->is_file_header) continue;
         }
-        // The prefix ":<line> " goes through command_buffer as scratch text.
-        strbuf_set(&command_buffer, STR_LIT(":"));
-        strbuf_insert_int(&command_buffer, command_buffer.len, hit->line);
-        strbuf_append(&command_buffer, 1, " ");
-        i64 x = g->m10 + g->m20;
-        x += text_at(l, x, y, 0xFF00FFFF, strbuf_str(&command_buffer));
         bool h = hovered(y);
         if (h && !l->click_taken) {
             u16 button = 0;
@@ -223,7 +213,7 @@ static void draw_list_locked(FrameLayout *l, const ListGeometry *g) {
                 release_key(button);
             }
         }
-        text_at(l, x, y, h ? 0xFF00FF00 : 0xFFFFFFFF, hit->text);
+        draw_hit_row(l, g, y, hit, h);
         y += line_height_px;
     }
 }
@@ -247,18 +237,18 @@ void draw_frame(Window *window) {
                                        hit_store.count);
         if (search_running.load())
             draw_rect_outline(buffer, l->clip, Rect{0, g.list_top, window->client_width - g.reserve, g.visible},
-                              l->pad_2, 0xFFFFFF00);
+                              l->pad_2, ui_colour(COL_RUNNING_BORDER));
         draw_list_locked(l, &g);
         os_lock_leave(&results_lock);
 
         if (g.show_bar) {
             ScrollBarGeometry s =
                 scroll_bar_geometry(l, &g, window->client_width, result_scroll.load(), line_height_px);
-            fill_rect(buffer, l->clip, s.separator, 0xFF555555);
-            fill_rect(buffer, l->clip, s.track, 0xFF333333);
-            fill_rect(buffer, l->clip, s.thumb, 0xFF666666);
-            draw_rect_outline(buffer, l->clip, s.thumb, l->pad_1, 0xFFAAAAAA);
-            for (const Rect &grip : s.grips) fill_rect(buffer, l->clip, grip, 0xFFCCCCCC);
+            fill_rect(buffer, l->clip, s.separator, ui_colour(COL_SEPARATOR));
+            fill_rect(buffer, l->clip, s.track, ui_colour(COL_SCROLL_TRACK));
+            fill_rect(buffer, l->clip, s.thumb, ui_colour(COL_SCROLL_THUMB));
+            draw_rect_outline(buffer, l->clip, s.thumb, l->pad_1, ui_colour(COL_SCROLL_THUMB_EDGE));
+            for (const Rect &grip : s.grips) fill_rect(buffer, l->clip, grip, ui_colour(COL_SCROLL_GRIP));
         }
     }
     present_window(window);

@@ -8,6 +8,7 @@
 #include "search/shared.h"
 #include "ui/field_rows.h"
 #include "ui/input.h"
+#include "ui/style.h"
 
 static const Str label = STR_LIT("ign");
 
@@ -46,9 +47,9 @@ void draw_ignore_toggle(FrameLayout *l, Rect r) {
     }
     // Drawn as the case toggle is, lit while the mode is on.
     bool on = respect_ignore.load();
-    u32 background = hovered ? 0x33FFFFFF : 0x11FFFFFF;
-    u32 text = on ? 0xFFFFFFFF : (hovered ? 0x99FFFFFF : 0x66FFFFFF);
-    u32 border = on ? 0xFFFFFFFF : 0x33FFFFFF;
+    u32 background = ui_colour(hovered ? COL_TOGGLE_BG_HOVERED : COL_TOGGLE_BG);
+    u32 text = ui_colour(on ? COL_TOGGLE_ON : (hovered ? COL_TOGGLE_OFF_TEXT_HOVERED : COL_TOGGLE_OFF_TEXT));
+    u32 border = ui_colour(on ? COL_TOGGLE_ON : COL_TOGGLE_OFF_BORDER);
     fill_rect(l->buffer, l->clip, b, background);
     i64 p = l->pad_1;
     if (p != 0 && 2 * p >= (b.w < b.h ? b.w : b.h)) fill_rect(l->buffer, l->clip, b, border);

@@ -3,6 +3,7 @@
 #include "render/star_mask.h"
 #include "search/shared.h"
 #include "ui/input.h"
+#include "ui/style.h"
 
 Rect star_inner_rect(Rect r) {
     i64 inset = (i64)((f64)r.w * 0.18);
@@ -10,8 +11,8 @@ Rect star_inner_rect(Rect r) {
 }
 
 u32 star_colour(bool filled, bool hovered) {
-    if (hovered) return filled ? 0xFFFF0000 : 0x99FFFFFF;
-    return filled ? 0xFFFFFF00 : 0x44FFFFFF;
+    if (hovered) return ui_colour(filled ? COL_STAR_FILLED_HOVERED : COL_STAR_EMPTY_HOVERED);
+    return ui_colour(filled ? COL_STAR_FILLED : COL_STAR_EMPTY);
 }
 
 bool star_button(FrameLayout *l, Rect r, bool filled) {

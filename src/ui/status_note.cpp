@@ -1,0 +1,16 @@
+#include "ui/status_note.h"
+
+#include "core/text.h"
+#include "app/search_thread.h"
+
+static StrBuf note;
+static u64 note_request;
+
+void status_note_set(Str text) {
+    strbuf_set(&note, text);
+    note_request = search_requests_taken.load();
+}
+
+Str status_note_text(void) { return strbuf_str(&note); }
+
+u64 status_note_request(void) { return note_request; }

@@ -1,0 +1,50 @@
+#include "ui/style.h"
+
+static UiStyle make_style(void) {
+    UiStyle s{};
+    u32 *c = s.colours;
+    c[COL_FIELD_FOCUSED_BG] = 0xFF333333;
+    c[COL_LABEL] = 0xFFFFFFFF;
+    c[COL_FIELD_TEXT] = 0x99FFFFFF;
+    c[COL_FIELD_TEXT_FOCUSED] = 0xEEFFFFFF;
+    c[COL_FIELD_TEXT_HOVERED] = 0xFFFFFFFF;
+    c[COL_COMPLETION] = 0xFF888888;
+    c[COL_SEPARATOR] = 0xFF555555;
+    c[COL_CARET] = 0xCCFFFFFF;
+    c[COL_SELECTION_FILL] = 0x33FFFFFF;
+    c[COL_TOGGLE_BG] = 0x11FFFFFF;
+    c[COL_TOGGLE_BG_HOVERED] = 0x33FFFFFF;
+    c[COL_TOGGLE_OFF_TEXT] = 0x66FFFFFF;
+    c[COL_TOGGLE_OFF_TEXT_HOVERED] = 0x99FFFFFF;
+    c[COL_TOGGLE_OFF_BORDER] = 0x33FFFFFF;
+    c[COL_TOGGLE_ON] = 0xFFFFFFFF;
+    c[COL_POPUP_TEXT] = 0xBBFFFFFF;
+    c[COL_POPUP_TEXT_HOVERED] = 0xFFFFFFFF;
+    c[COL_STAR_EMPTY] = 0x44FFFFFF;
+    c[COL_STAR_EMPTY_HOVERED] = 0x99FFFFFF;
+    c[COL_STAR_FILLED] = 0xFFFFFF00;
+    c[COL_STAR_FILLED_HOVERED] = 0xFFFF0000;
+    c[COL_HOVERED] = 0xFF00FF00;
+    c[COL_UP_ROW] = 0xFF888888;
+    c[COL_SUGGESTION_MATCHING] = 0xFFBBFFFF;
+    c[COL_SUGGESTION_OTHER] = 0xFF559999;
+    c[COL_HEADER_NAME] = 0xFFFFFF00;
+    c[COL_HEADER_FOLDER] = 0xFF888888;
+    c[COL_LINE_NUMBER] = 0xFF00FFFF;
+    c[COL_HIT_TEXT] = 0xFFFFFFFF;
+    c[COL_RUNNING_BORDER] = 0xFFFFFF00;
+    c[COL_SCROLL_TRACK] = 0xFF333333;
+    c[COL_SCROLL_THUMB] = 0xFF666666;
+    c[COL_SCROLL_THUMB_EDGE] = 0xFFAAAAAA;
+    c[COL_SCROLL_GRIP] = 0xFFCCCCCC;
+    s.row_pad_y = 4;
+    s.field_pad_x = 6;
+    s.toggle_pad_x = 5;
+    s.line_width = 1;
+    s.border_width = 2;
+    s.list_margin = 10;
+    s.hit_indent = 20;
+    return s;
+}
+
+const UiStyle ui_style = make_style();
