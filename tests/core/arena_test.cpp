@@ -109,3 +109,28 @@ TEST(DynArray, InsertAtFrontMovesItemsAndPastEndAppends) {
     os_free(a.items);
     os_free(empty.items);
 }
+
+// After a large use, the pages beyond what is in use (and the keep size) go
+// back to the system; the arena commits them again when pushed that far.
+TEST(ArenaDecommit, PagesBeyondTheKeepSizeGoBackAndComeAgain) {
+    Arena a{};
+    ASSERT_TRUE(arena_init(&a, (u64)1 << 30, (u64)1 << 20));
+    ASSERT_NE(arena_push(&a, (u64)20 << 20), nullptr);
+    EXPECT_EQ(a.committed, (u64)32 << 20);
+    // In use: nothing beyond the use goes.
+    arena_decommit_beyond(&a, (u64)1 << 20);
+    EXPECT_EQ(a.committed, (u64)32 << 20);
+    arena_reset(&a);
+    u8 *p = (u8 *)arena_push(&a, 3 << 20);
+    ASSERT_NE(p, nullptr);
+    arena_decommit_beyond(&a, (u64)1 << 20);
+    EXPECT_EQ(a.committed, (u64)4 << 20);
+    memset(p, 1, 3 << 20);  // what is in use stays usable
+    arena_reset(&a);
+    arena_decommit_beyond(&a, (u64)1 << 20);
+    EXPECT_EQ(a.committed, (u64)1 << 20);
+    u8 *q = (u8 *)arena_push(&a, (u64)10 << 20);
+    ASSERT_NE(q, nullptr);
+    memset(q, 2, (u64)10 << 20);
+    EXPECT_EQ(a.committed, (u64)16 << 20);
+}

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "search_test_support.h"
+#include "search/file_scan.h"
 #include "search_test_support.h"
 
 namespace {
@@ -139,4 +139,58 @@ TEST_F(FileJob, HitStoreGrowsPastItsFirstCapacity) {
         ASSERT_EQ(h.line, i + 1);
         ASSERT_EQ(h.text, "q" + std::to_string(i));
     }
+}
+
+// A file several read blocks long, with lines of every length around the
+// block boundaries and one line longer than a block: read in blocks, it
+// gives exactly the hits of a scan over the whole file at once.
+TEST(FileBlocks, BlockReadsGiveTheWholeFileHits) {
+    TempDir d;
+    std::string text;
+    for (int i = 0; text.size() < 5 * READ_BLOCK; i++) {
+        size_t len = (size_t)(i * 7919) % 3000;
+        text += std::string(len, i % 3 ? 'a' : '\t') + (i % 4 ? "needle" : "NEEDLE") + std::string(i % 50, ' ') + "\n";
+        if (i == 300) text += std::string(READ_BLOCK + 12345, 'L') + "needle past a block\n";
+    }
+    text += "last needle";  // no line feed at the end
+    d.write("big", text);
+    for (bool case_sensitive : {true, false}) {
+        Str q = case_sensitive ? STR_LIT("NEEDLE") : STR_LIT("needle");
+        SearchRequest r{};
+        r.query = q;
+        r.case_sensitive = case_sensitive;
+        ReadBuffer buffer{};
+        HitList hits{};
+        std::string path = d.path() + "big";
+        ASSERT_EQ(search_one_file(&buffer, to_str(path), FILE_SIZE_UNKNOWN, &r, &hits), FILE_SEARCHED);
+        hit_list_finish(&hits);
+        // The reference: the whole file in one padded buffer.
+        std::vector<u8> whole(text.begin(), text.end());
+        whole.resize(text.size() + FILE_PADDING, 0);
+        HitList want{};
+        FileScan scan{q, case_sensitive, 0, 0, 1, &want};
+        scan_file_block(&scan, whole.data(), text.size());
+        hit_list_finish(&want);
+        ASSERT_EQ(hits.count, want.count);
+        ASSERT_GT(want.count, 100u);
+        for (u64 i = 0; i < want.count; i++) {
+            ASSERT_EQ(hits.items[i].line, want.items[i].line) << i;
+            ASSERT_EQ(hits.items[i].column, want.items[i].column) << i;
+            ASSERT_EQ(hits.items[i].byte_offset, want.items[i].byte_offset) << i;
+            ASSERT_EQ(from_str(hits.items[i].text), from_str(want.items[i].text)) << i;
+        }
+        hit_list_free(&hits);
+        hit_list_free(&want);
+        read_buffer_trim(&buffer);
+        EXPECT_LE(buffer.committed, (u64)READ_BUFFER_KEEP);
+    }
+    // The size limit holds for a file read in blocks too.
+    SearchRequest limited{};
+    limited.query = STR_LIT("needle");
+    limited.case_sensitive = true;
+    limited.max_file_size = text.size() - 1;
+    ReadBuffer buffer{};
+    HitList hits{};
+    EXPECT_EQ(search_one_file(&buffer, to_str(d.path() + "big"), FILE_SIZE_UNKNOWN, &limited, &hits), FILE_TOO_LARGE);
+    EXPECT_EQ(hits.count, 0u);
 }

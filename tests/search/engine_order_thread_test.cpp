@@ -1,0 +1,162 @@
+// The parallel engine against the one-thread walk: on generated trees (many
+// small folders, one huge folder, a deep chain, large files read in blocks)
+// every worker count commits exactly the same files and hits in the same
+// order, the hit limit keeps the same first hits, and a raised cancel flag
+// ends the search.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "search/engine_sink.h"
+
+namespace {
+// A tree of every shape the walk meets, the same for a given seed.
+void make_tree(const TempDir &d, unsigned seed) {
+    std::mt19937 rng(seed);
+    auto text = [&](int lines) {
+        std::string t;
+        for (int l = 0; l < lines; l++) {
+            switch (rng() % 6) {
+            case 0: t += "a needle here\n"; break;
+            case 1: t += "\tNEEDLE and needle\r\n"; break;
+            case 2: t += std::string(rng() % 700, 'x') + " needle\n"; break;
+            case 3: t += "nothing at all\n"; break;
+            case 4: t += "ee\n"; break;
+            default: t += "  some other text with an e  \n"; break;
+            }
+        }
+        return t;
+    };
+    // Many small folders, three levels.
+    for (int a = 0; a < 12; a++)
+        for (int b = 0; b < 6; b++)
+            for (int f = 0; f < 4; f++)
+                d.write("small/a" + std::to_string(a) + "/b" + std::to_string(b) + "/f" + std::to_string(f),
+                        text(rng() % 20));
+    // One huge folder.
+    for (int f = 0; f < 3000; f++) d.write("huge/" + std::to_string(f) + ".txt", text(rng() % 4));
+    // A deep chain with a file at every level.
+    std::string deep = "deep";
+    for (int l = 0; l < 60; l++) {
+        deep += "/l" + std::to_string(l);
+        d.write(deep + "/f", text(2));
+    }
+    // Files larger than a read block, one with a line longer than a block.
+    std::string big;
+    while (big.size() < (3u << 20)) big += text(50);
+    d.write("big/lines", big);
+    d.write("big/long", "start\n" + std::string(2500000, 'y') + "needle at the end of a long line\nneedle\n");
+    d.write("empty", "");
+}
+
+void expect_same(const Collected &one, const Collected &many, const std::string &what) {
+    ASSERT_EQ(one.files.size(), many.files.size()) << what;
+    for (size_t i = 0; i < one.files.size(); i++) ASSERT_EQ(one.files[i], many.files[i]) << what << " file " << i;
+    ASSERT_EQ(one.hits.size(), many.hits.size()) << what;
+    for (size_t i = 0; i < one.hits.size(); i++) ASSERT_TRUE(one.hits[i] == many.hits[i]) << what << " hit " << i;
+    EXPECT_EQ(one.skipped, many.skipped) << what;
+    EXPECT_EQ(one.summary.files_searched, many.summary.files_searched) << what;
+    EXPECT_EQ(one.summary.hits, many.summary.hits) << what;
+    EXPECT_EQ(one.summary.stopped_at_limit, many.summary.stopped_at_limit) << what;
+}
+}  // namespace
+
+TEST(EngineOrderThread, EveryWorkerCountCommitsTheOneThreadRecords) {
+    TempDir d;
+    make_tree(d, 7);
+    const EngineSearch searches[] = {
+        {d.path(), "needle", true},
+        {d.path(), "NEEDLE", false},
+        {d.path(), "e", true},
+        {d.path() + "huge", "needle", true, 200},  // a size limit skips some
+    };
+    for (const EngineSearch &s : searches) {
+        Collected one = engine_collect(s, 1);
+        EXPECT_GT(one.hits.size(), 100u) << s.query;
+        EXPECT_EQ(one.summary.files_searched, one.files.size());
+        for (u32 threads : {2u, 8u, 16u}) expect_same(one, engine_collect(s, threads), s.query + " -j" + std::to_string(threads));
+    }
+}
+
+TEST(EngineOrderThread, TheHitLimitKeepsTheFirstHitsOfTheWalk) {
+    TempDir d;
+    make_tree(d, 11);
+    EngineSearch all{d.path(), "e", true};
+    Collected one = engine_collect(all, 1);
+    ASSERT_GT(one.hits.size(), 5000u);
+    for (u64 limit : {(u64)1, (u64)777, (u64)5000}) {
+        EngineSearch limited = all;
+        limited.max_hits = limit;
+        for (u32 threads : {1u, 8u}) {
+            Collected c = engine_collect(limited, threads);
+            ASSERT_EQ(c.hits.size(), limit);
+            EXPECT_TRUE(c.summary.stopped_at_limit);
+            EXPECT_EQ(c.summary.hits, limit);
+            for (size_t i = 0; i < limit; i++) ASSERT_TRUE(c.hits[i] == one.hits[i]) << "hit " << i;
+            // Files are committed up to the one that reached the limit.
+            EXPECT_EQ(c.files.back(), one.hits[limit - 1].path);
+        }
+    }
+    // A limit the search does not reach stops nothing.
+    EngineSearch loose = all;
+    loose.max_hits = one.hits.size() + 1;
+    EXPECT_FALSE(engine_collect(loose, 8).summary.stopped_at_limit);
+}
+
+TEST(EngineOrderThread, ARaisedCancelFlagEndsTheSearch) {
+    TempDir d;
+    make_tree(d, 3);
+    std::atomic<bool> cancel{true};
+    Collected c = engine_collect({d.path(), "e", true}, 8, &cancel);
+    EXPECT_TRUE(c.summary.cancelled);
+    EXPECT_TRUE(c.hits.empty());
+    // Raised while it runs: it ends early with a prefix of the full result.
+    Collected full = engine_collect({d.path(), "e", true}, 1);
+    cancel.store(false);
+    std::atomic<u64> seen{0};
+    std::thread raiser([&] {
+        for (int i = 0; i < 20000 && seen.load() == 0; i++) os_sleep_ms(1);
+        cancel.store(true);
+    });
+    struct Ctx {
+        Collected c;
+        std::atomic<u64> *seen;
+    } ctx{{}, &seen};
+    std::string root = d.path();
+    SearchRequest r{};
+    r.root = to_str(root);
+    r.query = STR_LIT("e");
+    r.case_sensitive = true;
+    r.threads = 8;
+    r.cancel = &cancel;
+    SearchSink sink{&ctx,
+                    [](void *context, Str folder, Str name, const FoundHit *hits, u64 count) {
+                        Ctx *x = (Ctx *)context;
+                        collect_file(&x->c, folder, name, hits, count);
+                        x->seen->fetch_add(1);
+                    },
+                    nullptr};
+    SearchSummary s = search_run(&r, sink);
+    raiser.join();
+    EXPECT_TRUE(s.cancelled || ctx.c.hits.size() == full.hits.size());
+    ASSERT_LE(ctx.c.hits.size(), full.hits.size());
+    for (size_t i = 0; i < ctx.c.hits.size(); i++) ASSERT_TRUE(ctx.c.hits[i] == full.hits[i]) << i;
+}
+
+TEST(EngineOrderThread, APathNamingAFileSearchesThatFile) {
+    TempDir d;
+    d.write("case.txt", "one needle\ntwo\nneedle three\n");
+    d.write("other.txt", "needle\n");
+    for (u32 threads : {1u, 4u}) {
+        Collected c = engine_collect({d.path() + "case.txt", "needle", true}, threads);
+        ASSERT_EQ(c.files, (std::vector<std::string>{d.path() + "case.txt"}));
+        ASSERT_EQ(c.hits.size(), 2u);
+        EXPECT_EQ(c.hits[1].line, 3u);
+        EXPECT_EQ(c.hits[1].byte_offset, 15u);
+    }
+    EXPECT_TRUE(engine_collect({d.path() + "missing.txt", "needle", true}, 4).files.empty());
+    EXPECT_TRUE(engine_collect({d.path() + "case.txt/", "needle", true}, 4).files.empty());
+}
