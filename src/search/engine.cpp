@@ -310,7 +310,7 @@ static FolderInfo *list_folder_node(Job *j, Worker *w, Node *n) {
     char *p = (char *)(info->key + depth);
     memcpy(p, path.data, path.len + 1);
     info->path = Str{path.len, p};
-    memcpy(p + path.len + 1, w->names, w->names_len);
+    if (w->names_len) memcpy(p + path.len + 1, w->names, w->names_len);  // an empty folder has no names block
     info->identity = identity;
     info->rules = rules;
     return info;
