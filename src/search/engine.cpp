@@ -249,8 +249,8 @@ static Node *claim_locked(Job *j) {
 static Str node_path(Worker *w, const Node *n, bool folder) {
     u64 len = n->parent->path.len + n->name.len + (folder ? 1 : 0);
     if (!grow_bytes((void **)&w->path, &w->path_cap, len + 1, 1)) return Str{0, nullptr};
-    memcpy(w->path, n->parent->path.data, n->parent->path.len);
-    memcpy(w->path + n->parent->path.len, n->name.data, n->name.len);
+    if (n->parent->path.len) memcpy(w->path, n->parent->path.data, n->parent->path.len);
+    if (n->name.len) memcpy(w->path + n->parent->path.len, n->name.data, n->name.len);
     if (folder) w->path[len - 1] = '/';
     w->path[len] = 0;
     return Str{len, w->path};
@@ -310,7 +310,7 @@ static FolderInfo *list_folder_node(Job *j, Worker *w, Node *n) {
     char *p = (char *)(info->key + depth);
     memcpy(p, path.data, path.len + 1);
     info->path = Str{path.len, p};
-    if (w->names_len) memcpy(p + path.len + 1, w->names, w->names_len);  // an empty folder has no names block
+    if (w->names_len) memcpy(p + path.len + 1, w->names, w->names_len);
     info->identity = identity;
     info->rules = rules;
     return info;

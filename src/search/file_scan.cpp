@@ -52,6 +52,32 @@ static bool hit_list_push(HitList *list, u64 line, u64 column, u64 offset, const
     return true;
 }
 
+// Appends one hit whose text is already trimmed and cut (tabs become
+// spaces). False when memory ran out.
+static bool hit_list_push_exact(HitList *list, u64 line, u64 column, u64 offset, const u8 *text, u64 len) {
+    if (list->count == list->cap) {
+        u64 cap = list->cap ? list->cap * 2 : 16;
+        FoundHit *items = (FoundHit *)os_realloc(list->items, cap * sizeof(FoundHit));
+        if (!items) return false;
+        list->items = items;
+        list->cap = cap;
+    }
+    if (list->text_len + len + 1 > list->text_cap) {
+        u64 cap = list->text_cap ? list->text_cap * 2 : 4096;
+        while (cap < list->text_len + len + 1) cap *= 2;
+        char *t = (char *)os_realloc(list->text, cap);
+        if (!t) return false;
+        list->text = t;
+        list->text_cap = cap;
+    }
+    char *to = list->text + list->text_len;
+    for (u64 i = 0; i < len; i++) to[i] = text[i] == '\t' ? ' ' : (char)text[i];
+    to[len] = 0;
+    list->items[list->count++] = FoundHit{line, column, offset, Str{len, (const char *)(uintptr_t)list->text_len}};
+    list->text_len += len + 1;
+    return true;
+}
+
 static void collect_hit(void *context, const u8 *data, LineMatch m) {
     FileScan *s = (FileScan *)context;
     if (s->max_hits && s->hits->count >= s->max_hits) return;
@@ -96,9 +122,9 @@ void scan_file_block(FileScan *scan, const u8 *data, u64 size) {
 // Room for at least need bytes (padding included) in the buffer's commit.
 static bool read_buffer_room(ReadBuffer *b, u64 need) {
     if (!b->base) {
-        // Address space for the longest line read whole; pages are committed
-        // only as a line needs them.
-        b->reserved = sizeof(void *) == 8 ? ((u64)5 << 30) : ((u64)256 << 20);
+        // One block and its padding; a longer line is followed block by
+        // block, so the buffer never needs more.
+        b->reserved = READ_BUFFER_KEEP;
         b->base = (u8 *)os_reserve(b->reserved);
         if (!b->base) {
             b->reserved = 0;
@@ -130,6 +156,93 @@ static void scan_piece(FileScan *scan, u8 *data, u64 size) {
     memcpy(data + size, saved, FILE_PADDING);
 }
 
+namespace {
+// A line longer than the read buffer, met block by block: the first match
+// found so far and what its text will be (the line trimmed and cut to
+// HIT_TEXT_MAX bytes), kept without holding the line.
+struct LongLine {
+    u64 start;       // offset of the line's first byte in the file
+    u64 line;
+    bool found;
+    u64 match;       // offset of the leftmost match
+    u8 head[HIT_TEXT_MAX];
+    u64 head_len;    // bytes of the trimmed line's start kept
+    bool leading;    // still inside the line's leading whitespace
+    bool more;       // a byte that is not whitespace follows the kept head
+};
+
+struct FirstMatch {
+    bool found;
+    u64 position;
+};
+}  // namespace
+
+static void note_first(void *context, const u8 *data, LineMatch m) {
+    (void)data;
+    FirstMatch *f = (FirstMatch *)context;
+    if (!f->found) *f = FirstMatch{true, m.position};
+}
+
+// Takes the next bytes of a long line (none of them a line feed) into its
+// text.
+static void long_line_take(LongLine *l, const u8 *p, u64 n) {
+    for (u64 i = 0; i < n; i++) {
+        u8 c = p[i];
+        if (l->leading) {
+            if (is_whitespace(c)) continue;
+            l->leading = false;
+        }
+        if (l->head_len < HIT_TEXT_MAX) l->head[l->head_len++] = c;
+        else if (!is_whitespace(c)) {
+            l->more = true;
+            return;
+        }
+    }
+}
+
+// Looks for the first match in data[0, size) (no line feed inside), where
+// data starts at file offset at; its following FILE_PADDING bytes are put
+// back afterwards.
+static void long_line_search(LongLine *l, const SearchRequest *r, u8 *data, u64 size, u64 at) {
+    if (l->found) return;
+    u8 saved[FILE_PADDING];
+    memcpy(saved, data + size, FILE_PADDING);
+    memset(data + size, 0, FILE_PADDING);
+    FirstMatch f{};
+    fast_scan(data, size, r->query, r->case_sensitive, MatchReport{note_first, &f});
+    memcpy(data + size, saved, FILE_PADDING);
+    if (f.found) {
+        l->found = true;
+        l->match = at + f.position;
+    }
+}
+
+static void long_line_finish(LongLine *l, HitList *hits, u64 max_hits) {
+    if (!l->found || (max_hits && hits->count >= max_hits)) return;
+    u64 len = l->head_len;
+    // Cut at the limit the text keeps its trailing whitespace when the line
+    // goes on after it, as a whole-line cut does.
+    if (!l->more)
+        while (len && is_whitespace(l->head[len - 1])) len--;
+    hit_list_push_exact(hits, l->line, l->match - l->start + 1, l->match, l->head, len);
+}
+
+// The line feeds in the file's first `end` bytes, read again; ~0 when the
+// read fails.
+static u64 count_line_feeds_before(OsFile *file, u64 end) {
+    u8 scratch[64 << 10];
+    const u64 scratch_len = sizeof(scratch);
+    u64 count = 0;
+    for (u64 at = 0; at < end;) {
+        u64 n = end - at < scratch_len ? end - at : scratch_len;
+        i64 got = os_file_read_at(file, at, scratch, n);
+        if (got <= 0) return ~(u64)0;
+        count += count_line_feeds(scratch, (u64)got);
+        at += (u64)got;
+    }
+    return count;
+}
+
 FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const SearchRequest *request,
                             HitList *hits) {
     u64 limit = request->max_file_size;
@@ -145,6 +258,8 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
     bool sized = false;
     bool first = true;   // the first block decides how the file is read as text
     bool binary = false;
+    LongLine long_line;
+    bool lines_known = true;
     for (;;) {
         u64 room = buffer->committed - FILE_PADDING - held;
         if (room > READ_BLOCK && held < READ_BLOCK) room = READ_BLOCK;  // blocks stay a block long
@@ -201,8 +316,15 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
             if (binary) scan.max_hits = 1;
         }
         if (at_end) {
+            u64 before = hits->count;
+            if (!lines_known) scan.line = 1;
             memset(data + held, 0, FILE_PADDING);
             scan_file_block(&scan, data, held);
+            if (!lines_known && hits->count != before) {
+                u64 base = count_line_feeds_before(&file, scan.offset);
+                if (base == ~(u64)0) outcome = FILE_UNREADABLE;
+                for (u64 i = before; i < hits->count; i++) hits->items[i].line += base;
+            }
             break;
         }
         if (request->cancel && request->cancel->load(std::memory_order_relaxed)) {
@@ -218,18 +340,98 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
                 break;
             }
         if (!lf) {
-            // A line longer than the buffer: the buffer grows until it holds
-            // the whole line, so its hit is reported as from a whole file.
-            if (!read_buffer_room(buffer, buffer->committed * 2)) {
+            // A line longer than the buffer: followed block by block, keeping
+            // only the last bytes a match could start in.
+            u64 keep = request->query.len - 1;
+            if (keep >= held / 2) {
                 outcome = FILE_UNREADABLE;
                 break;
             }
+            LongLine *l = &long_line;
+            *l = LongLine{};
+            l->start = scan.offset;
+            l->line = scan.line;
+            l->leading = true;
+            u64 at = scan.offset;  // file offset of data[0]
+            long_line_take(l, data, held);
+            long_line_search(l, request, data, held, at);
+            for (;;) {
+                memmove(data, data + held - keep, keep);
+                at += held - keep;
+                held = keep;
+                i64 more = os_file_read(&file, data + held, READ_BLOCK);
+                if (more < 0) {
+                    outcome = FILE_UNREADABLE;
+                    break;
+                }
+                total += (u64)more;
+                if (limit && total > limit) {
+                    outcome = FILE_TOO_LARGE;
+                    break;
+                }
+                const u8 *end = (const u8 *)memchr(data + held, '\n', (u64)more);
+                u64 line_end = end ? (u64)(end - data) : held + (u64)more;
+                long_line_take(l, data + held, line_end - held);
+                long_line_search(l, request, data, line_end, at);
+                if (!end && (u64)more == READ_BLOCK) {
+                    held += (u64)more;
+                    if (request->cancel && request->cancel->load(std::memory_order_relaxed)) {
+                        outcome = FILE_CANCELLED;
+                        break;
+                    }
+                    continue;
+                }
+                if (l->found && !lines_known) {
+                    // Its number is needed now: count what came before.
+                    u64 base = count_line_feeds_before(&file, l->start);
+                    if (base == ~(u64)0) {
+                        outcome = FILE_UNREADABLE;
+                        break;
+                    }
+                    l->line = base + 1;
+                    lines_known = true;
+                }
+                long_line_finish(l, hits, request->max_hits);
+                // The rest of the block starts the next line.
+                held += (u64)more;
+                u64 next = end ? line_end + 1 : held;
+                scan.offset = at + next;
+                scan.line = l->line + 1;
+                memmove(data, data + next, held - next);
+                held -= next;
+                break;
+            }
+            if (outcome != FILE_SEARCHED) break;
             continue;
         }
         u64 piece = (u64)(lf - data) + 1;
-        scan_piece(&scan, data, piece);
+        if (hits->count) {
+            scan_piece(&scan, data, piece);
+            scan.line += count_line_feeds(data, piece);
+        } else {
+            // Until the file's first hit, line feeds are not counted: most
+            // large files have none, and the count would cost as much as the
+            // scan. The first hit counts what came before it again.
+            if (!lines_known) scan.line = 1;
+            scan_piece(&scan, data, piece);
+            if (hits->count) {
+                if (!lines_known) {
+                    u64 base = count_line_feeds_before(&file, scan.offset);
+                    if (base == ~(u64)0) {
+                        outcome = FILE_UNREADABLE;
+                        break;
+                    }
+                    for (u64 i = 0; i < hits->count; i++) hits->items[i].line += base;
+                    scan.line = base + 1;
+                    lines_known = true;
+                }
+                scan.line += count_line_feeds(data, piece);
+            } else {
+                lines_known = false;
+            }
+        }
+        // A binary file stops at its first match.
         if (binary && hits->count) break;
-        scan.line += count_line_feeds(data, piece);
         scan.offset += piece;
         memmove(data, data + piece, held - piece);
         held -= piece;

@@ -38,8 +38,9 @@ struct FileScan {
 // least FILE_PADDING zero bytes. Appends the leftmost match of each line.
 void scan_file_block(FileScan *scan, const u8 *data, u64 size);
 
-// A worker's read buffer: address space reserved once, committed as a large
-// line needs it, handed back beyond READ_BUFFER_KEEP after each search.
+// A worker's read buffer: one block (and padding) reserved and committed on
+// first use; a line longer than a block is followed block by block, so the
+// buffer never grows. read_buffer_trim hands back anything beyond the keep.
 struct ReadBuffer {
     u8 *base;
     u64 reserved;

@@ -141,6 +141,40 @@ TEST_F(FileJob, HitStoreGrowsPastItsFirstCapacity) {
     }
 }
 
+namespace {
+// Searches text written to a file (read in blocks) and the same bytes as one
+// padded buffer, and expects the same hits.
+void expect_blocks_give_whole_file_hits(const std::string &text, Str q, bool case_sensitive, u64 at_least) {
+    TempDir d;
+    d.write("big", text);
+    SearchRequest r{};
+    r.query = q;
+    r.case_sensitive = case_sensitive;
+    ReadBuffer buffer{};
+    HitList hits{};
+    std::string path = d.path() + "big";
+    ASSERT_EQ(search_one_file(&buffer, to_str(path), FILE_SIZE_UNKNOWN, &r, &hits), FILE_SEARCHED);
+    hit_list_finish(&hits);
+    std::vector<u8> whole(text.begin(), text.end());
+    whole.resize(text.size() + FILE_PADDING, 0);
+    HitList want{};
+    FileScan scan{q, case_sensitive, 0, 0, 1, &want};
+    scan_file_block(&scan, whole.data(), text.size());
+    hit_list_finish(&want);
+    ASSERT_EQ(hits.count, want.count);
+    ASSERT_GE(want.count, at_least);
+    for (u64 i = 0; i < want.count; i++) {
+        ASSERT_EQ(hits.items[i].line, want.items[i].line) << i;
+        ASSERT_EQ(hits.items[i].column, want.items[i].column) << i;
+        ASSERT_EQ(hits.items[i].byte_offset, want.items[i].byte_offset) << i;
+        ASSERT_EQ(from_str(hits.items[i].text), from_str(want.items[i].text)) << i;
+    }
+    hit_list_free(&hits);
+    hit_list_free(&want);
+    EXPECT_LE(buffer.committed, (u64)READ_BUFFER_KEEP);
+}
+}  // namespace
+
 // A file several read blocks long, with lines of every length around the
 // block boundaries and one line longer than a block: read in blocks, it
 // gives exactly the hits of a scan over the whole file at once.
@@ -154,6 +188,8 @@ TEST(FileBlocks, BlockReadsGiveTheWholeFileHits) {
     }
     text += "last needle";  // no line feed at the end
     d.write("big", text);
+    expect_blocks_give_whole_file_hits(text, STR_LIT("NEEDLE"), true, 100);
+    expect_blocks_give_whole_file_hits(text, STR_LIT("needle"), false, 100);
     for (bool case_sensitive : {true, false}) {
         Str q = case_sensitive ? STR_LIT("NEEDLE") : STR_LIT("needle");
         SearchRequest r{};
@@ -193,4 +229,33 @@ TEST(FileBlocks, BlockReadsGiveTheWholeFileHits) {
     HitList hits{};
     EXPECT_EQ(search_one_file(&buffer, to_str(d.path() + "big"), FILE_SIZE_UNKNOWN, &limited, &hits), FILE_TOO_LARGE);
     EXPECT_EQ(hits.count, 0u);
+}
+
+// Lines longer than a block, followed block by block: the text is the
+// line's trimmed start cut to 512 bytes, as from a whole line.
+// Line numbers are counted only from a file's first hit on; before it they
+// are counted again, so every number stays exact.
+TEST(FileBlocks, LinesLongerThanABlockKeepTheirWholeLineText) {
+    const u64 B = READ_BLOCK;
+    struct Case {
+        const char *what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"leading whitespace longer than a block", std::string(B + 100, ' ') + "\tneedle   \nneedle\n"},
+        {"trailing whitespace after a short text", "needle" + std::string(3 * B, ' ') + "\n"},
+        {"spaces inside the cut, text after it", "needle" + std::string(600, ' ') + "x" + std::string(2 * B, 'y') + "\n"},
+        {"a match across a block boundary", std::string(B - 3, 'z') + "needle" + std::string(B, 'z') + "\nneedle"},
+        {"the match only in the last block, no final line feed", std::string(3 * B + 7, 'q') + "needle"},
+        {"hits only after blocks of short lines", [] {
+             std::string t;
+             while (t.size() < 3 * READ_BLOCK + 99) t += "short line " + std::to_string(t.size()) + "\n";
+             return t + "needle\nx\n\tneedle again";
+         }()},
+        {"two long lines", std::string(B + 1, 'a') + "needle\n" + std::string(2 * B, 'b') + "needle\n\tneedle"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_blocks_give_whole_file_hits(c.text, STR_LIT("needle"), true, 1);
+    }
 }

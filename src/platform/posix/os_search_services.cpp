@@ -80,6 +80,14 @@ i64 os_file_read(OsFile *file, void *into, u64 n) {
     return (i64)got;
 }
 
+i64 os_file_read_at(OsFile *file, u64 offset, void *into, u64 n) {
+    for (;;) {
+        ssize_t r = pread((int)(file->handle - 1), into, n, (off_t)offset);
+        if (r < 0 && errno == EINTR) continue;
+        return r < 0 ? -1 : (i64)r;
+    }
+}
+
 bool os_file_size(OsFile *file, u64 *size) {
     struct stat st;
     if (fstat((int)(file->handle - 1), &st) != 0 || !S_ISREG(st.st_mode)) return false;

@@ -60,6 +60,17 @@ i64 os_file_read(OsFile *file, void *into, u64 n) {
     return (i64)got;
 }
 
+i64 os_file_read_at(OsFile *file, u64 offset, void *into, u64 n) {
+    HANDLE h = (HANDLE)(uintptr_t)file->handle;
+    LARGE_INTEGER zero{}, here{}, at{};
+    if (!SetFilePointerEx(h, zero, &here, FILE_CURRENT)) return -1;
+    at.QuadPart = (LONGLONG)offset;
+    if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN)) return -1;
+    i64 got = os_file_read(file, into, n);
+    SetFilePointerEx(h, here, nullptr, FILE_BEGIN);
+    return got;
+}
+
 bool os_file_size(OsFile *file, u64 *size) {
     LARGE_INTEGER s;
     if (!GetFileSizeEx((HANDLE)(uintptr_t)file->handle, &s) || s.QuadPart < 0) return false;

@@ -1,0 +1,106 @@
+// A new request against a running search: the time from raising the cancel
+// flag to every worker of the old search idle (search_run returned), and to
+// the first committed hit of the new search, as the search thread runs them
+// one after the other. Also the resident memory of the program's stores for
+// one search that hits almost every line, with the default hit limit.
+//   build/cancel-latency [TREE] [QUERY] [ROUNDS]     (default /usr, e, 7)
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/search_thread.h"
+#include "config/settings.h"
+#include "core/arena.h"
+#include "search/engine.h"
+#include "search/shared.h"
+
+namespace {
+struct Clock {
+    std::atomic<u64> first_hit{0};
+    std::atomic<bool> *stop_after_first;
+};
+
+void ignore_file(void *, Str, Str, const FoundHit *, u64) {}
+
+void note_first(void *context, Str, Str, const FoundHit *, u64 count) {
+    Clock *c = (Clock *)context;
+    if (count && !c->first_hit.load()) {
+        c->first_hit.store(os_now_ticks());
+        c->stop_after_first->store(true);
+    }
+}
+
+u64 resident_kb(void) {
+    FILE *f = fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    u64 kb = 0;
+    while (fgets(line, sizeof line, f))
+        if (!strncmp(line, "VmHWM:", 6)) kb = strtoull(line + 6, nullptr, 10);
+    fclose(f);
+    return kb;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::string tree = argc > 1 ? argv[1] : "/usr";
+    std::string query = argc > 2 ? argv[2] : "e";
+    int rounds = argc > 3 ? atoi(argv[3]) : 7;
+    std::vector<double> idle_ms, first_ms;
+    for (int round = 0; round < rounds; round++) {
+        std::atomic<bool> old_cancel{false}, new_cancel{false};
+        std::atomic<u64> idle_at{0};
+        Clock clock{{0}, &new_cancel};
+        SearchRequest a{}, b{};
+        a.root = b.root = Str{tree.size(), tree.data()};
+        a.query = b.query = Str{query.size(), query.data()};
+        a.case_sensitive = b.case_sensitive = true;
+        a.cancel = &old_cancel;
+        b.cancel = &new_cancel;
+        std::thread search([&] {
+            search_run(&a, SearchSink{nullptr, ignore_file, nullptr});
+            idle_at.store(os_now_ticks());
+            search_run(&b, SearchSink{&clock, note_first, nullptr});
+        });
+        usleep(400 * 1000);  // the old search is well under way
+        u64 raised = os_now_ticks();
+        old_cancel.store(true);
+        search.join();
+        idle_ms.push_back(os_ticks_to_us(idle_at.load() - raised) / 1000.0);
+        first_ms.push_back(os_ticks_to_us(clock.first_hit.load() - raised) / 1000.0);
+    }
+    printf("tree %s, query %s, %d rounds, %u workers\n", tree.c_str(), query.c_str(), rounds, search_worker_count(0));
+    printf("request -> all workers idle: median %.2f ms (max %.2f)\n", median(idle_ms),
+           *std::max_element(idle_ms.begin(), idle_ms.end()));
+    printf("request -> first committed hit of the new search: median %.2f ms (max %.2f)\n", median(first_ms),
+           *std::max_element(first_ms.begin(), first_ms.end()));
+
+    // The stores of the program for one whole search, the default limit.
+    stores_init();
+    arena_init(&search_arena, os_physical_memory() / 2, 16 << 20);
+    search_requested.store(false);
+    SearchRequest all{};
+    all.root = Str{tree.size(), tree.data()};
+    all.query = Str{query.size(), query.data()};
+    all.case_sensitive = true;
+    all.max_hits = (u64)DEFAULT_MAX_HITS;
+    all.cancel = &search_requested;
+    u64 start = os_now_ticks();
+    SearchSummary s = search_into_stores(&all);
+    printf("into the stores: %llu hits in %llu files%s, %.0f ms, peak resident %llu MB\n",
+           (unsigned long long)s.hits, (unsigned long long)s.files_with_hits,
+           s.stopped_at_limit ? " (stopped at the hit limit)" : "", os_ticks_to_us(os_now_ticks() - start) / 1000.0,
+           (unsigned long long)resident_kb() / 1024);
+    return 0;
+}
