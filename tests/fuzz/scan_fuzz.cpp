@@ -83,7 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     // The engine's hits for the file: one per match, with its numbers and
     // text, whether the file comes as one block or as many.
-    for (int split = 0; split < 2; split++) {
+    // Blocks end at line feeds, so the split form holds for queries without
+    // one (the query field is one line).
+    bool one_line = query.find('\n') == std::string::npos;
+    for (int split = 0; split < (one_line ? 2 : 1); split++) {
         HitList hits{};
         FileScan scan{Str{query.size(), query.data()}, case_sensitive, 0, 0, 1, &hits};
         if (split == 0) {
