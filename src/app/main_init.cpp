@@ -16,6 +16,7 @@
 #include "app/search_thread.h"
 #include "search/shared.h"
 #include "ui/frame.h"
+#include "ui/ignore_toggle.h"
 #include "ui/input.h"
 #include "ui/text_field.h"
 
@@ -82,6 +83,7 @@ i32 main_init(void) {
 
     // Settings (not in portable mode), then defaults and the font always.
     load_settings();
+    ignore_toggle_init();
 
     // The saved lists, whose first lines refill the fields, then the
     // command line, whose folder and query win over them.

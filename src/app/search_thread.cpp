@@ -20,6 +20,7 @@ struct Request {
     Str query;
     TextField *focus;
     bool case_sensitive;
+    bool respect_ignore;
     u64 number;
 };
 }  // namespace
@@ -93,6 +94,7 @@ static Request take_request(void) {
     r.query = copy_field_text(&query_field, 0);
     r.focus = focused_field.load();
     r.case_sensitive = case_sensitive.load();
+    r.respect_ignore = respect_ignore.load();
     r.number = search_requests_taken.load() + 1;
     search_requests_taken.store(r.number);
     search_status_reset(r.number);
@@ -121,6 +123,8 @@ static void search_contents(Request *r) {
     request.max_hits = max_hits > 0 ? (u64)max_hits : 0;
     request.threads = search_threads > 0 ? (u32)search_threads : 0;
     request.cancel = &search_requested;
+    request.respect_ignore = r->respect_ignore;
+    request.binary_files = (u8)binary_files;
     search_running.store(true);
     search_into_stores(&request);
     search_status.ended_ticks.store(os_now_ticks());

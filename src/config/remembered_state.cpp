@@ -2,12 +2,14 @@
 
 #include "config/config_folders.h"
 #include "config/portable.h"
+#include "config/settings.h"
 #include "core/text.h"
 #include "search/shared.h"
 
 bool state_loaded = false;
 i32 window_start_x = WINDOW_POS_DEFAULT, window_start_y = WINDOW_POS_DEFAULT;
 i32 window_start_width = 500, window_start_height = 500;
+u8 remembered_ignore = REMEMBERED_IGNORE_UNSET;
 
 // Little-endian by hand, whatever the machine.
 static i32 read_le32(const u8 *p) {
@@ -30,7 +32,9 @@ void apply_remembered_state(const u8 *bytes, u64 size) {
         i32 w = read_le32(record + 12), h = read_le32(record + 16);
         window_start_width = w < 500 ? 500 : w;
         window_start_height = h < 500 ? 500 : h;
-        case_sensitive = read_le32(record + 20) != 0;
+        u32 modes = (u32)read_le32(record + 20);
+        case_sensitive = (modes & ~0xFF00u) != 0;
+        remembered_ignore = (u8)(modes >> 8);
     }
     state_loaded = true;
 }
@@ -58,7 +62,12 @@ void encode_remembered_state(Window *window, bool case_on, u8 out[REMEMBERED_STA
     write_le32(out + 8, (u32)window->client_y);
     write_le32(out + 12, (u32)window->client_width);
     write_le32(out + 16, (u32)window->client_height);
-    write_le32(out + 20, case_on ? 1 : 0);
+    // Off is written as unset while the setting says off too, so such a file
+    // is byte for byte what earlier versions wrote.
+    u32 ignore = respect_ignore.load()  ? REMEMBERED_IGNORE_ON
+                 : respect_ignore_files ? REMEMBERED_IGNORE_OFF
+                                        : REMEMBERED_IGNORE_UNSET;
+    write_le32(out + 20, (case_on ? 1u : 0u) | ignore << 8);
 }
 
 void save_remembered_state_to(Str path, Window *window) {

@@ -13,13 +13,18 @@ extern i32 window_start_x, window_start_y, window_start_width, window_start_heig
 struct RememberedState {
     u32 version;  // always 1
     i32 client_x, client_y, client_width, client_height;
-    i32 case_sensitive;  // 1 or 0
+    i32 case_sensitive;  // low byte 1 or 0; the next byte the ignore toggle (REMEMBERED_IGNORE_*)
 };
+// The ignore toggle rides in the second byte of the case word, which files
+// of earlier versions leave 0 (unset: the toggle starts from the setting
+// respect_ignore_files). Off is written as unset while that setting is off.
+enum : u8 { REMEMBERED_IGNORE_UNSET = 0, REMEMBERED_IGNORE_OFF = 1, REMEMBERED_IGNORE_ON = 2 };
+extern u8 remembered_ignore;
 enum { REMEMBERED_STATE_SIZE = 24, REMEMBERED_STATE_VERSION = 1 };
 
 // Start-up, step 4: from remember.state beside the executable.
 void load_remembered_state(void);
-// Writes the window's client rectangle and case_sensitive.
+// Writes the window's client rectangle, case_sensitive and respect_ignore.
 void save_remembered_state(Window *window);
 
 // The same with the file's path given (tests use their own folder); these
@@ -31,5 +36,5 @@ void save_remembered_state_to(Str path, Window *window);
 // followed by zeros, bytes after the 24th are ignored, another version
 // leaves the built-in start values.
 void apply_remembered_state(const u8 *bytes, u64 size);
-// The 24 bytes for a window and a case mode.
+// The 24 bytes for a window and a case mode (and respect_ignore).
 void encode_remembered_state(Window *window, bool case_sensitive, u8 out[REMEMBERED_STATE_SIZE]);

@@ -31,6 +31,8 @@ i32 search_threads = 0;
 i64 max_hits = DEFAULT_MAX_HITS;
 Str left_click_cmd = STR_LIT(DEFAULT_LEFT_CLICK);
 Str right_click_cmd = STR_LIT(DEFAULT_RIGHT_CLICK);
+BinaryFiles binary_files = BINARY_SUMMARY;
+bool respect_ignore_files = false;
 
 FileContents settings_text;
 StrBuf font_file_path;
@@ -50,6 +52,8 @@ void restore_default_settings(void) {
     max_hits = DEFAULT_MAX_HITS;
     left_click_cmd = default_left_click_cmd;
     right_click_cmd = default_right_click_cmd;
+    binary_files = BINARY_SUMMARY;
+    respect_ignore_files = false;
 }
 
 static bool is_digit(u8 c) { return c >= '0' && c <= '9'; }
@@ -140,6 +144,20 @@ i32 parse_settings_fraction(Str value, i32 of) {
     return (i32)r;  // truncates toward zero
 }
 
+static bool equal_folded(Str a, const char *b) {
+    u64 n = strlen(b);
+    if (a.len != n) return false;
+    for (u64 i = 0; i < n; i++)
+        if (ascii_fold((u8)a.data[i]) != (u8)b[i]) return false;
+    return true;
+}
+
+BinaryFiles parse_binary_files(Str value) {
+    if (equal_folded(value, "text")) return BINARY_TEXT;
+    if (equal_folded(value, "skip")) return BINARY_SKIP;
+    return BINARY_SUMMARY;
+}
+
 static bool font_path_is_absolute(Str path) {
 #ifdef _WIN32
     if (memchr(path.data, ':', path.len)) return true;
@@ -187,6 +205,10 @@ static void apply_setting(Str key, Str value, Str exe_folder) {
         left_click_cmd = value;
     } else if (key_is(key, STR_LIT("right_click_cmd"))) {
         right_click_cmd = value;
+    } else if (key_is(key, STR_LIT("binary_files"))) {
+        binary_files = parse_binary_files(value);
+    } else if (key_is(key, STR_LIT("respect_ignore_files"))) {
+        respect_ignore_files = parse_settings_bool(value);
     }
 }
 

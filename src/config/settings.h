@@ -24,6 +24,16 @@ extern i64 max_hits;
 enum : i64 { DEFAULT_MAX_HITS = 5000000 };
 extern Str left_click_cmd;   // empty: the click runs nothing
 extern Str right_click_cmd;
+// How a file whose first block holds a NUL byte shows its matches.
+enum BinaryFiles : u8 {
+    BINARY_SUMMARY,  // its header and one row saying where it first matches
+    BINARY_TEXT,     // its matching lines, as any other file's
+    BINARY_SKIP,     // nothing
+};
+extern BinaryFiles binary_files;
+// The first value of the interface's ignore toggle: searches leave out what
+// .gitignore and .ignore files exclude, hidden names and .git.
+extern bool respect_ignore_files;
 
 // The click commands used when settings.txt names none. Windows opens the
 // editor at the hit and selects the file in explorer; Linux hands the file,
@@ -73,6 +83,7 @@ i32 parse_settings_int(Str value);       // font_size
 bool parse_settings_bool(Str value);     // 1 Y OK YES TRUE, any case
 i64 parse_max_file_size(Str value);      // sum of terms with K M G T units
 i32 parse_settings_fraction(Str value, i32 of);  // line_height, text_y_offset
+BinaryFiles parse_binary_files(Str value);       // summary, text or skip, any case; else summary
 // The font path a font_file value names: quotes removed, relative paths
 // joined to the executable's folder (in frame_arena).
 Str font_file_value_path(Str value, Str exe_folder);

@@ -7,8 +7,10 @@
 // leave in order, each as soon as everything before it has.
 #include "search/engine.h"
 
+#include "core/arena.h"
 #include "core/text.h"
 #include "search/file_scan.h"
+#include "search/ignore_rules.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ struct FolderInfo {
     u32 *key;   // the folder's child index at each level from the root
     Str path;   // ends with one slash
     FolderIdentity identity;
+    const IgnoreFolder *rules;  // the ignore records in force for its entries
 };
 
 enum NodeKind : u8 { NODE_FILE, NODE_FOLDER };
@@ -100,18 +103,18 @@ struct Worker {
     u64 entry_count, entry_cap;
     char *names;
     u64 names_len, names_cap;
+    // The ignore records this worker made for the folders it listed: read
+    // by every worker until the search ends, reset after it.
+    Arena rules;
 };
 
 // Parent of a folder root: depth 0, an empty key and an empty path.
-FolderInfo root_parent_info = {0, 0, nullptr, Str{0, ""}, FolderIdentity{}};
+FolderInfo root_parent_info = {0, 0, nullptr, Str{0, ""}, FolderIdentity{}, nullptr};
 
 }  // namespace
 
-bool walk_entry_wanted(Str folder, Str name, bool is_folder) {
-    (void)folder;
-    (void)name;
-    (void)is_folder;
-    return true;
+bool walk_entry_wanted(const SearchRequest *request, const IgnoreFolder *rules, Str folder, Str name, bool is_folder) {
+    return !request->respect_ignore || !ignore_skip_entry(rules, folder, name, is_folder);
 }
 
 u32 search_worker_count(u32 threads) {
@@ -258,6 +261,7 @@ struct ListingContext {
     Worker *worker;
     Job *job;
     u64 seen;
+    const IgnoreFolder *rules;
 };
 }  // namespace
 
@@ -265,7 +269,7 @@ static bool listing_entry(void *context, Str folder, Str name, u64 size, bool is
     ListingContext *c = (ListingContext *)context;
     Worker *w = c->worker;
     if ((++c->seen & 255) == 0 && cancelled(c->job)) return false;
-    if (!walk_entry_wanted(folder, name, is_folder)) return true;
+    if (!walk_entry_wanted(c->job->request, c->rules, folder, name, is_folder)) return true;
     if (!grow_bytes((void **)&w->entries, &w->entry_cap, w->entry_count + 1, sizeof(Worker::Entry))) return true;
     if (!grow_bytes((void **)&w->names, &w->names_cap, w->names_len + name.len + 1, 1)) return true;
     memcpy(w->names + w->names_len, name.data, name.len);
@@ -283,10 +287,16 @@ static FolderInfo *list_folder_node(Job *j, Worker *w, Node *n) {
     Str path = node_path(w, n, true);
     if (!path.data) return nullptr;
     FolderIdentity identity{};
-    ListingContext c{w, j, 0};
     // The search's root is listed whatever it lies on; below it, pseudo file
     // systems are left out.
     bool is_root = n->parent == &root_parent_info;
+    const IgnoreFolder *rules = n->parent->rules;
+    if (j->request->respect_ignore) {
+        // An arena of address space only; pages come as rule files need them.
+        if (!w->rules.base) arena_init(&w->rules, (u64)256 << 20, 64 << 10);
+        rules = is_root ? ignore_walk_root(&w->rules, path) : ignore_enter_folder(&w->rules, rules, path);
+    }
+    ListingContext c{w, j, 0, rules};
     os_list_folder_identified(path, !is_root, &identity, FolderEntryCallback{listing_entry, &c});
     u32 depth = n->parent->depth + 1;
     u64 bytes = sizeof(FolderInfo) + depth * sizeof(u32) + path.len + 1 + w->names_len;
@@ -302,6 +312,7 @@ static FolderInfo *list_folder_node(Job *j, Worker *w, Node *n) {
     info->path = Str{path.len, p};
     if (w->names_len) memcpy(p + path.len + 1, w->names, w->names_len);
     info->identity = identity;
+    info->rules = rules;
     return info;
 }
 
@@ -412,7 +423,9 @@ static void commit_locked(Job *j) {
 // ---- Workers ------------------------------------------------------------
 
 static void do_node(Job *j, Worker *w, Node *n) {
-    if (n->kind == NODE_FILE) {
+    if (n->kind == NODE_FILE && j->request->files_only) {
+        n->outcome = FILE_SEARCHED;
+    } else if (n->kind == NODE_FILE) {
         Str path = node_path(w, n, false);
         n->outcome = path.data ? search_one_file(&w->read, path, n->listed_size, j->request, &n->hits) : FILE_UNREADABLE;
     } else {
@@ -478,6 +491,8 @@ static void work(Job *j, Worker *w, bool claims, bool commits) {
 
 static void worker_after_search(Worker *w) {
     read_buffer_trim(&w->read);
+    arena_reset(&w->rules);
+    arena_decommit_beyond(&w->rules, 64 << 10);
     // Scratch that one huge folder made large goes back too.
     if (w->entry_cap > 65536) {
         os_free(w->entries);
@@ -535,7 +550,8 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     static bool pool_ready = pool_init();
     (void)pool_ready;
     SearchSummary none{};
-    if (!request->root.len || !request->query.len || !os_path_exists(request->root)) return none;
+    if (!request->root.len || (!request->query.len && !request->files_only) || !os_path_exists(request->root))
+        return none;
     if (!caller_worker) caller_worker = (Worker *)os_alloc_zeroed(sizeof(Worker));
     if (!caller_worker) return none;
 

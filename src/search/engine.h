@@ -16,6 +16,9 @@ struct SearchRequest {
     u64 max_hits;        // line hits committed at most; 0: no limit
     u32 threads;         // 0: one per processor; 1: the calling thread alone
     const std::atomic<bool> *cancel;  // raised by a newer request; may be null
+    bool respect_ignore = false;  // leave out what ignore files exclude, hidden names and .git
+    u8 binary_files = 0;          // BinaryFiles (config/settings.h): how a binary file's matches come out
+    bool files_only = false;      // every file the walk keeps is handed on unread, without hits; no query
 };
 
 // One line hit; text is the trimmed line cut to 512 bytes, valid during the
@@ -69,4 +72,8 @@ u32 search_worker_count(u32 threads);
 // that rules (ignore files, decoding) plug in at one place each:
 // walk_entry_wanted decides each listed entry of a folder (true: walk it);
 // scan_file_block (search/file_scan.h) turns a file's bytes into hits.
-bool walk_entry_wanted(Str folder, Str name, bool is_folder);
+// rules are the ignore records in force for the folder's entries (null when
+// none applies); they are consulted only when the request respects ignore
+// files.
+struct IgnoreFolder;
+bool walk_entry_wanted(const SearchRequest *request, const IgnoreFolder *rules, Str folder, Str name, bool is_folder);

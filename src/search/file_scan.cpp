@@ -1,5 +1,6 @@
 #include "search/file_scan.h"
 
+#include "config/settings.h"  // BinaryFiles, the request's binary_files
 #include "core/text.h"
 #include "search/fast_scan.h"
 
@@ -18,6 +19,8 @@ void hit_list_finish(HitList *list) {
         else h->text.data = nullptr;
     }
 }
+
+static bool read_buffer_room(ReadBuffer *b, u64 need);
 
 // Appends one hit with the line's text trimmed, cut and tabs made spaces,
 // as the result list shows it. False when memory ran out.
@@ -79,8 +82,38 @@ static bool hit_list_push_exact(HitList *list, u64 line, u64 column, u64 offset,
 static void collect_hit(void *context, const u8 *data, LineMatch m) {
     FileScan *s = (FileScan *)context;
     if (s->max_hits && s->hits->count >= s->max_hits) return;
-    hit_list_push(s->hits, s->line + m.line - 1, m.position - m.line_start + 1, s->offset + m.position, data,
-                  m.line_start, m.line_end);
+    u64 offset = s->view ? text_view_file_offset(s->view, m.position) : s->offset + m.position;
+    hit_list_push(s->hits, s->line + m.line - 1, m.position - m.line_start + 1, offset, data, m.line_start,
+                  m.line_end);
+}
+
+// A binary file's one hit: its place stays, its text says what it is.
+static void make_binary_summary(HitList *hits) {
+    if (!hits->count) return;
+    FoundHit first = hits->items[0];
+    hits->count = 0;
+    hits->text_len = 0;
+    char text[BINARY_MATCH_TEXT_MAX];
+    Str t = binary_match_text(text, first.byte_offset);
+    hit_list_push(hits, first.line, first.column, first.byte_offset, (const u8 *)t.data, 0, t.len);
+}
+
+// The rest of a UTF-16 file joins the block already read, so the whole text
+// is decoded at once (its line feeds are two bytes, which the block split
+// by single bytes would cut).
+static FileOutcome read_whole_file(ReadBuffer *b, OsFile *file, u64 *held, bool at_end, u64 limit,
+                                   const std::atomic<bool> *cancel) {
+    while (!at_end) {
+        if (!read_buffer_room(b, *held + READ_BLOCK + FILE_PADDING)) return FILE_UNREADABLE;
+        u64 room = b->committed - FILE_PADDING - *held;
+        i64 got = os_file_read(file, b->base + *held, room);
+        if (got < 0) return FILE_UNREADABLE;
+        *held += (u64)got;
+        at_end = (u64)got < room;
+        if (limit && *held > limit) return FILE_TOO_LARGE;
+        if (cancel && cancel->load(std::memory_order_relaxed)) return FILE_CANCELLED;
+    }
+    return FILE_SEARCHED;
 }
 
 void scan_file_block(FileScan *scan, const u8 *data, u64 size) {
@@ -109,6 +142,7 @@ static bool read_buffer_room(ReadBuffer *b, u64 need) {
 }
 
 void read_buffer_trim(ReadBuffer *b) {
+    if (b->decoded.cap > READ_BUFFER_KEEP) decode_buffer_free(&b->decoded);
     if (b->committed > READ_BUFFER_KEEP && os_decommit(b->base + READ_BUFFER_KEEP, b->committed - READ_BUFFER_KEEP))
         b->committed = READ_BUFFER_KEEP;
 }
@@ -223,6 +257,8 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
     u64 held = 0;   // bytes of an unfinished line kept at the buffer's start
     u64 total = 0;  // bytes read from the file
     bool sized = false;
+    bool first = true;   // the first block decides how the file is read as text
+    bool binary = false;
     LongLine long_line;
     bool lines_known = true;
     for (;;) {
@@ -253,6 +289,32 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
         if (limit && total > limit) {  // grown past the limit while read
             outcome = FILE_TOO_LARGE;
             break;
+        }
+        if (first) {
+            first = false;
+            TextEncoding encoding = text_encoding_of(data, held);
+            if (encoding == TEXT_UTF16_LE || encoding == TEXT_UTF16_BE) {
+                outcome = read_whole_file(buffer, &file, &held, at_end, limit, request->cancel);
+                if (outcome != FILE_SEARCHED) break;
+                TextView view;
+                if (text_view_of(buffer->base, held, &buffer->decoded, &view)) {
+                    scan.view = &view;
+                    scan_file_block(&scan, view.data, view.size);
+                } else {
+                    outcome = FILE_UNREADABLE;
+                }
+                break;
+            }
+            if (encoding == TEXT_UTF8_BOM) {
+                // The mark is no part of the first line.
+                memmove(data, data + 3, held - 3);
+                held -= 3;
+                scan.offset = 3;
+            }
+            binary = request->binary_files != BINARY_TEXT && text_is_binary(data, held);
+            if (binary && request->binary_files == BINARY_SKIP) break;
+            // A binary file shows where it first matches, and no more.
+            if (binary) scan.max_hits = 1;
         }
         if (at_end) {
             u64 before = hits->count;
@@ -369,11 +431,14 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
                 lines_known = false;
             }
         }
+        // A binary file stops at its first match.
+        if (binary && hits->count) break;
         scan.offset += piece;
         memmove(data, data + piece, held - piece);
         held -= piece;
     }
     os_file_close(&file);
     if (outcome != FILE_SEARCHED) hit_list_free(hits);
+    else if (binary) make_binary_summary(hits);
     return outcome;
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "search/engine.h"
+#include "search/text_decode.h"
 
 // A file's hits while they wait for their turn; texts in one heap block.
 // While the list is built, a hit's text.data holds its offset in text.
@@ -29,6 +30,7 @@ struct FileScan {
     u64 offset;    // byte offset of the block's first byte in the file
     u64 line;      // number of the block's first line
     HitList *hits;
+    TextView *view = nullptr;  // decoded text: its offsets map back to the file's
 };
 
 // The one place where a file's bytes become hits: data holds whole lines (a
@@ -43,6 +45,7 @@ struct ReadBuffer {
     u8 *base;
     u64 reserved;
     u64 committed;
+    DecodeBuffer decoded;  // a UTF-16 file's text as UTF-8
 };
 enum : u64 {
     READ_BLOCK = 1 << 20,

@@ -13,6 +13,7 @@ std::atomic<bool> search_requested{true};
 std::atomic<bool> search_running{false};
 std::atomic<bool> redraw_requested{false};
 std::atomic<bool> case_sensitive{true};
+std::atomic<bool> respect_ignore{false};
 std::atomic<TextField *> focused_field{nullptr};
 std::atomic<i64> result_scroll{0};
 OsEvent search_wake;

@@ -42,6 +42,8 @@ extern std::atomic<bool> search_requested;  // interface sets, search thread cle
 extern std::atomic<bool> search_running;    // search thread
 extern std::atomic<bool> redraw_requested;  // both set, main loop clears
 extern std::atomic<bool> case_sensitive;
+// Searches leave out what ignore files exclude, hidden names and .git.
+extern std::atomic<bool> respect_ignore;
 extern std::atomic<TextField *> focused_field;  // &path_field, &query_field or null
 extern std::atomic<i64> result_scroll;
 

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "render/glyph_cache.h"
 #include "render/text_draw.h"
+#include "ui/ignore_toggle.h"
 #include "ui/input.h"
 #include "ui/interact.h"
 #include "ui/result_selection.h"
@@ -395,7 +396,9 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
     if (field == &query_field) {
         draw_case_toggle(l, r);
         i64 tw = measure(STR_LIT("A=a"));
-        text_right = case_toggle_rect(l, r, tw).x - l->pad_2;
+        draw_ignore_toggle(l, r);
+        i64 iw = measure(STR_LIT("ign"));
+        text_right = ignore_toggle_rect(l, r, tw, iw).x - l->pad_2;
     }
 
     i64 y1 = r.y + l->pad_4;

@@ -290,3 +290,26 @@ TEST(Settings, HostileTextGivesUsableValues) {
     }
     restore_default_settings();
 }
+
+TEST(Settings, BinaryFilesAndTheIgnoreToggleDefault) {
+    read_all("");
+    EXPECT_EQ(binary_files, BINARY_SUMMARY);
+    EXPECT_FALSE(respect_ignore_files);
+    struct Case {
+        const char *text;
+        BinaryFiles binary;
+        bool ignore;
+    };
+    const Case cases[] = {
+        {"binary_files text\nrespect_ignore_files 1", BINARY_TEXT, true},
+        {"binary_files SKIP\r\nrespect_ignore_files yes", BINARY_SKIP, true},
+        {"binary_files summary\nrespect_ignore_files 0", BINARY_SUMMARY, false},
+        {"binary_files texts\nrespect_ignore_files", BINARY_SUMMARY, false},  // unknown: the default
+        {"binary_files skip\nbinary_files", BINARY_SUMMARY, false},           // the last entry wins
+    };
+    for (const Case &c : cases) {
+        read_all(c.text);
+        EXPECT_EQ(binary_files, c.binary) << c.text;
+        EXPECT_EQ(respect_ignore_files, c.ignore) << c.text;
+    }
+}

@@ -62,6 +62,8 @@ make_tree() {
     printf 'first line\nhello needle world\n' >"$tree/alpha/one.txt"
     printf 'x\nNeedle upper\nneedle lower\n' >"$tree/beta/two.txt"
     printf 'nothing to see\n' >"$tree/alphabet/three.txt"
+    # Left out while the "ign" button is lit; read as text (no hit) while not.
+    printf 'alpha/\n' >"$tree/.ignore"
     # Ideographs that only a fallback font draws.
     mkdir -p "$tree/gamma"
     printf '\xe6\x97\xa5\xe6\x9c\xac marker\n' >"$tree/gamma/words.txt"
@@ -246,6 +248,18 @@ run_interface_scenario() {
     wait_for 15 'test "$(hit_rows)" -eq 3'
     check "ignoring case survives a restart" test "$(hit_rows)" -eq 3
     click 1 $((W - 37)) 35 # back to case-sensitive
+
+    # ---- 5b. The ign button leaves out what .ignore excludes, remembered ----
+    wait_for 5 'test "$(hit_rows)" -eq 2'
+    click 1 $((W - 77)) 35
+    check "ign: the folder .ignore names is left out (2 -> $(hit_rows) hits)" wait_for 5 'test "$(hit_rows)" -eq 1'
+    check "the ign button is lit while on" wait_for 3 'test "$(count 0xFFFFFF $((W - 96)) 26 36 1)" -gt 15'
+    stop_app
+    start_app || return 1
+    wait_for 15 'yellow_in_list'
+    check "ign stays on after a restart" wait_for 5 'test "$(hit_rows)" -eq 1'
+    click 1 $((W - 77)) 35 # off again
+    check "ign off: everything searched again" wait_for 5 'test "$(hit_rows)" -eq 2'
 
     # ---- 6. Clipboard against another X client ------------------------------
     key ctrl+a ctrl+c

@@ -1,6 +1,8 @@
 // trawlix-scan: runs one content search through the engine and prints each
 // hit as it is committed, for benchmarks and for comparing with other tools.
-//   trawlix-scan [-i] [-j N] [--max-file-size N] [--max-hits N] PATH QUERY
+//   trawlix-scan [-i] [-j N] [--max-file-size N] [--max-hits N] [--respect-ignore]
+//                [--binary-files summary|text|skip] PATH QUERY
+//   trawlix-scan --files [-j N] [--respect-ignore] PATH   (the files a search reads, one path a line)
 //   trawlix-scan --suggest PATH
 //   trawlix-scan --version
 #include <cstdio>
@@ -71,7 +73,9 @@ void out_int(Output *o, i64 v) {
 
 int usage(void) {
     fprintf(stderr,
-            "usage: trawlix-scan [-i] [-j N] [--max-file-size N] [--max-hits N] PATH QUERY\n"
+            "usage: trawlix-scan [-i] [-j N] [--max-file-size N] [--max-hits N] [--respect-ignore]\n"
+            "                    [--binary-files summary|text|skip] PATH QUERY\n"
+            "       trawlix-scan --files [-j N] [--respect-ignore] PATH\n"
             "       trawlix-scan --suggest PATH\n");
     return 2;
 }
@@ -107,6 +111,24 @@ void print_file(void *context, Str folder, Str name, const FoundHit *hits, u64 h
     }
 }
 
+// The file list's sink: one path a line.
+void print_path(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) {
+    (void)hits;
+    (void)hit_count;
+    Output *o = (Output *)context;
+    out_str(o, folder);
+    out_str(o, name);
+    out_char(o, '\n');
+}
+
+bool parse_binary_mode(const char *s, BinaryFiles *out) {
+    if (!strcmp(s, "summary")) *out = BINARY_SUMMARY;
+    else if (!strcmp(s, "text")) *out = BINARY_TEXT;
+    else if (!strcmp(s, "skip")) *out = BINARY_SKIP;
+    else return false;
+    return true;
+}
+
 void print_suggestions(Output *o, const DynArray *store, Str kind) {
     for (i64 i = 0; i < store->count; i++) {
         out_str(o, kind);
@@ -120,6 +142,9 @@ void print_suggestions(Output *o, const DynArray *store, Str kind) {
 int main(int argc, char **argv) {
     bool ignore_case = false;
     bool suggest = false;
+    bool list_files = false;
+    bool ignore_rules = false;
+    BinaryFiles binary_mode = BINARY_SUMMARY;
     i64 size_limit = max_file_size;
     i64 hit_limit = 0;
     i64 threads = 0;
@@ -133,6 +158,11 @@ int main(int argc, char **argv) {
         }
         if (!strcmp(a, "-i")) ignore_case = true;
         else if (!strcmp(a, "--suggest")) suggest = true;
+        else if (!strcmp(a, "--files")) list_files = true;
+        else if (!strcmp(a, "--respect-ignore")) ignore_rules = true;
+        else if (!strcmp(a, "--binary-files")) {
+            if (i + 1 >= argc || !parse_binary_mode(argv[++i], &binary_mode)) return usage();
+        }
         else if (!strcmp(a, "--max-file-size")) {
             if (i + 1 >= argc || !parse_count(argv[++i], &size_limit)) return usage();
         } else if (!strcmp(a, "--max-hits")) {
@@ -151,7 +181,8 @@ int main(int argc, char **argv) {
             operands[operand_count++] = a;
         }
     }
-    if (operand_count != (suggest ? 1 : 2)) return usage();
+    if (suggest && list_files) return usage();
+    if (operand_count != (suggest || list_files ? 1 : 2)) return usage();
 
     Output o{output_block, 0, OUTPUT_BLOCK};
     u64 start = os_now_ticks();
@@ -169,7 +200,7 @@ int main(int argc, char **argv) {
         return 0;
     }
 
-    std::string query = operands[1];
+    std::string query = list_files ? std::string() : operands[1];
     if (ignore_case)
         for (char &c : query) c = (char)ascii_fold((u8)c);
     SearchRequest request{};
@@ -180,7 +211,10 @@ int main(int argc, char **argv) {
     request.max_hits = (u64)hit_limit;
     request.threads = (u32)threads;
     request.cancel = nullptr;
-    SearchSummary s = search_run(&request, SearchSink{&o, print_file, nullptr});
+    request.respect_ignore = ignore_rules;
+    request.binary_files = binary_mode;
+    request.files_only = list_files;
+    SearchSummary s = search_run(&request, SearchSink{&o, list_files ? print_path : print_file, nullptr});
     out_flush(&o);
     u64 ms = os_ticks_to_us(os_now_ticks() - start) / 1000;
     fprintf(stderr, "files %llu, hits %llu, skipped for size %llu, unreadable %llu, folders reached again %llu%s, %llu ms\n",

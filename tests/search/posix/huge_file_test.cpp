@@ -32,7 +32,10 @@ TEST(HugeFile, HitsPastTwoAndFourGiBKeepExactOrSaturatedNumbers) {
     ASSERT_EQ(ftruncate(fd, (off_t)(four_g + 4096)), 0);
     close(fd);
 
+    // The zeros make it a binary file; its lines are what is checked here.
+    binary_files = BINARY_TEXT;
     Results r = run_request({Focus::query, d.path(), "needle", true, 0});
+    binary_files = BINARY_SUMMARY;
     std::vector<HitRecord> hits = r.line_hits();
     ASSERT_EQ(hits.size(), 3u);
     EXPECT_EQ(hits[0].line, 1);

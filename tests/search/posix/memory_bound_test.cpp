@@ -50,7 +50,11 @@ TEST(SearchMemory, RepeatedRequestsStayAtTheFirstHighWaterMark) {
     (void)rss_after;
 #else
     // A generous structural bound: less than one request's arena use, which
-    // any leak per request or per file would pass after 20 requests.
-    EXPECT_LT(rss_after, rss + used + ((u64)4 << 20)) << "the process grew with repeated requests";
+    // any leak per request or per file would pass after 20 requests, plus
+    // half a MiB per worker: on a loaded machine a worker may get its first
+    // files only now and touch its own read buffer and heap for the first time.
+    u64 workers_first_touch = (u64)os_cpu_count() << 19;
+    EXPECT_LT(rss_after, rss + used + ((u64)4 << 20) + workers_first_touch)
+        << "the process grew with repeated requests";
 #endif
 }

@@ -1,0 +1,428 @@
+#include "search/ignore_rules.h"
+
+#include "core/text.h"
+#include "platform/os.h"
+
+// ---- Glob matching
+
+namespace {
+// Besides match and no match, the matcher can tell its callers that no later
+// start can match either (ALL), or that only an enclosing "**" could still
+// find one (TO_STARSTAR); both keep "*" from retrying hopeless starts.
+enum GlobResult { GLOB_MATCH, GLOB_NO_MATCH, GLOB_ABORT_ALL, GLOB_ABORT_TO_STARSTAR };
+}  // namespace
+
+static bool is_upper(u8 c) { return c >= 'A' && c <= 'Z'; }
+static bool is_lower(u8 c) { return c >= 'a' && c <= 'z'; }
+static bool is_digit(u8 c) { return c >= '0' && c <= '9'; }
+static bool is_alpha(u8 c) { return is_upper(c) || is_lower(c); }
+static bool is_print(u8 c) { return c >= 0x20 && c < 0x7F; }
+
+static bool name_is(const u8 *s, u64 len, const char *name) {
+    return strlen(name) == len && memcmp(s, name, len) == 0;
+}
+
+// 1 or 0 for a known [:class:], -1 for an unknown name (the pattern is then
+// malformed and matches nothing).
+static int class_member(const u8 *s, u64 len, u8 c) {
+    if (name_is(s, len, "alnum")) return is_alpha(c) || is_digit(c);
+    if (name_is(s, len, "alpha")) return is_alpha(c);
+    if (name_is(s, len, "blank")) return c == ' ' || c == '\t';
+    if (name_is(s, len, "cntrl")) return c < 0x20 || c == 0x7F;
+    if (name_is(s, len, "digit")) return is_digit(c);
+    if (name_is(s, len, "graph")) return is_print(c) && c != ' ';
+    if (name_is(s, len, "lower")) return is_lower(c);
+    if (name_is(s, len, "print")) return is_print(c);
+    if (name_is(s, len, "punct")) return is_print(c) && c != ' ' && !is_alpha(c) && !is_digit(c);
+    if (name_is(s, len, "space")) return c == ' ' || (c >= '\t' && c <= '\r');
+    if (name_is(s, len, "upper")) return is_upper(c);
+    if (name_is(s, len, "xdigit")) return is_digit(c) || (ascii_fold(c) >= 'a' && ascii_fold(c) <= 'f');
+    return -1;
+}
+
+// A bracket expression starting at *pp (just after "["), against c. On
+// return *pp is at its closing "]". GLOB_ABORT_ALL when it never closes.
+static GlobResult bracket(const u8 **pp, const u8 *pe, u8 c) {
+    const u8 *p = *pp;
+    if (p == pe) return GLOB_ABORT_ALL;
+    bool negated = *p == '!' || *p == '^';
+    if (negated && ++p == pe) return GLOB_ABORT_ALL;
+    bool matched = false;
+    u8 prev = 0;
+    // The first byte is a member even when it is "]".
+    for (bool first = true; first || *p != ']'; first = false) {
+        u8 pc = *p;
+        if (pc == '\\') {
+            if (++p == pe) return GLOB_ABORT_ALL;
+            pc = *p;
+            if (c == pc) matched = true;
+        } else if (pc == '-' && prev && p + 1 < pe && p[1] != ']') {
+            pc = *++p;
+            if (pc == '\\' && ++p == pe) return GLOB_ABORT_ALL;
+            pc = *p;
+            if (c >= prev && c <= pc) matched = true;
+            pc = 0;  // a range cannot start another
+        } else if (pc == '[' && p + 1 < pe && p[1] == ':') {
+            const u8 *s = p + 2, *q = s;
+            while (q < pe && *q != ']') q++;
+            if (q == pe) return GLOB_ABORT_ALL;
+            if (q - s < 1 || q[-1] != ':') {
+                // No ":]": the "[" is an ordinary member.
+                pc = '[';
+                if (c == pc) matched = true;
+            } else {
+                int m = class_member(s, (u64)(q - s - 1), c);
+                if (m < 0) return GLOB_ABORT_ALL;
+                if (m) matched = true;
+                p = q;
+                pc = 0;
+            }
+        } else if (c == pc) {
+            matched = true;
+        }
+        prev = pc;
+        if (++p == pe) return GLOB_ABORT_ALL;
+    }
+    *pp = p;
+    return matched == negated || c == '/' ? GLOB_NO_MATCH : GLOB_MATCH;
+}
+
+static GlobResult glob_at(const u8 *p, const u8 *pe, const u8 *start, const u8 *t, const u8 *te) {
+    for (; p < pe; p++, t++) {
+        u8 pc = *p;
+        if (t == te && pc != '*') return GLOB_ABORT_ALL;
+        switch (pc) {
+        case '\\':
+            // A pattern ending in a lone backslash matches nothing.
+            if (++p == pe || *t != *p) return GLOB_NO_MATCH;
+            break;
+        case '?':
+            if (*t == '/') return GLOB_NO_MATCH;
+            break;
+        case '[': {
+            p++;
+            GlobResult r = bracket(&p, pe, *t);
+            if (r != GLOB_MATCH) return r;
+            break;
+        }
+        case '*': {
+            bool any_depth = false;
+            const u8 *first = p;
+            while (p + 1 < pe && p[1] == '*') p++;
+            const u8 *rest = p + 1;
+            if (p > first) {
+                // "**" is special only as a whole component.
+                bool before = first == start || first[-1] == '/';
+                bool after = rest == pe || *rest == '/' || (*rest == '\\' && rest + 1 < pe && rest[1] == '/');
+                if (before && after) {
+                    if (rest < pe && *rest == '/' && glob_at(rest + 1, pe, start, t, te) == GLOB_MATCH)
+                        return GLOB_MATCH;
+                    any_depth = true;
+                }
+            }
+            if (rest == pe) {
+                if (!any_depth && t < te && memchr(t, '/', (size_t)(te - t))) return GLOB_NO_MATCH;
+                return GLOB_MATCH;
+            }
+            if (!any_depth && *rest == '/') {
+                // "*/" takes the rest of the current component.
+                const u8 *slash = t < te ? (const u8 *)memchr(t, '/', (size_t)(te - t)) : nullptr;
+                if (!slash) return GLOB_NO_MATCH;
+                p = rest;
+                t = slash;
+                break;
+            }
+            for (; t < te; t++) {
+                GlobResult r = glob_at(rest, pe, start, t, te);
+                if (r != GLOB_NO_MATCH) {
+                    if (!any_depth || r != GLOB_ABORT_TO_STARSTAR) return r;
+                } else if (!any_depth && *t == '/') {
+                    return GLOB_ABORT_TO_STARSTAR;
+                }
+            }
+            return GLOB_ABORT_ALL;
+        }
+        default:
+            if (*t != pc) return GLOB_NO_MATCH;
+            break;
+        }
+    }
+    return t == te ? GLOB_MATCH : GLOB_NO_MATCH;
+}
+
+bool ignore_glob_match(Str pattern, Str text) {
+    const u8 *p = (const u8 *)pattern.data, *t = (const u8 *)text.data;
+    return glob_at(p, p + pattern.len, p, t, t + text.len) == GLOB_MATCH;
+}
+
+// ---- Rule files
+
+static bool has_glob_byte(Str s) {
+    for (u64 i = 0; i < s.len; i++) {
+        char c = s.data[i];
+        if (c == '*' || c == '?' || c == '[' || c == '\\') return true;
+    }
+    return false;
+}
+
+// The line without trailing spaces, unless a backslash quotes the last one.
+static Str trim_trailing_spaces(Str line) {
+    u64 end = line.len;
+    u64 space_from = end;  // start of the run of unquoted trailing spaces
+    for (u64 i = 0; i < line.len; i++) {
+        if (line.data[i] == ' ') {
+            if (space_from == end) space_from = i;
+        } else {
+            if (line.data[i] == '\\') {
+                // A trailing lone backslash keeps everything before it.
+                if (++i == line.len) return line;
+            }
+            space_from = end;
+        }
+    }
+    return Str{space_from, line.data};
+}
+
+static bool parse_rule(Str line, IgnoreRule *out) {
+    if (line.len && line.data[line.len - 1] == '\r') line.len--;
+    if (!line.len || line.data[0] == '#') return false;
+    line = trim_trailing_spaces(line);
+    u8 flags = 0;
+    if (line.len && line.data[0] == '!') {
+        flags |= IGNORE_RULE_NEGATED;
+        line = Str{line.len - 1, line.data + 1};
+    }
+    if (line.len && line.data[line.len - 1] == '/') {
+        flags |= IGNORE_RULE_DIR_ONLY;
+        line.len--;
+    }
+    if (line.len && memchr(line.data, '/', line.len)) {
+        flags |= IGNORE_RULE_PATH;
+        if (line.data[0] == '/') line = Str{line.len - 1, line.data + 1};
+    }
+    if (!line.len) return false;
+    IgnoreRule r{line, line, flags, IGNORE_KIND_GLOB};
+    if (!has_glob_byte(line)) {
+        r.kind = IGNORE_KIND_LITERAL;
+    } else if (!(flags & IGNORE_RULE_PATH) && line.len > 1 && line.data[0] == '*') {
+        Str rest{line.len - 1, line.data + 1};
+        if (!has_glob_byte(rest)) {
+            r.kind = IGNORE_KIND_SUFFIX;
+            r.literal = rest;
+        }
+    }
+    *out = r;
+    return true;
+}
+
+IgnoreRuleSet ignore_rules_parse(Arena *arena, Str text) {
+    IgnoreRuleSet set{nullptr, 0, false};
+    if (text.len >= 3 && memcmp(text.data, "\xEF\xBB\xBF", 3) == 0) text = Str{text.len - 3, text.data + 3};
+    u64 lines = 1;
+    for (u64 i = 0; i < text.len; i++) lines += text.data[i] == '\n';
+    // The rules point into the copied text, which lives as long as they do.
+    Str copy = arena_copy(arena, text);
+    IgnoreRule *rules = (IgnoreRule *)arena_push(arena, lines * sizeof(IgnoreRule));
+    if (!copy.data || !rules) return set;
+    u64 at = 0;
+    while (at <= copy.len) {
+        const char *lf = (const char *)memchr(copy.data + at, '\n', copy.len - at);
+        u64 end = lf ? (u64)(lf - copy.data) : copy.len;
+        IgnoreRule r;
+        if (parse_rule(Str{end - at, copy.data + at}, &r)) {
+            rules[set.count++] = r;
+            if (r.flags & IGNORE_RULE_PATH) set.any_path = true;
+        }
+        at = end + 1;
+    }
+    set.rules = rules;
+    return set;
+}
+
+static bool rule_matches(const IgnoreRule *r, Str text) {
+    switch (r->kind) {
+    case IGNORE_KIND_LITERAL:
+        return str_equal(r->literal, text);
+    case IGNORE_KIND_SUFFIX:
+        return text.len >= r->literal.len &&
+               memcmp(text.data + text.len - r->literal.len, r->literal.data, r->literal.len) == 0;
+    default:
+        return ignore_glob_match(r->pattern, text);
+    }
+}
+
+IgnoreMatch ignore_rules_match(const IgnoreRuleSet *set, Str path, Str name, bool is_folder) {
+    for (u32 i = set->count; i-- > 0;) {
+        const IgnoreRule *r = &set->rules[i];
+        if ((r->flags & IGNORE_RULE_DIR_ONLY) && !is_folder) continue;
+        if (rule_matches(r, (r->flags & IGNORE_RULE_PATH) ? path : name))
+            return (r->flags & IGNORE_RULE_NEGATED) ? IGNORE_INCLUDED : IGNORE_EXCLUDED;
+    }
+    return IGNORE_NONE;
+}
+
+// ---- The folders of a walk
+
+namespace {
+// A path built on the stack: longer paths than the platform can open are
+// never built (the file then reads as missing).
+enum { PATH_SCRATCH = 4096 };
+struct PathScratch {
+    char data[PATH_SCRATCH];
+    u64 len;
+};
+}  // namespace
+
+static bool scratch_join(PathScratch *s, Str a, Str b, Str c = Str{0, nullptr}) {
+    if (a.len + b.len + c.len >= PATH_SCRATCH) return false;
+    if (a.len) memcpy(s->data, a.data, a.len);
+    if (b.len) memcpy(s->data + a.len, b.data, b.len);
+    if (c.len) memcpy(s->data + a.len + b.len, c.data, c.len);
+    s->len = a.len + b.len + c.len;
+    s->data[s->len] = 0;
+    return true;
+}
+
+static IgnoreRuleSet read_rule_file(Arena *arena, Str folder, Str name) {
+    PathScratch path;
+    if (!scratch_join(&path, folder, name)) return IgnoreRuleSet{nullptr, 0, false};
+    FileContents f = os_read_entire_file(Str{path.len, path.data});
+    if (!f.data) return IgnoreRuleSet{nullptr, 0, false};
+    IgnoreRuleSet set = ignore_rules_parse(arena, Str{f.size, (const char *)f.data});
+    os_free_file_contents(&f);
+    return set;
+}
+
+static Str trim_text(Str s) {
+    while (s.len && is_whitespace((u8)s.data[s.len - 1])) s.len--;
+    while (s.len && is_whitespace((u8)s.data[0])) s = Str{s.len - 1, s.data + 1};
+    return s;
+}
+
+static bool path_is_absolute(Str p) {
+    return (p.len && p.data[0] == '/') || (p.len && p.data[0] == '\\') || (p.len > 1 && p.data[1] == ':');
+}
+
+// The info/exclude of the repository whose .git is in folder. A .git file
+// (a linked worktree or a submodule) names the real git folder; a linked
+// worktree's git folder names the shared one in its commondir file.
+static IgnoreRuleSet read_git_exclude(Arena *arena, Str folder) {
+    static const Str exclude = STR_LIT("info/exclude");
+    PathScratch path;
+    if (!scratch_join(&path, folder, STR_LIT(".git"))) return IgnoreRuleSet{nullptr, 0, false};
+    FileContents dot_git = os_read_entire_file(Str{path.len, path.data});
+    if (!dot_git.data) return read_rule_file(arena, folder, STR_LIT(".git/info/exclude"));
+    Str text = trim_text(Str{dot_git.size, (const char *)dot_git.data});
+    IgnoreRuleSet set{nullptr, 0, false};
+    static const Str tag = STR_LIT("gitdir:");
+    if (text.len > tag.len && memcmp(text.data, tag.data, tag.len) == 0) {
+        Str dir = trim_text(Str{text.len - tag.len, text.data + tag.len});
+        PathScratch git_dir;
+        bool ok = path_is_absolute(dir) ? scratch_join(&git_dir, dir, STR_LIT("/"))
+                                        : scratch_join(&git_dir, folder, dir, STR_LIT("/"));
+        if (ok) {
+            Str gd{git_dir.len, git_dir.data};
+            PathScratch common_file;
+            FileContents common{};
+            if (scratch_join(&common_file, gd, STR_LIT("commondir")))
+                common = os_read_entire_file(Str{common_file.len, common_file.data});
+            Str common_dir = trim_text(Str{common.size, (const char *)common.data});
+            PathScratch base;
+            if (!common_dir.len) ok = scratch_join(&base, gd, Str{0, nullptr});
+            else if (path_is_absolute(common_dir)) ok = scratch_join(&base, common_dir, STR_LIT("/"));
+            else ok = scratch_join(&base, gd, common_dir, STR_LIT("/"));
+            os_free_file_contents(&common);
+            if (ok) set = read_rule_file(arena, Str{base.len, base.data}, exclude);
+        }
+    }
+    os_free_file_contents(&dot_git);
+    return set;
+}
+
+static const IgnoreFolder *enter(Arena *arena, const IgnoreFolder *parent, Str folder) {
+    PathScratch git;
+    bool repo_top = scratch_join(&git, folder, STR_LIT(".git")) && os_path_exists(Str{git.len, git.data});
+    bool in_repo = repo_top || (parent && parent->in_repo);
+    IgnoreFolder f{};
+    f.parent = parent;
+    f.folder_len = folder.len;
+    f.dot_ignore = read_rule_file(arena, folder, STR_LIT(".ignore"));
+    // Outside a repository .gitignore files mean nothing.
+    if (in_repo) f.gitignore = read_rule_file(arena, folder, STR_LIT(".gitignore"));
+    if (repo_top) f.git_exclude = read_git_exclude(arena, folder);
+    f.repo_top = repo_top;
+    f.in_repo = in_repo;
+    if (!repo_top && !f.dot_ignore.count && !f.gitignore.count) return parent;
+    // A full arena loses this folder's rules, never the walk.
+    IgnoreFolder *made = (IgnoreFolder *)arena_push(arena, sizeof(IgnoreFolder));
+    if (!made) return parent;
+    *made = f;
+    return made;
+}
+
+const IgnoreFolder *ignore_enter_folder(Arena *arena, const IgnoreFolder *parent, Str folder) {
+    return enter(arena, parent, folder);
+}
+
+const IgnoreFolder *ignore_walk_root(Arena *arena, Str root) {
+    const IgnoreFolder *chain = nullptr;
+    // Every folder above the root, outermost first, then the root. A share's
+    // "//server/" part is no folder to look into.
+    u64 from = 0;
+    if (root.len >= 2 && (root.data[0] == '/' || root.data[0] == '\\') && (root.data[1] == '/' || root.data[1] == '\\')) {
+        u64 parts = 0;
+        for (from = 2; from < root.len && parts < 2; from++)
+            if (root.data[from] == '/' || root.data[from] == '\\') parts++;
+        if (parts < 2) return nullptr;
+        from--;
+    }
+    for (u64 i = from; i < root.len; i++) {
+        if (root.data[i] != '/' && root.data[i] != '\\') continue;
+        chain = enter(arena, chain, Str{i + 1, root.data});
+    }
+    if (!root.len || (root.data[root.len - 1] != '/' && root.data[root.len - 1] != '\\'))
+        chain = enter(arena, chain, root);
+    return chain;
+}
+
+bool ignore_skip_entry(const IgnoreFolder *rules, Str folder, Str name, bool is_folder) {
+    static const Str git = STR_LIT(".git");
+    if (str_equal(name, git)) return true;
+    IgnoreMatch by_ignore = IGNORE_NONE, by_gitignore = IGNORE_NONE, by_exclude = IGNORE_NONE;
+    bool any_git = rules && rules->in_repo, saw_git = false;
+    PathScratch full;
+    bool full_built = false, full_ok = false;
+    for (const IgnoreFolder *f = rules; f; f = f->parent) {
+        bool want_git = any_git && !saw_git;
+        const IgnoreRuleSet *sets[3] = {
+            by_ignore == IGNORE_NONE ? &f->dot_ignore : nullptr,
+            want_git && by_gitignore == IGNORE_NONE ? &f->gitignore : nullptr,
+            want_git && by_exclude == IGNORE_NONE ? &f->git_exclude : nullptr,
+        };
+        IgnoreMatch *results[3] = {&by_ignore, &by_gitignore, &by_exclude};
+        for (int k = 0; k < 3; k++) {
+            const IgnoreRuleSet *s = sets[k];
+            if (!s || !s->count) continue;
+            // The path below the rule file's folder: the name alone when the
+            // entry lies right in it.
+            Str path = name;
+            if (folder.len > f->folder_len) {
+                if (!s->any_path) {
+                    path = Str{0, nullptr};
+                } else {
+                    if (!full_built) {
+                        full_built = true;
+                        full_ok = scratch_join(&full, folder, name);
+                    }
+                    if (!full_ok) continue;
+                    path = Str{full.len - f->folder_len, full.data + f->folder_len};
+                }
+            }
+            *results[k] = ignore_rules_match(s, path, name, is_folder);
+        }
+        saw_git = saw_git || f->repo_top;
+    }
+    IgnoreMatch m = by_ignore != IGNORE_NONE ? by_ignore : by_gitignore != IGNORE_NONE ? by_gitignore : by_exclude;
+    if (m != IGNORE_NONE) return m == IGNORE_EXCLUDED;
+    return name.len && name.data[0] == '.';
+}
