@@ -86,11 +86,10 @@ bool os_folder_exists(Str path);
 Str os_exe_folder(void);   // ends with exactly one slash
 Str os_exe_name(void);     // file name without folder
 Str os_command_line(void); // the whole command line, program included
-// The user's home folder and the folder the program was started in, each
-// with slashes and exactly one trailing slash, read once; empty when the
-// system does not say.
+// The user's home folder with slashes and exactly one trailing slash, read
+// once; empty when the system does not say. (The folder the program was
+// started in is os_current_folder.)
 Str os_home_folder(void);
-Str os_start_folder(void);
 
 // ---- Threads, the lock, time --------------------------------------------
 struct OsThread;

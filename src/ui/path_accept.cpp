@@ -59,7 +59,7 @@ Str resolve_typed_path(Arena *arena, Str text, Str home, Str start) {
 bool accept_path_field(void) {
     os_lock_enter(&results_lock);
     Str text = strbuf_str(&path_field);
-    Str resolved = resolve_typed_path(&frame_arena, text, os_home_folder(), os_start_folder());
+    Str resolved = resolve_typed_path(&frame_arena, text, os_home_folder(), os_current_folder());
     bool changed = resolved.data != text.data;
     if (changed) strbuf_set(&path_field, resolved);
     os_lock_leave(&results_lock);

@@ -205,7 +205,7 @@ TEST_F(FrameEventsTest, TheWheelMovesThroughALongPopupAndAClickBelowClosesIt) {
 }
 
 TEST_F(FrameEventsTest, ADroppedFolderOrFilesFolderIsSearched) {
-    std::string folder = std::string(os_start_folder().data, os_start_folder().len);
+    std::string folder = std::string(os_current_folder().data, os_current_folder().len);
     ASSERT_FALSE(folder.empty());
     // The folder itself, and a file in it (the test binary's folder holds
     // files; the program's own font is one of them).

@@ -47,7 +47,7 @@ struct PathAcceptFieldTest : UiTest {};
 // Leaving the field (Tab) shows the absolute path.
 TEST_F(PathAcceptFieldTest, TabShowsTheAcceptedPathAbsolute) {
     std::string home(os_home_folder().data, os_home_folder().len);
-    std::string start(os_start_folder().data, os_start_folder().len);
+    std::string start(os_current_folder().data, os_current_folder().len);
     ASSERT_FALSE(start.empty());
     struct Case {
         std::string typed, after;

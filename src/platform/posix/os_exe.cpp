@@ -61,16 +61,6 @@ Str os_home_folder(void) {
     return folder;
 }
 
-Str os_start_folder(void) {
-    static Str folder;
-    static bool done;
-    if (done) return folder;
-    done = true;
-    char buf[POSIX_PATH_MAX];
-    if (getcwd(buf, sizeof(buf))) folder = folder_with_slash(buf);
-    return folder;
-}
-
 void os_write_stdout(const char *data, u64 len) {
     while (len) {
         ssize_t n = write(1, data, len);

@@ -83,17 +83,6 @@ Str os_home_folder(void) {
     return folder;
 }
 
-Str os_start_folder(void) {
-    static Str folder;
-    static bool done;
-    if (done) return folder;
-    done = true;
-    wchar_t wide[WIN32_PATH_UNITS + 1];
-    DWORD n = GetCurrentDirectoryW(WIN32_PATH_UNITS + 1, wide);
-    if (n > 0 && n <= WIN32_PATH_UNITS) folder = folder_from_wide(wide, (i32)n);
-    return folder;
-}
-
 void os_write_stdout(const char *data, u64 len) {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
