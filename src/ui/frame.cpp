@@ -20,14 +20,9 @@
 
 FrameLayout frame_layout_make(Window *window, Point pointer_screen, i32 line_height) {
     FrameLayout l{};
-    i32 dpi = window->dpi;
-    l.pad_6 = dpi_scale(6, dpi);
-    l.pad_4 = dpi_scale(4, dpi);
-    l.pad_2 = dpi_scale(2, dpi);
-    l.pad_5 = dpi_scale(5, dpi);
-    l.pad_1 = dpi_scale(1, dpi);
+    l.px = ui_lengths_scaled(window->dpi);
     l.mouse = Point{pointer_screen.x - window->client_x, pointer_screen.y - window->client_y};
-    l.row = Rect{0, 0, window->client_width, line_height + 2 * l.pad_4};
+    l.row = Rect{0, 0, window->client_width, line_height + 2 * l.px.row_pad_y};
     l.window = window;
     l.buffer = &window->pixel_buffer;
     l.clip = Rect{0, 0, window->pixel_buffer.width, window->pixel_buffer.height};
@@ -36,22 +31,22 @@ FrameLayout frame_layout_make(Window *window, Point pointer_screen, i32 line_hei
 
 ListGeometry list_geometry(i32 dpi, i64 client_height, i32 list_top, i32 line_height, i64 hit_count) {
     ListGeometry g{};
-    g.m10 = dpi_scale(10, dpi);
-    g.m20 = dpi_scale(20, dpi);
+    UiLengths px = ui_lengths_scaled(dpi);
     g.list_top = list_top;
     g.visible = (i32)client_height - list_top;
     g.content = (i32)((i64)line_height * hit_count);
     g.show_bar = g.visible <= g.content;
-    g.reserve = g.show_bar ? g.m10 + dpi_scale(1, dpi) : 0;
+    g.reserve = g.show_bar ? px.scroll_bar_width + px.line_width : 0;
     return g;
 }
 
 ScrollBarGeometry scroll_bar_geometry(const FrameLayout *l, const ListGeometry *g, i64 client_width, i64 scroll,
                                       i32 line_height) {
     ScrollBarGeometry s{};
-    i64 bar_x = client_width - g->m10;
-    s.separator = Rect{bar_x - l->pad_1, g->list_top, l->pad_1, g->visible};
-    s.track = Rect{bar_x, g->list_top, g->m10, g->visible};
+    const UiLengths &px = l->px;
+    i64 bar_x = client_width - px.scroll_bar_width;
+    s.separator = Rect{bar_x - px.line_width, g->list_top, px.line_width, g->visible};
+    s.track = Rect{bar_x, g->list_top, px.scroll_bar_width, g->visible};
     // A list area of no height over no results would divide by zero; the
     // thumb then simply spans the track.
     f32 length = (g->visible == g->content || g->content <= 0)
@@ -61,10 +56,11 @@ ScrollBarGeometry scroll_bar_geometry(const FrameLayout *l, const ListGeometry *
     f32 offset = (scrolled == 0 || g->content <= 0) ? 0.0f : (f32)scrolled / (f32)g->content * (f32)g->visible;
     i32 thumb_y = (i32)((f32)g->list_top + offset);
     i32 thumb_h = (i32)length;
-    s.thumb = Rect{bar_x, thumb_y, g->m10, thumb_h};
-    i32 mid = thumb_h / 2 + thumb_y - l->pad_2 / 2;
+    s.thumb = Rect{bar_x, thumb_y, px.scroll_bar_width, thumb_h};
+    i32 mid = thumb_h / 2 + thumb_y - px.grip_height / 2;
     for (i32 k = 0; k < 3; k++)
-        s.grips[k] = Rect{bar_x + l->pad_4, mid + (k - 1) * 2 * l->pad_2, g->m10 - 2 * l->pad_4, l->pad_2};
+        s.grips[k] = Rect{bar_x + px.grip_inset, mid + (k - 1) * 2 * px.grip_height,
+                          px.scroll_bar_width - 2 * px.grip_inset, px.grip_height};
     return s;
 }
 
@@ -147,7 +143,7 @@ static void draw_list_locked(FrameLayout *l, const ListGeometry *g) {
     if (focused_field.load() == &path_field) {
         if (path_field.len > 0) {
             bool h = hovered(y);
-            text_at(l, g->m10, y, ui_colour(h ? COL_HOVERED : COL_UP_ROW), STR_LIT("<-"));
+            text_at(l, l->px.list_margin, y, ui_colour(h ? COL_HOVERED : COL_UP_ROW), STR_LIT("<-"));
             if (h && pressed(KEY_MOUSE_LEFT) && !l->click_taken) {
                 l->click_taken = true;
                 go_up_one_folder();
@@ -164,7 +160,7 @@ static void draw_list_locked(FrameLayout *l, const ListGeometry *g) {
                     l->click_taken = true;
                     apply_suggestion(text);
                 }
-                text_at(l, g->m10, y, h ? ui_colour(COL_HOVERED) : colours[s], text);
+                text_at(l, l->px.list_margin, y, h ? ui_colour(COL_HOVERED) : colours[s], text);
                 y += line_height_px;
             }
         }
@@ -237,7 +233,7 @@ void draw_frame(Window *window) {
                                        hit_store.count);
         if (search_running.load())
             draw_rect_outline(buffer, l->clip, Rect{0, g.list_top, window->client_width - g.reserve, g.visible},
-                              l->pad_2, ui_colour(COL_RUNNING_BORDER));
+                              l->px.border_width, ui_colour(COL_RUNNING_BORDER));
         draw_list_locked(l, &g);
         os_lock_leave(&results_lock);
 
@@ -247,7 +243,7 @@ void draw_frame(Window *window) {
             fill_rect(buffer, l->clip, s.separator, ui_colour(COL_SEPARATOR));
             fill_rect(buffer, l->clip, s.track, ui_colour(COL_SCROLL_TRACK));
             fill_rect(buffer, l->clip, s.thumb, ui_colour(COL_SCROLL_THUMB));
-            draw_rect_outline(buffer, l->clip, s.thumb, l->pad_1, ui_colour(COL_SCROLL_THUMB_EDGE));
+            draw_rect_outline(buffer, l->clip, s.thumb, l->px.line_width, ui_colour(COL_SCROLL_THUMB_EDGE));
             for (const Rect &grip : s.grips) fill_rect(buffer, l->clip, grip, ui_colour(COL_SCROLL_GRIP));
         }
     }
