@@ -75,6 +75,7 @@ void serve_one_request(void) {
     Request r = take_request();
     if (r.focus == &query_field && r.path.len && os_path_exists(r.path)) search_contents(&r);
     else if (r.focus == &path_field) list_suggestions(r.path);
+    else if (r.focus == &query_field && r.path.len) search_status.folder_missing.store(true);
     search_requests_done.store(r.number);
 }
 

@@ -13,6 +13,7 @@
 #include "ui/field_rows.h"
 #include "ui/input.h"
 #include "ui/result_rows.h"
+#include "ui/status_line.h"
 #include "ui/style.h"
 #include "ui/text_field.h"
 
@@ -225,13 +226,18 @@ void draw_frame(Window *window) {
     FrameLayout layout = frame_layout_make(window, pointer, line_height_px);
     FrameLayout *l = &layout;
 
+    StatusInputs status = status_inputs_now();
+    Rect path_row = l->row;
     draw_field_row(l, STR_LIT("Path: "), &path_field, path_is_saved);
+    if (!l->stop) draw_path_hint(l, path_row);
+    Rect query_row = l->row;
     if (!l->stop) draw_field_row(l, STR_LIT("Src: "), &query_field, query_is_saved);
+    if (!l->stop) draw_status_text(l, query_row, &status);
     if (!l->stop) {
         os_lock_enter(&results_lock);
         ListGeometry g = list_geometry(window->dpi, window->client_height, (i32)l->row.y, line_height_px,
                                        hit_store.count);
-        if (search_running.load())
+        if (search_phase(&status) == PHASE_SEARCHING)
             draw_rect_outline(buffer, l->clip, Rect{0, g.list_top, window->client_width - g.reserve, g.visible},
                               l->px.border_width, ui_colour(COL_RUNNING_BORDER));
         draw_list_locked(l, &g);
@@ -247,5 +253,8 @@ void draw_frame(Window *window) {
             for (const Rect &grip : s.grips) fill_rect(buffer, l->clip, grip, ui_colour(COL_SCROLL_GRIP));
         }
     }
+    // While a search is under way the frames go on, so its counts move and
+    // its end shows at once.
+    if (search_pending(&status)) redraw_requested = true;
     present_window(window);
 }

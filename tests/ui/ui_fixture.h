@@ -17,10 +17,12 @@
 #include "render/font.h"
 #include "render/star_mask.h"
 #include "render/text_draw.h"
+#include "search/search_thread.h"
 #include "search/shared.h"
 #include "ui/field_rows.h"
 #include "ui/frame.h"
 #include "ui/input.h"
+#include "ui/status_note.h"
 #include "ui/text_field.h"
 
 struct MemoryWindow {
@@ -158,6 +160,9 @@ struct UiTest : ::testing::Test {
         search_requested = false;
         search_running = false;
         redraw_requested = false;
+        // No counts of an earlier test's search, and no note.
+        search_status_reset(search_requests_taken.load());
+        status_note_set(Str{0, nullptr});
         case_sensitive = true;
         result_scroll = 0;
         font_size = 14;
