@@ -43,6 +43,8 @@ SearchPhase search_phase(const StatusInputs *in) {
 
 bool search_pending(const StatusInputs *in) { return in->requested || in->taken != in->served || in->running; }
 
+static i64 measure(Str s) { return draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, s).width; }
+
 // ---- Texts ------------------------------------------------------------------
 
 namespace {
@@ -71,9 +73,16 @@ struct Writer {
         text(" ");
         text(v == 1 ? one : many);
     }
-    void end_piece(UiColour colour) {
+    void end_piece(UiColour colour, i32 rank) {
         if (out->count >= STATUS_PIECES_MAX || used == piece_start) return;
-        out->pieces[out->count++] = StatusPiece{Str{used - piece_start, out->text_buffer + piece_start}, colour};
+        out->pieces[out->count++] =
+            StatusPiece{Str{used - piece_start, out->text_buffer + piece_start}, Str{0, nullptr}, colour, rank};
+        piece_start = used;
+    }
+    // What was written since the last piece is that piece's short form.
+    void end_short(void) {
+        if (out->count > 0 && used > piece_start)
+            out->pieces[out->count - 1].short_text = Str{used - piece_start, out->text_buffer + piece_start};
         piece_start = used;
     }
 };
@@ -84,7 +93,7 @@ void status_text_make(StatusText *out, const StatusInputs *in) {
     Writer w{out, 0, 0};
     if (in->note.len > 0) {
         w.text(in->note);
-        w.end_piece(COL_STATUS_WARNING);
+        w.end_piece(COL_STATUS_WARNING, 0);
         return;
     }
     switch (search_phase(in)) {
@@ -92,7 +101,7 @@ void status_text_make(StatusText *out, const StatusInputs *in) {
         return;
     case PHASE_FOLDER_MISSING:
         w.text("folder not found");
-        w.end_piece(COL_STATUS_ERROR);
+        w.end_piece(COL_STATUS_ERROR, 0);
         return;
     case PHASE_SEARCHING:
         w.text("searching");
@@ -105,7 +114,9 @@ void status_text_make(StatusText *out, const StatusInputs *in) {
                 w.count(in->hits, "hit", "hits");
             }
         }
-        w.end_piece(COL_STATUS_BUSY);
+        w.end_piece(COL_STATUS_BUSY, 0);
+        w.text("searching");
+        w.end_short();
         return;
     case PHASE_DONE:
         break;
@@ -120,16 +131,28 @@ void status_text_make(StatusText *out, const StatusInputs *in) {
         w.text(" of ");
         w.count(in->files_searched, "file", "files");
     }
-    w.end_piece(COL_STATUS);
+    w.end_piece(COL_STATUS, 0);
+    if (in->hits == 0) {
+        w.text("no hits");
+    } else {
+        w.count(in->hits, "hit", "hits");
+    }
+    w.end_short();
     if (in->stopped_at_limit) {
         w.text(", stopped at the hit limit");
-        w.end_piece(COL_STATUS_WARNING);
+        w.end_piece(COL_STATUS_WARNING, 1);
+        w.text(", hit limit");
+        w.end_short();
     }
     if (in->files_skipped_size > 0) {
         w.text(", ");
         w.count(in->files_skipped_size, "file", "files");
         w.text(" over max_file_size skipped");
-        w.end_piece(COL_STATUS_WARNING);
+        w.end_piece(COL_STATUS_WARNING, 1);
+        w.text(", ");
+        w.number(in->files_skipped_size);
+        w.text(" over max_file_size");
+        w.end_short();
     }
     w.text(", ");
     if (in->elapsed_ms < 1000) {
@@ -141,18 +164,43 @@ void status_text_make(StatusText *out, const StatusInputs *in) {
         w.number(in->elapsed_ms / 100 % 10);
         w.text(" s");
     }
-    w.end_piece(COL_STATUS);
+    w.end_piece(COL_STATUS, 3);
     if (in->files_unreadable > 0) {
         w.text(", ");
         w.number(in->files_unreadable);
         w.text(" unreadable");
-        w.end_piece(COL_STATUS);
+        w.end_piece(COL_STATUS, 3);
     }
 }
 
 // ---- Drawing ----------------------------------------------------------------
 
-static i64 measure(Str s) { return draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, s).width; }
+bool status_fit(const StatusText *t, i64 avail, StatusFit *out) {
+    struct Attempt {
+        i32 max_rank;
+        bool short_warnings, short_all;
+    };
+    static const Attempt attempts[] = {{9, false, false}, {2, false, false}, {2, true, false},
+                                       {2, true, true},   {0, false, false}, {0, true, true}};
+    for (const Attempt &a : attempts) {
+        out->count = 0;
+        out->width = 0;
+        for (i32 k = 0; k < t->count; k++) {
+            const StatusPiece &p = t->pieces[k];
+            if (p.rank > a.max_rank) continue;
+            bool use_short = p.short_text.len > 0 && (a.short_all || (a.short_warnings && p.rank > 0));
+            Str text = use_short ? p.short_text : p.text;
+            out->texts[out->count] = text;
+            out->colours[out->count] = p.colour;
+            out->count++;
+            out->width += measure(text);
+        }
+        if (out->count > 0 && out->width <= avail) return true;
+    }
+    out->count = 0;
+    out->width = 0;
+    return false;
+}
 
 void draw_status_text(FrameLayout *l, Rect row, const StatusInputs *in) {
     StatusText st;
@@ -162,20 +210,12 @@ void draw_status_text(FrameLayout *l, Rect row, const StatusInputs *in) {
     i64 label_end = row.x + px.field_pad_x + measure(STR_LIT("Src: "));
     i64 left = label_end + measure(strbuf_str(&query_field)) + px.status_gap;
     i64 right = case_toggle_rect(l, row, measure(STR_LIT("A=a"))).x - px.status_gap;
-    // As many pieces as fit, most important first.
-    i32 n = st.count;
-    i64 width = 0;
-    for (; n > 0; n--) {
-        width = 0;
-        for (i32 k = 0; k < n; k++) width += measure(st.pieces[k].text);
-        if (right - width >= left) break;
-    }
-    if (n == 0) return;
-    i64 x = right - width;
+    StatusFit fit;
+    if (!status_fit(&st, right - left, &fit)) return;
+    i64 x = right - fit.width;
     i32 baseline = (i32)(row.y + px.row_pad_y + text_y_offset_px);
-    for (i32 k = 0; k < n; k++)
-        x += draw_text(l->buffer, x, baseline, font_size_px, line_height_px, ui_colour(st.pieces[k].colour),
-                       st.pieces[k].text)
+    for (i32 k = 0; k < fit.count; k++)
+        x += draw_text(l->buffer, x, baseline, font_size_px, line_height_px, ui_colour(fit.colours[k]), fit.texts[k])
                  .width;
 }
 

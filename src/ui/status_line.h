@@ -29,12 +29,15 @@ SearchPhase search_phase(const StatusInputs *in);
 // next frame, so the counts move and the end shows at once.
 bool search_pending(const StatusInputs *in);
 
-// The status as pieces in order of importance; a narrow row drops pieces
-// from the end. The texts point into text_buffer.
+// The status as pieces in the order they read. Each has a rank (0 for the
+// one that always shows; higher ones give way first when the row is narrow)
+// and may have a shorter form. The texts point into text_buffer.
 enum { STATUS_PIECES_MAX = 6, STATUS_TEXT_CAP = 512 };
 struct StatusPiece {
     Str text;
+    Str short_text;  // empty when there is none
     UiColour colour;
+    i32 rank;
 };
 struct StatusText {
     StatusPiece pieces[STATUS_PIECES_MAX];
@@ -42,6 +45,17 @@ struct StatusText {
     char text_buffer[STATUS_TEXT_CAP];
 };
 void status_text_make(StatusText *out, const StatusInputs *in);
+
+// The pieces and forms that fit in avail pixels, trying in turn: all of
+// them; without rank 3 and up; with the warnings short; everything short;
+// only rank 0; only rank 0 short. False when not even that fits.
+struct StatusFit {
+    Str texts[STATUS_PIECES_MAX];
+    UiColour colours[STATUS_PIECES_MAX];
+    i32 count;
+    i64 width;
+};
+bool status_fit(const StatusText *text, i64 avail, StatusFit *out);
 
 // Draws the status in the query row (query_row: that row's rectangle),
 // right-aligned before the case toggle and never over the query's text.

@@ -10,10 +10,12 @@ set -uo pipefail
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 shot="$build/trawlix_screenshot"
+find="$build/trawlix_find_text"
 for tool in Xvfb xdotool xclip; do
     command -v "$tool" >/dev/null || { echo "desktop tests need $tool"; exit 1; }
 done
-[ -x "$build/trawlix" ] && [ -x "$shot" ] || { echo "build trawlix and trawlix_screenshot first"; exit 1; }
+[ -x "$build/trawlix" ] && [ -x "$shot" ] && [ -x "$find" ] ||
+    { echo "build trawlix, trawlix_screenshot and trawlix_find_text first"; exit 1; }
 source "$here/interface_scenario.sh"
 
 work=$(mktemp -d /tmp/trawlix-desktop.XXXXXX)

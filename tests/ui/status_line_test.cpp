@@ -168,30 +168,55 @@ TEST_F(StatusLineTest, TheStatusSitsAtTheRightOfTheQueryRow) {
     EXPECT_EQ(w.ink(red, 0xFF000000, toggle.x, QUERY_ROW, 700, QUERY_ROW + ROW_H), 0);
 }
 
-TEST_F(StatusLineTest, ANarrowRowDropsTheLesserPiecesNeverCoveringTheQuery) {
+i64 width_of(const char *text) { return draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, str_cstr(text)).width; }
+
+TEST_F(StatusLineTest, ANarrowRowGivesWayPieceByPiece) {
     StatusInputs in = served();
     in.done = true;
     in.hits = 56;
     in.files_with_hits = 12;
     in.files_searched = 1234;
     in.files_skipped_size = 2;
-    const u32 warn = ui_colour(COL_STATUS_WARNING), dim = ui_colour(COL_STATUS);
+    in.elapsed_ms = 35;
+    StatusText t;
+    status_text_make(&t, &in);
+    const char *full = "56 hits in 12 of 1,234 files, 2 files over max_file_size skipped, 35 ms";
     struct Case {
-        i64 width;
-        const char *query;
-        bool summary, warning;
+        i64 avail;
+        const char *shown;
     } cases[] = {
-        {1000, "needle", true, true},
-        {420, "needle", true, false},  // the skipped files' words no longer fit
-        {420, "a much longer query that fills the row", false, false},
+        {width_of(full), full},
+        {width_of(full) - 1, "56 hits in 12 of 1,234 files, 2 files over max_file_size skipped"},
+        {width_of("56 hits in 12 of 1,234 files, 2 over max_file_size"),
+         "56 hits in 12 of 1,234 files, 2 over max_file_size"},
+        {width_of("56 hits, 2 over max_file_size"), "56 hits, 2 over max_file_size"},
+        {width_of("56 hits in 12 of 1,234 files"), "56 hits in 12 of 1,234 files"},
+        {width_of("56 hits in 12 of 1,234 files") - 1, "56 hits"},
+        {width_of("56 hits") - 1, ""},
     };
     for (const Case &c : cases) {
-        MemoryWindow w(c.width, 100, 96);
-        set_field(&query_field, c.query);
+        StatusFit fit;
+        bool ok = status_fit(&t, c.avail, &fit);
+        std::string shown;
+        for (i32 k = 0; k < fit.count; k++) shown += std::string(fit.texts[k].data, fit.texts[k].len);
+        EXPECT_EQ(shown, c.shown) << c.avail;
+        EXPECT_EQ(ok, *c.shown != 0);
+        if (ok) {
+            EXPECT_LE(fit.width, c.avail);
+        }
+    }
+}
+
+TEST_F(StatusLineTest, TheStatusNeverCoversTheQuery) {
+    StatusInputs in = served();
+    in.folder_missing = true;
+    const u32 red = ui_colour(COL_STATUS_ERROR);
+    for (const char *query : {"needle", "a much longer query that runs far into the row"}) {
+        MemoryWindow w(420, 100, 96);
+        set_field(&query_field, query);
         FrameLayout l = w.layout();
-        draw_status_text(&l, Rect{0, QUERY_ROW, c.width, ROW_H}, &in);
-        EXPECT_EQ(w.ink(dim, 0xFF000000, 0, 0, c.width, 100) > 0, c.summary) << c.width << " " << c.query;
-        EXPECT_EQ(w.ink(warn, 0xFF000000, 0, 0, c.width, 100) > 0, c.warning) << c.width << " " << c.query;
+        draw_status_text(&l, Rect{0, QUERY_ROW, 420, ROW_H}, &in);
+        EXPECT_EQ(w.ink(red, 0xFF000000, 0, 0, 420, 100) > 0, strlen(query) < 10) << query;
     }
 }
 
