@@ -50,7 +50,8 @@ u64 hit_text_view_start(Str text, MatchSpan first, i64 avail, i64 lead) {
     return start;
 }
 
-static const i64 MATCHES_PER_ROW = 64;
+// Enough for a one-letter query across a wide screen.
+static const i64 MATCHES_PER_ROW = 256;
 
 i64 match_highlight_rects(Str text, Str q, bool case_sensitive, i64 x, i64 row_top, i64 row_h, i64 right, i64 pad,
                           Rect *out, i64 max) {
@@ -83,31 +84,24 @@ i32 group_line_digits(const DynArray *hits, i64 index) {
     if (index < 0 || index >= hits->count) return 1;
     const SearchHit *h = (const SearchHit *)hits->items;
     i32 file = h[index].file;
-    i32 widest = 0;
-    for (i64 i = index; i >= 0 && h[i].file == file; i--) {
-        if (h[i].line > widest) widest = h[i].line;
-        if (h[i].is_file_header) break;
+    // Files follow one another in the store in the order they were
+    // registered, so their indices only grow: the group ends where the next
+    // file's records begin, found by halving. Within a group the lines grow,
+    // so its last record has the widest number.
+    i64 lo = index, hi = hits->count;  // h[lo].file == file; h[hi] is past the group
+    while (hi - lo > 1) {
+        i64 mid = lo + (hi - lo) / 2;
+        if (h[mid].file <= file) lo = mid;
+        else hi = mid;
     }
-    for (i64 i = index + 1; i < hits->count && h[i].file == file && !h[i].is_file_header; i++)
-        if (h[i].line > widest) widest = h[i].line;
+    i32 widest = h[lo].line > h[index].line ? h[lo].line : h[index].line;
     return digits_of(widest);
 }
 
-// The group's digits for a record of hit_store, kept while the store and the
-// file stay the same: the rows of one group ask once per frame between them.
 static i32 digits_for_hit(const SearchHit *hit) {
-    static const void *cached_items;
-    static i64 cached_count = -1;
-    static i32 cached_file = -1, cached_digits = 1;
     const SearchHit *first = (const SearchHit *)hit_store.items;
     if (!first || hit < first || hit >= first + hit_store.count) return digits_of(hit->line);
-    if (cached_items != hit_store.items || cached_count != hit_store.count || cached_file != hit->file) {
-        cached_items = hit_store.items;
-        cached_count = hit_store.count;
-        cached_file = hit->file;
-        cached_digits = group_line_digits(&hit_store, hit - first);
-    }
-    return cached_digits;
+    return group_line_digits(&hit_store, hit - first);
 }
 
 // ":<line> " in a caller's buffer of at least 16 bytes; with zeros for digits
