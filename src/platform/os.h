@@ -222,3 +222,13 @@ void os_clipboard_set_text(Str text);
 // UTF-8, NUL-terminated, in a heap block the caller frees with os_free;
 // length 0 and null data when there is no text.
 Str os_clipboard_get_text(void);
+
+// ---- Fonts --------------------------------------------------------------
+// Installed font files that may hold a glyph for the code point, best first,
+// each as a UTF-8 path with slashes, valid only during the call; return
+// false to stop. Linux: the font fontconfig names for the code point, when
+// its character set has it. Windows: fonts present on every Windows 10 and
+// 11, from the Fonts folder, the same list for every code. The caller loads
+// and checks them; nothing here reads a font file.
+typedef bool (*FontFileFn)(void *context, Str path);
+void os_font_files_for_code_point(u32 code, FontFileFn fn, void *context);

@@ -14,7 +14,15 @@ struct Glyph {
     i32 bitmap_w;
     i32 bitmap_h;
     u8 *bitmap;       // in pool, stride bitmap_w; null for codes below 32
+    u8 source;        // GLYPH_FROM_*: kerning applies between two glyphs of the_font
 };
+
+enum : u8 { GLYPH_FROM_FONT = 0, GLYPH_FROM_FALLBACK = 1, GLYPH_FROM_MARK = 2 };
+
+// Keys past the last code point: the visible mark of a control character c
+// (0 to 31 and 127) is cached under GLYPH_MARK_BASE + c, a box with the
+// character's caret letter (J for a line feed, ? for DEL) cut out of it.
+enum : u32 { GLYPH_MARK_BASE = 0x110000 };
 
 struct GlyphCache {
     stbtt_fontinfo *font;
@@ -30,7 +38,10 @@ struct GlyphCache {
 // is no font or px is below 1. The pointer holds until another size is made.
 GlyphCache *glyph_cache_for_size(i32 px);
 // Rasterises the code into the pool and inserts its entry in code order;
-// null when the list could not grow.
+// null when the list could not grow. A code point the_font lacks comes from
+// a fallback font (render/fallback_fonts.h), scaled to the font's em and
+// kept within its ascender and descender; one no font has is the_font's
+// missing glyph.
 Glyph *glyph_cache_add(GlyphCache *cache, u32 code);
 // The entry for the code, or null when it is not cached yet.
 Glyph *glyph_cache_find(GlyphCache *cache, u32 code);

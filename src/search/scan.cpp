@@ -1,6 +1,7 @@
 #include "search/scan.h"
 
 #include "core/text.h"
+#include "core/utf8.h"
 
 static const u64 ONES = 0x0101010101010101ull;
 static const u64 HIGHS = 0x8080808080808080ull;
@@ -74,7 +75,8 @@ Str hit_text(Arena *arena, const u8 *data, u64 start, u64 end) {
     while (start < end && is_whitespace(data[start])) start++;
     if (start == end) return Str{0, nullptr};
     u64 len = end - start;
-    if (len > HIT_TEXT_MAX) len = HIT_TEXT_MAX;
+    // The cut never ends inside a code point, so the text stays valid UTF-8.
+    if (len > HIT_TEXT_MAX) len = utf8_cut(data + start, len, HIT_TEXT_MAX);
     char *p = (char *)arena_push(arena, len + 1);
     if (!p) return Str{0, nullptr};
     for (u64 i = 0; i < len; i++) p[i] = data[start + i] == '\t' ? ' ' : (char)data[start + i];

@@ -190,7 +190,7 @@ static bool pointer_in(const FrameLayout *l, Rect r) {
 }
 
 static i64 text_at(FrameLayout *l, i64 x, i64 top, u32 colour, Str text) {
-    return draw_text(l->buffer, x, (i32)(top + text_y_offset_px), font_size_px, line_height_px, colour, text).width;
+    return draw_text_line(l->buffer, x, (i32)(top + text_y_offset_px), font_size_px, line_height_px, colour, text).width;
 }
 
 void draw_cursor_mark(FrameLayout *l, i64 pen_x, i64 sel_x, i64 y, i64 h, i32 lo, i32 hi) {
@@ -208,26 +208,18 @@ void draw_cursor_mark(FrameLayout *l, i64 pen_x, i64 sel_x, i64 y, i64 h, i32 lo
     fill_rect(l->buffer, l->clip, Rect{sel_x + w - 1, y + 1, 1, h - 2}, edge);
 }
 
-// The glyph of one byte, created on first use (as text drawing finds it).
-static Glyph *glyph_for_byte(GlyphCache *cache, u8 byte) {
-    u32 code = (u32)(i32)(i8)byte;
-    Glyph *g = glyph_cache_find(cache, code);
-    return g ? g : glyph_cache_add(cache, code);
-}
-
 struct FieldTextLayout {
     i64 widest;  // widest finished line, relative to the start
     i64 pen_x;   // where the text ends
     i64 start_x;
 };
 
-// Lays the field's text out as text drawing does, drawing the focused field's
-// cursors in the same pass.
+// Lays the field's text out on one line as text drawing does, drawing the
+// focused field's cursors in the same pass. A cursor inside a code point
+// shows after it.
 static FieldTextLayout draw_field_text(FrameLayout *l, TextField *field, i64 x, i64 y1, u32 colour, bool focused) {
     FieldTextLayout out{0, x, x};
-    GlyphCache *cache = glyph_cache_for_size(font_size_px);
-    i32 x0 = (i32)x;
-    i32 pen = x0;
+    TextPen tp = text_pen(l->buffer, x, y1 + text_y_offset_px, font_size_px, colour);
     i64 line_top = y1;
     i64 k = 0;
     i64 cursors = focused ? cursor_list.count : 0;
@@ -240,53 +232,26 @@ static FieldTextLayout draw_field_text(FrameLayout *l, TextField *field, i64 x, 
         hi = c->anchor < c->caret ? c->caret : c->anchor;
     };
     load(0);
+    Str text = strbuf_str(field);
     u64 len = field->len;
+    u64 next = 0;  // where the next code point starts
     for (u64 i = 0; i < len; i++) {
         if (k < cursors) {
-            if ((i64)i == lo) sel_x = pen;
+            if ((i64)i == lo) sel_x = tp.x;
             if ((i64)i == hi) {
-                draw_cursor_mark(l, pen, sel_x, line_top, line_height_px, lo, hi);
+                draw_cursor_mark(l, tp.x, sel_x, line_top, line_height_px, lo, hi);
                 k++;
                 load(k);
-                if (k < cursors && (i64)i == lo) sel_x = pen;
+                if (k < cursors && (i64)i == lo) sel_x = tp.x;
             }
         }
-        u8 byte = (u8)field->data[i];
-        if (byte == 10) {
-            if (pen - x0 > out.widest) out.widest = pen - x0;
-            line_top += line_height_px;
-            pen = x0;
-            continue;
-        }
-        if (byte == 9) {
-            pen += 2 * font_size_px;
-            continue;
-        }
-        Glyph *g = cache ? glyph_for_byte(cache, byte) : nullptr;
-        if (!g || !g->bitmap) {
-            pen += font_size_px / 4 + 1;
-            continue;
-        }
-        if (g->bitmap_w && g->bitmap_h)
-            blend_coverage(l->buffer, l->clip, g->bitmap, g->bitmap_w, g->bitmap_h,
-                           Point{pen + g->x_offset, line_top + text_y_offset_px + g->y_offset}, colour);
-        i32 advance = g->advance;
-        i32 index = g->glyph_index;
-        if (i + 1 < len) {
-            Glyph *next = glyph_for_byte(cache, (u8)field->data[i + 1]);
-            if (next && next->bitmap && cache->font) {
-                // Added as a float and then truncated, unlike text drawing.
-                f32 kern = (f32)stbtt_GetGlyphKernAdvance(cache->font, index, next->glyph_index) * cache->scale;
-                pen = (i32)((f32)pen + kern);
-            }
-        }
-        pen += advance;
+        if (i == next) next = text_pen_step(&tp, text, i);
     }
     if (k < cursors) {
-        if (lo == (i32)len) sel_x = pen;
-        draw_cursor_mark(l, pen, sel_x, line_top, line_height_px, lo, hi);
+        if (lo == (i32)len) sel_x = tp.x;
+        draw_cursor_mark(l, tp.x, sel_x, line_top, line_height_px, lo, hi);
     }
-    out.pen_x = pen;
+    out.pen_x = tp.x;
     return out;
 }
 

@@ -7,10 +7,10 @@
 #include "ui/style.h"
 
 i64 row_text_at(FrameLayout *l, i64 x, i64 row_top, u32 colour, Str text) {
-    return draw_text(l->buffer, x, (i32)(row_top + text_y_offset_px), font_size_px, line_height_px, colour, text).width;
+    return draw_text_line(l->buffer, x, (i32)(row_top + text_y_offset_px), font_size_px, line_height_px, colour, text).width;
 }
 
-i64 row_text_width(Str text) { return draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, text).width; }
+i64 row_text_width(Str text) { return draw_text_line(nullptr, 0, 0, font_size_px, line_height_px, 0, text).width; }
 
 static Str sub(Str s, u64 lo, u64 hi) { return Str{hi - lo, s.data + lo}; }
 

@@ -43,7 +43,7 @@ SearchPhase search_phase(const StatusInputs *in) {
 
 bool search_pending(const StatusInputs *in) { return in->requested || in->taken != in->served || in->running; }
 
-static i64 measure(Str s) { return draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, s).width; }
+static i64 measure(Str s) { return draw_text_line(nullptr, 0, 0, font_size_px, line_height_px, 0, s).width; }
 
 // ---- Texts ------------------------------------------------------------------
 
@@ -215,7 +215,8 @@ void draw_status_text(FrameLayout *l, Rect row, const StatusInputs *in) {
     i64 x = right - fit.width;
     i32 baseline = (i32)(row.y + px.row_pad_y + text_y_offset_px);
     for (i32 k = 0; k < fit.count; k++)
-        x += draw_text(l->buffer, x, baseline, font_size_px, line_height_px, ui_colour(fit.colours[k]), fit.texts[k])
+        x += draw_text_line(l->buffer, x, baseline, font_size_px, line_height_px, ui_colour(fit.colours[k]),
+                            fit.texts[k])
                  .width;
 }
 
@@ -225,5 +226,5 @@ void draw_path_hint(FrameLayout *l, Rect row) {
     // Just right of the caret, which sits at the empty text's start.
     i64 x = row.x + px.field_pad_x + measure(STR_LIT("Path: ")) + 2 * px.button_gap;
     i32 baseline = (i32)(row.y + px.row_pad_y + text_y_offset_px);
-    draw_text(l->buffer, x, baseline, font_size_px, line_height_px, ui_colour(COL_FIELD_HINT), path_hint_text);
+    draw_text_line(l->buffer, x, baseline, font_size_px, line_height_px, ui_colour(COL_FIELD_HINT), path_hint_text);
 }

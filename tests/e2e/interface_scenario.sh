@@ -24,6 +24,8 @@
 #   host_path TEXT          the host path of a path as the program spells it
 #   folder_opened DIR       succeeds once the desktop was asked to open DIR
 #   set_dpi N               makes the next start see N dots per inch
+#   text_ink PX HEX [COLOUR] the program's renderer on the same platform:
+#                           "width W ink N missing M" for a text (hex bytes)
 
 failures=0
 pass() { echo "PASS: $*"; }
@@ -60,7 +62,12 @@ make_tree() {
     printf 'first line\nhello needle world\n' >"$tree/alpha/one.txt"
     printf 'x\nNeedle upper\nneedle lower\n' >"$tree/beta/two.txt"
     printf 'nothing to see\n' >"$tree/alphabet/three.txt"
+    # Ideographs that only a fallback font draws.
+    mkdir -p "$tree/gamma"
+    printf '\xe6\x97\xa5\xe6\x9c\xac marker\n' >"$tree/gamma/words.txt"
 }
+hex_of() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+field_of() { echo "$1" | awk -v k="$2" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }'; }
 
 # The click commands, pointed at the driver's recorder.
 write_click_settings() { # settings.txt
@@ -320,4 +327,28 @@ run_interface_scenario() {
     stop_app
     check "portable: nothing left beside the program ($(ls "$portable" | tr '\n' ' '))" \
         test "$(ls "$portable" | sort | tr '\n' ' ')" = "$listed"
+
+    # ---- 11. Every character drawn: the tree's é in a header's folder,
+    # ideographs from a fallback font in a hit line, no missing-glyph boxes.
+    # The screen must hold exactly the ink that the renderer draws for each
+    # text, and the renderer must have drawn no missing glyph in it.
+    start_app "$tree_arg" "-marker" || return 1
+    xdotool mousemove --window "$wid" 5 5 # no list row hovered
+    check "one hit for the line with ideographs" wait_for 15 'test "$(hit_rows)" -eq 1'
+    "$shot" png "$shots/characters.png" "$wid"
+    local folder_ref kanji_ref prefix_ref x0 w got
+    folder_ref=$(text_ink 14 "$(hex_of "my tr$(printf '\xc3\xa9')e/gamma")" 888888)
+    kanji_ref=$(text_ink 14 "$(hex_of "$(printf '\xe6\x97\xa5\xe6\x9c\xac')")")
+    prefix_ref=$(text_ink 14 "$(hex_of ":1 ")")
+    check "the renderer draws the folder and the ideographs without a missing glyph ($folder_ref; $kanji_ref)" \
+        test "$(field_of "$folder_ref" missing)" = 0 -a "$(field_of "$kanji_ref" missing)" = 0
+    got=$(ink 0x888888 0 "$LIST" $((W - 20)) "$ROW")
+    check "the header's folder (with its e acute) is drawn as the renderer draws it ($got pixels)" \
+        test "$got" = "$(field_of "$folder_ref" ink)"
+    x0=$((10 + 20 + $(field_of "$prefix_ref" width)))
+    w=$(field_of "$kanji_ref" width)
+    got=$(ink 0xFFFFFF "$x0" $((LIST + ROW)) $((w + 1)) "$ROW")
+    check "the hit line's ideographs are drawn from a fallback font ($got pixels)" \
+        test "$got" = "$(field_of "$kanji_ref" ink)"
+    stop_app
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/os.h"
+#include "render/fallback_fonts.h"
 #include "render/font.h"
 #include "test_support.h"
 
@@ -39,5 +40,32 @@ struct FontScope {
     ~FontScope() {
         font_release(&the_font);
         the_font = saved;
+    }
+};
+
+static inline const char *dejavu_sans_path() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
+static inline const char *cjk_font_path() { return "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"; }
+
+// Fallback fonts for the scope come from a fixed list of files (or, with
+// none given, from the platform); every fallback font loaded is released at
+// both ends, so each test starts without any.
+struct FallbackScope {
+    static inline std::vector<std::string> files;
+    static inline int asked = 0;  // how often the source was asked
+    static void fixed(u32, FontFileFn fn, void *context) {
+        asked++;
+        for (const std::string &f : files)
+            if (!fn(context, to_str(f))) return;
+    }
+    FontFileSource saved;
+    explicit FallbackScope(std::vector<std::string> paths, bool platform = false) : saved(fallback_font_source) {
+        fallback_fonts_release();
+        files = std::move(paths);
+        asked = 0;
+        if (!platform) fallback_font_source = fixed;
+    }
+    ~FallbackScope() {
+        fallback_fonts_release();
+        fallback_font_source = saved;
     }
 };

@@ -127,6 +127,16 @@ TEST(HitText, TrimsCutsAndReplacesTabs) {
         {std::string(600, 'z'), std::string(512, 'z')},
         {" " + std::string(511, 'a') + "\t\t", std::string(511, 'a')},
         {std::string(511, 'a') + "\tb", std::string(511, 'a') + " "},
+        // The cut at 512 bytes backs up to the start of a code point it
+        // would split (e with acute: 2 bytes, a CJK character: 3, an emoji:
+        // 4), and stays where it is beside whole or invalid bytes.
+        {std::string(511, 'a') + "\xC3\xA9z", std::string(511, 'a')},
+        {std::string(510, 'a') + "\xC3\xA9z", std::string(510, 'a') + "\xC3\xA9"},
+        {std::string(510, 'a') + "\xE6\x97\xA5z", std::string(510, 'a')},
+        {std::string(511, 'a') + "\xF0\x9F\x98\x80", std::string(511, 'a')},
+        {std::string(509, 'a') + "\xF0\x9F\x98\x80", std::string(509, 'a')},
+        {std::string(511, 'a') + "\xA9\xA9z", std::string(511, 'a') + "\xA9"},
+        {std::string(511, 'a') + "\xE6\x97z", std::string(511, 'a') + "\xE6"},
     };
     for (const Case &c : cases) {
         arena_reset(&search_arena);

@@ -111,6 +111,35 @@ TEST_F(FieldRowsTest, CaretOnlyInTheFocusedField) {
     EXPECT_EQ(caret_columns(0, 0xFF1A1A1A), 0);
 }
 
+// A field's text is laid out by code point on one line, as text drawing
+// measures it: the caret after the text stands where the measured width
+// ends, and a line feed or tab in the text neither moves the row nor the
+// rows below.
+TEST_F(FieldRowsTest, CaretAfterUtf8AndControlCharactersStandsAtTheMeasuredEnd) {
+    const char *texts[] = {"caf\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC", "a\nb\tc", "x\xFFy\r"};
+    for (const char *t : texts) {
+        set_field(&query_field, t);
+        i32 len = (i32)strlen(t);
+        set_single_cursor(len, len);
+        MemoryWindow w(500, 300, 96);
+        draw_frame(&w.window);
+        u32 c = (255 * 0xCC + 0x33 * (255 - 0xCC) + 255) >> 8;
+        u32 caret = 0xFF000000 | c << 16 | c << 8 | c;
+        i64 first = -1;
+        for (i64 x = 0; x < 450 && first < 0; x++) {
+            i64 n = 0;
+            for (i64 y = 29; y < 29 + 28; y++) n += w.at(x, y) == caret;
+            if (n >= 12) first = x;
+        }
+        i64 want = 6 + draw_text_line(nullptr, 0, 0, font_size_px, line_height_px, 0, STR_LIT("Src: ")).width +
+                   draw_text_line(nullptr, 0, 0, font_size_px, line_height_px, 0, str_cstr(t)).width;
+        EXPECT_EQ(first, want) << t;
+        // Nothing of the field below its row: the list area stays empty.
+        i64 list_top = 2 * (line_height_px + 2 * 4 + 1);
+        EXPECT_EQ(w.count(0xFF1A1A1A, 0, list_top, 500, 300), 500 * (300 - list_top)) << t;
+    }
+}
+
 TEST_F(FieldRowsTest, SelectionIsFramed) {
     set_field(&query_field, "needle");
     set_single_cursor(0, 6);

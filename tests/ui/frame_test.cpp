@@ -195,6 +195,25 @@ TEST_F(FrameTest, HeaderNamesInYellowPrefixesInCyanHitsInWhite) {
     EXPECT_EQ(w.count(0xFF1A1A1A, 0, LIST_TOP + 2 * ROW, 590, 300), 590 * (300 - LIST_TOP - 2 * ROW));
 }
 
+// Names and lines are single rows whatever they hold: a line feed in a file
+// name or a folder, a tab or carriage return in a hit line, are marks drawn
+// on the row, and every row keeps to its own height.
+TEST_F(FrameTest, ControlCharactersInNamesAndLinesStayOnTheirRows) {
+    add_file("/src/we\nird/", "two\nlines.txt");
+    add_header(0);
+    set_field(&path_field, "/src");
+    MemoryWindow header(600, 300, 96);
+    draw_frame(&header.window);
+    EXPECT_GT(header.ink(0xFFFFFF00, 0xFF1A1A1A, 0, LIST_TOP, 600, LIST_TOP + ROW), 0);
+    EXPECT_GT(header.ink(0xFF888888, 0xFF1A1A1A, 0, LIST_TOP, 600, LIST_TOP + ROW), 0);
+    EXPECT_EQ(header.count(0xFF1A1A1A, 0, LIST_TOP + ROW, 590, 300), 590 * (300 - LIST_TOP - ROW));
+    add_hit(0, 3, 1, "a\tb\rc\nd");
+    MemoryWindow hit(600, 300, 96);
+    draw_frame(&hit.window);
+    EXPECT_GT(hit.ink(0xFFFFFFFF, 0xFF1A1A1A, 0, LIST_TOP + ROW, 600, LIST_TOP + 2 * ROW), 0);
+    EXPECT_EQ(hit.count(0xFF1A1A1A, 0, LIST_TOP + 2 * ROW, 590, 300), 590 * (300 - LIST_TOP - 2 * ROW));
+}
+
 TEST_F(FrameTest, ScrolledIntoAFileTheFirstRowNamesIt) {
     MemoryWindow w(600, 300, 96);
     add_file("/a/", "first.txt");

@@ -168,7 +168,7 @@ TEST_F(StatusLineTest, TheStatusSitsAtTheRightOfTheQueryRow) {
     EXPECT_EQ(w.ink(red, 0xFF000000, toggle.x, QUERY_ROW, 700, QUERY_ROW + ROW_H), 0);
 }
 
-i64 width_of(const char *text) { return draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, str_cstr(text)).width; }
+i64 width_of(const char *text) { return draw_text_line(nullptr, 0, 0, font_size_px, line_height_px, 0, str_cstr(text)).width; }
 
 TEST_F(StatusLineTest, ANarrowRowGivesWayPieceByPiece) {
     StatusInputs in = served();

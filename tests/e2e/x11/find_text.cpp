@@ -33,13 +33,13 @@ struct Image {
 
 // The text drawn over the background, cut to the box of its ink.
 bool render(i32 px, u32 colour, u32 bg, Str text, Image *out) {
-    i64 width = draw_text(nullptr, 0, 0, px, px, 0, text).width;
+    i64 width = draw_text_line(nullptr, 0, 0, px, px, 0, text).width;
     if (width <= 0) return false;
     i64 w = width + 2 * px, h = 3 * px;
     std::vector<u32> pixels((size_t)(w * h));
     PixelBuffer buffer{w, h, pixels.data(), (u64)pixels.size() * 4};
     clear_buffer(&buffer, 0xFF000000 | bg);
-    draw_text(&buffer, px, (i32)(2 * px), px, px, 0xFF000000 | colour, text);
+    draw_text_line(&buffer, px, (i32)(2 * px), px, px, 0xFF000000 | colour, text);
     i64 x0 = w, y0 = h, x1 = -1, y1 = -1;
     for (i64 y = 0; y < h; y++)
         for (i64 x = 0; x < w; x++)

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/win32/win32_internal.h"
 #include "test_support.h"
@@ -308,4 +309,46 @@ TEST(Win32Memory, ReserveCommitAndHeap) {
     void *fresh = os_realloc(nullptr, 16);
     EXPECT_NE(fresh, nullptr);
     os_free(fresh);
+}
+
+// Fallback fonts: the same list for every code, in the Windows folder's
+// Fonts, with slashes; Segoe UI first and the CJK fonts among them.
+TEST(Win32Fonts, FallbackFontFilesLieInTheWindowsFontsFolder) {
+    wchar_t wide[MAX_PATH];
+    UINT units = GetWindowsDirectoryW(wide, MAX_PATH);
+    ASSERT_GT(units, 0u);
+    char folder[MAX_PATH * 3];
+    i32 n = win32_to_utf8(wide, (i32)units, folder, (i32)sizeof(folder) - 1);
+    ASSERT_GT(n, 0);
+    std::string fonts(folder, (size_t)n);
+    for (char &c : fonts)
+        if (c == '\\') c = '/';
+    fonts += "/Fonts/";
+    auto list = [](u32 code) {
+        std::vector<std::string> out;
+        os_font_files_for_code_point(
+            code,
+            [](void *context, Str path) {
+                ((std::vector<std::string> *)context)->push_back(from_str(path));
+                return true;
+            },
+            &out);
+        return out;
+    };
+    std::vector<std::string> files = list(0x65E5);
+    ASSERT_GE(files.size(), 5u);
+    EXPECT_EQ(files[0], fonts + "segoeui.ttf");
+    EXPECT_EQ(files[2], fonts + "msyh.ttc");
+    for (const std::string &f : files) EXPECT_EQ(f.find('\\'), std::string::npos) << f;
+    EXPECT_EQ(list('a'), files);
+    // Returning false stops the list.
+    int calls = 0;
+    os_font_files_for_code_point(
+        0x65E5,
+        [](void *context, Str) {
+            ++*(int *)context;
+            return false;
+        },
+        &calls);
+    EXPECT_EQ(calls, 1);
 }

@@ -5,7 +5,8 @@
 # drawn, both clicks starting their commands with the placeholders filled,
 # path completion, the star and the saved-list popup, the case toggle, the
 # clipboard against an X program, Escape opening the exe's folder, the
-# remembered placement, 144 DPI, a "portable" copy leaving nothing behind),
+# remembered placement, 144 DPI, a "portable" copy leaving nothing behind,
+# an e acute and ideographs drawn from a fallback font without boxes),
 # and every close ending the program with exit code 0. The click commands
 # point at the probe's recorder; Wine's explorer shows the opened folder.
 # Screenshots are kept in <build>/desktop-screenshots/.
@@ -65,6 +66,17 @@ host_path() { local p=${1#Z:}; echo "${p//\\//}"; }
 # named after it.
 folder_opened() { xdotool search --name "^$(basename "$1")\$" >/dev/null 2>&1; }
 set_dpi() { wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1; }
+text_ink() { wine "$build/trawlix-text-ink.exe" "$(win "$app/source_code_pro.otf")" "$@" 2>/dev/null | tr -d '\r'; }
+
+# Wine has none of Windows' own fonts. A fixture stands in for the system
+# font the program falls back to for ideographs: Debian's WenQuanYi Micro
+# Hei, under the file name of Microsoft YaHei in the prefix's Fonts folder.
+cjk_font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+[ -f "$cjk_font" ] || { echo "the Wine end-to-end test needs $cjk_font (fonts-wqy-microhei)"; exit 1; }
+[ -f "$build/trawlix-text-ink.exe" ] || { echo "build trawlix-text-ink.exe first"; exit 1; }
+fonts_dir="${WINEPREFIX:-$HOME/.wine}/drive_c/windows/Fonts"
+mkdir -p "$fonts_dir"
+cp "$cjk_font" "$fonts_dir/msyh.ttc"
 
 closes=0 bad_exits=0
 launch() { # folder, file name, arguments
