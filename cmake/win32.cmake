@@ -17,19 +17,37 @@ if(TRAWLIX_TESTS)
 endif()
 
 # Runs once the whole project is read, when the program's target exists.
+enable_language(RC)
+
 function(trawlix_win32_program)
   if(NOT TARGET trawlix)
     return()
   endif()
   set_target_properties(trawlix PROPERTIES WIN32_EXECUTABLE TRUE)
+  # The icon, the application manifest (per-monitor DPI awareness v2, long
+  # paths, the UTF-8 code page) and the version information.
+  set(pkg ${CMAKE_SOURCE_DIR}/packaging)
+  set(TRAWLIX_ICON ${pkg}/icons/trawlix.ico)
+  set(TRAWLIX_MANIFEST ${CMAKE_BINARY_DIR}/trawlix.manifest)
+  set(v ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${PROJECT_VERSION_TWEAK})
+  string(REPLACE "." "," TRAWLIX_VERSION_COMMAS ${v})
+  set(TRAWLIX_VERSION_DOTTED4 ${v})
+  configure_file(${pkg}/windows/trawlix.manifest.in ${TRAWLIX_MANIFEST} @ONLY)
+  configure_file(${pkg}/windows/trawlix.rc.in ${CMAKE_BINARY_DIR}/trawlix.rc @ONLY)
+  target_sources(trawlix PRIVATE ${CMAKE_BINARY_DIR}/trawlix.rc)
+  set_source_files_properties(${CMAKE_BINARY_DIR}/trawlix.rc PROPERTIES OBJECT_DEPENDS "${TRAWLIX_ICON};${TRAWLIX_MANIFEST}")
+  # The readme for the zip, with Windows line ends for Notepad.
+  set(readme ${CMAKE_BINARY_DIR}/readme.txt)
+  configure_file(${pkg}/windows/readme.txt ${readme} @ONLY NEWLINE_STYLE CRLF)
+
   set(zip ${CMAKE_BINARY_DIR}/trawlix-win64.zip)
   set(font ${CMAKE_BINARY_DIR}/source_code_pro.otf)
   set(licence ${CMAKE_BINARY_DIR}/source_code_pro_LICENSE.md)
   if(EXISTS ${font} AND EXISTS ${licence})
     add_custom_command(OUTPUT ${zip}
       COMMAND ${CMAKE_COMMAND} -E rm -f ${zip}
-      COMMAND zip -q -j -X ${zip} $<TARGET_FILE:trawlix> ${font} ${licence}
-      DEPENDS trawlix ${font} ${licence}
+      COMMAND zip -q -j -X ${zip} $<TARGET_FILE:trawlix> ${font} ${licence} ${readme}
+      DEPENDS trawlix ${font} ${licence} ${readme}
       COMMENT "Packing trawlix-win64.zip"
       VERBATIM)
     add_custom_target(trawlix_zip ALL DEPENDS ${zip})

@@ -18,6 +18,12 @@ cmake --no-warn-unused-cli -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolcha
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAWLIX_FONT_DIR="$font_dir" -DTRAWLIX_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 
+# The program's icon, version information and manifest, and the zip.
+if [ -f "$build/trawlix.exe" ]; then
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  bash tests/platform/win32/e2e/check_resources.sh "$build" "$version" || exit 1
+fi
+
 export WINEPREFIX="$here/$build/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="

@@ -24,18 +24,30 @@ void read_command_line(Str line) {
         i = (u64)(space - s) + 1;
     }
     while (i < n && is_blank(s[i])) i++;
+    // The folder: in double quotes, or without them up to the next blank,
+    // as Windows passes a dropped folder, a shortcut's or "Send to"'s
+    // argument whenever the path has no space.
+    Str raw{0, nullptr};
     if (i < n && s[i] == '"') {
         const char *close = (const char *)memchr(s + i + 1, '"', n - i - 1);
         if (!close) return;  // an unclosed path takes neither path nor query
-        Str raw{(u64)(close - (s + i + 1)), s + i + 1};
+        raw = Str{(u64)(close - (s + i + 1)), s + i + 1};
+        i = (u64)(close - s) + 1;
+    } else if (i < n && s[i] != '-') {
+        u64 start = i;
+        while (i < n && !is_blank(s[i])) i++;
+        raw = Str{i - start, s + start};
+    }
+    if (raw.len) {
         Str copy = arena_copy(&frame_arena, raw);
         if (copy.data) {
             Str path = clean_path_text((char *)copy.data, copy.len, true, false);
+            // A relative folder (".") means the one the program was started in.
+            if (path.len) path = absolute_path(&frame_arena, os_current_folder(), path);
             if (path.len) strbuf_set(&path_field, path);
         }
-        i = (u64)(close - s) + 1;
-        while (i < n && is_blank(s[i])) i++;
     }
+    while (i < n && is_blank(s[i])) i++;
     if (i < n && s[i] == '-') strbuf_set(&query_field, Str{n - i - 1, s + i + 1});
 }
 

@@ -1,5 +1,6 @@
-// The command-line reader: an optional double-quoted folder, then "-" and
-// the query. Start-up only (before the search thread starts); what it finds
+// The command-line reader: an optional folder (in double quotes, or without
+// them up to the next blank; a relative one is taken against the current
+// folder), then "-" and the query. Start-up only (before the search thread starts); what it finds
 // replaces the fields' contents.
 #pragma once
 

@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/command_line.h"
+#include "app/frame_pacing.h"
 #include "config/portable.h"
 #include "config/remembered_state.h"
 #include "config/saved_lists.h"
@@ -21,10 +22,10 @@
 static const char window_title[] = "Trawlix  |  " TRAWLIX_VERSION_TEXT;
 
 i32 main_init(void) {
-    // 1. Scratch memory of the interface thread.
+    // Scratch memory of the interface thread, emptied after every frame.
     arena_init(&frame_arena, os_physical_memory() / 4, (u64)1 << 20);
 
-    // 2. A monitor to open on.
+    // A monitor to open on; without one there is nothing to show.
     Monitor *monitor = os_primary_monitor();
     if (!monitor) {
         log_print("[%s:%i] ", __func__, __LINE__);
@@ -32,11 +33,12 @@ i32 main_init(void) {
         return 1;
     }
 
-    // 3, 4. Portable mode, then what the last run remembered.
+    // Portable mode from the executable's name, then (unless portable) the
+    // placement and case mode the last run remembered.
     portable = name_is_portable(os_exe_name());
     if (!portable) load_remembered_state();
 
-    // 5. A first start opens 0.4 x 0.9 of the work area, centred.
+    // A first start opens 0.4 x 0.9 of the work area, centred.
     i32 x = window_start_x, y = window_start_y;
     i32 width = window_start_width, height = window_start_height;
     if (!state_loaded) {
@@ -46,7 +48,8 @@ i32 main_init(void) {
         y = WINDOW_POS_DEFAULT;
     }
 
-    // 6, 7. The window, kept inside the work area.
+    // The window, then kept inside the work area of its monitor (a
+    // remembered place may lie on a monitor that is gone).
     the_window = os_create_window(x, y, width, height, clear_colour, STR_LIT(window_title),
                                   WINDOW_FLAG_SOFTWARE_BUFFER);
     if (!the_window) {
@@ -56,19 +59,19 @@ i32 main_init(void) {
     }
     os_fit_window_to_monitor(the_window, true);
 
-    // 8. Events reach the interface from here on.
+    // Events reach the interface from here on.
     os_set_event_callback(on_input_event);
 
-    // 9. The lock shared with the search thread, and the event that wakes
+    // The lock shared with the search thread, and the event that wakes
     // it for a request.
     os_lock_init(&results_lock);
     os_event_init(&search_wake);
 
-    // 10. Pacing from the primary monitor's refresh rate.
+    // Pacing from the primary monitor's refresh rate.
     refresh_hz = pacing_hz(monitor->refresh_rate);
     frame_period_us = frame_period_for(refresh_hz);
 
-    // 11. The stores, in order.
+    // The fields, the result stores, the saved lists and the cursors.
     fields_init();
     file_store = array_make(sizeof(SearchFile), FILE_STORE_CAP);
     hit_store = array_make(sizeof(SearchHit), HIT_STORE_CAP);
@@ -77,53 +80,82 @@ i32 main_init(void) {
     other_suggestion_store = array_make(sizeof(Str), SUGGESTION_STORE_CAP);
     cursor_list_init();
 
-    // 12. Settings (not in portable mode), then defaults and the font always.
+    // Settings (not in portable mode), then defaults and the font always.
     load_settings();
 
-    // 13, 14. Saved lists, then the command line over them.
+    // The saved lists, whose first lines refill the fields, then the
+    // command line, whose folder and query win over them.
     if (!portable) {
         load_saved_list(&saved_paths);
         load_saved_list(&saved_queries);
     }
     read_command_line();
 
-    // 15. Marks, and the query focused with its whole text selected.
+    // Saved marks for both fields, and the query focused with its whole
+    // text selected.
     refresh_saved_marks(&path_field);
     refresh_saved_marks(&query_field);
     focused_field = &query_field;
     set_single_cursor(0, (i32)query_field.len);
 
-    // 16. The search thread; search_requested starts true.
+    // The search thread; search_requested starts true, so it searches what
+    // the fields hold at once.
     os_start_thread(search_thread_main, 0);
 
-    // 17. A cleared window at once.
+    // A cleared window at once.
     clear_buffer(&the_window->pixel_buffer, clear_colour);
     present_window(the_window);
 
-    // 18. Text metrics for the window's DPI.
+    // Text metrics for the window's DPI.
     compute_scaled_metrics(the_window->dpi);
 
-    // 19. The paced loop.
     return run_main_loop(the_window);
 }
 
+static bool pointer_inside(const Window *window) {
+    i64 px = key_states[KEY_POINTER].x, py = key_states[KEY_POINTER].y;
+    return px >= window->client_x && px < window->client_x + window->client_width && py >= window->client_y &&
+           py < window->client_y + window->client_height;
+}
+
+// One frame per iteration, paced by frame_pacing_step. Between frames the
+// loop sleeps in os_wait_for_input until input arrives, the search side wakes
+// it (notify_interface), or the time is up; input is pumped as soon as it
+// arrives, so a key starts its search at once, even when its frame has to
+// wait for the period to end.
 i32 run_main_loop(Window *window) {
+    saved_list_writes_deferred = true;
+    FramePacing pacing = frame_pacing_make(frame_period_us);
+    u64 loop_start = os_now_ticks();
+    u64 seen_raised = search_requests_raised.load();
     for (;;) {
-        u64 frame_start = os_now_ticks();
         arena_reset(&frame_arena);
+        // Key edges last until the frame that can act on them is drawn.
         end_input_frame();
-        i32 messages = os_pump_messages();
-        if (!(window->flags & WINDOW_ALIVE)) return 0;
-        i64 px = key_states[KEY_POINTER].x, py = key_states[KEY_POINTER].y;
-        if (px >= window->client_x && px < window->client_x + window->client_width && py >= window->client_y &&
-            py < window->client_y + window->client_height)
-            os_set_cursor(1);
-        if (messages > 0 || redraw_requested.load()) {
-            redraw_requested = false;
-            draw_frame(window);
+        i32 messages = 0;
+        for (;;) {
+            u64 request_before = search_status.request.load();
+            messages += os_pump_messages();
+            if (!(window->flags & WINDOW_ALIVE)) {
+                flush_saved_lists();
+                return 0;
+            }
+            if (pointer_inside(window)) os_set_cursor(1);
+            u64 raised = search_requests_raised.load();
+            bool newly_raised = raised != seen_raised;
+            seen_raised = raised;
+            i64 now_us = (i64)os_ticks_to_us(os_now_ticks() - loop_start);
+            PacingStep step = frame_pacing_step(&pacing, now_us, messages > 0 || redraw_requested.load(),
+                                                newly_raised, request_before, interface_woken_request.load());
+            if (step.draw) {
+                frame_pacing_drawn(&pacing, now_us);
+                break;
+            }
+            os_wait_for_input((u64)step.wait_us);
         }
-        i64 elapsed = (i64)os_ticks_to_us(os_now_ticks() - frame_start);
-        i64 remaining = frame_period_us - elapsed;
-        if (remaining > 0) os_sleep_ms((u32)(remaining / 1000));
+        // A request raised while the frame is being built stays for the next.
+        redraw_requested = false;
+        draw_frame(window);
+        flush_saved_lists();
     }
 }

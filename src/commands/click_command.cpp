@@ -3,6 +3,7 @@
 #include "commands/command_args.h"
 #include "core/text.h"
 #include "platform/os.h"
+#include "ui/status_note.h"
 
 StrBuf command_buffer;
 
@@ -62,22 +63,49 @@ void click_command_args(Str command_template, const SearchFile *file, const Sear
         expand_click_command((StrBuf *)array_at(args, sizeof(StrBuf), a), file, hit, true);
 }
 
+#ifdef _WIN32
+ClickLaunchers click_launchers = {os_run_command, nullptr, os_shell_open};  // no argv starts on Windows
+#else
+ClickLaunchers click_launchers = {os_run_command, os_run_argv, os_shell_open};
+#endif
+
+// The clicked file as one path: its folder always ends with "/".
+static void open_with_desktop(const SearchFile *file, Str program) {
+    StrBuf path{};
+    strbuf_append(&path, file->folder.len, file->folder.data);
+    strbuf_append(&path, file->name.len, file->name.data);
+    if (path.data) click_launchers.shell_open(strbuf_str(&path));
+    os_free(path.data);
+    StrBuf note{};
+    strbuf_append(&note, program.len, program.data);
+    static const char tail[] = " could not be started; opened the file with the desktop's program";
+    strbuf_append(&note, sizeof(tail) - 1, tail);
+    if (note.data) status_note_set(strbuf_str(&note));
+    os_free(note.data);
+}
+
 void run_click_command(const SearchFile *file, const SearchHit *hit) {
     if (command_buffer.len == 0 || !file || !hit) return;
-#ifdef _WIN32
-    expand_click_command(&command_buffer, file, hit, false);
-    if (command_buffer.len) os_run_command(strbuf_str(&command_buffer));
-#else
+    // The program named first: the one that could not be started, if any.
     DynArray args = array_make(sizeof(StrBuf), 8);
     click_command_args(strbuf_str(&command_buffer), file, hit, &args);
+    Str program = args.count > 0 ? strbuf_str((StrBuf *)array_at(&args, sizeof(StrBuf), 0)) : Str{0, nullptr};
+    bool started = false;
+#ifdef _WIN32
+    expand_click_command(&command_buffer, file, hit, false);
+    if (command_buffer.len) started = click_launchers.run_command(strbuf_str(&command_buffer));
+#else
     if (args.count > 0) {
         Str *list = (Str *)os_alloc(sizeof(Str) * (u64)args.count);
         if (list) {
             for (i64 a = 0; a < args.count; a++) list[a] = strbuf_str((StrBuf *)array_at(&args, sizeof(StrBuf), a));
-            os_run_argv(list, (u32)args.count);
+            started = click_launchers.run_argv(list, (u32)args.count);
             os_free(list);
         }
     }
-    free_command_args(&args);
 #endif
+    // A command that names a program which is not there (an editor at a
+    // path this machine does not have) still opens the file.
+    if (!started && program.len) open_with_desktop(file, path_file_name(program));
+    free_command_args(&args);
 }

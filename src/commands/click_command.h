@@ -21,7 +21,18 @@ void expand_click_command(StrBuf *buf, const SearchFile *file, const SearchHit *
 // with free_command_args.
 void click_command_args(Str command_template, const SearchFile *file, const SearchHit *hit, DynArray *args);
 
-// Expands command_buffer for the hit and starts it; reports nothing. On
-// Windows the expanded text is the command line; elsewhere the template is
-// split into arguments first and the program is started without a shell.
+// Expands command_buffer for the hit and starts it. On Windows the expanded
+// text is the command line; elsewhere the template is split into arguments
+// first and the program is started without a shell. When the program cannot
+// be started, the file goes to the desktop's default program instead and a
+// status note says so.
 void run_click_command(const SearchFile *file, const SearchHit *hit);
+
+// What run_click_command starts things with (the os_ services; tests put
+// recorders here).
+struct ClickLaunchers {
+    bool (*run_command)(Str command_line);
+    bool (*run_argv)(const Str *args, u32 count);  // POSIX only
+    void (*shell_open)(Str path);
+};
+extern ClickLaunchers click_launchers;

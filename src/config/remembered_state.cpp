@@ -1,5 +1,6 @@
 #include "config/remembered_state.h"
 
+#include "config/config_folders.h"
 #include "config/portable.h"
 #include "core/text.h"
 #include "search/shared.h"
@@ -35,7 +36,7 @@ void apply_remembered_state(const u8 *bytes, u64 size) {
 }
 
 static Str state_path(void) {
-    Str parts[] = {os_exe_folder(), STR_LIT("remember.state"), Str{0, nullptr}};
+    Str parts[] = {config_folders().state, STR_LIT("remember.state"), Str{0, nullptr}};
     return join_texts(parts);
 }
 
@@ -68,5 +69,6 @@ void save_remembered_state_to(Str path, Window *window) {
 }
 
 void save_remembered_state(Window *window) {
+    if (portable || !prepare_state_folder()) return;
     save_remembered_state_to(state_path(), window);
 }

@@ -1,5 +1,6 @@
 #include "config/saved_lists.h"
 
+#include "config/config_folders.h"
 #include "config/portable.h"
 #include "config/settings.h"
 #include "core/text.h"
@@ -31,6 +32,18 @@ void clear_saved_list(DynArray *list) {
     list->count = 0;
 }
 
+// A saved path line that holds a slash and otherwise only what the path
+// clean-up drops (spaces, tabs, CR, quotes, more slashes).
+static bool line_is_root(const char *text, u64 len) {
+    bool slash = false;
+    for (u64 i = 0; i < len; i++) {
+        char c = text[i];
+        if (c == '/') slash = true;
+        else if (c != ' ' && c != '\t' && c != '\r' && c != '"') return false;
+    }
+    return slash;
+}
+
 static void append_item(DynArray *list, Str text) {
     SavedItem item{};
     item.saved = 1;
@@ -42,6 +55,11 @@ static void append_item(DynArray *list, Str text) {
 void read_saved_list_text(DynArray *list, char *text, u64 len) {
     bool paths = list == &saved_paths;
     if (!paths && list != &saved_queries) return;
+    // A byte-order mark that a Windows editor put in front is no text.
+    if (len >= 3 && (u8)text[0] == 0xEF && (u8)text[1] == 0xBB && (u8)text[2] == 0xBF) {
+        text += 3;
+        len -= 3;
+    }
     for (u64 i = 0; i < len; i++)
         if (text[i] == '\\') text[i] = '/';
     u64 start = 0;
@@ -49,8 +67,12 @@ void read_saved_list_text(DynArray *list, char *text, u64 len) {
         u64 end = start;
         while (end < len && text[end] != '\n') end++;
         Str line;
+        bool root = false;
         if (paths) {
             line = clean_path_text(text + start, end - start, false, false);
+            // Only slashes: the root "/", which the clean-up leaves empty.
+            root = line.len == 0 && line_is_root(text + start, end - start);
+            if (root) line = STR_LIT("/");
         } else {
             u64 a = start, b = end;
             while (a < b && is_whitespace((u8)text[a])) a++;
@@ -62,13 +84,13 @@ void read_saved_list_text(DynArray *list, char *text, u64 len) {
                 // The field's last content, never an entry.
                 if (paths && remember_last_path) {
                     strbuf_set(&path_field, line);
-                    strbuf_append(&path_field, 1, "/");
+                    if (!root) strbuf_append(&path_field, 1, "/");
                 } else if (!paths && remember_last_query) {
                     strbuf_set(&query_field, line);
                 }
             } else if (paths) {
                 StrBuf with_slash = strbuf_from_str(line);
-                strbuf_append(&with_slash, 1, "/");
+                if (!root) strbuf_append(&with_slash, 1, "/");
                 append_item(list, strbuf_str(&with_slash));
                 os_free(with_slash.data);
             } else {
@@ -98,7 +120,7 @@ void load_saved_list_in(Str folder, DynArray *list) {
 }
 
 void load_saved_list(DynArray *list) {
-    load_saved_list_in(os_exe_folder(), list);
+    load_saved_list_in(config_folders().state, list);
 }
 
 void build_saved_list_text(const DynArray *list, StrBuf *out) {
@@ -108,8 +130,11 @@ void build_saved_list_text(const DynArray *list, StrBuf *out) {
         strbuf_append(out, path_field.len, path_field.data);
         // Cleaned on the copy: the field itself keeps its trailing slash.
         Str line = clean_path_text(out->data, out->len, false, false);
+        bool root = line.len == 0 && line_is_root(out->data, out->len);
         if (line.len) memmove(out->data, line.data, line.len);
         out->len = line.len;
+        // The root keeps its one slash, or it would come back empty.
+        if (root && out->data) out->data[out->len++] = '/';
         if (out->data) out->data[out->len] = 0;
     } else if (list == &saved_queries) {
         strbuf_append(out, query_field.len, query_field.data);
@@ -137,7 +162,26 @@ void save_saved_list_in(Str folder, DynArray *list) {
 }
 
 void save_saved_list(DynArray *list) {
-    save_saved_list_in(os_exe_folder(), list);
+    if (portable || !prepare_state_folder()) return;
+    save_saved_list_in(config_folders().state, list);
+}
+
+bool saved_list_writes_deferred = false;
+static bool paths_pending, queries_pending;
+
+void save_saved_list_soon(DynArray *list) {
+    if (!saved_list_writes_deferred) {
+        save_saved_list(list);
+        return;
+    }
+    if (list == &saved_paths) paths_pending = true;
+    else if (list == &saved_queries) queries_pending = true;
+}
+
+void flush_saved_lists(void) {
+    if (paths_pending) save_saved_list(&saved_paths);
+    if (queries_pending) save_saved_list(&saved_queries);
+    paths_pending = queries_pending = false;
 }
 
 static bool list_holds(const DynArray *list, Str text) {

@@ -45,3 +45,13 @@ void read_saved_list_text(DynArray *list, char *text, u64 len);
 void build_saved_list_text(const DynArray *list, StrBuf *out);
 // Releases every entry's text; the list keeps its room.
 void clear_saved_list(DynArray *list);
+
+// The list file written from the keystroke path. While
+// saved_list_writes_deferred is set (the main loop sets it), the write waits
+// for flush_saved_lists, which the loop calls after each frame and before it
+// ends: the file goes to disk (and is synced) after the key's frame is
+// shown, not before it. Otherwise it is save_saved_list at once.
+extern bool saved_list_writes_deferred;
+void save_saved_list_soon(DynArray *list);
+// Writes the lists that save_saved_list_soon left pending.
+void flush_saved_lists(void);

@@ -2,6 +2,7 @@
 
 #include <limits.h>
 
+#include "config/config_folders.h"
 #include "config/portable.h"
 #include "core/text.h"
 
@@ -20,6 +21,8 @@ const Str default_right_click_cmd = STR_LIT(DEFAULT_RIGHT_CLICK);
 i32 font_size = 14;
 i32 line_height = 15;
 i32 text_y_offset = 12;
+bool text_y_offset_from_font = false;
+static bool text_y_offset_given;
 bool show_full_paths = false;
 bool remember_last_path = true;
 bool remember_last_query = true;
@@ -39,6 +42,8 @@ void restore_default_settings(void) {
     remember_last_path = true;
     remember_last_query = true;
     max_file_size = 10000000;
+    text_y_offset_from_font = false;
+    text_y_offset_given = false;
     left_click_cmd = default_left_click_cmd;
     right_click_cmd = default_right_click_cmd;
 }
@@ -161,6 +166,7 @@ static void apply_setting(Str key, Str value, Str exe_folder) {
         line_height = parse_settings_fraction(value, font_size);
     } else if (key_is(key, STR_LIT("text_y_offset"))) {
         text_y_offset = parse_settings_fraction(value, font_size);
+        text_y_offset_given = true;
     } else if (key_is(key, STR_LIT("show_full_paths"))) {
         show_full_paths = parse_settings_bool(value);
     } else if (key_is(key, STR_LIT("remember_last_path"))) {
@@ -183,6 +189,7 @@ void read_settings_text(Str text, Str exe_folder) {
     font_size = 0;
     line_height = 0;
     text_y_offset = 0;
+    text_y_offset_given = false;
     const u8 *s = (const u8 *)text.data;
     u64 n = text.len, i = 0;
     while (i < n) {
@@ -207,13 +214,47 @@ void read_settings_text(Str text, Str exe_folder) {
     }
 }
 
-void read_settings_file(Str exe_folder) {
-    Str parts[] = {exe_folder, STR_LIT("settings.txt"), Str{0, nullptr}};
+bool settings_bytes_to_utf8(FileContents *file, Str *text) {
+    const u8 *b = file->data;
+    u64 n = file->size;
+    *text = Str{n, (const char *)b};
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        *text = Str{n - 3, (const char *)b + 3};
+        return true;
+    }
+    if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+        StrBuf utf8 = utf16_to_utf8(b + 2, n - 2, b[0] == 0xFE);
+        if (!utf8.data) return false;
+        // The converted text takes the file's place: the padding after it
+        // is what every reader of FileContents relies on.
+        u8 *block = (u8 *)os_alloc(utf8.len + FILE_PADDING);
+        if (!block) {
+            os_free(utf8.data);
+            return false;
+        }
+        memcpy(block, utf8.data, utf8.len);
+        memset(block + utf8.len, 0, FILE_PADDING);
+        os_free(utf8.data);
+        os_free_file_contents(file);
+        file->data = block;
+        file->size = utf8.len;
+        *text = Str{file->size, (const char *)block};
+    }
+    return true;
+}
+
+void read_settings_file(Str folder) {
+    Str parts[] = {folder, STR_LIT("settings.txt"), Str{0, nullptr}};
     Str path = join_texts(parts);
     if (!path.data) return;
     FileContents file = os_read_entire_file(path);
     if (!file.data) return;
-    read_settings_text(Str{file.size, (const char *)file.data}, exe_folder);
+    Str text;
+    if (!settings_bytes_to_utf8(&file, &text)) {
+        os_free_file_contents(&file);
+        return;
+    }
+    read_settings_text(text, folder);
     // The commands now point into the new text, or at the built-in values;
     // nothing points into an earlier one any more.
     os_free_file_contents(&settings_text);
@@ -225,13 +266,27 @@ void apply_settings_defaults(Str exe_folder) {
         font_size = 14;
         line_height = 15;
         text_y_offset = 12;
-    } else if (line_height < 1) {
-        line_height = font_size;
+        text_y_offset_from_font = false;
+    } else {
+        if (line_height < 1) line_height = font_size;
+        // A size alone would put the baseline at the row's top (offset 0)
+        // and every line a row too high.
+        text_y_offset_from_font = !text_y_offset_given;
     }
     if (max_file_size < 0) max_file_size = 0;
     if (!font_loaded) {
-        Str parts[] = {exe_folder, STR_LIT("source_code_pro.otf"), Str{0, nullptr}};
-        if (!settings_load_font(join_texts(parts))) settings_load_system_font();
+        // Beside the executable (a build tree, an unpacked copy), then where
+        // an installed program's data lives (<prefix>/bin -> <prefix>/share).
+        Str beside[] = {exe_folder, STR_LIT("source_code_pro.otf"), Str{0, nullptr}};
+        Str shared[] = {exe_folder, STR_LIT("../share/trawlix/source_code_pro.otf"), Str{0, nullptr}};
+        bool loaded = settings_load_font(join_texts(beside));
+        if (!loaded) {
+            // Tried only when there, so that font_file_path keeps naming the
+            // file beside the executable in a build tree or an unpacked copy.
+            Str shared_path = join_texts(shared);
+            if (shared_path.data && os_path_exists(shared_path)) loaded = settings_load_font(shared_path);
+        }
+        if (!loaded) settings_load_system_font();
     }
 }
 
@@ -240,4 +295,7 @@ void load_settings_in(Str exe_folder) {
     apply_settings_defaults(exe_folder);
 }
 
-void load_settings(void) { load_settings_in(os_exe_folder()); }
+void load_settings(void) {
+    if (!portable) read_settings_file(config_folders().settings);
+    apply_settings_defaults(os_exe_folder());
+}

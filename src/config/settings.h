@@ -9,6 +9,9 @@
 extern i32 font_size;        // pixels at 96 DPI
 extern i32 line_height;      // pixels at 96 DPI
 extern i32 text_y_offset;    // pixels at 96 DPI
+// A font_size was given without a text_y_offset: the baseline then comes
+// from the font's ascent at that size (compute_scaled_metrics).
+extern bool text_y_offset_from_font;
 extern bool show_full_paths;
 extern bool remember_last_path;
 extern bool remember_last_query;
@@ -32,16 +35,24 @@ extern FileContents settings_text;
 extern StrBuf font_file_path;
 extern bool font_loaded;
 
-// Start-up, step 12: reads settings.txt beside the executable unless
-// portable, then applies the defaults and loads the font. Every case ends
-// with usable values.
+// Start-up, step 12: reads settings.txt from the settings folder (beside
+// the executable or the user's, config_folders) unless portable, then
+// applies the defaults and loads the font. Every case ends with usable values.
 void load_settings(void);
 void load_settings_in(Str exe_folder);
 
-// The two steps, with the executable's folder passed in (tests use their own).
-// read_settings_file leaves everything as it is when the file is missing.
-void read_settings_file(Str exe_folder);
+// The two steps, with the folders passed in (tests use their own).
+// read_settings_file reads folder/settings.txt, relative font paths joined
+// to that folder, and leaves everything as it is when the file is missing.
+// apply_settings_defaults looks for the default font beside the executable,
+// then in ../share/trawlix/ from it.
+void read_settings_file(Str folder);
 void apply_settings_defaults(Str exe_folder);
+
+// The text of settings.txt as read: a UTF-8 byte-order mark is skipped, and
+// UTF-16 with its mark (what Notepad calls "Unicode") is converted to UTF-8
+// in a new block that replaces the file's. False when that fails.
+bool settings_bytes_to_utf8(FileContents *file, Str *text);
 
 // Reads settings text: starts from the built-in values with the three
 // metrics at 0, then applies each entry as it is read. The command values

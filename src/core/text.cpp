@@ -177,3 +177,91 @@ Str path_file_name(Str path) {
         if (path.data[i] == '/') start = i + 1;
     return Str{path.len - start, path.data + start};
 }
+
+StrBuf utf16_to_utf8(const u8 *bytes, u64 len, bool big_endian) {
+    StrBuf out{};
+    strbuf_grow(&out, len + len / 2 + 8);
+    if (!out.data) return out;
+    u64 units = len / 2;
+    auto unit_at = [&](u64 i) -> u32 {
+        const u8 *p = bytes + 2 * i;
+        return big_endian ? (u32)p[0] << 8 | p[1] : (u32)p[1] << 8 | p[0];
+    };
+    for (u64 i = 0; i < units; i++) {
+        u32 c = unit_at(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && unit_at(i + 1) >= 0xDC00 && unit_at(i + 1) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit_at(i + 1) - 0xDC00);
+            i++;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        char e[4];
+        u64 n;
+        if (c < 0x80) {
+            e[0] = (char)c;
+            n = 1;
+        } else if (c < 0x800) {
+            e[0] = (char)(0xC0 | c >> 6);
+            e[1] = (char)(0x80 | (c & 0x3F));
+            n = 2;
+        } else if (c < 0x10000) {
+            e[0] = (char)(0xE0 | c >> 12);
+            e[1] = (char)(0x80 | ((c >> 6) & 0x3F));
+            e[2] = (char)(0x80 | (c & 0x3F));
+            n = 3;
+        } else {
+            e[0] = (char)(0xF0 | c >> 18);
+            e[1] = (char)(0x80 | ((c >> 12) & 0x3F));
+            e[2] = (char)(0x80 | ((c >> 6) & 0x3F));
+            e[3] = (char)(0x80 | (c & 0x3F));
+            n = 4;
+        }
+        strbuf_append(&out, n, e);
+    }
+    return out;
+}
+
+static bool path_is_absolute(Str p) {
+    if (p.len && p.data[0] == '/') return true;
+#ifdef _WIN32
+    if (p.len >= 2 && p.data[1] == ':') return true;
+#endif
+    return false;
+}
+
+Str absolute_path(Arena *arena, Str folder, Str path) {
+    if (path_is_absolute(path)) return arena_copy(arena, path);
+    Str parts[] = {folder, path, Str{0, nullptr}};
+    Str whole = arena_join_texts(arena, parts);
+    if (!whole.data) return whole;
+    char *s = (char *)whole.data;
+    u64 n = whole.len;
+    // The part no ".." may climb above: "C:/", a share's "//", or "/".
+    u64 root_len = 0;
+    if (n >= 3 && s[1] == ':' && s[2] == '/') root_len = 3;
+    else if (n >= 2 && s[0] == '/' && s[1] == '/') root_len = 2;
+    else if (n >= 1 && s[0] == '/') root_len = 1;
+    bool trailing_slash = path.len && path.data[path.len - 1] == '/';
+    // Rewrites in place; out never passes in. Every kept part is followed
+    // by a slash, and the last one loses it below unless the path had it.
+    u64 out = root_len, in = root_len;
+    while (in < n) {
+        u64 end = in;
+        while (end < n && s[end] != '/') end++;
+        u64 seg = end - in;
+        if (seg == 2 && s[in] == '.' && s[in + 1] == '.') {
+            if (out > root_len) {
+                out--;
+                while (out > root_len && s[out - 1] != '/') out--;
+            }
+        } else if (seg > 0 && !(seg == 1 && s[in] == '.')) {
+            memmove(s + out, s + in, seg);
+            out += seg;
+            s[out++] = '/';
+        }
+        in = end + 1;
+    }
+    if (!trailing_slash && out > root_len) out--;
+    s[out] = 0;
+    return Str{out, s};
+}

@@ -56,3 +56,14 @@ static inline u32 utf8_step(u8 b) {
     if (b < 0xFE) return 6;
     return b == 0xFE ? 7 : 8;
 }
+
+// UTF-16 bytes (little-endian unless big_endian; an odd last byte is
+// dropped) as UTF-8 in a new heap buffer; an unpaired surrogate becomes
+// U+FFFD. Null data when out of memory.
+StrBuf utf16_to_utf8(const u8 *bytes, u64 len, bool big_endian);
+
+// A path (slashes only) made absolute against folder (ending with "/")
+// unless it already is (a leading "/", or on Windows a drive or a share),
+// with its "." and ".." parts resolved by text alone; in arena.
+// "." gives the folder itself, with its trailing slash.
+Str absolute_path(struct Arena *arena, Str folder, Str path);

@@ -119,7 +119,9 @@ u64 os_now_ticks(void);
 u64 os_ticks_to_us(u64 ticks);
 
 // ---- Other programs -----------------------------------------------------
-void os_run_command(Str command_line);  // detached, never waited for
+// Detached, never waited for; false when the program could not be started
+// (not found, not a program), so the caller can fall back to the desktop.
+bool os_run_command(Str command_line);
 void os_shell_open(Str path);           // the desktop opens the path
 // POSIX only (click commands there): starts args[0], searched in PATH when it
 // holds no slash, with args[1..count) as its arguments, directly and without
@@ -232,3 +234,33 @@ Str os_clipboard_get_text(void);
 // and checks them; nothing here reads a font file.
 typedef bool (*FontFileFn)(void *context, Str path);
 void os_font_files_for_code_point(u32 code, FontFileFn fn, void *context);
+
+// ---- Waking the interface thread ------------------------------------------
+// The main loop's wait: window-system input, a wake from another thread, or
+// the end of its time, whichever comes first. os_wake_interface may be
+// called from any thread; a wake that finds nobody waiting is kept for the
+// next wait, and several make one.
+enum { OS_WAIT_INPUT = 1, OS_WAIT_WAKE = 2 };
+void os_wake_interface(void);
+// Interface thread. Returns OS_WAIT_INPUT when window-system input is
+// waiting to be pumped, OS_WAIT_WAKE when a wake arrived (consuming it),
+// both or 0 when the time ran out.
+u32 os_wait_for_input(u64 timeout_us);
+
+// ---- The user's folders ---------------------------------------------------
+// Where an installed program keeps its files, each ending with exactly one
+// slash and naming the program's own subfolder: POSIX $XDG_CONFIG_HOME/trawlix/
+// (default ~/.config) and $XDG_STATE_HOME/trawlix/ (default ~/.local/state);
+// Windows %APPDATA%/Trawlix/ for both. Computed once; empty when the system
+// names no such folder. The folders are not created here.
+Str os_user_config_folder(void);
+Str os_user_state_folder(void);
+// True when a new file can be made in the folder now (tried with a probe
+// file that is removed at once), whatever the permission bits claim.
+bool os_folder_is_writable(Str folder);
+// Makes the folder and every missing folder above it; true when it exists
+// afterwards.
+bool os_make_folders(Str folder);
+// The process's current folder with slashes, ending with one slash; empty
+// when unknown. Read once.
+Str os_current_folder(void);

@@ -18,13 +18,32 @@ std::atomic<i64> result_scroll{0};
 OsEvent search_wake;
 SearchStatus search_status;
 
+std::atomic<u64> search_requests_raised{0};
+std::atomic<u64> interface_woken_request{0};
+// When the interface was last woken; written by the search thread only.
+static std::atomic<u64> interface_woken_ticks{0};
+
 void request_search(void) {
     // The flag first: the woken thread must find it set.
     search_requested.store(true);
+    search_requests_raised.fetch_add(1);
     os_event_signal(&search_wake);
 }
 
-void notify_interface(void) { redraw_requested.store(true); }
+void notify_interface(void) {
+    redraw_requested.store(true);
+    u64 request = search_status.request.load(std::memory_order_relaxed);
+    u64 now = os_now_ticks();
+    // Called for every hit: past the first results of a request, the wake is
+    // skipped while the last one is recent; the flag alone then waits for
+    // the next wake or the loop's period.
+    if (request == interface_woken_request.load(std::memory_order_relaxed) &&
+        os_ticks_to_us(now - interface_woken_ticks.load(std::memory_order_relaxed)) < INTERFACE_WAKE_GAP_US)
+        return;
+    interface_woken_ticks.store(now, std::memory_order_relaxed);
+    interface_woken_request.store(request);
+    os_wake_interface();
+}
 
 void search_status_reset(u64 request) {
     SearchStatus *s = &search_status;

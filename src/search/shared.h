@@ -54,8 +54,19 @@ extern OsEvent search_wake;
 void request_search(void);
 
 // The search side's one way to ask for a new frame: raises redraw_requested
-// and lets the interface's loop know that results changed.
+// and wakes the interface's loop (os_wake_interface): at once for the first
+// results of a request, then at most once per INTERFACE_WAKE_GAP_US while
+// results stream in (the loop draws at most once per refresh period anyway).
 void notify_interface(void);
+enum { INTERFACE_WAKE_GAP_US = 8000 };
+
+// Counts request_search calls, so that the interface knows a request was
+// raised since it last looked (its frame waits briefly for the first
+// results).
+extern std::atomic<u64> search_requests_raised;
+// The number (search_status.request) of the request whose results last
+// woke the interface.
+extern std::atomic<u64> interface_woken_request;
 
 // What the current (or last) request's search has done, for the interface's
 // status text. The search side writes it; the interface reads it without the

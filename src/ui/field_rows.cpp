@@ -54,9 +54,13 @@ DynArray *saved_list_for(TextField *field) { return field == &path_field ? &save
 
 static SavedItem *item_at(DynArray *list, i64 i) { return (SavedItem *)array_at(list, sizeof(SavedItem), i); }
 
+// The refresh cleans the path field's text in place, and the search thread
+// may be copying it: held under results_lock, as every field change is.
 static void refresh_both_marks(void) {
+    os_lock_enter(&results_lock);
     refresh_saved_marks(&path_field);
     refresh_saved_marks(&query_field);
+    os_lock_leave(&results_lock);
 }
 
 static void save_list(DynArray *list) {
@@ -133,7 +137,9 @@ void pick_saved_item(TextField *field, DynArray *list, i64 index) {
 void flip_saved_item(TextField *field, DynArray *list, i64 index) {
     SavedItem *item = item_at(list, index);
     item->saved = item->saved ? 0 : 1;
+    os_lock_enter(&results_lock);
     refresh_saved_marks(field);
+    os_lock_leave(&results_lock);
     save_list(list);
 }
 

@@ -1,15 +1,18 @@
 #include "ui/input.h"
 
 #include "app/app_state.h"
+#include "config/config_folders.h"
 #include "config/portable.h"
 #include "config/remembered_state.h"
 #include "config/saved_lists.h"
+#include "core/fit.h"
 #include "search/shared.h"
 #include "ui/field_rows.h"
 #include "ui/frame.h"
 #include "ui/text_field.h"
 
-InputEffects input_effects = {os_shell_open, os_move_window, save_remembered_state, draw_frame, apply_suggestion};
+InputEffects input_effects = {os_shell_open, os_move_window, save_remembered_state, draw_frame, apply_suggestion,
+                              os_monitor_at};
 
 DynArray changed_keys;
 static KeyState key_table[KEY_COUNT];
@@ -163,8 +166,8 @@ void on_input_event(InputEvent *event) {
             break;
         }
         pass_to_field(event);
-        // The executable's folder holds the settings and the remembered files.
-        if (event->key == VK_ESCAPE && event->action == ACTION_PRESSED) input_effects.shell_open(os_exe_folder());
+        // The folder of settings.txt: beside the executable, or the user's.
+        if (event->key == VK_ESCAPE && event->action == ACTION_PRESSED) input_effects.shell_open(settings_home_folder());
         break;
     case EVENT_CHARACTER:
         // The Escape key's own character (27) is not text: Escape opens the
@@ -191,7 +194,16 @@ void on_input_event(InputEvent *event) {
     case EVENT_DPI_CHANGED:
         if (!window) break;
         if (!portable) input_effects.save_state(window);
-        input_effects.move_window(window, event->x, event->y, event->width, event->height, false);
+        {
+            // The size the system suggests can be taller or wider than the
+            // screen (96 to 192 dpi on a 1000-pixel screen): kept inside the
+            // work area of the monitor nearest its centre, as at start-up.
+            i64 x = event->x, y = event->y, w = event->width, h = event->height;
+            Monitor *m = input_effects.monitor_at ? input_effects.monitor_at((i32)(x + w / 2), (i32)(y + h / 2))
+                                                  : nullptr;
+            if (m) fit_rect(&x, &y, &w, &h, m->work_x, m->work_y, m->work_width, m->work_height);
+            input_effects.move_window(window, x, y, w, h, false);
+        }
         compute_scaled_metrics(window->dpi);
         break;
     default:

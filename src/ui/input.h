@@ -38,6 +38,7 @@ struct InputEffects {
     void (*save_state)(Window *window);
     void (*draw)(Window *window);
     void (*accept_suggestion)(Str text);  // Enter in the path field
+    Monitor *(*monitor_at)(i32 x, i32 y);  // whose work area a moved window keeps to
 };
 extern InputEffects input_effects;
 

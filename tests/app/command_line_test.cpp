@@ -21,6 +21,16 @@ Fields read_line(const std::string &line) {
     return Fields{from_str(strbuf_str(&path_field)), from_str(strbuf_str(&query_field))};
 }
 
+// A relative folder as the reader makes it: joined to the current folder.
+std::string abs_path(const std::string &p) {
+#ifdef _WIN32
+    bool absolute = p[0] == '/' || (p.size() >= 2 && p[1] == ':');
+#else
+    bool absolute = p[0] == '/';
+#endif
+    return absolute ? p : from_str(os_current_folder()) + p;
+}
+
 }  // namespace
 
 TEST(CommandLine, ReaderTable) {
@@ -29,12 +39,22 @@ TEST(CommandLine, ReaderTable) {
         const char *line;
         Fields want;
     } cases[] = {
-        {"prog.exe \"D:\\src\" -needle", {"D:/src", "needle"}},
-        {"\"C:\\Program Files\\t\\t.exe\" \"D:\\src\" -needle", {"D:/src", "needle"}},
-        {"prog.exe \"D:\\src\\   \" -x", {"D:/src/", "x"}},  // trailing spaces go, the slash stays
+        {"prog.exe \"D:\\src\" -needle", {abs_path("D:/src"), "needle"}},
+        {"\"C:\\Program Files\\t\\t.exe\" \"D:\\src\" -needle", {abs_path("D:/src"), "needle"}},
+        {"prog.exe \"D:\\src\\   \" -x", {abs_path("D:/src/"), "x"}},  // trailing spaces go, the slash stays
         {"prog.exe -two words", {P, "two words"}},
         {"\"prog.exe\"-x", {P, "x"}},
-        {"prog.exe D:\\src -x", {P, Q}},  // an unquoted path ends the reader
+        // Without quotes the folder runs to the next blank (Windows quotes
+        // only paths with spaces: drops, shortcuts, "Send to").
+        {"prog.exe D:\\src -x", {abs_path("D:/src"), "x"}},
+        {"prog.exe C:\\src\\project -needle", {abs_path("C:/src/project"), "needle"}},
+        {"prog.exe /srv/www", {"/srv/www", Q}},
+        {"prog.exe /srv/www\t-q", {"/srv/www", "q"}},
+        {"prog.exe /a/ x -q", {"/a/", Q}},
+        // A relative folder is taken against the current one, by text alone.
+        {"prog.exe . -x", {abs_path(".").substr(0, abs_path(".").size() - 2), "x"}},
+        {"prog.exe \"sub/./deeper/..\" -x", {abs_path("sub"), "x"}},
+        {"prog.exe ./sub/", {abs_path("sub/"), Q}},
         {"prog.exe \"D:\\src -x", {P, Q}},  // no closing quote: neither
         {"prog.exe \"\" -x", {P, "x"}},
         {"prog.exe \"   \" -x", {P, "x"}},
@@ -47,7 +67,7 @@ TEST(CommandLine, ReaderTable) {
         {"prog.exe \"/src\" x -q", {"/src", Q}},
         {"prog.exe \"/src\"", {"/src", Q}},
         {"prog.exe \"/my dir/\"  ", {"/my dir/", Q}},
-        {"prog.exe \"a\tb\rc\nd\"", {"a b c d", Q}},
+        {"prog.exe \"a\tb\rc\nd\"", {abs_path("a b c d"), Q}},
         {"prog.exe \"  /lead\"", {"/lead", Q}},
         {"   \t  prog.exe   -x", {P, "x"}},
         {"prog.exe", {P, Q}},

@@ -68,7 +68,9 @@ TEST_F(SavedListsTest, PathsFileTable) {
         {"blank first line is skipped, next is an entry", "\r\n/a\n/b", "", {"/a/", "/b/"}},
         {"spaces-only first line", "   \t \n/a", "", {"/a/"}},
         {"quotes and tabs become spaces", "/q\n\"/my\tdir/\"\n", "/q/", {"/my dir/"}},
-        {"root and slash-only lines", "/\n//\n/r", "", {"/r/"}},
+        // The root survives: a field holding "/" is saved as "/" and comes
+        // back; a starred "/" stays an entry.
+        {"root and slash-only lines", "/\n//\n/r\n \"/\" \r", "/", {"/", "/r/", "/"}},
         {"duplicates are kept", "/f\n/d\n/d\n", "/f/", {"/d/", "/d/"}},
         {"leading spaces go", "  /lead  \n   /e/  ", "/lead/", {"/e/"}},
         {"no line break at all", "/only", "/only/", {}},
@@ -270,6 +272,7 @@ TEST_F(SavedListsTest, HostileFilesGiveCleanEntries) {
         read_text(&saved_paths, t);
         read_text(&saved_queries, t);
         for (const std::string &e : entries(saved_paths)) {
+            if (e == "/") continue;  // the root
             ASSERT_GE(e.size(), 2u);
             EXPECT_EQ(e.back(), '/');
             EXPECT_NE(e[e.size() - 2], '/');
@@ -282,4 +285,39 @@ TEST_F(SavedListsTest, HostileFilesGiveCleanEntries) {
             EXPECT_FALSE(is_whitespace((u8)e.front()) || is_whitespace((u8)e.back()));
         }
     }
+}
+
+TEST_F(SavedListsTest, RootAndByteOrderMarkSurviveARestart) {
+    TempDir d;
+    std::string dir = d.path();
+    Str folder = to_str(dir);
+    // The field holding the root, and a starred root among the entries.
+    strbuf_set(&path_field, STR_LIT("/"));
+    add(&saved_paths, "/");
+    add(&saved_paths, "/srv/");
+    save_saved_list_in(folder, &saved_paths);
+    EXPECT_EQ(read_file_text(d.path() + "saved_paths.txt"), "/\r\n/\r\n/srv/");
+    SetUp();
+    load_saved_list_in(folder, &saved_paths);
+    EXPECT_EQ(field_text(path_field), "/");
+    EXPECT_EQ(entries(saved_paths), (std::vector<std::string>{"/", "/srv/"}));
+    refresh_saved_marks(&path_field);
+    EXPECT_TRUE(path_is_saved);
+
+    // Files a Windows editor saved with a UTF-8 byte-order mark: the first
+    // line is still the field's, and no entry gets the mark's bytes.
+    SetUp();
+    d.write("saved_paths.txt", "\xEF\xBB\xBF/home/u\r\n/a\r\n");
+    d.write("saved_queries.txt", "\xEF\xBB\xBFneedle\r\nTODO");
+    load_saved_list_in(folder, &saved_paths);
+    load_saved_list_in(folder, &saved_queries);
+    EXPECT_EQ(field_text(path_field), "/home/u/");
+    EXPECT_EQ(field_text(query_field), "needle");
+    EXPECT_EQ(entries(saved_paths), (std::vector<std::string>{"/a/"}));
+    EXPECT_EQ(entries(saved_queries), (std::vector<std::string>{"TODO"}));
+    // A mark alone on the first line leaves it blank: the next is an entry.
+    SetUp();
+    read_text(&saved_queries, "\xEF\xBB\xBF\r\nx");
+    EXPECT_EQ(field_text(query_field), "");
+    EXPECT_EQ(entries(saved_queries), (std::vector<std::string>{"x"}));
 }

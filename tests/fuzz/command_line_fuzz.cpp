@@ -1,5 +1,6 @@
 // The command-line reader over any line: the fields are either left alone
-// or set from the line (the query is the rest of the line after a dash).
+// or set from the line (the query is the rest of the line after a dash, the
+// folder a part of it, made absolute against the current folder).
 #include <string.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "core/arena.h"
 #include "core/text.h"
 #include "fuzz_support.h"
+#include "platform/os.h"
 #include "search/shared.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -29,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                    "query is not the rest of the line after a dash");
     }
     fuzz_check(!path.empty(), "path field emptied");
-    fuzz_check(path.size() <= input.size() + 1 || path == "path-sentinel", "path longer than the line");
+    // A relative folder is joined to the current one and its "." and ".."
+    // parts resolved, so it never grows past both together.
+    fuzz_check(path.size() <= input.size() + 1 + os_current_folder().len || path == "path-sentinel",
+               "path longer than the line and the current folder");
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "config/settings.h"
 #include "fuzz_support.h"
+#include "platform/os.h"
 
 static bool inside(Str view, const char *base, size_t size) {
     return view.len == 0 || (view.data >= base && view.data + view.len <= base + size);
@@ -35,5 +36,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     (void)parse_max_file_size(all);
     (void)parse_settings_fraction(all, 14);
     (void)parse_settings_fraction(all, INT32_MAX);
+
+    // The same bytes as a file read from disk: a byte-order mark skipped or
+    // UTF-16 converted, the text always inside the (possibly new) block.
+    FileContents file{size, (u8 *)os_alloc(size + FILE_PADDING)};
+    if (file.data) {
+        if (size) memcpy(file.data, data, size);
+        memset(file.data + size, 0, FILE_PADDING);
+        Str converted;
+        if (settings_bytes_to_utf8(&file, &converted)) {
+            fuzz_check(inside(converted, (const char *)file.data, file.size), "converted text outside its block");
+            fuzz_check(file.data[file.size] == 0, "converted text lost its padding");
+            read_settings_text(converted, exe_folder);
+        }
+        restore_default_settings();
+        os_free_file_contents(&file);
+    }
     return 0;
 }

@@ -85,6 +85,24 @@ TEST_F(FieldChangesTest, EveryChangeRewritesTheFieldsSavedListUnlessPortable) {
     EXPECT_EQ(read_file_text(paths), "/srv");
     EXPECT_EQ(text_of(path_field), "/srv/x");
 
+    // Under the main loop the write waits for the flush after the key's
+    // frame. (In this test: the file is shared by every test process.)
+    portable = false;
+    focused_field = &query_field;
+    fs::remove(queries, ec);
+    saved_list_writes_deferred = true;
+    set_field(&query_field, "ne");
+    set_single_cursor(2, 2);
+    type_text("ed");
+    EXPECT_FALSE(fs::exists(queries)) << "the key's frame comes first";
+    EXPECT_TRUE(search_requested.load()) << "the search is asked for before the write";
+    flush_saved_lists();
+    EXPECT_EQ(read_file_text(queries), "need") << "two keys, one write of the last text";
+    fs::remove(queries, ec);
+    flush_saved_lists();
+    EXPECT_FALSE(fs::exists(queries)) << "nothing pending, nothing written";
+    saved_list_writes_deferred = false;
+
     fs::remove(queries, ec);
     fs::remove(paths, ec);
     if (old_queries) { std::ofstream(queries, std::ios::binary) << *old_queries; }

@@ -1,9 +1,12 @@
 // The search thread copies both field texts while holding results_lock; the
-// interface edits them only while holding it. A reader thread doing what the
-// search thread does must never see a half-made text.
+// interface edits them only while holding it, star clicks included (their
+// refresh of the marks cleans the path text in place). A reader thread doing
+// what the search thread does must never see a half-made text.
 #include <atomic>
 #include <thread>
 
+#include "config/saved_lists.h"
+#include "ui/field_rows.h"
 #include "ui_test_support.h"
 
 using namespace ui_test;
@@ -52,11 +55,16 @@ TEST_F(FieldLockConcurrentTest, EditsNeverShowAHalfMadeTextToTheSearchThread) {
         chord({VK_CONTROL}, 'A');
         chord({VK_CONTROL}, 'X');
         tap(VK_TAB);  // the path gets its slash while the reader runs
+        // A click on the path row's star, and on an entry's star in its
+        // popup, while the reader copies the fields.
+        toggle_saved(&path_field, &saved_paths, path_is_saved);
+        if (saved_paths.count) flip_saved_item(&path_field, &saved_paths, 0);
     }
     stop = true;
     reader.join();
     EXPECT_EQ(bad.load(), 0);
     EXPECT_GT(reads.load(), 0);
+    clear_saved_list(&saved_paths);
 }
 
 }  // namespace

@@ -341,6 +341,58 @@ TEST_F(InputTest, MovesResizesAndDpiChangesSaveTheStateUnlessPortable) {
     text_y_offset_px = saved_px[2];
 }
 
+TEST_F(InputTest, ADpiChangeKeepsTheSuggestedRectangleInsideTheWorkArea) {
+    Window window{};
+    Monitor screen{};
+    screen.work_x = 0;
+    screen.work_y = 0;
+    screen.work_width = 1920;
+    screen.work_height = 1000;
+    Monitor right{};  // a second screen right of the first, with a bar on top
+    right.work_x = 1920;
+    right.work_y = 40;
+    right.work_width = 1280;
+    right.work_height = 984;
+    struct Case {
+        const char *what;
+        Monitor *monitor;
+        i64 x, y, width, height;          // suggested
+        i64 fx, fy, fwidth, fheight;      // moved to
+    } cases[] = {
+        // 96 to 192 dpi doubles a 427 x 600 window past the screen's height.
+        {"taller than the screen", &screen, 100, 50, 854, 1200, 100, 0, 854, 1000},
+        {"inside: as suggested", &screen, 100, 50, 854, 900, 100, 50, 854, 900},
+        {"past the right edge", &screen, 1500, 50, 854, 900, 1066, 50, 854, 900},
+        {"left of and above the area", &screen, -30, -20, 800, 600, 0, 0, 800, 600},
+        {"wider and taller than the area", &screen, -500, -500, 4000, 3000, 0, 0, 1920, 1000},
+        {"on the second screen, under its bar", &right, 2000, 0, 900, 1100, 2000, 40, 900, 984},
+        {"no monitor known: as suggested", nullptr, 100, 50, 854, 1200, 100, 50, 854, 1200},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        recorded = Recorded{};
+        test_monitor = c.monitor;
+        window.dpi = 192;
+        InputEvent dpi{};
+        dpi.type = EVENT_DPI_CHANGED;
+        dpi.window = &window;
+        dpi.old_dpi = 96;
+        dpi.new_dpi = 192;
+        dpi.x = c.x;
+        dpi.y = c.y;
+        dpi.width = c.width;
+        dpi.height = c.height;
+        send(dpi);
+        ASSERT_EQ(recorded.moves.size(), 1u);
+        EXPECT_EQ(recorded.moves[0].x, c.fx);
+        EXPECT_EQ(recorded.moves[0].y, c.fy);
+        EXPECT_EQ(recorded.moves[0].width, c.fwidth);
+        EXPECT_EQ(recorded.moves[0].height, c.fheight);
+        EXPECT_FALSE(recorded.moves[0].client_area);
+    }
+    test_monitor = nullptr;
+}
+
 TEST_F(InputTest, OtherEventsChangeNothing) {
     set_field(&query_field, "keep");
     set_single_cursor(0, 4);

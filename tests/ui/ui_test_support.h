@@ -50,6 +50,9 @@ inline void record_move(Window *w, i64 x, i64 y, i64 width, i64 height, bool cli
 inline void record_save(Window *) { recorded.saves++; }
 inline void record_draw(Window *) { recorded.draws++; }
 inline void record_accept(Str text) { recorded.accepted.push_back(from_str(text)); }
+// The monitor a test puts under every point (none: windows are not fitted).
+inline Monitor *test_monitor = nullptr;
+inline Monitor *fake_monitor_at(i32, i32) { return test_monitor; }
 inline void fake_set_text(Str text) {
     recorded.has_clipboard = true;
     recorded.clipboard = from_str(text);
@@ -134,7 +137,8 @@ struct UiTest : ::testing::Test {
         if (!cursor_list.items) cursor_list_init();
         if (!saved_paths.items) saved_lists_init();
         recorded = Recorded{};
-        input_effects = {record_open, record_move, record_save, record_draw, record_accept};
+        input_effects = {record_open, record_move, record_save, record_draw, record_accept, fake_monitor_at};
+        test_monitor = nullptr;
         clipboard_io = {fake_set_text, fake_get_text};
         memset(key_states, 0, sizeof(KeyState) * KEY_COUNT);
         end_input_frame();

@@ -108,18 +108,20 @@ bool os_run_argv(const Str *args, u32 count) {
     return true;
 }
 
-void os_run_command(Str command_line) {
+bool os_run_command(Str command_line) {
     DynArray args = array_make(sizeof(StrBuf), 8);
     split_command_line(command_line, &args);
+    bool started = false;
     if (args.count > 0) {
         Str *list = (Str *)malloc(sizeof(Str) * (u64)args.count);
         if (list) {
             for (i64 i = 0; i < args.count; i++) list[i] = strbuf_str((StrBuf *)array_at(&args, sizeof(StrBuf), i));
-            os_run_argv(list, (u32)args.count);
+            started = os_run_argv(list, (u32)args.count);
             free(list);
         }
     }
     free_command_args(&args);
+    return started;
 }
 
 void os_shell_open(Str path) {

@@ -3,13 +3,13 @@
 
 #include <shellapi.h>
 
-void os_run_command(Str command_line) {
-    if (command_line.len == 0 || command_line.len > 0x7FFFFFFF) return;
+bool os_run_command(Str command_line) {
+    if (command_line.len == 0 || command_line.len > 0x7FFFFFFF) return false;
     int units = MultiByteToWideChar(CP_UTF8, 0, command_line.data, (int)command_line.len, nullptr, 0);
-    if (units <= 0) return;
+    if (units <= 0) return false;
     // CreateProcessW may write into the command line, so it gets its own copy.
     wchar_t *wide = (wchar_t *)os_alloc(((u64)units + 1) * sizeof(wchar_t));
-    if (!wide) return;
+    if (!wide) return false;
     MultiByteToWideChar(CP_UTF8, 0, command_line.data, (int)command_line.len, wide, units);
     wide[units] = 0;
     STARTUPINFOW startup;
@@ -19,12 +19,14 @@ void os_run_command(Str command_line) {
     memset(&process, 0, sizeof(process));
     // The program comes from the command line's first token, found the way
     // the system finds any command; nothing is inherited or waited for.
-    if (CreateProcessW(nullptr, wide, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS | CREATE_NO_WINDOW, nullptr,
-                       nullptr, &startup, &process)) {
+    bool started = CreateProcessW(nullptr, wide, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS | CREATE_NO_WINDOW,
+                                  nullptr, nullptr, &startup, &process);
+    if (started) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
     os_free(wide);
+    return started;
 }
 
 void os_shell_open(Str path) {
@@ -36,6 +38,9 @@ void os_shell_open(Str path) {
     SHELLEXECUTEINFOW info;
     memset(&info, 0, sizeof(info));
     info.cbSize = sizeof(info);
+    // Failure is not reported: no message box about a missing file or a
+    // type without a program, which would also block the interface.
+    info.fMask = SEE_MASK_FLAG_NO_UI;
     info.lpVerb = L"open";
     info.lpFile = wide;
     info.nShow = SW_SHOWNORMAL;

@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include "core/log.h"
 #include "platform/x11/x11_internal.h"
 
 X11State x11;
@@ -23,6 +24,20 @@ void os_init(void) {
     XSetLocaleModifiers("");
 }
 
+// The display name as the message shows it: control bytes, quotes and
+// backslashes become '?', and a long name is cut, so that what DISPLAY holds
+// cannot forge or garble further output lines.
+static const char *printable_display_name(const char *name) {
+    static char shown[128];
+    u64 i = 0;
+    for (; name[i] && i + 1 < sizeof shown; i++) {
+        u8 c = (u8)name[i];
+        shown[i] = (c < 0x20 || c == 0x7F || c == '"' || c == '\\') ? '?' : (char)c;
+    }
+    shown[i] = 0;
+    return shown;
+}
+
 static Atom atom(const char *name) { return XInternAtom(x11.display, name, False); }
 
 bool x11_connect(void) {
@@ -30,9 +45,18 @@ bool x11_connect(void) {
     if (x11.display_tried) return false;
     x11.display_tried = true;
     const char *name = getenv("DISPLAY");
-    if (!name || !*name) return false;
+    if (!name || !*name) {
+        log_print("[%s:%i] ", __func__, __LINE__);
+        log_print("no X display: DISPLAY is not set\n");
+        return false;
+    }
     Display *d = XOpenDisplay(nullptr);
-    if (!d) return false;
+    if (!d) {
+        log_print("[%s:%i] ", __func__, __LINE__);
+        log_print("cannot open the X display \"%s\" named by DISPLAY (no server there, or it refused us)\n",
+                  printable_display_name(name));
+        return false;
+    }
     x11.display = d;
     XSetErrorHandler(ignore_x_errors);
     x11.screen = DefaultScreen(d);

@@ -6,8 +6,11 @@
 # path completion, the star and the saved-list popup, the case toggle, the
 # clipboard against an X program, Escape opening the exe's folder, the
 # remembered placement, 144 DPI, a "portable" copy leaving nothing behind,
-# an e acute and ideographs drawn from a fallback font without boxes),
-# and every close ending the program with exit code 0. The click commands
+# an e acute and ideographs drawn from a fallback font without boxes), then
+# a copy in a read-only folder (settings.txt with a byte-order mark and the
+# saved lists in %APPDATA%\Trawlix, an unquoted folder argument, a missing
+# editor falling back to Notepad), and every close ending the program with
+# exit code 0. The click commands
 # point at the probe's recorder; Wine's explorer shows the opened folder.
 # Screenshots are kept in <build>/desktop-screenshots/.
 #
@@ -29,6 +32,7 @@ work=$(mktemp -d /tmp/trawlix-wine-e2e.XXXXXX)
 shots="$build/desktop-screenshots"
 dpi_key='HKCU\Control Panel\Desktop'
 cleanup() {
+    [ -n "${installed_folder:-}" ] && undo_read_only "$installed_folder"
     [ -n "$xvfb_pid" ] && wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1
     wineserver -k 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
@@ -108,9 +112,79 @@ stop_app() {
     app_pid=""
 }
 
+# A copy in a folder it cannot write to, as in C:\Program Files: it saves
+# into %APPDATA%\Trawlix and reads settings.txt from there (this one written
+# by a Windows editor, with a UTF-8 byte-order mark before its first key).
+# It is started with an unquoted folder, as a shortcut, "Send to" or a drop
+# on the exe passes one, and its left-click command names an editor that is
+# not there, so the click opens the file with Windows' program for it.
+read_only_mount=""
+make_read_only() { # folder; fails when the system lets us do neither
+    if [ "$(id -u)" != 0 ]; then chmod a-w "$1"; return; fi
+    chattr +i "$1" 2>/dev/null && return 0
+    mount --bind "$1" "$1" 2>/dev/null && mount -o remount,bind,ro "$1" 2>/dev/null && read_only_mount=$1 && return 0
+    return 1
+}
+undo_read_only() {
+    chmod u+w "$1" 2>/dev/null
+    chattr -i "$1" 2>/dev/null
+    [ -n "$read_only_mount" ] && umount "$read_only_mount" 2>/dev/null
+    read_only_mount=""
+}
+run_installed_scenario() {
+    local installed="$work/programs/Trawlix" plain="$work/plain/tree"
+    local appdata
+    appdata=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Roaming 2>/dev/null | grep -v /Public/ | head -n1)
+    [ -n "$appdata" ] || { fail "the Wine prefix has an AppData\\Roaming folder"; return; }
+    local home="$appdata/Trawlix"
+    rm -rf "$home"
+    mkdir -p "$installed" "$plain/sub" "$home" "$work/clicks"
+    cp "$app/$exe_name" "$app/source_code_pro.otf" "$installed/"
+    printf 'first\nfind the needle here\n' >"$plain/sub/one.txt"
+    printf '\xEF\xBB\xBFright_click_cmd %s right {trwx_file_name}\r\nleft_click_cmd "C:\\No Such\\editor.exe" "{trwx_file_folder}{trwx_file_name}"\r\n' \
+        "$(recorder "$work/clicks/installed-right.txt")" >"$home/settings.txt"
+    # As on Windows, text files open with Notepad (a fresh Wine prefix may
+    # not say so).
+    wine reg add 'HKCR\.txt' /ve /d txtfile /f >/dev/null 2>&1
+    if ! make_read_only "$installed"; then
+        echo "SKIP: no way to make a read-only folder here (not root, no chattr, no bind mount)"
+        return
+    fi
+    installed_folder=$installed
+    if touch "$installed/probe" 2>/dev/null; then
+        rm -f "$installed/probe"
+        undo_read_only "$installed"
+        echo "SKIP: the folder stayed writable"
+        return
+    fi
+    start_in "$installed" "$exe_name" "$(win "$plain")" "-needle" || { undo_read_only "$installed"; return; }
+    check "installed: an unquoted folder on the command line is searched" wait_for 15 'test "$(hit_rows)" -eq 1'
+    key ctrl+a
+    type_text "needle"
+    check "installed: the saved queries go to %APPDATA%\\Trawlix" wait_for 5 'test "$(first_line "$home/saved_queries.txt")" = needle'
+    click 3 300 "$(list_row_y 1)"
+    check "installed: settings.txt with a byte-order mark is read from %APPDATA%\\Trawlix" \
+        wait_for 10 'test "$(click_record "$work/clicks/installed-right.txt")" = "right one.txt"'
+    click 1 300 "$(list_row_y 1)"
+    check "installed: a missing editor falls back to Windows' program for the file" \
+        wait_for 15 'xdotool search --name "one\.txt" >/dev/null 2>&1'
+    local w
+    for w in $(xdotool search --name "one\.txt" 2>/dev/null); do
+        xdotool windowfocus --sync "$w" 2>/dev/null && xdotool key alt+F4
+        sleep 0.5
+    done
+    stop_app
+    check "installed: nothing was written beside the program ($(ls "$installed" | tr '\n' ' '))" \
+        test "$(ls "$installed" | sort | tr '\n' ' ')" = "source_code_pro.otf trawlix.exe "
+    undo_read_only "$installed"
+    installed_folder=""
+    rm -rf "$home"
+}
+
 start_private_x || exit 1
 set_dpi 96
 run_interface_scenario
+run_installed_scenario
 check "every close ended the program with exit code 0 ($closes closes)" test "$closes" -gt 0 -a "$bad_exits" -eq 0
 echo "screenshots in $shots"
 if [ $failures -ne 0 ]; then

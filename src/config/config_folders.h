@@ -1,0 +1,35 @@
+// Where the program's own files live. A copy whose folder holds settings.txt
+// or can be written (a build tree, an unpacked zip) keeps everything beside
+// the executable; an installed copy reads settings.txt from the user's
+// configuration folder and keeps its lists and remember.state in the user's
+// state folder, made on the first save. Decided once, on first use, by the
+// interface thread during start-up; read-only afterwards.
+#pragma once
+
+#include "core/base.h"
+
+struct ConfigFolders {
+    Str settings;  // holds settings.txt; ends with "/"
+    Str state;     // holds saved_paths.txt, saved_queries.txt, remember.state
+    bool beside_executable_settings, beside_executable_state;
+};
+
+// The rule, apart from the system: settings stay beside the executable when
+// its folder holds settings.txt or is writable; the saved files when it is
+// writable. A user folder that the system does not name (empty) keeps that
+// kind of file beside the executable too.
+ConfigFolders choose_config_folders(Str exe_folder, bool exe_has_settings, bool exe_writable, Str user_config,
+                                    Str user_state);
+
+// The running program's folders (computed on the first call).
+const ConfigFolders &config_folders(void);
+// Makes the state folder when it is the user's and does not exist yet;
+// true when it exists. Savers call it before each write (cheap once made).
+bool prepare_state_folder(void);
+// The folder to show the user as the home of settings.txt, made when it is
+// the user's and missing, so the file browser has something to open; the
+// executable's folder in portable mode, which makes nothing.
+Str settings_home_folder(void);
+
+// Tests point the program's files at folders of their own.
+void set_config_folders(ConfigFolders folders);

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "config/config_folders.h"
+#include "platform/os.h"
+#include "test_support.h"
+
+TEST(ConfigFolders, WhereSettingsAndSavedFilesLive) {
+    const Str exe = STR_LIT("/opt/app/"), cfg = STR_LIT("/home/u/.config/trawlix/"),
+              state = STR_LIT("/home/u/.local/state/trawlix/"), none = Str{0, nullptr};
+    struct Case {
+        const char *what;
+        bool has_settings, writable;
+        Str user_config, user_state;
+        Str want_settings, want_state;
+    } cases[] = {
+        {"a build tree or unpacked copy", false, true, cfg, state, exe, exe},
+        {"settings beside a writable exe", true, true, cfg, state, exe, exe},
+        {"an installed program", false, false, cfg, state, cfg, state},
+        // Settings the administrator put beside it are read; what the user
+        // saves still goes where it can be written.
+        {"settings beside a read-only exe", true, false, cfg, state, exe, state},
+        {"no user folders known", false, false, none, none, exe, exe},
+    };
+    for (const Case &c : cases) {
+        ConfigFolders f = choose_config_folders(exe, c.has_settings, c.writable, c.user_config, c.user_state);
+        EXPECT_EQ(from_str(f.settings), from_str(c.want_settings)) << c.what;
+        EXPECT_EQ(from_str(f.state), from_str(c.want_state)) << c.what;
+        EXPECT_EQ(f.beside_executable_state, str_equal(f.state, exe)) << c.what;
+    }
+}
+
+TEST(ConfigFolders, StateFolderIsMadeOnTheFirstSave) {
+    TempDir d;
+    std::string dir = d.path(), state = dir + "deep/er/trawlix/";
+    ConfigFolders f{};
+    f.settings = to_str(dir);
+    f.state = to_str(state);
+    set_config_folders(f);
+    struct stat st;
+    EXPECT_NE(stat(state.c_str(), &st), 0);
+    EXPECT_TRUE(prepare_state_folder());
+    EXPECT_EQ(stat(state.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_TRUE(os_folder_is_writable(to_str(state)));
+    // The probe leaves nothing behind.
+    EXPECT_TRUE(std::filesystem::is_empty(state));
+    set_config_folders(choose_config_folders(os_exe_folder(), false, true, Str{}, Str{}));
+}
+
+TEST(ConfigFolders, WritabilityAndFolderMaking) {
+    TempDir d;
+    EXPECT_TRUE(os_folder_is_writable(to_str(d.path())));
+    EXPECT_FALSE(os_folder_is_writable(to_str(d.path() + "missing/")));
+    EXPECT_FALSE(os_folder_is_writable(Str{0, nullptr}));
+    // A file in the way of a folder to make.
+    d.write("file", "x");
+    EXPECT_FALSE(os_make_folders(to_str(d.path() + "file/sub/")));
+    EXPECT_TRUE(os_make_folders(to_str(d.path() + "a/b/c/")));
+    EXPECT_TRUE(os_make_folders(to_str(d.path() + "a/b/c/")));  // already there
+    EXPECT_TRUE(os_folder_is_writable(to_str(d.path() + "a/b/c")));
+    Str cwd = os_current_folder();
+    ASSERT_GT(cwd.len, 0u);
+    EXPECT_EQ(cwd.data[cwd.len - 1], '/');
+}
