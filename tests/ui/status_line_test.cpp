@@ -246,6 +246,23 @@ TEST_F(StatusLineTest, BorderAndStatusFromTheRequestToTheEnd) {
     EXPECT_FALSE(redraw_requested.load());
 }
 
+TEST_F(StatusLineTest, ANoteShowsInTheNextFrameUntilTheNextSearch) {
+    MemoryWindow w(600, 200, 96);
+    set_field(&path_field, "/some/where");
+    set_field(&query_field, "needle");
+    const u32 warn = ui_colour(COL_STATUS_WARNING);
+    status_note_set(STR_LIT("opened with the default program"));
+    EXPECT_TRUE(redraw_requested.load());
+    draw_frame(&w.window);
+    EXPECT_GT(w.ink(warn, 0xFF333333, 200, QUERY_ROW, 560, QUERY_ROW + ROW_H), 0);
+    // A newer request's status replaces it.
+    search_status_reset(search_requests_taken.load() + 1);
+    search_requests_taken = search_requests_taken.load() + 1;
+    search_requests_done = search_requests_taken.load();
+    draw_frame(&w.window);
+    EXPECT_EQ(w.ink(warn, 0xFF333333, 200, QUERY_ROW, 560, QUERY_ROW + ROW_H), 0);
+}
+
 TEST_F(StatusLineTest, AnEmptyPathFieldShowsAHint) {
     for (const char *path : {"", "/home/"}) {
         MemoryWindow w(600, 200, 96);
