@@ -158,11 +158,12 @@ struct UiTest : ::testing::Test {
         focused_field = &query_field;
         set_single_cursor(0, 0);
         search_requested = false;
-        search_running = false;
-        redraw_requested = false;
-        // No counts of an earlier test's search, and no note.
+        // No counts of an earlier test's search, and no note (whose clearing
+        // asks for a frame: before the flag is cleared).
         search_status_reset(search_requests_taken.load());
         status_note_set(Str{0, nullptr});
+        search_running = false;
+        redraw_requested = false;
         case_sensitive = true;
         result_scroll = 0;
         font_size = 14;
