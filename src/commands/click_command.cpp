@@ -84,7 +84,8 @@ static void open_with_desktop(const SearchFile *file, Str program) {
     os_free(note.data);
 }
 
-void run_click_command(const SearchFile *file, const SearchHit *hit) {
+void run_click_command(Str command_template, const SearchFile *file, const SearchHit *hit) {
+    strbuf_set(&command_buffer, command_template);
     if (command_buffer.len == 0 || !file || !hit) return;
     // The program named first: the one that could not be started, if any.
     DynArray args = array_make(sizeof(StrBuf), 8);

@@ -1,12 +1,13 @@
 // Click commands: the template of the clicked button expanded for one hit
-// and started as a detached process. Interface thread only, while the frame
-// that drew the hit holds results_lock.
+// and started as a detached process. Interface thread only, after the frame
+// that drew the hit, on copies of its records.
 #pragma once
 
 #include "core/buffers.h"
 #include "search/shared.h"
 
-// Holds the template of a click; the result list also uses it as scratch.
+// The runner's own buffer: the last command it expanded (also what tests
+// read back). Nothing else writes it.
 extern StrBuf command_buffer;
 
 // Replaces each placeholder in buf by its value for the hit, walking once
@@ -21,12 +22,12 @@ void expand_click_command(StrBuf *buf, const SearchFile *file, const SearchHit *
 // with free_command_args.
 void click_command_args(Str command_template, const SearchFile *file, const SearchHit *hit, DynArray *args);
 
-// Expands command_buffer for the hit and starts it. On Windows the expanded
+// Expands the template for the hit and starts it. On Windows the expanded
 // text is the command line; elsewhere the template is split into arguments
 // first and the program is started without a shell. When the program cannot
 // be started, the file goes to the desktop's default program instead and a
 // status note says so.
-void run_click_command(const SearchFile *file, const SearchHit *hit);
+void run_click_command(Str command_template, const SearchFile *file, const SearchHit *hit);
 
 // What run_click_command starts things with (the os_ services; tests put
 // recorders here).

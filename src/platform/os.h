@@ -79,11 +79,18 @@ struct DriveCallback {
 void os_list_drives(DriveCallback callback);
 
 bool os_path_exists(Str path);
+// True when the path names a folder (a link to one counts).
+bool os_folder_exists(Str path);
 
 // ---- The running program ------------------------------------------------
 Str os_exe_folder(void);   // ends with exactly one slash
 Str os_exe_name(void);     // file name without folder
 Str os_command_line(void); // the whole command line, program included
+// The user's home folder and the folder the program was started in, each
+// with slashes and exactly one trailing slash, read once; empty when the
+// system does not say.
+Str os_home_folder(void);
+Str os_start_folder(void);
 
 // ---- Threads, the lock, time --------------------------------------------
 struct OsThread;
@@ -187,6 +194,21 @@ enum {
 };
 enum { ACTION_RELEASED = 1, ACTION_PRESSED = 2, ACTION_REPEATED = 3 };
 enum { KEY_MOUSE_LEFT = 260, KEY_MOUSE_MIDDLE = 261, KEY_MOUSE_RIGHT = 262 };
+// Key codes of EVENT_KEY: the Windows virtual-key numbers, which both
+// backends report. Letters and digits are their upper-case ASCII codes.
+enum {
+    KEY_BACKSPACE = 8, KEY_TAB = 9, KEY_ENTER = 13, KEY_SHIFT = 16, KEY_CONTROL = 17, KEY_ALT = 18,
+    KEY_PAUSE = 19, KEY_CAPS_LOCK = 20, KEY_ESCAPE = 27, KEY_SPACE = 32, KEY_PAGE_UP = 33, KEY_PAGE_DOWN = 34,
+    KEY_END = 35, KEY_HOME = 36, KEY_ARROW_LEFT = 37, KEY_ARROW_UP = 38, KEY_ARROW_RIGHT = 39,
+    KEY_ARROW_DOWN = 40, KEY_PRINT = 44, KEY_INSERT = 45, KEY_DELETE = 46,
+    KEY_A = 'A', KEY_C = 'C', KEY_V = 'V', KEY_X = 'X', KEY_Y = 'Y', KEY_Z = 'Z',
+    KEY_SUPER_LEFT = 91, KEY_SUPER_RIGHT = 92, KEY_MENU = 93, KEY_NUMPAD_0 = 0x60,
+    KEY_NUMPAD_MULTIPLY = 106, KEY_NUMPAD_ADD = 107, KEY_NUMPAD_SEPARATOR = 108, KEY_NUMPAD_SUBTRACT = 109,
+    KEY_NUMPAD_DECIMAL = 110, KEY_NUMPAD_DIVIDE = 111, KEY_F1 = 0x70, KEY_NUM_LOCK = 144, KEY_SCROLL_LOCK = 145,
+    KEY_OEM_SEMICOLON = 186, KEY_OEM_PLUS = 187, KEY_OEM_COMMA = 188, KEY_OEM_MINUS = 189, KEY_OEM_PERIOD = 190,
+    KEY_OEM_SLASH = 191, KEY_OEM_GRAVE = 192, KEY_OEM_BRACKET_OPEN = 219, KEY_OEM_BACKSLASH = 220,
+    KEY_OEM_BRACKET_CLOSE = 221, KEY_OEM_QUOTE = 222, KEY_CLEAR = 12,
+};
 enum { POINTER_ENTERED = 1, POINTER_LEFT = 2 };
 
 // Zeroed before it is filled; fields an event kind does not use stay 0.

@@ -1,5 +1,7 @@
 #include "search/suggestions.h"
 
+#include <stdlib.h>
+
 #include "core/arena.h"
 #include "core/text.h"
 #include "platform/os.h"
@@ -37,6 +39,32 @@ bool suggest_folder_job(void *context, Str folder, Str name, u64 size, bool is_f
     return true;
 }
 
+static int compare_names(const void *a, const void *b) {
+    const Str *x = (const Str *)a, *y = (const Str *)b;
+    u64 n = x->len < y->len ? x->len : y->len;
+    for (u64 i = 0; i < n; i++) {
+        u8 p = ascii_fold((u8)x->data[i]), q = ascii_fold((u8)y->data[i]);
+        if (p != q) return p < q ? -1 : 1;
+    }
+    if (x->len != y->len) return x->len < y->len ? -1 : 1;
+    int raw = memcmp(x->data, y->data, n);
+    return raw < 0 ? -1 : raw > 0 ? 1 : 0;
+}
+
+void sort_suggestions_locked(DynArray *store) {
+    if (store->count > 1) qsort(store->items, (size_t)store->count, sizeof(Str), compare_names);
+}
+
+// Listed in the system's order; shown by name.
+static void sort_both_stores(void) {
+    if (search_requested.load()) return;  // a newer request empties them anyway
+    os_lock_enter(&results_lock);
+    sort_suggestions_locked(&matching_suggestion_store);
+    sort_suggestions_locked(&other_suggestion_store);
+    os_lock_leave(&results_lock);
+    notify_interface();
+}
+
 static bool note_slash_root(void *context, Str drive) {
     if (str_equal(drive, STR_LIT("/"))) {
         *(bool *)context = true;
@@ -63,6 +91,7 @@ void list_suggestions(Str path) {
     if (last_slash == path.len) {
         Str prefix = path;
         os_list_drives(DriveCallback{suggest_drive_job, &prefix});
+        sort_both_stores();
         return;
     }
     Str prefix{path.len - last_slash - 1, path.data + last_slash + 1};
@@ -75,4 +104,5 @@ void list_suggestions(Str path) {
     }
     if (!os_path_exists(folder)) return;
     os_list_folder(folder, FolderEntryCallback{suggest_folder_job, &prefix});
+    sort_both_stores();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/base.h"
+#include "core/buffers.h"
 
 // True when prefix is empty or candidate begins with it, ASCII case ignored.
 bool suggestion_prefix_matches(Str candidate, Str prefix);
@@ -18,3 +19,7 @@ bool suggest_folder_job(void *context, Str folder, Str name, u64 size, bool is_f
 // otherwise. Where the system's one root is "/", a path whose only slash
 // leads ("/", "/us") lists that root.
 void list_suggestions(Str path);
+
+// Orders a suggestion store by name, ASCII case ignored (equal names then by
+// their bytes), so that the list reads like a folder listing.
+void sort_suggestions_locked(DynArray *store);

@@ -1,5 +1,6 @@
 #include "ui/clipboard_ops.h"
 
+#include "core/arena.h"
 #include "core/text.h"
 #include "ui/text_field.h"
 
@@ -23,9 +24,56 @@ StrBuf selections_text(TextField *field) {
     return out;
 }
 
+static bool is_line_break(char c) { return c == '\n' || c == '\r'; }
+
+Str single_line_paste(Arena *arena, Str text, bool first_line_only) {
+    char *out = (char *)arena_push(arena, text.len + 1);
+    if (!out) return Str{0, nullptr};
+    u64 n = 0;
+    if (first_line_only) {
+        // A path: its first line that holds more than spaces, without the
+        // spaces around it.
+        u64 at = 0;
+        while (at < text.len) {
+            u64 end = at;
+            while (end < text.len && !is_line_break(text.data[end])) end++;
+            u64 start = at;
+            while (start < end && (text.data[start] == ' ' || text.data[start] == '\t')) start++;
+            u64 stop = end;
+            while (stop > start && (text.data[stop - 1] == ' ' || text.data[stop - 1] == '\t')) stop--;
+            if (stop > start) {
+                memcpy(out, text.data + start, stop - start);
+                n = stop - start;
+                break;
+            }
+            at = end + 1;
+        }
+    } else {
+        // A query: its lines joined by one space; CR LF is one break, and
+        // breaks at the ends add nothing.
+        u64 i = 0;
+        bool pending_space = false;
+        while (i < text.len) {
+            if (is_line_break(text.data[i])) {
+                if (text.data[i] == '\r' && i + 1 < text.len && text.data[i + 1] == '\n') i++;
+                i++;
+                pending_space = n > 0;
+                continue;
+            }
+            if (pending_space) out[n++] = ' ';
+            pending_space = false;
+            out[n++] = text.data[i++];
+        }
+    }
+    out[n] = 0;
+    return Str{n, out};
+}
+
 bool paste_text(TextField *field, Str text) {
     if (text.len == 0) return false;
-    if (cursor_list.count > 0) replace_selections(field, text);
+    Str line = single_line_paste(&frame_arena, text, field == &path_field);
+    if (line.len == 0) return false;
+    if (cursor_list.count > 0) replace_selections(field, line);
     return true;
 }
 

@@ -4,6 +4,7 @@
 // Interface thread only.
 #pragma once
 
+#include "core/arena.h"
 #include "search/shared.h"
 
 // The system clipboard as the operations reach it; os_clipboard_set_text and
@@ -17,8 +18,13 @@ extern ClipboardIo clipboard_io;
 // The selections of cursor_list in list order, joined without separators, in
 // a new StrBuf (room for 1024 bytes at first); the caller frees its data.
 StrBuf selections_text(TextField *field);
-// Every cursor's selection replaced by the whole text; true when the text was
-// not empty (what Ctrl+V reports as a change).
+// A field holds one line: pasted text with line breaks keeps its first line
+// for a path (the first that is not blank, spaces and tabs around it
+// trimmed), or has its lines joined by
+// one space for a query. The result lives in arena.
+Str single_line_paste(Arena *arena, Str text, bool first_line_only);
+// Every cursor's selection replaced by the pasted line; true when that line
+// was not empty (what Ctrl+V reports as a change).
 bool paste_text(TextField *field, Str text);
 
 void clipboard_copy(TextField *field);

@@ -9,11 +9,14 @@
 #include "render/glyph_cache.h"
 #include "render/text_draw.h"
 #include "ui/input.h"
+#include "ui/interact.h"
+#include "ui/result_selection.h"
 #include "ui/star_button.h"
 #include "ui/style.h"
 #include "ui/text_field.h"
 
 bool saved_list_open = false;
+i64 popup_scroll = 0;
 
 enum { UNSAVED_KEEP_LIMIT = 21 };
 
@@ -121,6 +124,7 @@ void toggle_saved(TextField *field, DynArray *list, bool is_saved) {
 }
 
 void pick_saved_item(TextField *field, DynArray *list, i64 index) {
+    field_history_record(field);
     os_lock_enter(&results_lock);
     SavedItem *item = item_at(list, index);
     strbuf_set(field, strbuf_str(&item->text));
@@ -145,6 +149,7 @@ void flip_saved_item(TextField *field, DynArray *list, i64 index) {
 
 void field_row_left_click(TextField *field) {
     redraw_requested = true;
+    result_selection_clear();
     if (focused_field.load() == field && !saved_list_open) {
         select_whole(field);
         return;
@@ -164,6 +169,8 @@ void field_row_left_click(TextField *field) {
 
 void field_row_right_click(TextField *field) {
     redraw_requested = true;
+    result_selection_clear();
+    popup_scroll = 0;
     os_lock_enter(&results_lock);
     matching_suggestion_store.count = 0;
     other_suggestion_store.count = 0;
@@ -190,10 +197,6 @@ void toggle_case_mode(Window *window) {
 }
 
 // ---- Drawing ------------------------------------------------------------------
-
-static bool pointer_in(const FrameLayout *l, Rect r) {
-    return r.x <= l->mouse.x && l->mouse.x < r.x + r.w && r.y <= l->mouse.y && l->mouse.y < r.y + r.h;
-}
 
 static i64 text_at(FrameLayout *l, i64 x, i64 top, u32 colour, Str text) {
     return draw_text_line(l->buffer, x, (i32)(top + text_y_offset_px), font_size_px, line_height_px, colour, text).width;
@@ -226,6 +229,7 @@ struct FieldTextLayout {
 static FieldTextLayout draw_field_text(FrameLayout *l, TextField *field, i64 x, i64 y1, u32 colour, bool focused) {
     FieldTextLayout out{0, x, x};
     TextPen tp = text_pen(l->buffer, x, y1 + text_y_offset_px, font_size_px, colour);
+    tp.clip = l->clip;  // the field's own room: the text never runs under the toggle or the star
     i64 line_top = y1;
     i64 k = 0;
     i64 cursors = focused ? cursor_list.count : 0;
@@ -264,8 +268,8 @@ static FieldTextLayout draw_field_text(FrameLayout *l, TextField *field, i64 x, 
 static void draw_case_toggle(FrameLayout *l, Rect r) {
     i64 tw = draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, STR_LIT("A=a")).width;
     Rect b = case_toggle_rect(l, r, tw);
-    bool hovered = pointer_in(l, b);
-    bool clicked = hovered && !l->click_taken && (key_states[KEY_MOUSE_LEFT].flags & KEY_PRESSED);
+    Interaction it = ui_interact(l, b, HIT_LEFT);
+    bool hovered = it.hovered, clicked = it.clicked != 0;
     if (clicked) {
         key_states[KEY_MOUSE_LEFT].flags &= (u8)~KEY_PRESSED;
         key_states[KEY_MOUSE_RIGHT].flags &= (u8)~KEY_PRESSED;
@@ -285,53 +289,168 @@ static void draw_case_toggle(FrameLayout *l, Rect r) {
         fill_rect(l->buffer, l->clip, Rect{b.x + b.w - p, b.y + p, p, b.h - 2 * p}, border);
     }
     text_at(l, b.x + l->px.button_pad_x, b.y + l->px.line_width, text, STR_LIT("A=a"));
-    if (clicked) {
-        l->click_taken = true;
-        toggle_case_mode(l->window);
-    }
+    if (clicked) toggle_case_mode(l->window);
 }
 
 static void draw_popup(FrameLayout *l, TextField *field) {
     DynArray *list = saved_list_for(field);
     l->stop = true;
     l->row.h = l->px.popup_pad_y + line_height_px;
-    for (i64 i = 0; i < list->count; i++) {
+    // As many entries as fit below the row; the wheel moves through the rest.
+    i64 fit = l->row.h > 0 ? (l->window->client_height - l->row.y) / l->row.h : list->count;
+    if (fit < 1) fit = 1;
+    i64 top = list->count - fit > 0 ? list->count - fit : 0;
+    if (popup_scroll > top) popup_scroll = top;
+    if (popup_scroll < 0) popup_scroll = 0;
+    for (i64 i = popup_scroll; i < list->count && i < popup_scroll + fit; i++) {
         i64 y = l->row.y;
-        bool hovered = y <= l->mouse.y && l->mouse.y < y + l->row.h;
         SavedItem *item = item_at(list, i);
-        text_at(l, l->row.x + l->px.field_pad_x, y, ui_colour(hovered ? COL_POPUP_TEXT_HOVERED : COL_POPUP_TEXT),
+        if (star_button(l, popup_star_rect(l, l->row), item->saved == 1)) flip_saved_item(field, list, i);
+        Interaction it = ui_interact(l, Rect{l->row.x, y, l->row.w, l->row.h}, HIT_LEFT | HIT_ROWS);
+        text_at(l, l->row.x + l->px.field_pad_x, y, ui_colour(it.hovered ? COL_POPUP_TEXT_HOVERED : COL_POPUP_TEXT),
                 strbuf_str(&item->text));
-        if (star_button(l, popup_star_rect(l, l->row), item->saved == 1)) {
-            l->click_taken = true;
-            flip_saved_item(field, list, i);
-        }
-        if (hovered && !l->click_taken && (key_states[KEY_MOUSE_LEFT].flags & KEY_PRESSED)) {
-            l->click_taken = true;
+        if (it.clicked) {
             pick_saved_item(field, list, i);
+            return;
         }
         l->row.y += l->row.h;
     }
+    // A click anywhere below the entries closes the popup.
+    Rect below{0, l->row.y, l->window->client_width, l->window->client_height - l->row.y};
+    if (ui_interact(l, below, HIT_LEFT | HIT_RIGHT).clicked) {
+        saved_list_open = false;
+        redraw_requested = true;
+        os_lock_enter(&results_lock);
+        hit_store.count = 0;
+        os_lock_leave(&results_lock);
+        request_search();
+    }
+}
+
+// ---- Caret placement and the field's own scroll -------------------------------
+
+enum : u32 { FIELD_DRAG_ID_BASE = 16 };
+// How far each field's text is scrolled left, in pixels: 0 path, 1 query.
+static i64 field_scroll[2];
+
+static Rect rect_intersect(Rect a, Rect b) {
+    i64 x0 = a.x > b.x ? a.x : b.x, y0 = a.y > b.y ? a.y : b.y;
+    i64 x1 = a.x + a.w < b.x + b.w ? a.x + a.w : b.x + b.w;
+    i64 y1 = a.y + a.h < b.y + b.h ? a.y + a.h : b.y + b.h;
+    return Rect{x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0};
+}
+
+static i64 measure(Str text) { return draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, text).width; }
+
+i64 field_offset_at_x(Str text, i64 x) {
+    if (x <= 0 || text.len == 0) return 0;
+    i64 best = 0, best_distance = x;
+    u64 i = 0;
+    while (i < text.len) {
+        i += utf8_step((u8)text.data[i]);
+        if (i > text.len) i = text.len;
+        i64 w = measure(Str{i, text.data});
+        i64 d = w > x ? w - x : x - w;
+        if (d < best_distance) best = (i64)i, best_distance = d;
+        if (w > x) break;  // further boundaries only move away
+    }
+    return best;
+}
+
+void word_bounds_at(Str text, i64 at, i32 *lo, i32 *hi) {
+    i64 len = (i64)text.len;
+    if (at > len) at = len;
+    if (at < 0) at = 0;
+    i64 a = at, b = at;
+    while (a > 0 && !is_word_separator((u8)text.data[a - 1])) a--;
+    while (b < len && !is_word_separator((u8)text.data[b])) b++;
+    // On a separator itself: that one character.
+    if (a == b && b < len) b = b + utf8_step((u8)text.data[b]) > len ? len : b + utf8_step((u8)text.data[b]);
+    *lo = (i32)a;
+    *hi = (i32)b;
+}
+
+i64 field_scroll_for_caret(i64 scroll, i64 caret_x, i64 text_width, i64 room) {
+    if (room <= 2) return caret_x;
+    // The caret is 2 pixels wide and stays inside the room.
+    if (caret_x - scroll > room - 2) scroll = caret_x - room + 2;
+    if (caret_x - scroll < 0) scroll = caret_x;
+    // No empty room at the right while text is hidden at the left.
+    i64 most = text_width + 2 - room;
+    if (scroll > most) scroll = most;
+    return scroll < 0 ? 0 : scroll;
 }
 
 void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) {
     Rect r = l->row;
     Window *window = l->window;
-    bool hovered = pointer_in(l, r);
+    Interaction row_it = ui_interact(l, r, HIT_NO_TAKE);
+    bool hovered = row_it.hovered;
     bool focused = focused_field.load() == field;
     if (focused) fill_rect(l->buffer, l->clip, r, ui_colour(COL_FIELD_FOCUSED_BG));
 
-    if (star_button(l, row_star_rect(l, r), is_saved)) {
-        l->click_taken = true;
-        toggle_saved(field, saved_list_for(field), is_saved);
+    Rect star = row_star_rect(l, r);
+    if (star_button(l, star, is_saved)) toggle_saved(field, saved_list_for(field), is_saved);
+    i64 text_right = star.x - l->px.button_gap;
+    if (field == &query_field) {
+        draw_case_toggle(l, r);
+        i64 tw = measure(STR_LIT("A=a"));
+        text_right = case_toggle_rect(l, r, tw).x - l->px.button_gap;
     }
-    if (field == &query_field) draw_case_toggle(l, r);
 
     i64 y1 = r.y + l->px.row_pad_y;
     l->row.y = y1;
     i64 wl = text_at(l, r.x + l->px.field_pad_x, y1, ui_colour(COL_LABEL), label);
     u32 colour = ui_colour(hovered ? COL_FIELD_TEXT_HOVERED : (focused ? COL_FIELD_TEXT_FOCUSED : COL_FIELD_TEXT));
     i64 text_x = r.x + l->px.field_pad_x + wl;
-    FieldTextLayout laid = draw_field_text(l, field, text_x, y1, colour, focused);
+    i64 room = text_right - text_x;
+
+    // Mouse on the field's text: a press places the caret (a double click
+    // takes the word), a drag from there selects.
+    int which = field == &path_field ? 0 : 1;
+    u32 drag_id = FIELD_DRAG_ID_BASE + (u32)which;
+    Rect text_rect{text_x, r.y, room > 0 ? room : 0, r.h};
+    bool popup_here = focused && saved_list_open;
+    Interaction text_it = popup_here ? Interaction{} : ui_interact(l, text_rect, HIT_LEFT, drag_id);
+    Str text = strbuf_str(field);
+    if (text_it.clicked || (text_it.dragging && focused)) {
+        if (text_it.clicked && !focused) {
+            // The focus comes first, as a click on the row gives it.
+            field_row_left_click(field);
+            focused = true;
+            colour = ui_colour(COL_FIELD_TEXT_HOVERED);
+            text = strbuf_str(field);
+        }
+        i64 at = field_offset_at_x(text, l->mouse.x - text_x + field_scroll[which]);
+        if (text_it.clicked && text_it.double_click) {
+            i32 lo, hi;
+            word_bounds_at(text, at, &lo, &hi);
+            set_single_cursor(lo, hi);
+        } else if (text_it.clicked) {
+            set_single_cursor((i32)at, (i32)at);
+        } else if (cursor_list.count > 0) {
+            Cursor *c = cursor_at(0);
+            if (c->caret != (i32)at) redraw_requested = true;
+            c->caret = (i32)at;
+        }
+        result_selection_clear();
+        redraw_requested = true;
+    }
+
+    // Scrolled so that the caret stays in view; the text is cut at the room's
+    // edges and never runs under the toggle or the star.
+    i64 scroll = 0;
+    if (focused && cursor_list.count > 0) {
+        i64 caret = cursor_at(0)->caret;
+        if (caret < 0) caret = 0;
+        if (caret > (i64)text.len) caret = (i64)text.len;
+        i64 caret_x = measure(Str{(u64)caret, text.data});
+        scroll = field_scroll_for_caret(field_scroll[which], caret_x, measure(text), room);
+    }
+    field_scroll[which] = scroll;
+    Rect saved_clip = l->clip;
+    l->clip = rect_intersect(saved_clip, text_rect);
+    FieldTextLayout laid = draw_field_text(l, field, text_x - scroll, y1, colour, focused);
 
     if (field == &path_field) {
         // The suggestions belong to the search thread: read under the lock.
@@ -340,26 +459,26 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
             Str first = *(Str *)array_at(&matching_suggestion_store, sizeof(Str), 0);
             Str rest = completion_remainder(strbuf_str(field), first);
             i64 current = laid.pen_x - laid.start_x;
-            i64 at = text_x + (laid.widest > current ? laid.widest : current);
-            if (rest.len) text_at(l, at, y1, ui_colour(COL_COMPLETION), rest);
+            i64 at = text_x - scroll + (laid.widest > current ? laid.widest : current);
+            if (rest.len) {
+                // Cut at the field's room like the text before it.
+                TextPen pen = text_pen(l->buffer, at, y1 + text_y_offset_px, font_size_px, ui_colour(COL_COMPLETION));
+                pen.clip = l->clip;
+                for (u64 i = 0; i < rest.len;) i = text_pen_step(&pen, rest, i);
+            }
         }
         os_lock_leave(&results_lock);
     }
+    l->clip = saved_clip;
 
     i64 y2 = y1 + l->px.row_pad_y + line_height_px;
     i64 sep_w = window->client_width < l->buffer->width ? window->client_width : l->buffer->width;
     fill_rect(l->buffer, l->clip, Rect{0, y2, sep_w, l->px.line_width}, ui_colour(COL_SEPARATOR));
     l->row.y = y2 + l->px.line_width;
 
-    if (focused && saved_list_open) draw_popup(l, field);
+    if (popup_here) draw_popup(l, field);
 
-    if (!l->click_taken && hovered) {
-        if (key_states[KEY_MOUSE_LEFT].flags & KEY_PRESSED) {
-            l->click_taken = true;
-            field_row_left_click(field);
-        } else if (key_states[KEY_MOUSE_RIGHT].flags & KEY_PRESSED) {
-            l->click_taken = true;
-            field_row_right_click(field);
-        }
-    }
+    Interaction it = ui_interact(l, r, HIT_LEFT | HIT_RIGHT);
+    if (it.clicked == KEY_MOUSE_LEFT) field_row_left_click(field);
+    else if (it.clicked == KEY_MOUSE_RIGHT) field_row_right_click(field);
 }

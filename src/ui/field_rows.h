@@ -8,6 +8,8 @@
 #include "ui/frame.h"
 
 extern bool saved_list_open;
+// First entry the popup shows (the wheel moves it; the frame bounds it).
+extern i64 popup_scroll;
 
 // Geometry of a field row R (the layout's row at entry).
 Rect row_star_rect(const FrameLayout *layout, Rect row);
@@ -17,6 +19,16 @@ Rect popup_star_rect(const FrameLayout *layout, Rect entry_row);
 // The greyed rest of the first matching suggestion after the typed path;
 // empty when the typed part is longer than the suggestion.
 Str completion_remainder(Str path, Str suggestion);
+
+// The offset of the character boundary whose measured pen position is
+// nearest to x (pixels from the text's start).
+i64 field_offset_at_x(Str text, i64 x);
+// The word around offset at (bytes up to the separators on either side);
+// on a separator, that one character.
+void word_bounds_at(Str text, i64 at, i32 *lo, i32 *hi);
+// The field's scroll (pixels) that keeps the caret at caret_x inside room
+// pixels, moving as little as it can from scroll.
+i64 field_scroll_for_caret(i64 scroll, i64 caret_x, i64 text_width, i64 room);
 
 // Draws one field row and acts on the mouse over it; moves layout->row.y
 // below the row (and below the popup, setting stop, when it is shown).

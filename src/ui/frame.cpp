@@ -1,7 +1,6 @@
 #include "ui/frame.h"
 
 #include "app/app_state.h"
-#include "commands/click_command.h"
 #include "config/portable.h"
 #include "config/saved_lists.h"
 #include "config/settings.h"
@@ -12,6 +11,9 @@
 #include "search/shared.h"
 #include "ui/field_rows.h"
 #include "ui/input.h"
+#include "ui/interact.h"
+#include "ui/result_selection.h"
+#include "ui/ui_commands.h"
 #include "ui/result_rows.h"
 #include "ui/status_line.h"
 #include "ui/style.h"
@@ -37,12 +39,18 @@ ListGeometry list_geometry(i32 dpi, i64 client_height, i32 list_top, i32 line_he
     g.visible = (i32)client_height - list_top;
     g.content = (i32)((i64)line_height * hit_count);
     g.show_bar = g.visible <= g.content;
+    g.scroll_bar_width = px.scroll_bar_width;
     g.reserve = g.show_bar ? px.scroll_bar_width + px.line_width : 0;
     return g;
 }
 
+i32 scroll_thumb_min_length(const ListGeometry *g, i32 line_height) {
+    i32 min_len = 2 * g->scroll_bar_width > line_height ? 2 * g->scroll_bar_width : line_height;
+    return min_len;
+}
+
 ScrollBarGeometry scroll_bar_geometry(const FrameLayout *l, const ListGeometry *g, i64 client_width, i64 scroll,
-                                      i32 line_height) {
+                                      i32 line_height, i64 max_scroll) {
     ScrollBarGeometry s{};
     const UiLengths &px = l->px;
     i64 bar_x = client_width - px.scroll_bar_width;
@@ -53,16 +61,40 @@ ScrollBarGeometry scroll_bar_geometry(const FrameLayout *l, const ListGeometry *
     f32 length = (g->visible == g->content || g->content <= 0)
                      ? (f32)g->visible
                      : (f32)g->visible / (f32)g->content * (f32)g->visible;
-    i64 scrolled = scroll * line_height;
-    f32 offset = (scrolled == 0 || g->content <= 0) ? 0.0f : (f32)scrolled / (f32)g->content * (f32)g->visible;
-    i32 thumb_y = (i32)((f32)g->list_top + offset);
+    // Thousands of rows would leave a thumb of a pixel or two: it keeps a
+    // length that can be seen and grabbed, and the track's rest maps the
+    // scroll range.
+    f32 min_len = (f32)scroll_thumb_min_length(g, line_height);
+    if (length < min_len) length = min_len;
+    if (length > (f32)g->visible) length = (f32)g->visible;
     i32 thumb_h = (i32)length;
+    f32 room = (f32)g->visible - (f32)thumb_h;
+    f32 offset = 0.0f;
+    if (max_scroll > 0 && scroll > 0 && room > 0) {
+        f32 f = (f32)scroll / (f32)max_scroll;
+        offset = (f > 1.0f ? 1.0f : f) * room;
+    }
+    i32 thumb_y = (i32)((f32)g->list_top + offset);
     s.thumb = Rect{bar_x, thumb_y, px.scroll_bar_width, thumb_h};
+    // The grips only where the thumb can hold them, so they never draw
+    // outside it (and so never outside the list).
     i32 mid = thumb_h / 2 + thumb_y - px.grip_height / 2;
-    for (i32 k = 0; k < 3; k++)
+    bool room_for_grips = thumb_h >= 6 * px.grip_height + 2 * px.line_width;
+    for (i32 k = 0; k < 3; k++) {
         s.grips[k] = Rect{bar_x + px.grip_inset, mid + (k - 1) * 2 * px.grip_height,
                           px.scroll_bar_width - 2 * px.grip_inset, px.grip_height};
+        if (!room_for_grips) s.grips[k].w = s.grips[k].h = 0;
+    }
     return s;
+}
+
+i64 scroll_for_thumb_top(const ListGeometry *g, i64 thumb_top, i64 thumb_h, i64 max_scroll) {
+    i64 room = g->visible - thumb_h;
+    if (room <= 0 || max_scroll <= 0) return 0;
+    i64 at = thumb_top - g->list_top;
+    if (at <= 0) return 0;
+    if (at >= room) return max_scroll;
+    return (at * max_scroll + room / 2) / room;
 }
 
 Str header_folder_text(Str folder, Str path_text, bool full_paths) {
@@ -89,6 +121,7 @@ static void empty_suggestions_locked(void) {
 }
 
 void go_up_one_folder(void) {
+    field_history_record(&path_field);
     os_lock_enter(&results_lock);
     empty_suggestions_locked();
     u64 n = path_field.len;
@@ -105,6 +138,7 @@ void go_up_one_folder(void) {
 }
 
 void apply_suggestion(Str text) {
+    field_history_record(&path_field);
     os_lock_enter(&results_lock);
     // The suggestion lives in the search thread's arena, which stays put
     // while the lock is held; copy it before the stores are emptied.
@@ -126,44 +160,87 @@ void apply_suggestion(Str text) {
     request_search();
 }
 
+void path_text_replaced(void) {
+    os_lock_enter(&results_lock);
+    refresh_saved_marks(&path_field);
+    hit_store.count = 0;
+    os_lock_leave(&results_lock);
+    if (!portable) save_saved_list(&saved_paths);
+    redraw_requested = true;
+    request_search();
+}
+
+void search_dropped_path(Str path) {
+    if (path.len == 0) return;
+    // A file stands for its folder.
+    u64 n = path.len;
+    if (!os_folder_exists(path)) {
+        while (n > 0 && path.data[n - 1] != '/') n--;
+        if (n == 0) return;
+    }
+    field_history_record(&path_field);
+    os_lock_enter(&results_lock);
+    strbuf_set(&path_field, Str{n, path.data});
+    while (path_field.len > 1 && path_field.data[path_field.len - 1] == '/') path_field.len--;
+    path_field.data[path_field.len] = 0;
+    strbuf_append(&path_field, 1, "/");
+    empty_suggestions_locked();
+    saved_list_open = false;
+    // The query searches the new folder: it takes the focus, its text as it was.
+    focused_field = &query_field;
+    result_selection_clear();
+    set_single_cursor((i32)query_field.len, (i32)query_field.len);
+    os_lock_leave(&results_lock);
+    path_text_replaced();
+}
+
 // ---- Drawing ---------------------------------------------------------------
 
-static bool pressed(u16 key) { return (key_states[key].flags & KEY_PRESSED) != 0; }
+i64 suggestion_scroll = 0;
+
+enum : u32 { SCROLL_THUMB_ID = 1 };
+// Where on the thumb the drag took hold, from its top.
+static i64 thumb_grab_offset;
 
 static i64 text_at(FrameLayout *l, i64 x, i64 row_top, u32 colour, Str text) {
     return row_text_at(l, x, row_top, colour, text);
 }
 
-static void draw_list_locked(FrameLayout *l, const ListGeometry *g) {
+// What the list decided for the scroll bar, read after the lock is left.
+struct ListState {
+    i64 scroll, max_scroll, rows;
+};
+
+static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
     Window *window = l->window;
     i64 client_h = window->client_height;
     i64 y = g->list_top;
-    i64 my = l->mouse.y;
-    auto hovered = [&](i64 top) { return my >= top && my < top + line_height_px; };
+    // List rows test the pointer's y, but not over the scroll bar.
+    i64 row_w = window->client_width - g->reserve;
+    auto row_rect = [&](i64 top) { return Rect{0, top, row_w, line_height_px}; };
 
     if (focused_field.load() == &path_field) {
         if (path_field.len > 0) {
-            bool h = hovered(y);
-            text_at(l, l->px.list_margin, y, ui_colour(h ? COL_HOVERED : COL_UP_ROW), STR_LIT("<-"));
-            if (h && pressed(KEY_MOUSE_LEFT) && !l->click_taken) {
-                l->click_taken = true;
-                go_up_one_folder();
-            }
+            Interaction it = ui_interact(l, row_rect(y), HIT_LEFT);
+            text_at(l, l->px.list_margin, y, ui_colour(it.hovered ? COL_HOVERED : COL_UP_ROW), STR_LIT("<-"));
+            if (it.clicked) ui_command_plain(UI_CMD_GO_UP, false);
             y += line_height_px;
         }
-        DynArray *stores[2] = {&matching_suggestion_store, &other_suggestion_store};
-        const u32 colours[2] = {ui_colour(COL_SUGGESTION_MATCHING), ui_colour(COL_SUGGESTION_OTHER)};
-        for (int s = 0; s < 2; s++) {
-            for (i64 i = 0; i < stores[s]->count && y < client_h; i++) {
-                Str text = *(Str *)array_at(stores[s], sizeof(Str), i);
-                bool h = hovered(y);
-                if (h && pressed(KEY_MOUSE_LEFT) && !l->click_taken) {
-                    l->click_taken = true;
-                    apply_suggestion(text);
-                }
-                text_at(l, l->px.list_margin, y, h ? ui_colour(COL_HOVERED) : colours[s], text);
-                y += line_height_px;
-            }
+        i64 total = matching_suggestion_store.count + other_suggestion_store.count;
+        i64 fit = line_height_px > 0 ? (client_h - y) / line_height_px : total;
+        i64 top = total - fit > 0 ? total - fit : 0;
+        if (suggestion_scroll > top) suggestion_scroll = top;
+        if (suggestion_scroll < 0) suggestion_scroll = 0;
+        for (i64 k = suggestion_scroll; k < total && y < client_h; k++) {
+            bool matching = k < matching_suggestion_store.count;
+            DynArray *store = matching ? &matching_suggestion_store : &other_suggestion_store;
+            i64 i = matching ? k : k - matching_suggestion_store.count;
+            Str text = *(Str *)array_at(store, sizeof(Str), i);
+            Interaction it = ui_interact(l, row_rect(y), HIT_LEFT);
+            if (it.clicked) ui_command_text(UI_CMD_SUGGESTION, text);
+            u32 colour = ui_colour(matching ? COL_SUGGESTION_MATCHING : COL_SUGGESTION_OTHER);
+            text_at(l, l->px.list_margin, y, it.hovered ? ui_colour(COL_HOVERED) : colour, text);
+            y += line_height_px;
         }
     }
 
@@ -177,9 +254,21 @@ static void draw_list_locked(FrameLayout *l, const ListGeometry *g) {
         }
     }
 
-    if (command_buffer.cap == 0) strbuf_grow(&command_buffer, 1024);
+    ListState st{};
+    st.rows = line_height_px > 0 ? (client_h - y) / line_height_px : 1;
+    if (st.rows < 1) st.rows = 1;
+    if (focused_field.load() == &query_field) list_rows_shown = st.rows;
+    st.max_scroll = scroll_max(&hit_store, st.rows);
     i64 scroll = result_scroll.load();
     if (scroll < 0) scroll = 0;
+    i64 selected = list_focused ? result_selection_index_locked() : -1;
+    if (selected >= 0) scroll = scroll_showing(&hit_store, scroll, selected, st.rows);
+    // Fewer records than before (a resize, a wheel turn before the records
+    // shrank): the last record stays on the bottom row.
+    if (scroll > st.max_scroll) scroll = st.max_scroll;
+    if (scroll != result_scroll.load()) result_scroll.store(scroll);
+    st.scroll = scroll;
+
     bool first = true;
     for (i64 i = scroll; i < hit_store.count; i++) {
         if (y >= client_h) break;
@@ -187,40 +276,79 @@ static void draw_list_locked(FrameLayout *l, const ListGeometry *g) {
         if (hit->file < 0 || hit->file >= file_store.count) continue;
         SearchFile *file = (SearchFile *)array_at(&file_store, sizeof(SearchFile), hit->file);
         if (hit->is_file_header || first) {
+            // A header opens its file (left) or shows it in its folder
+            // (right), at line 1.
+            Interaction it = ui_interact(l, row_rect(y), HIT_LEFT | HIT_RIGHT);
+            if (it.clicked) {
+                SearchHit line_one{0, hit->file, 1, 1, 0, Str{0, nullptr}};
+                ui_command_click(it.clicked == KEY_MOUSE_LEFT ? left_click_cmd : right_click_cmd, file, &line_one);
+                release_key(it.clicked);
+            }
             draw_header_row(l, g, y, file, path_text);
             y += line_height_px;
             first = false;
             if (hit->is_file_header) continue;
         }
-        bool h = hovered(y);
-        if (h && !l->click_taken) {
-            u16 button = 0;
-            Str command{};
-            if (pressed(KEY_MOUSE_LEFT)) {
-                button = KEY_MOUSE_LEFT;
-                command = left_click_cmd;
-            } else if (pressed(KEY_MOUSE_RIGHT)) {
-                button = KEY_MOUSE_RIGHT;
-                command = right_click_cmd;
-            }
-            if (button) {
-                l->click_taken = true;
-                strbuf_set(&command_buffer, command);
-                run_click_command(file, hit);
-                release_key(button);
-            }
+        Interaction it = ui_interact(l, row_rect(y), HIT_LEFT | HIT_RIGHT);
+        if (it.clicked) {
+            ui_command_click(it.clicked == KEY_MOUSE_LEFT ? left_click_cmd : right_click_cmd, file, hit);
+            release_key(it.clicked);
         }
-        draw_hit_row(l, g, y, hit, h);
+        if (i == selected)
+            fill_rect(l->buffer, l->clip, Rect{0, y, row_w, line_height_px}, ui_colour(COL_SELECTED_ROW));
+        draw_hit_row(l, g, y, hit, it.hovered);
         y += line_height_px;
     }
+    return st;
+}
+
+static void set_scroll(i64 scroll, i64 max_scroll) {
+    if (scroll > max_scroll) scroll = max_scroll;
+    if (scroll < 0) scroll = 0;
+    // Under the lock: the search thread resets the scroll for a new request.
+    os_lock_enter(&results_lock);
+    result_scroll.store(scroll);
+    os_lock_leave(&results_lock);
+    redraw_requested = true;
+}
+
+// The bar: drawn over the rows' long texts; the thumb drags, the track pages.
+static void draw_scroll_bar(FrameLayout *l, const ListGeometry *g, const ListState *st) {
+    Window *window = l->window;
+    PixelBuffer *buffer = l->buffer;
+    ScrollBarGeometry s =
+        scroll_bar_geometry(l, g, window->client_width, st->scroll, line_height_px, st->max_scroll);
+    Interaction thumb = ui_interact(l, s.thumb, HIT_LEFT, SCROLL_THUMB_ID);
+    if (thumb.clicked) thumb_grab_offset = l->mouse.y - s.thumb.y;
+    if (thumb.dragging && !thumb.clicked) {
+        i64 scroll = scroll_for_thumb_top(g, l->mouse.y - thumb_grab_offset, s.thumb.h, st->max_scroll);
+        if (scroll != st->scroll) {
+            set_scroll(scroll, st->max_scroll);
+            s = scroll_bar_geometry(l, g, window->client_width, scroll, line_height_px, st->max_scroll);
+        }
+    }
+    Interaction track = ui_interact(l, s.track, HIT_LEFT);
+    if (track.clicked) {
+        i64 page = st->rows > 2 ? st->rows - 1 : 1;
+        set_scroll(st->scroll + (l->mouse.y < s.thumb.y ? -page : page), st->max_scroll);
+    }
+    fill_rect(buffer, l->clip, s.separator, ui_colour(COL_SEPARATOR));
+    fill_rect(buffer, l->clip, s.track, ui_colour(COL_SCROLL_TRACK));
+    u32 thumb_colour = ui_colour(thumb.dragging || thumb.hovered ? COL_SCROLL_THUMB_ACTIVE : COL_SCROLL_THUMB);
+    fill_rect(buffer, l->clip, s.thumb, thumb_colour);
+    draw_rect_outline(buffer, l->clip, s.thumb, l->px.line_width, ui_colour(COL_SCROLL_THUMB_EDGE));
+    for (const Rect &grip : s.grips) fill_rect(buffer, l->clip, grip, ui_colour(COL_SCROLL_GRIP));
 }
 
 void draw_frame(Window *window) {
     if (!window) return;
     PixelBuffer *buffer = &window->pixel_buffer;
-    if (!buffer->pixels || buffer->width <= 0 || buffer->height <= 0) return;
+    if (!buffer->pixels || buffer->width <= 0 || buffer->height <= 0) {
+        // What the keys or a drop queued still happens without a picture.
+        ui_commands_run();
+        return;
+    }
     clear_buffer(buffer, clear_colour);
-    if (command_buffer.cap == 0) strbuf_grow(&command_buffer, 1024);
 
     Point pointer{key_states[KEY_POINTER].x, key_states[KEY_POINTER].y};
     FrameLayout layout = frame_layout_make(window, pointer, line_height_px);
@@ -240,19 +368,12 @@ void draw_frame(Window *window) {
         if (search_phase(&status) == PHASE_SEARCHING)
             draw_rect_outline(buffer, l->clip, Rect{0, g.list_top, window->client_width - g.reserve, g.visible},
                               l->px.border_width, ui_colour(COL_RUNNING_BORDER));
-        draw_list_locked(l, &g);
+        ListState st = draw_list_locked(l, &g);
         os_lock_leave(&results_lock);
-
-        if (g.show_bar) {
-            ScrollBarGeometry s =
-                scroll_bar_geometry(l, &g, window->client_width, result_scroll.load(), line_height_px);
-            fill_rect(buffer, l->clip, s.separator, ui_colour(COL_SEPARATOR));
-            fill_rect(buffer, l->clip, s.track, ui_colour(COL_SCROLL_TRACK));
-            fill_rect(buffer, l->clip, s.thumb, ui_colour(COL_SCROLL_THUMB));
-            draw_rect_outline(buffer, l->clip, s.thumb, l->px.line_width, ui_colour(COL_SCROLL_THUMB_EDGE));
-            for (const Rect &grip : s.grips) fill_rect(buffer, l->clip, grip, ui_colour(COL_SCROLL_GRIP));
-        }
+        if (g.show_bar) draw_scroll_bar(l, &g, &st);
     }
+    // What the frame decided runs now, outside the lock and after drawing.
+    ui_commands_run();
     // While a search is under way the frames go on, so its counts move and
     // its end shows at once.
     if (search_pending(&status)) redraw_requested = true;

@@ -28,7 +28,8 @@ FrameLayout frame_layout_make(Window *window, Point pointer_screen, i32 line_hei
 struct ListGeometry {
     i32 list_top, visible, content;
     bool show_bar;
-    i32 reserve;  // width kept free for the scroll bar and its separator
+    i32 reserve;           // width kept free for the scroll bar and its separator
+    i32 scroll_bar_width;  // the style's, scaled
 };
 ListGeometry list_geometry(i32 dpi, i64 client_height, i32 list_top, i32 line_height, i64 hit_count);
 
@@ -36,15 +37,30 @@ struct ScrollBarGeometry {
     Rect separator, track, thumb;
     Rect grips[3];
 };
+// The thumb spans the visible share of the records but keeps at least
+// scroll_thumb_min_length; its top moves over the rest of the track as the
+// scroll goes from 0 to max_scroll.
 ScrollBarGeometry scroll_bar_geometry(const FrameLayout *layout, const ListGeometry *list, i64 client_width,
-                                      i64 scroll, i32 line_height);
+                                      i64 scroll, i32 line_height, i64 max_scroll);
+i32 scroll_thumb_min_length(const ListGeometry *list, i32 line_height);
+// The scroll that puts the thumb's top at thumb_top (a drag), rounded and
+// bounded by 0 and max_scroll.
+i64 scroll_for_thumb_top(const ListGeometry *list, i64 thumb_top, i64 thumb_h, i64 max_scroll);
 
 // The folder shown after a header's file name: relative to the searched
 // folder's parent unless full paths are asked for, without its last slash.
 Str header_folder_text(Str folder, Str path_text, bool full_paths);
 
 void draw_frame(Window *window);
-// Puts a folder suggestion into the path field (Enter or a click).
+// Puts a folder suggestion into the path field (Enter, Tab or a click).
 void apply_suggestion(Str text);
+// The folder a dropped path names (the path itself, or a file's folder) goes
+// into the path field, and the current query searches it.
+void search_dropped_path(Str path);
+// The steps after the path field's text was replaced outside the editing
+// keys: saved mark, saved list, emptied results, a new search.
+void path_text_replaced(void);
+// First shown suggestion (the wheel moves it; the frame bounds it).
+extern i64 suggestion_scroll;
 // The "<-" row: the path field goes up one folder.
 void go_up_one_folder(void);

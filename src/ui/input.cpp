@@ -9,12 +9,16 @@
 #include "search/shared.h"
 #include "ui/field_rows.h"
 #include "ui/frame.h"
+#include "ui/path_accept.h"
+#include "ui/result_selection.h"
 #include "ui/text_field.h"
+#include "ui/ui_commands.h"
 
 InputEffects input_effects = {os_shell_open, os_move_window, save_remembered_state, draw_frame, apply_suggestion,
                               os_monitor_at};
 
 DynArray changed_keys;
+bool left_press_was_double;
 static KeyState key_table[KEY_COUNT];
 static bool key_table_made;
 // Set when changed_keys could not grow: the next end_input_frame then clears
@@ -81,22 +85,35 @@ i64 wheel_step_rows(i64 client_height) {
     return rows < 1 ? 1 : rows;
 }
 
-static void scroll_results(Window *window, i32 wheel) {
+void scroll_by_wheel(Window *window, i32 wheel) {
     i64 rows = wheel_step_rows(window ? window->client_height : 0);
-    // The search thread resets the scroll to 0 for a new search; a step
-    // taken at the same moment applies to the value it left.
-    i64 old = result_scroll.load();
-    i64 scroll;
-    do {
-        scroll = old - rows * (i64)wheel;
+    i64 step = rows * (i64)wheel;
+    if (saved_list_open) {
+        // Bounded by the frame, which knows how many entries fit.
+        popup_scroll = popup_scroll - step < 0 ? 0 : popup_scroll - step;
+        return;
+    }
+    os_lock_enter(&results_lock);
+    bool suggestions = focused_field.load() == &path_field &&
+                       matching_suggestion_store.count + other_suggestion_store.count > 0;
+    if (suggestions) {
+        suggestion_scroll = suggestion_scroll - step < 0 ? 0 : suggestion_scroll - step;
+    } else {
+        // The search thread resets the scroll under the same lock.
+        i64 scroll = result_scroll.load() - step;
+        i64 top = scroll_max(&hit_store, list_rows_shown);
+        if (scroll > top) scroll = top;
         if (scroll < 0) scroll = 0;
-    } while (!result_scroll.compare_exchange_weak(old, scroll));
+        result_scroll.store(scroll);
+    }
+    os_lock_leave(&results_lock);
 }
 
 // Tab: the focus goes to the other field with its whole text selected, and a
 // new search starts for it.
 static void switch_focus(void) {
     TextField *from = focused_field.load();
+    result_selection_clear();
     TextField *to;
     if (from == &path_field) {
         ensure_trailing_slash(&path_field);
@@ -115,15 +132,40 @@ static void switch_focus(void) {
     request_search();
 }
 
-// Enter in the path field takes the first folder that the typed name begins.
+// Enter in the path field takes the first folder that the typed name begins;
+// without one, a "~" or relative path is made absolute and searched.
 static void accept_first_suggestion(void) {
     if (focused_field.load() != &path_field) return;
     os_lock_enter(&results_lock);
+    bool taken = false;
     if (matching_suggestion_store.count > 0) {
         Str first = *(Str *)array_at(&matching_suggestion_store, sizeof(Str), 0);
         input_effects.accept_suggestion(first);
+        taken = true;
     }
     os_lock_leave(&results_lock);
+    if (!taken && accept_path_field()) path_text_replaced();
+}
+
+// Tab in the path field first takes the completion shown in grey for a
+// begun name, as a shell does; only without one does it move the focus.
+static bool accept_shown_completion(void) {
+    if (focused_field.load() != &path_field) return false;
+    os_lock_enter(&results_lock);
+    bool taken = false;
+    if (matching_suggestion_store.count > 0) {
+        Str first = *(Str *)array_at(&matching_suggestion_store, sizeof(Str), 0);
+        // Only once a name has been begun: after a bare "/" Tab still moves
+        // on, as a shell with several candidates would not pick one.
+        Str path = strbuf_str(&path_field);
+        bool begun = path.len > 0 && path.data[path.len - 1] != '/';
+        if (begun && completion_remainder(path, first).len > 0) {
+            input_effects.accept_suggestion(first);
+            taken = true;
+        }
+    }
+    os_lock_leave(&results_lock);
+    return taken;
 }
 
 static void pass_to_field(InputEvent *event) {
@@ -141,8 +183,12 @@ void on_input_event(InputEvent *event) {
         key_table[KEY_POINTER].y = event->y;
         break;
     case EVENT_MOUSE_BUTTON:
-        if (event->action == ACTION_RELEASED) release_key(event->key);
-        else press_key(event->key, event->x, event->y);
+        if (event->action == ACTION_RELEASED) {
+            release_key(event->key);
+        } else {
+            if (event->key == KEY_MOUSE_LEFT) left_press_was_double = event->double_click;
+            press_key(event->key, event->x, event->y);
+        }
         break;
     case EVENT_KEY:
         if (event->action == ACTION_RELEASED) release_key(event->key);
@@ -154,25 +200,40 @@ void on_input_event(InputEvent *event) {
 
     switch (event->type) {
     case EVENT_WHEEL:
-        scroll_results(window, event->wheel);
+        scroll_by_wheel(window, event->wheel);
         break;
     case EVENT_KEY:
-        if (event->key == VK_RETURN && event->action == ACTION_PRESSED) {
+        // Escape with the popup open only closes it.
+        if (event->key == KEY_ESCAPE && event->action == ACTION_PRESSED && saved_list_open) {
+            saved_list_open = false;
+            redraw_requested = true;
+            break;
+        }
+        if (!saved_list_open && list_key_event(event)) break;
+        if (event->key == KEY_ENTER && event->action == ACTION_PRESSED) {
             accept_first_suggestion();
             break;
         }
-        if (event->key == VK_TAB && event->action == ACTION_PRESSED) {
-            switch_focus();
+        if (event->key == KEY_TAB && event->action == ACTION_PRESSED) {
+            if (!accept_shown_completion()) switch_focus();
             break;
         }
         pass_to_field(event);
         // The folder of settings.txt: beside the executable, or the user's.
-        if (event->key == VK_ESCAPE && event->action == ACTION_PRESSED) input_effects.shell_open(settings_home_folder());
+        if (event->key == KEY_ESCAPE && event->action == ACTION_PRESSED) input_effects.shell_open(settings_home_folder());
         break;
     case EVENT_CHARACTER:
         // The Escape key's own character (27) is not text: Escape opens the
         // executable's folder and leaves the query as it was.
-        if (event->character != '\t' && event->character != '\n' && event->character != 27) pass_to_field(event);
+        if (event->character != '\t' && event->character != '\n' && event->character != 27) {
+            list_focused = false;  // typing goes back to the query
+            pass_to_field(event);
+        }
+        break;
+    case EVENT_FILES_DROPPED:
+        // Done after the frame, like a click; the paths live only now.
+        if (event->paths && event->paths[0]) ui_command_text(UI_CMD_DROP, str_cstr(event->paths));
+        redraw_requested = true;
         break;
     case EVENT_MOVED:
         if (!portable && window) input_effects.save_state(window);

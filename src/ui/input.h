@@ -8,9 +8,6 @@
 
 enum { KEY_PRESSED = 1, KEY_REPEATED = 2, KEY_RELEASED = 4, KEY_DOWN = 8 };
 enum { KEY_COUNT = 500, KEY_POINTER = 264 };
-enum { VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18,
-       VK_ESCAPE = 27, VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39,
-       VK_DOWN = 40, VK_DELETE = 46 };
 
 struct KeyState {
     u8 flags;  // KEY_PRESSED, KEY_REPEATED, KEY_RELEASED: edges of this frame; KEY_DOWN: level
@@ -25,6 +22,8 @@ extern DynArray changed_keys;
 enum { CHANGED_KEYS_CAP = 32 };
 
 void on_input_event(InputEvent *event);
+// The last left press completed a double click (the platform's rule).
+extern bool left_press_was_double;
 // Marks a key released in this frame (the press edge of this frame stays).
 void release_key(u16 key);
 // Clears the edges of the keys that changed since the last call.
@@ -41,6 +40,11 @@ struct InputEffects {
     Monitor *(*monitor_at)(i32 x, i32 y);  // whose work area a moved window keeps to
 };
 extern InputEffects input_effects;
+
+// Scrolls what the wheel is over: the open saved-list popup, the folder
+// suggestions while the path field has the focus, else the result list,
+// which stops with its last record on the bottom row.
+void scroll_by_wheel(Window *window, i32 wheel);
 
 // Result rows one wheel step scrolls for a client height: a fifth of the
 // height in lines, at least 1.

@@ -3,6 +3,7 @@
 #include "render/star_mask.h"
 #include "search/shared.h"
 #include "ui/input.h"
+#include "ui/interact.h"
 #include "ui/style.h"
 
 Rect star_inner_rect(Rect r) {
@@ -16,8 +17,8 @@ u32 star_colour(bool filled, bool hovered) {
 }
 
 bool star_button(FrameLayout *l, Rect r, bool filled) {
-    bool hovered = r.x <= l->mouse.x && l->mouse.x < r.x + r.w && r.y <= l->mouse.y && l->mouse.y < r.y + r.h;
-    bool clicked = hovered && !l->click_taken && (key_states[KEY_MOUSE_LEFT].flags & KEY_PRESSED);
+    Interaction it = ui_interact(l, r, HIT_LEFT);
+    bool hovered = it.hovered, clicked = it.clicked != 0;
     if (clicked) {
         key_states[KEY_MOUSE_LEFT].flags &= (u8)~KEY_PRESSED;
         key_states[KEY_MOUSE_RIGHT].flags &= (u8)~KEY_PRESSED;

@@ -10,6 +10,6 @@
 Rect star_inner_rect(Rect r);
 // The star's colour for its state.
 u32 star_colour(bool filled, bool hovered);
-// Draws the star in r and reports a left click on it in this frame. The
-// caller sets click_taken when it acts on the click.
+// Draws the star in r and reports a left click on it in this frame; the
+// click is taken (nothing drawn later acts on it).
 bool star_button(FrameLayout *layout, Rect r, bool filled);

@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "ui/clipboard_ops.h"
 #include "ui/input.h"
+#include "ui/path_accept.h"
 
 DynArray cursor_list;
 
@@ -243,6 +244,80 @@ void merge_cursors(void) {
     }
 }
 
+// ---- Undo and redo ------------------------------------------------------
+
+struct FieldSnapshot {
+    StrBuf text;
+    Cursor cursor;
+};
+struct FieldHistory {
+    DynArray undo, redo;  // FieldSnapshot, the newest last
+    bool typing;          // the last recorded step was typed characters
+};
+static FieldHistory histories[2];
+
+static FieldHistory *history_for(TextField *field) { return &histories[field == &path_field ? 0 : 1]; }
+
+static void free_snapshots(DynArray *list) {
+    for (i64 i = 0; i < list->count; i++) os_free(((FieldSnapshot *)array_at(list, sizeof(FieldSnapshot), i))->text.data);
+    list->count = 0;
+}
+
+static FieldSnapshot snapshot_of(TextField *field) {
+    FieldSnapshot s{};
+    s.text = strbuf_from_str(strbuf_str(field));
+    bool focused = focused_field.load() == field;
+    s.cursor = focused && cursor_list.count > 0 ? *cursor_at(0) : Cursor{(i32)field->len, (i32)field->len};
+    return s;
+}
+
+static void push_snapshot(DynArray *list, FieldSnapshot s) {
+    if (!list->items) *list = array_make(sizeof(FieldSnapshot), 16);
+    if (list->count >= FIELD_HISTORY_LIMIT) {
+        FieldSnapshot *oldest = (FieldSnapshot *)array_at(list, sizeof(FieldSnapshot), 0);
+        os_free(oldest->text.data);
+        memmove(oldest, oldest + 1, (u64)(list->count - 1) * sizeof(FieldSnapshot));
+        list->count--;
+    }
+    if (!array_push(list, sizeof(FieldSnapshot), &s)) os_free(s.text.data);
+}
+
+void field_history_record(TextField *field) {
+    FieldHistory *h = history_for(field);
+    h->typing = false;
+    push_snapshot(&h->undo, snapshot_of(field));
+    free_snapshots(&h->redo);
+}
+
+static bool history_step(TextField *field, bool undo) {
+    FieldHistory *h = history_for(field);
+    DynArray *from = undo ? &h->undo : &h->redo;
+    DynArray *to = undo ? &h->redo : &h->undo;
+    h->typing = false;
+    if (from->count == 0) return false;
+    FieldSnapshot s = *(FieldSnapshot *)array_at(from, sizeof(FieldSnapshot), from->count - 1);
+    from->count--;
+    push_snapshot(to, snapshot_of(field));
+    os_lock_enter(&results_lock);
+    strbuf_set(field, strbuf_str(&s.text));
+    os_lock_leave(&results_lock);
+    os_free(s.text.data);
+    set_single_cursor(s.cursor.anchor, s.cursor.caret);
+    clamp_cursors(field);
+    return true;
+}
+
+bool field_undo(TextField *field) { return history_step(field, true); }
+bool field_redo(TextField *field) { return history_step(field, false); }
+
+void field_history_clear(void) {
+    for (FieldHistory &h : histories) {
+        free_snapshots(&h.undo);
+        free_snapshots(&h.redo);
+        h.typing = false;
+    }
+}
+
 // ---- What a change sets off ---------------------------------------------
 
 static bool becomes_space_in_path(u8 c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"'; }
@@ -281,6 +356,9 @@ void field_text_changed(void) {
 }
 
 void ensure_trailing_slash(TextField *field) {
+    // Leaving the field accepts its path: "~" and relative paths become
+    // the absolute folder they name.
+    if (field == &path_field) accept_path_field();
     os_lock_enter(&results_lock);
     while (field->len > 0 && field->data[field->len - 1] == '/') field->len--;
     if (field->data) field->data[field->len] = 0;
@@ -295,32 +373,40 @@ static bool key_is_down(u16 key) { return (key_states[key].flags & KEY_DOWN) != 
 
 bool field_key_event(TextField *field, InputEvent *event) {
     if (!field) return false;
-    bool shift = key_is_down(VK_SHIFT), ctrl = key_is_down(VK_CONTROL), alt = key_is_down(VK_MENU);
+    bool shift = key_is_down(KEY_SHIFT), ctrl = key_is_down(KEY_CONTROL), alt = key_is_down(KEY_ALT);
     if (event->type == EVENT_CHARACTER) {
         // Ctrl+letter is a shortcut, not text; AltGr (Ctrl with Alt) types.
         if (ctrl && !alt) return false;
         u8 bytes[4];
         u32 n = encode_utf8(event->character, bytes);
+        // A run of typed characters is one step of the history.
+        FieldHistory *h = history_for(field);
+        if (!h->typing) {
+            field_history_record(field);
+            h->typing = true;
+        }
         replace_selections(field, Str{n, (const char *)bytes});
         return true;
     }
     if (event->type != EVENT_KEY) return false;
     if (event->action == ACTION_RELEASED) {
-        if (event->key == VK_SHIFT && cursor_list.count > 0) merge_cursors();
+        if (event->key == KEY_SHIFT && cursor_list.count > 0) merge_cursors();
         return false;
     }
     // The letter shortcuts want Ctrl alone: AltGr+A, +C, +X or +V types a
     // character on some layouts and must not also select, copy, cut or paste.
     bool shortcut = ctrl && !alt;
     i32 len = text_length(field);
+    if (event->key != KEY_SHIFT && event->key != KEY_CONTROL && event->key != KEY_ALT)
+        history_for(field)->typing = false;
     switch (event->key) {
-    case VK_LEFT:
+    case KEY_ARROW_LEFT:
         move_cursors(field, MOVE_LEFT, ctrl, shift);
         return false;
-    case VK_RIGHT:
+    case KEY_ARROW_RIGHT:
         move_cursors(field, MOVE_RIGHT, ctrl, shift);
         return false;
-    case VK_HOME:
+    case KEY_HOME:
         if (cursor_list.count == 0) return false;
         if (shift) {
             i32 anchor = 0;
@@ -331,7 +417,7 @@ bool field_key_event(TextField *field, InputEvent *event) {
             set_single_cursor(0, 0);
         }
         return false;
-    case VK_END:
+    case KEY_END:
         if (cursor_list.count == 0) return false;
         if (shift) {
             i32 anchor = len;
@@ -342,12 +428,19 @@ bool field_key_event(TextField *field, InputEvent *event) {
             set_single_cursor(len, len);
         }
         return false;
-    case VK_BACK:
+    case KEY_BACKSPACE:
+        field_history_record(field);
         delete_at_cursors(field, false, ctrl);
         return true;
-    case VK_DELETE:
+    case KEY_DELETE:
+        field_history_record(field);
         delete_at_cursors(field, true, ctrl);
         return true;
+    case KEY_Z:
+        if (!shortcut) return false;
+        return shift ? field_redo(field) : field_undo(field);
+    case KEY_Y:
+        return shortcut && field_redo(field);
     case 'A':
         if (shortcut && cursor_list.count > 0) set_single_cursor(0, len);
         return false;
@@ -356,10 +449,13 @@ bool field_key_event(TextField *field, InputEvent *event) {
         return false;
     case 'X':
         if (!shortcut) return false;
+        field_history_record(field);
         clipboard_cut(field);
         return true;
     case 'V':
-        return shortcut && clipboard_paste(field);
+        if (!shortcut) return false;
+        field_history_record(field);
+        return clipboard_paste(field);
     default:
         return false;
     }

@@ -47,5 +47,18 @@ i64 utf8_step_back(Str text, i64 offset);
 // UTF-8 of a code point into out; 0 bytes for 0, surrogates and values above
 // 0x10FFFF.
 u32 encode_utf8(u32 code_point, u8 out[4]);
+// Undo and redo, one history per field: each edit of the keys (a run of
+// typed characters counts as one), a paste, a cut, a picked entry or a
+// dropped folder can be taken back with Ctrl+Z and made again with
+// Ctrl+Shift+Z or Ctrl+Y. Records the field's text and first cursor before
+// the change; a new change forgets what could be redone.
+void field_history_record(TextField *field);
+// True when there was something to undo (or redo); the text and cursor are
+// then those recorded.
+bool field_undo(TextField *field);
+bool field_redo(TextField *field);
+void field_history_clear(void);
+enum { FIELD_HISTORY_LIMIT = 200 };
+
 // Offsets of every cursor clamped to 0..length of the field's text.
 void clamp_cursors(TextField *field);

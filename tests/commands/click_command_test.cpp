@@ -6,6 +6,7 @@
 #include "commands/command_args.h"
 #include "core/text.h"
 #include "test_support.h"
+#include "ui/status_note.h"
 
 namespace {
 
@@ -151,13 +152,26 @@ TEST(ClickCommand, OrdinaryNamesGiveExactlyTheWholeLineExpansion) {
         for (const Hit &h : hits) EXPECT_EQ(click_args(t, h), split(expand(t, h))) << t;
 }
 
+namespace {
+i32 shell_opens = 0;
+void count_shell_open(Str) { shell_opens++; }
+}  // namespace
+
 TEST(ClickCommand, EmptyBufferOrMissingHitStartsNothing) {
+    // The desktop's opener is a counter here: a missing program falls back
+    // to it, and nothing real may start from a test.
+    ClickLaunchers saved = click_launchers;
+    click_launchers.shell_open = count_shell_open;
+    shell_opens = 0;
     Hit h = make_hit("/", "x");
-    strbuf_set(&command_buffer, STR_LIT(""));
-    run_click_command(&h.file, &h.hit);
-    strbuf_set(&command_buffer, STR_LIT("trawlix-no-such-program {trwx_row}"));
-    run_click_command(nullptr, &h.hit);
-    run_click_command(&h.file, nullptr);
-    run_click_command(&h.file, &h.hit);  // a program that cannot be found: nothing happens
-    strbuf_set(&command_buffer, STR_LIT(""));
+    run_click_command(STR_LIT(""), &h.file, &h.hit);
+    EXPECT_EQ(command_buffer.len, 0u);
+    Str missing = STR_LIT("trawlix-no-such-program {trwx_row}");
+    run_click_command(missing, nullptr, &h.hit);
+    run_click_command(missing, &h.file, nullptr);
+    EXPECT_EQ(shell_opens, 0);
+    run_click_command(missing, &h.file, &h.hit);  // a program that cannot be found: the desktop opens the file
+    EXPECT_EQ(shell_opens, 1);
+    click_launchers = saved;
+    status_note_set(Str{0, nullptr});
 }

@@ -47,8 +47,7 @@ struct ClickFallback : ::testing::Test {
         SearchHit hit{};
         hit.line = 12;
         hit.column = 5;
-        strbuf_set(&command_buffer, str_cstr(templ));
-        run_click_command(&file, &hit);
+        run_click_command(str_cstr(templ), &file, &hit);
     }
 };
 

@@ -24,6 +24,8 @@
 #   host_path TEXT          the host path of a path as the program spells it
 #   folder_opened DIR       succeeds once the desktop was asked to open DIR
 #   set_dpi N               makes the next start see N dots per inch
+#   drop_path PATH          drops PATH (a host path) on the program's window
+#                           as a file manager does (XDND)
 #   text_ink PX HEX [COLOUR] the program's renderer on the same platform:
 #                           "width W ink N missing M" for a text (hex bytes)
 
@@ -171,19 +173,23 @@ run_interface_scenario() {
     check "two hits, case-sensitive" wait_for 5 'test "$(hit_rows)" -eq 2'
     check "the match is highlighted: \"needle\" over its background" \
         wait_for 3 'reads 0xFFFFFF 0x8A5A00 needle 0 "$LIST" "$W" $((4 * ROW))'
-    check "the status gives the totals: \"2 hits in 2 of 3 files\"" \
-        wait_for 5 'status_reads 0xAAAAAA "2 hits in 2 of 3 files"'
+    check "the status gives the totals: \"2 hits in 2 of 4 files\"" \
+        wait_for 5 'status_reads 0xAAAAAA "2 hits in 2 of 4 files"'
+    check "the words are read exactly: not \"2 hits in 2 of 3 files\"" \
+        eval '! status_reads 0xAAAAAA "2 hits in 2 of 3 files"'
     check "no running border once the search ended" test "$(count 0xFFFF00 0 $((H - 3)) "$W" 2)" -eq 0
     "$shot" png "$shots/results.png" "$wid"
 
     # ---- 2. Clicks on a hit start the commands with the placeholders filled -
     click 1 300 "$(list_row_y 1)"
     check "left click starts left_click_cmd" wait_for 10 'test -s "$work/clicks/left.txt"'
-    local rec want
+    local rec want first_hit
+    local one_want="left $tree_text/alpha/|one.txt|2|7|17|$(backslashed "$tree_text")\\alpha\\"
+    local two_want="left $tree_text/beta/|two.txt|3|1|15|$(backslashed "$tree_text")\\beta\\"
     rec=$(click_record "$work/clicks/left.txt")
     case "$rec" in
-    *one.txt*) want="left $tree_text/alpha/|one.txt|2|7|17|$(backslashed "$tree_text")\\alpha\\" ;;
-    *two.txt*) want="left $tree_text/beta/|two.txt|3|1|15|$(backslashed "$tree_text")\\beta\\" ;;
+    *one.txt*) want=$one_want first_hit=one ;;
+    *two.txt*) want=$two_want first_hit=two ;;
     *) want="(a hit of one.txt or two.txt)" ;;
     esac
     check "every placeholder of the left command filled" test "$rec" = "$want"
@@ -192,6 +198,16 @@ run_interface_scenario() {
     check "right click starts right_click_cmd" wait_for 10 'test -s "$work/clicks/right.txt"'
     rec=$(click_record "$work/clicks/right.txt")
     check "right command names the file ($rec)" test "${rec%% *}" = right -a -f "$(host_path "${rec#right }")"
+
+    # ---- 2b. The keyboard in the list: Down, Down, Enter runs the left
+    # command for the second hit (Down from the query selects the first).
+    rm -f "$work/clicks/left.txt"
+    key Down Down Return
+    check "Down, Down, Enter starts left_click_cmd" wait_for 10 'test -s "$work/clicks/left.txt"'
+    rec=$(click_record "$work/clicks/left.txt")
+    [ "$first_hit" = one ] && want=$two_want || want=$one_want
+    check "Down, Down, Enter: the second hit's placeholders" test "$rec" = "$want"
+    [ "$rec" = "$want" ] || printf 'got:  %s\nwant: %s\n' "$rec" "$want"
 
     # ---- 3. Path field: completion, Enter, the "<-" row ---------------------
     key Tab
@@ -204,6 +220,10 @@ run_interface_scenario() {
     click 1 20 "$(list_row_y 0)" # "<-"
     type_text "beta"
     check "the \"<-\" row goes up one folder" wait_for 5 'test "$(first_line "$app/saved_paths.txt")" = "$tree_text/beta"'
+    type_path "$tree_text/bet"
+    wait_for 5 'test "$(count 0x888888 0 0 $((W - 30)) 23)" -gt 0'
+    key Tab
+    check "Tab takes the grey completion" wait_for 5 'test "$(first_line "$app/saved_paths.txt")" = "$tree_text/beta"'
 
     # ---- 3b. The status names a missing folder; a file too big is not read --
     type_path "$tree_text/nowhere"
@@ -350,5 +370,28 @@ run_interface_scenario() {
     got=$(ink 0xFFFFFF "$x0" $((LIST + ROW)) $((w + 1)) "$ROW")
     check "the hit line's ideographs are drawn from a fallback font ($got pixels)" \
         test "$got" = "$(field_of "$kanji_ref" ink)"
+    stop_app
+
+    # ---- 12. A long list: the dragged thumb shows its end; a dropped folder
+    # is searched with the query as it is.
+    mkdir -p "$tree/long"
+    seq 1 400 | sed 's/^/needle /' >"$tree/long/many.txt"
+    rm -f "$work/clicks/left.txt"
+    start_app "$tree_arg/long" "-needle" || return 1
+    wait_for 15 'test "$(hit_rows)" -ge 12'
+    local bar_bottom='count 0xAAAAAA $((W - 10)) $((H - 3)) 10 3'
+    check "the thumb starts at the top" test "$(eval "$bar_bottom")" -eq 0
+    xdotool mousemove --window "$wid" $((W - 5)) $((LIST + 4)) sleep 0.2 mousedown 1 sleep 0.2 \
+        mousemove --window "$wid" $((W - 5)) $((H / 2)) sleep 0.2 \
+        mousemove --window "$wid" $((W - 5)) $((H + 40)) sleep 0.3 mouseup 1
+    check "a dragged thumb reaches the track's end" wait_for 3 'test "$(eval "$bar_bottom")" -gt 0'
+    "$shot" png "$shots/thumb-dragged.png" "$wid"
+    click 1 300 $((LIST + ((H - LIST) / ROW - 1) * ROW + ROW / 2)) # the bottom row
+    check "the bottom row then holds the last hit" \
+        wait_for 10 'case "$(click_record "$work/clicks/left.txt")" in *"|many.txt|400|"*) true ;; *) false ;; esac'
+    drop_path "$tree/beta" || echo "the drop tool reported a failure"
+    check "a dropped folder goes into the path field" \
+        wait_for 5 'test "$(first_line "$app/saved_paths.txt")" = "$tree_text/beta"'
+    check "and is searched with the query" wait_for 10 'test "$(hit_rows)" -eq 1'
     stop_app
 }

@@ -14,8 +14,8 @@ find="$build/trawlix_find_text"
 for tool in Xvfb xdotool xclip; do
     command -v "$tool" >/dev/null || { echo "desktop tests need $tool"; exit 1; }
 done
-[ -x "$build/trawlix" ] && [ -x "$shot" ] && [ -x "$find" ] && [ -x "$build/trawlix-text-ink" ] ||
-    { echo "build trawlix, trawlix_screenshot, trawlix_find_text and trawlix-text-ink first"; exit 1; }
+[ -x "$build/trawlix" ] && [ -x "$shot" ] && [ -x "$find" ] && [ -x "$build/trawlix-text-ink" ] && [ -x "$build/trawlix_xdnd_drop" ] ||
+    { echo "build trawlix, trawlix_screenshot, trawlix_find_text, trawlix_xdnd_drop and trawlix-text-ink first"; exit 1; }
 source "$here/interface_scenario.sh"
 
 work=$(mktemp -d /tmp/trawlix-desktop.XXXXXX)
@@ -56,6 +56,7 @@ export PATH="$work/bin:$PATH"
 folder_opened() { grep -q -x "$1/\?" "$work/xdg-open.log" 2>/dev/null; }
 # As a desktop's settings daemon does, through the root's X resources.
 set_dpi() { "$shot" resources "$(printf 'Xft.dpi:\t%s\n' "$1")"; }
+drop_path() { "$build/trawlix_xdnd_drop" "$wid" "$1" 200 300; }
 text_ink() { "$build/trawlix-text-ink" "$app/source_code_pro.otf" "$@"; }
 
 launch() { # folder, file name, arguments

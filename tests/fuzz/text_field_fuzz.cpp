@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     strbuf_set(&query_field, STR_LIT(""));
     focused_field.store(field);
     set_single_cursor(0, 0);
-    static const u16 keys[] = {VK_LEFT, VK_RIGHT, VK_HOME, VK_END, VK_BACK, VK_DELETE,
-                               'A',     VK_UP,    VK_DOWN, VK_RETURN, VK_TAB, VK_ESCAPE};
+    static const u16 keys[] = {KEY_ARROW_LEFT, KEY_ARROW_RIGHT, KEY_HOME, KEY_END, KEY_BACKSPACE, KEY_DELETE,
+                               'A',     KEY_ARROW_UP,    KEY_ARROW_DOWN, KEY_ENTER, KEY_TAB, KEY_ESCAPE};
     int steps = 0;
     while (in.remaining_bytes() > 0 && steps++ < 400) {
         InputEvent e{};
@@ -80,13 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             e.key = keys[in.ConsumeIntegralInRange<size_t>(0, sizeof(keys) / sizeof(keys[0]) - 1)];
         } else if (op == 7) {
             u8 mods = in.ConsumeIntegral<u8>();
-            key_states[VK_SHIFT].flags = (mods & 1) ? KEY_DOWN : 0;
-            key_states[VK_CONTROL].flags = (mods & 2) ? KEY_DOWN : 0;
-            key_states[VK_MENU].flags = (mods & 4) ? KEY_DOWN : 0;
+            key_states[KEY_SHIFT].flags = (mods & 1) ? KEY_DOWN : 0;
+            key_states[KEY_CONTROL].flags = (mods & 2) ? KEY_DOWN : 0;
+            key_states[KEY_ALT].flags = (mods & 4) ? KEY_DOWN : 0;
             if (!(mods & 1)) {
                 e.type = EVENT_KEY;
                 e.action = ACTION_RELEASED;
-                e.key = VK_SHIFT;
+                e.key = KEY_SHIFT;
             }
         } else {
             // One more cursor, as a click with the modifier for it makes.
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (field_key_event(field, &e)) field_text_changed();
         check(field);
     }
-    key_states[VK_SHIFT].flags = key_states[VK_CONTROL].flags = key_states[VK_MENU].flags = 0;
+    key_states[KEY_SHIFT].flags = key_states[KEY_CONTROL].flags = key_states[KEY_ALT].flags = 0;
     search_requested.store(false);
     return 0;
 }

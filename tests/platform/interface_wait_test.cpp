@@ -8,10 +8,13 @@
 #include "platform/os.h"
 
 namespace {
-// Collects a wake some earlier test may have left.
+// Collects the wakes earlier tests may have left. In a one-process run (the
+// Windows suite under Wine) the binary's search thread may still be finishing
+// an earlier test's request and waking the interface as its results come, so
+// the wait goes on until 100 ms pass without a wake (at most 5 s).
 void drain_wakes() {
-    while (os_wait_for_input(0) & OS_WAIT_WAKE) {
-    }
+    for (int i = 0; i < 50; i++)
+        if (!(os_wait_for_input(100000) & OS_WAIT_WAKE)) return;
 }
 
 struct Waiter {

@@ -51,6 +51,30 @@ TEST_F(Suggestions, SubfoldersAreFiledByPrefixAndFilesAreLeftOut) {
     EXPECT_TRUE(r.other.empty());
 }
 
+// Shown by name, case ignored, whatever order the system lists them in.
+TEST_F(Suggestions, EachStoreIsSortedByNameIgnoringCase) {
+    TempDir d;
+    for (const char *f : {"zeta", "Beta", "alpha", "Bz", "b", "Alpha2", "ALPHA1", "gamma"}) d.mkdir(f);
+    Results r = suggest(d.path() + "b");
+    EXPECT_EQ(r.matching, (std::vector<std::string>{"b", "Beta", "Bz"}));
+    EXPECT_EQ(r.other, (std::vector<std::string>{"alpha", "ALPHA1", "Alpha2", "gamma", "zeta"}));
+}
+
+TEST(SuggestionSort, CaseOnlyDifferencesFallBackToBytes) {
+    Str names[] = {STR_LIT("abc"), STR_LIT("ABC"), STR_LIT("Ab"), STR_LIT("a_"), STR_LIT("aB")};
+    DynArray store = array_make(sizeof(Str), 8);
+    for (Str n : names) array_push(&store, sizeof(Str), &n);
+    sort_suggestions_locked(&store);
+    std::vector<std::string> got;
+    for (i64 i = 0; i < store.count; i++) {
+        Str s = *(Str *)array_at(&store, sizeof(Str), i);
+        got.push_back(std::string(s.data, s.len));
+    }
+    // '_' (0x5F) sorts before the folded letters (0x61 and up).
+    EXPECT_EQ(got, (std::vector<std::string>{"a_", "Ab", "aB", "ABC", "abc"}));
+    os_free(store.items);
+}
+
 TEST_F(Suggestions, MissingFoldersAndFoldersOfFilesGiveNothing) {
     TempDir d;
     d.write("only/a.txt", "x");

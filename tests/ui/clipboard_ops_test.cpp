@@ -8,7 +8,7 @@ namespace {
 
 struct ClipboardOpsTest : UiTest {};
 
-void ctrl(u16 key) { chord({VK_CONTROL}, key); }
+void ctrl(u16 key) { chord({KEY_CONTROL}, key); }
 
 TEST_F(ClipboardOpsTest, CopyJoinsTheSelectionsInListOrder) {
     struct Case {
@@ -85,8 +85,8 @@ TEST_F(ClipboardOpsTest, PasteGivesEveryCursorTheWholeText) {
     const Case cases[] = {
         {"abcdef", {{1, 4}}, "XY", "aXYef", {{3, 3}}, true},  // the selection goes, the caret ends after
         {"ab", {{2, 2}}, "\xC3\xA9", "ab\xC3\xA9", {{4, 4}}, true},
-        {"ab", {{0, 0}}, "two\nlines", "two\nlinesab", {{9, 9}}, true},  // the LF stays
-        {"ab", {{1, 1}}, "\t\r\x1B", "a\t\r\x1B" "b", {{4, 4}}, true},
+        {"ab", {{0, 0}}, "two\nlines", "two linesab", {{9, 9}}, true},  // lines joined by a space
+        {"ab", {{1, 1}}, "\t\r\x1B", "a\t \x1B" "b", {{4, 4}}, true},  // a lone CR is a break too
         {"abcdef", {{1, 1}, {4, 5}}, "--", "a--bcd--f", {{3, 3}, {8, 8}}, true},
         {"abcdef", {{4, 5}, {1, 1}}, "--", "a--bcd--f", {{8, 8}, {3, 3}}, true},
         {"abc", {{1, 2}}, "", "abc", {{1, 2}}, false},
@@ -112,13 +112,13 @@ TEST_F(ClipboardOpsTest, CopyAndPasteBackGiveTheSameBytes) {
     set_field(&query_field, "x\xE2\x82\xAC" "y");
     set_cursors({{1, 4}});
     ctrl('C');
-    tap(VK_END);
+    tap(KEY_END);
     ctrl('V');
     EXPECT_EQ(text_of(query_field), "x\xE2\x82\xAC" "y\xE2\x82\xAC");
     // Cut and paste at the start moves the text.
     set_cursors({{4, 5}});
     ctrl('X');
-    tap(VK_HOME);
+    tap(KEY_HOME);
     ctrl('V');
     EXPECT_EQ(text_of(query_field), "yx\xE2\x82\xAC\xE2\x82\xAC");
     EXPECT_EQ(cursors(), std::vector<Cursor>({{1, 1}}));
@@ -131,15 +131,15 @@ TEST_F(ClipboardOpsTest, ShortcutsWantCtrlWithoutAlt) {
     recorded.clipboard = "zz";
     for (u16 key : {(u16)'C', (u16)'X', (u16)'V'}) {
         tap(key);                                   // the letters alone
-        chord({VK_CONTROL, VK_MENU}, key);          // AltGr
-        chord({VK_MENU}, key);
+        chord({KEY_CONTROL, KEY_ALT}, key);          // AltGr
+        chord({KEY_ALT}, key);
     }
     EXPECT_EQ(text_of(query_field), "abc");
     EXPECT_EQ(recorded.clipboard, "zz");
     EXPECT_EQ(recorded.clipboard_sets, 0);
     EXPECT_FALSE(search_requested);
     // Ctrl with Shift still copies.
-    chord({VK_CONTROL, VK_SHIFT}, 'C');
+    chord({KEY_CONTROL, KEY_SHIFT}, 'C');
     EXPECT_EQ(recorded.clipboard, "abc");
 }
 

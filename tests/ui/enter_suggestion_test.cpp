@@ -37,9 +37,9 @@ TEST_F(EnterSuggestionTest, EnterTakesTheFirstMatchingSuggestion) {
         hit_store.count = 3;
         saved_list_open = true;
         redraw_requested = search_requested = false;
-        press(VK_RETURN);
+        press(KEY_ENTER);
         send(char_event('\n'));  // the Enter key's character inserts nothing
-        release(VK_RETURN);
+        release(KEY_ENTER);
         EXPECT_EQ(text_of(path_field), c.after);
         i32 end = (i32)path_field.len;
         EXPECT_EQ(cursors(), std::vector<Cursor>({{end, end}}));

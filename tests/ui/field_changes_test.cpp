@@ -28,7 +28,7 @@ TEST_F(FieldChangesTest, ThePathIsCleanedAsItIsTypedAndTheCursorsFollow) {
         {"/home", {{5, 5}}, "\"", "/home ", {{6, 6}}},           // a quote becomes a space, kept at the end
         {"", {{0, 0}}, "\"/srv/data\"", "/srv/data ", {{10, 10}}},  // the opening quote vanishes
         {"abc", {{0, 0}}, "  x", "xabc", {{1, 1}}},               // the cursor stays after the x
-        {"abc", {{0, 3}}, "\t\r\n/p", "/p", {{2, 2}}},
+        {"abc", {{0, 3}}, "\t\r\n/p", "/p", {{2, 2}}},          // the first line that holds something
         {"/a", {{2, 2}}, "\\b\"c", "/a/b c", {{6, 6}}},
     };
     for (const Case &c : cases) {
@@ -38,7 +38,7 @@ TEST_F(FieldChangesTest, ThePathIsCleanedAsItIsTypedAndTheCursorsFollow) {
         set_cursors(c.cursors);
         recorded.has_clipboard = true;
         recorded.clipboard = c.typed;
-        chord({VK_CONTROL}, 'V');
+        chord({KEY_CONTROL}, 'V');
         EXPECT_EQ(text_of(path_field), c.after);
         EXPECT_EQ(cursors(), c.after_cursors);
         // Typed one character at a time gives the same text.
@@ -66,12 +66,12 @@ TEST_F(FieldChangesTest, EveryChangeRewritesTheFieldsSavedListUnlessPortable) {
     set_single_cursor(2, 2);
     type_text("ed");
     EXPECT_EQ(read_file_text(queries), "need");
-    tap(VK_BACK);
+    tap(KEY_BACKSPACE);
     EXPECT_EQ(read_file_text(queries), "nee");
     EXPECT_FALSE(fs::exists(paths)) << "only the focused field's list is written";
     // Moves change nothing and write nothing.
     fs::remove(queries, ec);
-    tap(VK_LEFT);
+    tap(KEY_ARROW_LEFT);
     EXPECT_FALSE(fs::exists(queries));
 
     focused_field = &path_field;
@@ -122,13 +122,13 @@ TEST_F(FieldChangesTest, MarksFollowTheTextAfterEditsAndTab) {
     query_is_saved = false;
     type_text("o");
     EXPECT_TRUE(query_is_saved);
-    tap(VK_BACK);
+    tap(KEY_BACKSPACE);
     EXPECT_FALSE(query_is_saved);
 
     focused_field = &path_field;
     set_field(&path_field, "/home//");
     path_is_saved = false;
-    press(VK_TAB);
+    press(KEY_TAB);
     EXPECT_EQ(text_of(path_field), "/home/");
     EXPECT_TRUE(path_is_saved);
     clear_saved_list(&saved_paths);

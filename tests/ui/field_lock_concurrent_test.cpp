@@ -49,12 +49,12 @@ TEST_F(FieldLockConcurrentTest, EditsNeverShowAHalfMadeTextToTheSearchThread) {
     for (int round = 0; round < 200 || (reads < 100 && round < 100000); round++) {
         type_text("ab/c");
         send(char_event(0x20AC));
-        chord({VK_CONTROL}, 'V');
-        chord({VK_CONTROL}, VK_BACK);
-        tap(VK_BACK);
-        chord({VK_CONTROL}, 'A');
-        chord({VK_CONTROL}, 'X');
-        tap(VK_TAB);  // the path gets its slash while the reader runs
+        chord({KEY_CONTROL}, 'V');
+        chord({KEY_CONTROL}, KEY_BACKSPACE);
+        tap(KEY_BACKSPACE);
+        chord({KEY_CONTROL}, 'A');
+        chord({KEY_CONTROL}, 'X');
+        tap(KEY_TAB);  // the path gets its slash while the reader runs
         // A click on the path row's star, and on an entry's star in its
         // popup, while the reader copies the fields.
         toggle_saved(&path_field, &saved_paths, path_is_saved);

@@ -150,11 +150,13 @@ TEST_F(FieldRowsTest, SelectionIsFramed) {
     EXPECT_GT(w.count(0xFFDEDEDE, 0, 29, 450, 58), 10);
 }
 
+// On the label, left of the text: the whole text (a click on the text places
+// the caret, see FieldMouseTest).
 TEST_F(FieldRowsTest, LeftClickOnTheFocusedRowSelectsAllAndSearchesNothing) {
     set_field(&query_field, "needle");
     set_single_cursor(3, 3);
     MemoryWindow w(500, 300, 96);
-    w.point(100, 40);
+    w.point(10, 40);
     press_button(KEY_MOUSE_LEFT);
     draw_frame(&w.window);
     Cursor c = only_cursor();
@@ -171,7 +173,7 @@ TEST_F(FieldRowsTest, LeftClickOnTheOtherRowMovesTheFocus) {
     fill_hits(3);
     fill_suggestion(&matching_suggestion_store, STR_LIT("lib"));
     MemoryWindow w(500, 300, 96);
-    w.point(100, 40);
+    w.point(10, 40);
     press_button(KEY_MOUSE_LEFT);
     draw_frame(&w.window);
     EXPECT_EQ(focused_field.load(), &query_field);
@@ -230,10 +232,10 @@ TEST_F(FieldRowsTest, PathListOpenHidesTheQueryRow) {
     FrameLayout l = w.layout();
     draw_field_row(&l, STR_LIT("Path: "), &path_field, false);
     EXPECT_TRUE(l.stop);
-    // The frame draws nothing more; the right click over an empty popup
-    // acts on nothing.
-    draw_frame(&w.window);
-    EXPECT_TRUE(saved_list_open);
+    // The frame draws nothing more; the right click below an empty popup
+    // only closes it.
+    EXPECT_FALSE(saved_list_open);
+    EXPECT_TRUE(l.click_taken);
     EXPECT_EQ(focused_field.load(), &path_field);
 }
 

@@ -84,8 +84,8 @@ TEST_F(FrameEventsTest, LeavingThePathFieldByClickGivesItItsSlash) {
         set_field(&query_field, "q");
         MemoryWindow w(500, 300, 96);
         frame(w, [&] {
-            pointer_to(w, 100, 40);
-            button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 100, 40);
+            pointer_to(w, 10, 40);  // the label: the whole text
+            button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 10, 40);
         });
         EXPECT_EQ(field_text(path_field), c.after) << c.path;
         EXPECT_EQ(focused_field.load(), &query_field);
@@ -108,6 +108,176 @@ TEST_F(FrameEventsTest, OneClickActsOnlyOnce) {
     });
     EXPECT_EQ(saved_queries.count, 1);
     EXPECT_FALSE(saved_list_open);
+}
+
+// 1,000 records in a 300-pixel window: rows 58..298, 12 rows, thumb 20.
+void many_records(i32 n) {
+    SearchFile f{STR_LIT("/a/"), STR_LIT("f.txt")};
+    array_push(&file_store, sizeof(SearchFile), &f);
+    for (i32 i = 0; i < n; i++) {
+        SearchHit h{i == 0, 0, i, 1, 0, i == 0 ? Str{0, nullptr} : STR_LIT("x")};
+        array_push(&hit_store, sizeof(SearchHit), &h);
+    }
+}
+
+TEST_F(FrameEventsTest, TheThumbDragsToTheListsEndAndBack) {
+    MemoryWindow w(500, 298, 96);
+    many_records(1000);
+    frame(w, [] {});
+    // scroll_max: 1000 - 12 = 988, a hit there, so 989.
+    frame(w, [&] {
+        pointer_to(w, 495, 60);
+        button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 495, 60);
+    });
+    EXPECT_EQ(result_scroll.load(), 0);  // a press on the thumb does not jump
+    frame(w, [&] { pointer_to(w, 495, 400); });  // dragged past the window's bottom
+    EXPECT_EQ(result_scroll.load(), 989);
+    frame(w, [&] { pointer_to(w, 495, 60 + 110); });  // about the middle
+    EXPECT_NEAR((double)result_scroll.load(), 989.0 * 110 / 220, 5.0);
+    frame(w, [&] { pointer_to(w, 495, 0); });
+    EXPECT_EQ(result_scroll.load(), 0);
+    frame(w, [&] { button(w, KEY_MOUSE_LEFT, ACTION_RELEASED, 495, 0); });
+    frame(w, [&] { pointer_to(w, 495, 250); });  // released: moving scrolls no more
+    EXPECT_EQ(result_scroll.load(), 0);
+    // No hit row took the press on the bar.
+    EXPECT_TRUE(ui_commands_pending() == 0);
+}
+
+TEST_F(FrameEventsTest, ATrackClickPagesTowardThePointer) {
+    MemoryWindow w(500, 298, 96);
+    many_records(1000);
+    frame(w, [] {});
+    frame(w, [&] {
+        pointer_to(w, 495, 250);
+        button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 495, 250);
+    });
+    EXPECT_EQ(result_scroll.load(), 11);  // a page: the rows less one
+    frame(w, [&] { button(w, KEY_MOUSE_LEFT, ACTION_RELEASED, 495, 250); });
+    result_scroll = 500;
+    frame(w, [&] {
+        pointer_to(w, 495, 62);
+        button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 495, 62);
+    });
+    EXPECT_EQ(result_scroll.load(), 489);
+}
+
+TEST_F(FrameEventsTest, TheWheelMovesThroughALongPopupAndAClickBelowClosesIt) {
+    for (int i = 0; i < 137; i++) {
+        std::string t = "entry" + std::to_string(i);
+        SavedItem item{1, strbuf_from_str(Str{t.size(), t.data()})};
+        array_push(&saved_queries, sizeof(SavedItem), &item);
+    }
+    saved_list_open = true;
+    MemoryWindow w(500, 300, 96);
+    // Entries of 22 pixels from y 58: 11 fit; 3 entries a step, more steps
+    // than it takes.
+    for (int i = 0; i < 60; i++) {
+        frame(w, [&] {
+            InputEvent e{};
+            e.type = EVENT_WHEEL;
+            e.window = &w.window;
+            e.wheel = -1;
+            on_input_event(&e);
+        });
+    }
+    EXPECT_EQ(popup_scroll, 137 - 11);
+    // The top entry shown is picked by a click on it: the 127th.
+    frame(w, [&] {
+        pointer_to(w, 100, 58 + 5);
+        button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 100, 58 + 5);
+    });
+    EXPECT_EQ(field_text(query_field), "entry126");
+    EXPECT_FALSE(saved_list_open);
+
+    // Open again; a click below the entries closes it and picks nothing.
+    while (saved_queries.count > 2) {
+        os_free(((SavedItem *)array_at(&saved_queries, sizeof(SavedItem), saved_queries.count - 1))->text.data);
+        saved_queries.count--;
+    }
+    saved_list_open = true;
+    frame(w, [&] { button(w, KEY_MOUSE_LEFT, ACTION_RELEASED, 100, 63); });
+    frame(w, [&] {
+        pointer_to(w, 100, 250);
+        button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 100, 250);
+    });
+    EXPECT_FALSE(saved_list_open);
+    EXPECT_EQ(field_text(query_field), "entry126");
+}
+
+TEST_F(FrameEventsTest, ADroppedFolderOrFilesFolderIsSearched) {
+    std::string folder = std::string(os_start_folder().data, os_start_folder().len);
+    ASSERT_FALSE(folder.empty());
+    // The folder itself, and a file in it (the test binary's folder holds
+    // files; the program's own font is one of them).
+    std::string exe(os_exe_folder().data, os_exe_folder().len);
+    std::string file;
+    for (const char *name : {"source_code_pro.otf", "CTestTestfile.cmake", "trawlix_tests", "trawlix_tests.exe"})
+        if (os_path_exists(str_cstr((exe + name).c_str())) && !os_folder_exists(str_cstr((exe + name).c_str())))
+            file = exe + name;
+    ASSERT_FALSE(file.empty());
+    struct Case {
+        std::string dropped, path;
+    } cases[] = {{exe, exe}, {exe.substr(0, exe.size() - 1), exe}, {file, exe}};
+    for (const Case &c : cases) {
+        SetUp();
+        set_field(&query_field, "needle");
+        focused_field = &path_field;
+        set_field(&path_field, "/elsewhere/");
+        MemoryWindow w(500, 300, 96);
+        std::string block = c.dropped + std::string(1, '\0') + std::string(1, '\0');
+        frame(w, [&] {
+            InputEvent e{};
+            e.type = EVENT_FILES_DROPPED;
+            e.window = &w.window;
+            e.paths = block.data();
+            e.path_count = 1;
+            on_input_event(&e);
+        });
+        EXPECT_EQ(field_text(path_field), c.path) << c.dropped;
+        EXPECT_EQ(focused_field.load(), &query_field);
+        EXPECT_EQ(field_text(query_field), "needle");
+        EXPECT_TRUE(search_requested.load());
+    }
+    // Ctrl+Z in the path field brings the old path back.
+    focused_field = &path_field;
+    set_single_cursor(0, 0);
+    InputEvent ctrl{}, z{};
+    ctrl.type = z.type = EVENT_KEY;
+    ctrl.action = z.action = ACTION_PRESSED;
+    ctrl.key = KEY_CONTROL;
+    z.key = KEY_Z;
+    on_input_event(&ctrl);
+    on_input_event(&z);
+    EXPECT_EQ(field_text(path_field), "/elsewhere/");
+}
+
+TEST_F(FrameEventsTest, TheWheelScrollsTheSuggestionsThatDoNotFit) {
+    static char names[30][4];
+    for (int i = 0; i < 30; i++) {
+        snprintf(names[i], sizeof(names[i]), "s%02d", i);
+        fill_suggestion(&other_suggestion_store, str_cstr(names[i]));
+    }
+    focused_field = &path_field;
+    set_field(&path_field, "/p/");
+    MemoryWindow w(500, 300, 96);
+    // The "<-" row at 58, suggestions from 78: 11 fit, so 19 is the last start.
+    for (int i = 0; i < 10; i++) {
+        frame(w, [&] {
+            pointer_to(w, 100, 150);
+            InputEvent e{};
+            e.type = EVENT_WHEEL;
+            e.window = &w.window;
+            e.wheel = -1;
+            on_input_event(&e);
+        });
+    }
+    EXPECT_EQ(suggestion_scroll, 19);
+    EXPECT_EQ(result_scroll.load(), 0);
+    frame(w, [&] {
+        pointer_to(w, 100, 78 + 5);
+        button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 100, 78 + 5);
+    });
+    EXPECT_EQ(field_text(path_field), "/p/s19/");
 }
 
 }  // namespace

@@ -24,6 +24,16 @@ void add_suggestion(DynArray *store, const char *text) {
 }
 std::string command_text() { return std::string(command_buffer.data, command_buffer.len); }
 
+// The commands the frame started, each expanded as one text.
+std::vector<std::string> started;
+void record_click(Str command_template, const SearchFile *file, const SearchHit *hit) {
+    StrBuf buf{};
+    strbuf_set(&buf, command_template);
+    expand_click_command(&buf, file, hit, false);
+    started.push_back(std::string(buf.data, buf.len));
+    os_free(buf.data);
+}
+
 struct FrameTest : UiTest {};
 
 // ---- Geometry ---------------------------------------------------------------
@@ -89,26 +99,30 @@ TEST(FrameGeometry, ListMarginsAndScrollBarReserve) {
 TEST(FrameGeometry, ScrollBarThumbAndGrips) {
     struct Case {
         i32 dpi;
-        i64 client_w, client_h, hits, scroll;
+        i64 client_w, client_h, hits, scroll, max_scroll;
         i32 list_top, line_h;
         Rect thumb;
         i64 grip_y0;
     } cases[] = {
-        // 542 / 1500 * 542 = 195.8; 150 / 1500 * 542 = 54.2
-        {96, 800, 600, 100, 10, 58, 15, {790, 112, 10, 195}, 204},
+        // 542 / 1500 * 542 = 195.8; 10 / 64 of the other 347 pixels = 54.2
+        {96, 800, 600, 100, 10, 64, 58, 15, {790, 112, 10, 195}, 204},
         // content = visible: the thumb is the whole track
-        {96, 800, 600, 36, 0, 60, 15, {790, 60, 10, 540}, 325},
-        // scrolled past the end: the thumb lies below the track
-        {96, 800, 600, 40, 80, 0, 15, {790, 1200, 10, 600}, 1495},
+        {96, 800, 600, 36, 0, 0, 60, 15, {790, 60, 10, 540}, 325},
+        // scrolled past the end: the thumb stays on the track
+        {96, 800, 600, 40, 80, 0, 0, 15, {790, 0, 10, 600}, 295},
         // 144 DPI: bar 15 wide, grips 3 high, inset 6, lines 2
-        {144, 1200, 900, 100, 0, 87, 23, {1185, 87, 15, 287}, 223},
+        {144, 1200, 900, 100, 0, 61, 87, 23, {1185, 87, 15, 287}, 223},
+        // 7,700 rows would give a 2.5-pixel thumb: it keeps 2 * scroll_bar_width, and at
+        // the end it ends on the track's last pixel
+        {96, 800, 600, 7700, 7664, 7664, 58, 15, {790, 580, 10, 20}, 585},
+        {96, 800, 600, 7700, 3832, 7664, 58, 15, {790, 319, 10, 20}, 324},
     };
     for (const Case &c : cases) {
         MemoryWindow w(c.client_w, c.client_h, c.dpi);
         FrameLayout l = frame_layout_make(&w.window, Point{0, 0}, c.line_h);
         ListGeometry g = list_geometry(c.dpi, c.client_h, c.list_top, c.line_h, c.hits);
         ASSERT_TRUE(g.show_bar);
-        ScrollBarGeometry s = scroll_bar_geometry(&l, &g, c.client_w, c.scroll, c.line_h);
+        ScrollBarGeometry s = scroll_bar_geometry(&l, &g, c.client_w, c.scroll, c.line_h, c.max_scroll);
         i64 bar_x = c.client_w - l.px.scroll_bar_width;
         EXPECT_EQ(s.separator.x, bar_x - l.px.line_width);
         EXPECT_EQ(s.separator.w, l.px.line_width);
@@ -125,7 +139,32 @@ TEST(FrameGeometry, ScrollBarThumbAndGrips) {
         EXPECT_EQ(s.grips[0].x, bar_x + l.px.grip_inset);
         EXPECT_EQ(s.grips[0].w, l.px.scroll_bar_width - 2 * l.px.grip_inset);
         EXPECT_EQ(s.grips[0].h, l.px.grip_height);
+        // The grips stay inside the thumb.
+        EXPECT_GE(s.grips[0].y, s.thumb.y);
+        EXPECT_LE(s.grips[2].y + s.grips[2].h, s.thumb.y + s.thumb.h);
     }
+}
+
+TEST(FrameGeometry, AThumbTooShortForGripsHasNone) {
+    MemoryWindow w(800, 600, 96);
+    FrameLayout l = frame_layout_make(&w.window, Point{0, 0}, 6);
+    // Rows of 6 pixels: the least thumb is 2 * scroll_bar_width = 20 > 14, so grips fit;
+    // with a list of 12 pixels the thumb is the whole 12 and holds none.
+    ListGeometry g = list_geometry(96, 70, 58, 6, 1000);
+    ScrollBarGeometry s = scroll_bar_geometry(&l, &g, 800, 500, 6, 998);
+    EXPECT_EQ(s.thumb.h, 12);
+    for (const Rect &grip : s.grips) EXPECT_EQ(grip.w * grip.h, 0);
+}
+
+TEST(FrameGeometry, ThumbDragMapsBackToTheScroll) {
+    ListGeometry g = list_geometry(96, 600, 58, 15, 7700);
+    // Track 542, thumb 20: 522 pixels of travel for 7664 rows.
+    EXPECT_EQ(scroll_for_thumb_top(&g, 58, 20, 7664), 0);
+    EXPECT_EQ(scroll_for_thumb_top(&g, 0, 20, 7664), 0);
+    EXPECT_EQ(scroll_for_thumb_top(&g, 58 + 261, 20, 7664), 3832);
+    EXPECT_EQ(scroll_for_thumb_top(&g, 580, 20, 7664), 7664);
+    EXPECT_EQ(scroll_for_thumb_top(&g, 900, 20, 7664), 7664);
+    EXPECT_EQ(scroll_for_thumb_top(&g, 300, 542, 0), 0);  // nothing to scroll
 }
 
 TEST(FrameGeometry, NoListAreaDoesNotDivideByZero) {
@@ -133,7 +172,7 @@ TEST(FrameGeometry, NoListAreaDoesNotDivideByZero) {
     FrameLayout l = frame_layout_make(&w.window, Point{0, 0}, 15);
     ListGeometry g = list_geometry(96, 40, 58, 15, 0);  // visible -18, content 0
     ASSERT_TRUE(g.show_bar);
-    ScrollBarGeometry s = scroll_bar_geometry(&l, &g, 300, 0, 15);
+    ScrollBarGeometry s = scroll_bar_geometry(&l, &g, 300, 0, 15, 0);
     EXPECT_EQ(s.thumb.h, -18);
 }
 
@@ -215,7 +254,7 @@ TEST_F(FrameTest, ControlCharactersInNamesAndLinesStayOnTheirRows) {
 }
 
 TEST_F(FrameTest, ScrolledIntoAFileTheFirstRowNamesIt) {
-    MemoryWindow w(600, 300, 96);
+    MemoryWindow w(600, LIST_TOP + 2 * ROW, 96);  // two rows: the scroll can reach the last hit
     add_file("/a/", "first.txt");
     add_file("/a/", "second.txt");
     add_header(0);
@@ -225,23 +264,26 @@ TEST_F(FrameTest, ScrolledIntoAFileTheFirstRowNamesIt) {
     add_hit(1, 6, 1, "x");
     result_scroll = 4;  // the second hit of second.txt
     draw_frame(&w.window);
+    EXPECT_EQ(result_scroll.load(), 4);
     EXPECT_GT(w.ink(0xFFFFFF00, 0xFF1A1A1A, 0, LIST_TOP, 600, LIST_TOP + ROW), 0);
     EXPECT_GT(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, LIST_TOP + ROW, 600, LIST_TOP + 2 * ROW), 0);
-    EXPECT_EQ(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, LIST_TOP + 2 * ROW, 600, 300), 0);
 }
 
-TEST_F(FrameTest, ScrolledPastTheEndShowsAnEmptyList) {
-    MemoryWindow w(600, 120, 96);
+// A scroll past the end (the records shrank, or it was set so) shows the
+// last page: the last record on the bottom row, the thumb at the track's end.
+TEST_F(FrameTest, ScrolledPastTheEndShowsTheLastPage) {
+    MemoryWindow w(600, 120, 96);  // three rows
     add_file("/a/", "f");
     add_header(0);
     for (int i = 0; i < 9; i++) add_hit(0, i + 1, 1, "x");
     result_scroll = 50;
     draw_frame(&w.window);
-    EXPECT_EQ(w.ink(0xFFFFFF00, 0xFF1A1A1A, 0, LIST_TOP, 580, 120), 0);
-    EXPECT_EQ(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, LIST_TOP, 580, 120), 0);
-    // The track is there; the thumb lies below the window.
-    EXPECT_GT(w.count(0xFF333333, 590, LIST_TOP, 600, 120), 0);
-    EXPECT_EQ(w.count(0xFF666666, 590, LIST_TOP, 600, 120), 0);
+    // Header above the last two hits (records 8 and 9).
+    EXPECT_EQ(result_scroll.load(), 8);
+    EXPECT_GT(w.ink(0xFFFFFF00, 0xFF1A1A1A, 0, LIST_TOP, 580, LIST_TOP + ROW), 0);
+    EXPECT_GT(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, LIST_TOP + 2 * ROW, 580, 120), 0);
+    // The thumb (its border) reaches the track's last pixel.
+    EXPECT_EQ(w.at(595, 119), 0xFFAAAAAAu);
 }
 
 TEST_F(FrameTest, ExactlyFittingResultsShowAFullLengthThumb) {
@@ -310,17 +352,29 @@ TEST_F(FrameTest, ClickOnAHitStartsTheCommandAndReleasesTheButton) {
     }
 }
 
-TEST_F(FrameTest, ClickOnAHeaderRowDoesNothing) {
-    MemoryWindow w(600, 300, 96);
-    add_file("/a/", "f.txt");
-    add_header(0);
-    add_hit(0, 12, 3, "short");
-    strbuf_set(&command_buffer, STR_LIT("untouched"));
-    w.point(20, LIST_TOP + 5);
-    press_button(KEY_MOUSE_LEFT);
-    draw_frame(&w.window);
-    EXPECT_TRUE(key_states[KEY_MOUSE_LEFT].flags & KEY_DOWN);
-    EXPECT_EQ(command_text().find("true"), std::string::npos);
+// A header stands for its file at line 1: left opens it, right shows it in
+// its folder.
+TEST_F(FrameTest, ClickOnAHeaderRowOpensItsFileAtLineOne) {
+    struct Case {
+        u16 button;
+        const char *command;
+    } cases[] = {{KEY_MOUSE_LEFT, "true left 1"}, {KEY_MOUSE_RIGHT, "true right 1"}};
+    for (const Case &c : cases) {
+        SetUp();
+        MemoryWindow w(600, 300, 96);
+        add_file("/a/", "f.txt");
+        add_header(0);
+        add_hit(0, 12, 3, "short");
+        started.clear();
+        UiCommandEffects real = ui_command_effects;
+        ui_command_effects.run_click = record_click;
+        w.point(20, LIST_TOP + 5);
+        press_button(c.button);
+        draw_frame(&w.window);
+        ui_command_effects = real;
+        EXPECT_EQ(started, std::vector<std::string>{c.command});
+        EXPECT_FALSE(key_states[c.button].flags & KEY_DOWN);
+    }
 }
 
 TEST_F(FrameTest, UpRowOnlyWithAPathAndGoesUpOneFolder) {

@@ -81,16 +81,16 @@ TEST_F(InputTest, EdgesLastOneFrameAndTheLevelStays) {
 }
 
 TEST_F(InputTest, EndOfFrameClearsOnlyTheKeysThatChangedAndEmptiesTheList) {
-    press(VK_SHIFT);
+    press(KEY_SHIFT);
     press('A');
     press('A');  // a code may appear more than once
-    release(VK_CONTROL);
+    release(KEY_CONTROL);
     EXPECT_EQ(changed_keys.count, 4);
     end_input_frame();
     EXPECT_EQ(changed_keys.count, 0);
-    EXPECT_EQ(flags(VK_SHIFT), KEY_DOWN);
+    EXPECT_EQ(flags(KEY_SHIFT), KEY_DOWN);
     EXPECT_EQ(flags('A'), KEY_DOWN);
-    EXPECT_EQ(flags(VK_CONTROL), 0);
+    EXPECT_EQ(flags(KEY_CONTROL), 0);
     // release_key by itself, as the frame uses it after starting a command.
     send(button_event(KEY_MOUSE_LEFT, ACTION_PRESSED, 1, 1));
     release_key(KEY_MOUSE_LEFT);
@@ -112,7 +112,7 @@ TEST_F(InputTest, CodesOutsideTheTableAreIgnored) {
     for (int i = 0; i < KEY_COUNT; i++) ASSERT_EQ(flags((u16)i), 0);
 }
 
-TEST_F(InputTest, WheelScrollsByAFifthOfTheHeightAndStopsAtTheTop) {
+TEST_F(InputTest, WheelScrollsByAFifthOfTheHeightAndStopsAtBothEnds) {
     Window window{};
     struct Case {
         i64 height;
@@ -132,8 +132,19 @@ TEST_F(InputTest, WheelScrollsByAFifthOfTheHeightAndStopsAtTheTop) {
         {599, 15, 0, -1, 7},    // 7.98 truncated
         {900, 23, 0, -1, 7},    // 144 DPI: 900 * 0.2 / 23 = 7.8
         {600, 0, 2, -1, 3},     // no line height: one row, no division by zero
-        {600, 15, 1000000, -1, 1000008},  // no upper bound
+        {600, 15, 1965, -1, 1971},  // stops with the last record on the bottom row
+        {600, 15, 1971, -1, 1971},
+        {600, 15, 5000, 1, 1971},   // from past the end (records shrank) back to the bound
     };
+    // 2,000 records shown 30 at a time: the last one is on the bottom row at
+    // scroll 1971 (the header drawn above a hit takes a row).
+    SearchFile f{STR_LIT("/some/"), STR_LIT("file.txt")};
+    array_push(&file_store, sizeof(SearchFile), &f);
+    for (i32 i = 0; i < 2000; i++) {
+        SearchHit h{i == 0, 0, i, 1, 0, STR_LIT("text")};
+        array_push(&hit_store, sizeof(SearchHit), &h);
+    }
+    list_rows_shown = 30;
     i32 saved_line_height = line_height_px;
     for (const Case &c : cases) {
         window.client_height = c.height;
@@ -163,23 +174,22 @@ TEST_F(InputTest, TabFromThePathEndsItWithOneSlashAndSelectsTheQuery) {
         set_field(&query_field, "needle");
         focused_field = &path_field;
         set_single_cursor(1, 1);
-        push_str(&matching_suggestion_store, "lib");
+        // No completion shown (only another folder): Tab moves the focus.
         push_str(&other_suggestion_store, "src");
         hit_store.count = 3;
         redraw_requested = search_requested = false;
         saved_list_open = true;
-        press(VK_TAB);
+        press(KEY_TAB);
         EXPECT_EQ(text_of(path_field), c.after);
         EXPECT_EQ(focused_field.load(), &query_field);
         EXPECT_EQ(cursors(), std::vector<Cursor>({{0, 6}}));
-        EXPECT_EQ(matching_suggestion_store.count, 0);
         EXPECT_EQ(other_suggestion_store.count, 0);
         EXPECT_EQ(hit_store.count, 0);
         EXPECT_TRUE(redraw_requested);
         EXPECT_TRUE(search_requested);
         EXPECT_TRUE(saved_list_open) << "Tab leaves the popup as it is";
         EXPECT_EQ(text_of(query_field), "needle");
-        release(VK_TAB);
+        release(KEY_TAB);
     }
 }
 
@@ -187,7 +197,7 @@ TEST_F(InputTest, TabFromTheQuerySelectsThePathAsItIs) {
     set_field(&path_field, "/srv/data");
     set_field(&query_field, "x");
     hit_store.count = 2;
-    press(VK_TAB);
+    press(KEY_TAB);
     EXPECT_EQ(focused_field.load(), &path_field);
     EXPECT_EQ(text_of(path_field), "/srv/data");
     EXPECT_EQ(cursors(), std::vector<Cursor>({{0, 9}}));
@@ -196,14 +206,14 @@ TEST_F(InputTest, TabFromTheQuerySelectsThePathAsItIs) {
     // Repeats and releases of Tab, and the TAB character, neither move the
     // focus nor reach the text.
     search_requested = false;
-    send(key_event(VK_TAB, ACTION_REPEATED));
-    release(VK_TAB);
+    send(key_event(KEY_TAB, ACTION_REPEATED));
+    release(KEY_TAB);
     send(char_event('\t'));
     EXPECT_EQ(focused_field.load(), &path_field);
     EXPECT_EQ(text_of(path_field), "/srv/data");
     EXPECT_FALSE(search_requested);
     // And back.
-    press(VK_TAB);
+    press(KEY_TAB);
     EXPECT_EQ(focused_field.load(), &query_field);
     EXPECT_EQ(text_of(path_field), "/srv/data/");
     EXPECT_EQ(cursors(), std::vector<Cursor>({{0, 1}}));
@@ -215,9 +225,9 @@ TEST_F(InputTest, EnterDoesNothingWithoutASuggestionOrInTheQuery) {
     set_field(&query_field, "abc");
     push_str(&matching_suggestion_store, "user");
     set_single_cursor(3, 3);
-    press(VK_RETURN);
+    press(KEY_ENTER);
     send(char_event('\n'));
-    release(VK_RETURN);
+    release(KEY_ENTER);
     EXPECT_EQ(text_of(path_field), "/home/us");
     EXPECT_EQ(text_of(query_field), "abc");
     EXPECT_EQ(matching_suggestion_store.count, 1);
@@ -227,7 +237,7 @@ TEST_F(InputTest, EnterDoesNothingWithoutASuggestionOrInTheQuery) {
     push_str(&other_suggestion_store, "srv");
     focused_field = &path_field;
     set_single_cursor(8, 8);
-    press(VK_RETURN);
+    press(KEY_ENTER);
     send(char_event('\n'));
     EXPECT_EQ(text_of(path_field), "/home/us");
     EXPECT_EQ(other_suggestion_store.count, 1);
@@ -244,13 +254,13 @@ TEST_F(InputTest, EnterInThePathHandsTheFirstMatchingSuggestionOn) {
     push_str(&matching_suggestion_store, "user");
     push_str(&matching_suggestion_store, "usr");
     saved_list_open = true;
-    press(VK_RETURN);
+    press(KEY_ENTER);
     EXPECT_EQ(recorded.accepted, std::vector<std::string>({"user"}));
     // Repeats, the release and the LF character do not take another one,
     // and nothing reaches the text.
-    send(key_event(VK_RETURN, ACTION_REPEATED));
+    send(key_event(KEY_ENTER, ACTION_REPEATED));
     send(char_event('\n'));
-    release(VK_RETURN);
+    release(KEY_ENTER);
     EXPECT_EQ(recorded.accepted.size(), 1u);
     EXPECT_EQ(text_of(path_field), "/home/us");
     EXPECT_FALSE(search_requested);
@@ -263,13 +273,13 @@ TEST_F(InputTest, EscapeOpensTheExecutablesFolderFromEitherField) {
         set_field(field, "ab");
         set_single_cursor(2, 2);
         recorded.opened.clear();
-        press(VK_ESCAPE);
+        press(KEY_ESCAPE);
         send(char_event(27));  // the platform's character for the key
         ASSERT_EQ(recorded.opened.size(), 1u);
         EXPECT_EQ(recorded.opened[0], folder);
         // Repeats and the release open nothing more.
-        send(key_event(VK_ESCAPE, ACTION_REPEATED));
-        release(VK_ESCAPE);
+        send(key_event(KEY_ESCAPE, ACTION_REPEATED));
+        release(KEY_ESCAPE);
         EXPECT_EQ(recorded.opened.size(), 1u);
         EXPECT_EQ(text_of(*field), "ab");
     }
@@ -397,7 +407,7 @@ TEST_F(InputTest, OtherEventsChangeNothing) {
     set_field(&query_field, "keep");
     set_single_cursor(0, 4);
     Window window{};
-    const u8 types[] = {EVENT_FOCUS, EVENT_FILES_DROPPED, EVENT_CLOSED, EVENT_PAINT, 8, 0, 200};
+    const u8 types[] = {EVENT_FOCUS, EVENT_CLOSED, EVENT_PAINT, 8, 0, 200};
     for (u8 type : types) {
         InputEvent e{};
         e.type = type;
@@ -417,22 +427,22 @@ TEST_F(InputTest, OtherEventsChangeNothing) {
 TEST_F(InputTest, LosingTheFocusReleasesTheHeldKeys) {
     // Ctrl+Alt+Del or a shortcut that switches windows: the releases go to
     // another window.
-    press(VK_CONTROL);
-    press(VK_SHIFT);
+    press(KEY_CONTROL);
+    press(KEY_SHIFT);
     send(button_event(KEY_MOUSE_LEFT, ACTION_PRESSED, 3, 4));
     InputEvent gained{};
     gained.type = EVENT_FOCUS;
     gained.focused = 1;
     send(gained);
-    EXPECT_TRUE(flags(VK_CONTROL) & KEY_DOWN) << "gaining the focus keeps them";
+    EXPECT_TRUE(flags(KEY_CONTROL) & KEY_DOWN) << "gaining the focus keeps them";
     InputEvent lost = gained;
     lost.focused = 0;
     send(lost);
-    EXPECT_EQ(flags(VK_CONTROL), KEY_PRESSED | KEY_RELEASED);
-    EXPECT_EQ(flags(VK_SHIFT), KEY_PRESSED | KEY_RELEASED);
+    EXPECT_EQ(flags(KEY_CONTROL), KEY_PRESSED | KEY_RELEASED);
+    EXPECT_EQ(flags(KEY_SHIFT), KEY_PRESSED | KEY_RELEASED);
     EXPECT_EQ(flags(KEY_MOUSE_LEFT), KEY_PRESSED | KEY_DOWN) << "the mouse reports its own release";
     end_input_frame();
-    EXPECT_EQ(flags(VK_CONTROL), 0);
+    EXPECT_EQ(flags(KEY_CONTROL), 0);
     // Back in the window, typing types.
     send(gained);
     type_text("ok");
@@ -444,7 +454,7 @@ TEST_F(InputTest, NoFocusedFieldTakesNoText) {
     set_field(&query_field, "q");
     set_field(&path_field, "p");
     type_text("xy");
-    tap(VK_BACK);
+    tap(KEY_BACKSPACE);
     EXPECT_EQ(text_of(query_field), "q");
     EXPECT_EQ(text_of(path_field), "p");
 }

@@ -70,7 +70,7 @@ TEST_F(StarButtonTest, LeftPressReportsAClickAndClearsBothButtons) {
     EXPECT_FALSE(key_states[KEY_MOUSE_RIGHT].flags & KEY_PRESSED);
     EXPECT_TRUE(key_states[KEY_MOUSE_LEFT].flags & KEY_DOWN);
     EXPECT_TRUE(redraw_requested.load());
-    EXPECT_FALSE(l.click_taken);  // the caller takes it
+    EXPECT_TRUE(l.click_taken);  // nothing drawn later acts on it
 }
 
 TEST_F(StarButtonTest, NoClickWhenTakenOrOutsideOrRightButton) {

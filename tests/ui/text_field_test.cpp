@@ -11,13 +11,13 @@ namespace {
 enum Mods : u8 { NONE = 0, SHIFT = 1, CTRL = 2, ALT = 4 };
 
 void key_with(u8 mods, u16 key) {
-    if (mods & SHIFT) press(VK_SHIFT);
-    if (mods & CTRL) press(VK_CONTROL);
-    if (mods & ALT) press(VK_MENU);
+    if (mods & SHIFT) press(KEY_SHIFT);
+    if (mods & CTRL) press(KEY_CONTROL);
+    if (mods & ALT) press(KEY_ALT);
     tap(key);
-    if (mods & ALT) release(VK_MENU);
-    if (mods & CTRL) release(VK_CONTROL);
-    if (mods & SHIFT) release(VK_SHIFT);
+    if (mods & ALT) release(KEY_ALT);
+    if (mods & CTRL) release(KEY_CONTROL);
+    if (mods & SHIFT) release(KEY_SHIFT);
 }
 
 struct TextFieldTest : UiTest {};
@@ -33,51 +33,51 @@ struct MoveCase {
 TEST_F(TextFieldTest, MovesByCharacterAndWordWithAndWithoutShift) {
     const MoveCase cases[] = {
         // by word, both directions
-        {"foo bar", {7, 7}, CTRL, VK_LEFT, {4, 4}},
-        {"foo bar", {4, 4}, CTRL, VK_LEFT, {0, 0}},
-        {"foo bar", {0, 0}, CTRL, VK_RIGHT, {3, 3}},
-        {"foo bar", {3, 3}, CTRL, VK_RIGHT, {7, 7}},
-        {"a.bc", {1, 1}, CTRL, VK_RIGHT, {4, 4}},
-        {"path/to/dir", {11, 11}, CTRL, VK_LEFT, {8, 8}},
-        {"path/to/dir", {8, 8}, CTRL, VK_LEFT, {5, 5}},
-        {"h\xC3\xA9llo w\xC3\xB6rld", {0, 0}, CTRL, VK_RIGHT, {6, 6}},
-        {"x_y#z", {0, 0}, CTRL, VK_RIGHT, {5, 5}},  // _ and # belong to words
-        {"", {0, 0}, CTRL, VK_LEFT, {0, 0}},
-        {"", {0, 0}, CTRL, VK_RIGHT, {0, 0}},
+        {"foo bar", {7, 7}, CTRL, KEY_ARROW_LEFT, {4, 4}},
+        {"foo bar", {4, 4}, CTRL, KEY_ARROW_LEFT, {0, 0}},
+        {"foo bar", {0, 0}, CTRL, KEY_ARROW_RIGHT, {3, 3}},
+        {"foo bar", {3, 3}, CTRL, KEY_ARROW_RIGHT, {7, 7}},
+        {"a.bc", {1, 1}, CTRL, KEY_ARROW_RIGHT, {4, 4}},
+        {"path/to/dir", {11, 11}, CTRL, KEY_ARROW_LEFT, {8, 8}},
+        {"path/to/dir", {8, 8}, CTRL, KEY_ARROW_LEFT, {5, 5}},
+        {"h\xC3\xA9llo w\xC3\xB6rld", {0, 0}, CTRL, KEY_ARROW_RIGHT, {6, 6}},
+        {"x_y#z", {0, 0}, CTRL, KEY_ARROW_RIGHT, {5, 5}},  // _ and # belong to words
+        {"", {0, 0}, CTRL, KEY_ARROW_LEFT, {0, 0}},
+        {"", {0, 0}, CTRL, KEY_ARROW_RIGHT, {0, 0}},
         // extending by word
-        {"foo bar", {7, 7}, CTRL | SHIFT, VK_LEFT, {7, 4}},
-        {"foo bar", {0, 0}, CTRL | SHIFT, VK_RIGHT, {0, 3}},
+        {"foo bar", {7, 7}, CTRL | SHIFT, KEY_ARROW_LEFT, {7, 4}},
+        {"foo bar", {0, 0}, CTRL | SHIFT, KEY_ARROW_RIGHT, {0, 3}},
         // a selection collapses to its start or end, also by word
-        {"abcdef", {1, 4}, NONE, VK_LEFT, {1, 1}},
-        {"abcdef", {1, 4}, NONE, VK_RIGHT, {4, 4}},
-        {"abcdef", {4, 1}, NONE, VK_LEFT, {1, 1}},
-        {"abcdef", {4, 1}, NONE, VK_RIGHT, {4, 4}},
-        {"ab cd ef", {4, 5}, CTRL, VK_LEFT, {4, 4}},
+        {"abcdef", {1, 4}, NONE, KEY_ARROW_LEFT, {1, 1}},
+        {"abcdef", {1, 4}, NONE, KEY_ARROW_RIGHT, {4, 4}},
+        {"abcdef", {4, 1}, NONE, KEY_ARROW_LEFT, {1, 1}},
+        {"abcdef", {4, 1}, NONE, KEY_ARROW_RIGHT, {4, 4}},
+        {"ab cd ef", {4, 5}, CTRL, KEY_ARROW_LEFT, {4, 4}},
         // Shift moves only the caret, through zero to the other side
-        {"abcdef", {2, 3}, SHIFT, VK_LEFT, {2, 2}},
-        {"abcdef", {2, 2}, SHIFT, VK_LEFT, {2, 1}},
-        {"abcdef", {3, 1}, SHIFT, VK_RIGHT, {3, 2}},
-        {"abcdef", {2, 2}, SHIFT, VK_RIGHT, {2, 3}},
+        {"abcdef", {2, 3}, SHIFT, KEY_ARROW_LEFT, {2, 2}},
+        {"abcdef", {2, 2}, SHIFT, KEY_ARROW_LEFT, {2, 1}},
+        {"abcdef", {3, 1}, SHIFT, KEY_ARROW_RIGHT, {3, 2}},
+        {"abcdef", {2, 2}, SHIFT, KEY_ARROW_RIGHT, {2, 3}},
         // ends
-        {"abc", {3, 3}, NONE, VK_RIGHT, {3, 3}},
-        {"abc", {0, 0}, NONE, VK_LEFT, {0, 0}},
+        {"abc", {3, 3}, NONE, KEY_ARROW_RIGHT, {3, 3}},
+        {"abc", {0, 0}, NONE, KEY_ARROW_LEFT, {0, 0}},
         // UTF-8: two, three and four bytes, a cut-off sequence, stray bytes
-        {"x\xC3\xA9", {1, 1}, NONE, VK_RIGHT, {3, 3}},
-        {"x\xC3\xA9", {3, 3}, NONE, VK_LEFT, {1, 1}},
-        {"a\xE2\x82\xAC" "b", {1, 1}, NONE, VK_RIGHT, {4, 4}},
-        {"a\xE2\x82\xAC" "b", {4, 4}, NONE, VK_LEFT, {1, 1}},
-        {"a\xE2\x82\xAC" "b", {2, 2}, NONE, VK_LEFT, {1, 1}},  // middle of the character: its lead byte
-        {"a\xE2\x82\xAC" "b", {3, 3}, NONE, VK_LEFT, {1, 1}},
-        {"\xF0\x9F\x98\x80z", {0, 0}, NONE, VK_RIGHT, {4, 4}},
-        {"\xF0\x9F\x98\x80z", {4, 4}, NONE, VK_LEFT, {0, 0}},
-        {"ab\xF0\x9F", {2, 2}, NONE, VK_RIGHT, {4, 4}},  // clamped to the end
-        {"a\x80\x80" "b", {1, 1}, NONE, VK_RIGHT, {2, 2}},  // a stray byte is one character
-        {"a\x80\x80" "b", {3, 3}, NONE, VK_LEFT, {0, 0}},
-        {"\x80\x80", {2, 2}, NONE, VK_LEFT, {0, 0}},
-        {"\x80", {1, 1}, SHIFT, VK_LEFT, {1, 0}},
+        {"x\xC3\xA9", {1, 1}, NONE, KEY_ARROW_RIGHT, {3, 3}},
+        {"x\xC3\xA9", {3, 3}, NONE, KEY_ARROW_LEFT, {1, 1}},
+        {"a\xE2\x82\xAC" "b", {1, 1}, NONE, KEY_ARROW_RIGHT, {4, 4}},
+        {"a\xE2\x82\xAC" "b", {4, 4}, NONE, KEY_ARROW_LEFT, {1, 1}},
+        {"a\xE2\x82\xAC" "b", {2, 2}, NONE, KEY_ARROW_LEFT, {1, 1}},  // middle of the character: its lead byte
+        {"a\xE2\x82\xAC" "b", {3, 3}, NONE, KEY_ARROW_LEFT, {1, 1}},
+        {"\xF0\x9F\x98\x80z", {0, 0}, NONE, KEY_ARROW_RIGHT, {4, 4}},
+        {"\xF0\x9F\x98\x80z", {4, 4}, NONE, KEY_ARROW_LEFT, {0, 0}},
+        {"ab\xF0\x9F", {2, 2}, NONE, KEY_ARROW_RIGHT, {4, 4}},  // clamped to the end
+        {"a\x80\x80" "b", {1, 1}, NONE, KEY_ARROW_RIGHT, {2, 2}},  // a stray byte is one character
+        {"a\x80\x80" "b", {3, 3}, NONE, KEY_ARROW_LEFT, {0, 0}},
+        {"\x80\x80", {2, 2}, NONE, KEY_ARROW_LEFT, {0, 0}},
+        {"\x80", {1, 1}, SHIFT, KEY_ARROW_LEFT, {1, 0}},
         // a cursor left past the end steps from the end
-        {"abc", {9, 9}, NONE, VK_LEFT, {2, 2}},
-        {"abc", {9, 9}, NONE, VK_RIGHT, {3, 3}},
+        {"abc", {9, 9}, NONE, KEY_ARROW_LEFT, {2, 2}},
+        {"abc", {9, 9}, NONE, KEY_ARROW_RIGHT, {3, 3}},
     };
     for (const MoveCase &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " from " + std::to_string(c.before.anchor) + "," +
@@ -97,12 +97,12 @@ TEST_F(TextFieldTest, MovesByCharacterAndWordWithAndWithoutShift) {
 TEST_F(TextFieldTest, SeveralCursorsMoveApartAndMergeWhenShiftIsReleased) {
     set_field(&query_field, "abcdef");
     set_cursors({{1, 1}, {3, 3}});
-    press(VK_SHIFT);
-    tap(VK_RIGHT);
-    tap(VK_RIGHT);
+    press(KEY_SHIFT);
+    tap(KEY_ARROW_RIGHT);
+    tap(KEY_ARROW_RIGHT);
     // Still two cursors while Shift is held: [1,3] and [3,5] touch.
     EXPECT_EQ(cursors(), (std::vector<Cursor>{{1, 3}, {3, 5}}));
-    release(VK_SHIFT);
+    release(KEY_SHIFT);
     EXPECT_EQ(cursors(), (std::vector<Cursor>({{1, 5}})));
 }
 
@@ -114,14 +114,14 @@ TEST_F(TextFieldTest, HomeEndAndSelectAll) {
         Cursor after;
     };
     const Case cases[] = {
-        {{{2, 2}}, NONE, VK_HOME, {0, 0}},
-        {{{2, 2}}, NONE, VK_END, {5, 5}},
-        {{{2, 2}}, SHIFT, VK_HOME, {2, 0}},
-        {{{2, 2}}, SHIFT, VK_END, {2, 5}},
-        {{{1, 4}}, SHIFT, VK_HOME, {1, 0}},
-        {{{1, 1}, {3, 4}}, SHIFT, VK_HOME, {3, 0}},  // the largest anchor
-        {{{1, 1}, {3, 4}}, SHIFT, VK_END, {1, 5}},   // the smallest anchor
-        {{{9, 9}}, SHIFT, VK_HOME, {5, 0}},          // past the end: clamped
+        {{{2, 2}}, NONE, KEY_HOME, {0, 0}},
+        {{{2, 2}}, NONE, KEY_END, {5, 5}},
+        {{{2, 2}}, SHIFT, KEY_HOME, {2, 0}},
+        {{{2, 2}}, SHIFT, KEY_END, {2, 5}},
+        {{{1, 4}}, SHIFT, KEY_HOME, {1, 0}},
+        {{{1, 1}, {3, 4}}, SHIFT, KEY_HOME, {3, 0}},  // the largest anchor
+        {{{1, 1}, {3, 4}}, SHIFT, KEY_END, {1, 5}},   // the smallest anchor
+        {{{9, 9}}, SHIFT, KEY_HOME, {5, 0}},          // past the end: clamped
         {{{2, 2}}, CTRL, 'A', {0, 5}},
         {{{1, 1}, {3, 4}}, CTRL, 'A', {0, 5}},
         {{{2, 2}}, NONE, 'A', {2, 2}},  // A alone is no shortcut
@@ -136,7 +136,7 @@ TEST_F(TextFieldTest, HomeEndAndSelectAll) {
         EXPECT_EQ(text_of(query_field), "hello");
     }
     // With no cursor, Home, End and Ctrl+A leave the list empty.
-    for (u16 key : {(u16)VK_HOME, (u16)VK_END}) {
+    for (u16 key : {(u16)KEY_HOME, (u16)KEY_END}) {
         cursor_list.count = 0;
         key_with(NONE, key);
         key_with(SHIFT, key);
@@ -157,33 +157,33 @@ struct DeleteCase {
 
 TEST_F(TextFieldTest, DeletionsByCharacterWordAndSelection) {
     const DeleteCase cases[] = {
-        {"abc", {{1, 1}}, NONE, VK_BACK, "bc", {{0, 0}}},
-        {"abc", {{1, 1}}, NONE, VK_DELETE, "ac", {{1, 1}}},
-        {"abc", {{0, 0}}, NONE, VK_BACK, "abc", {{0, 0}}},
-        {"abc", {{3, 3}}, NONE, VK_DELETE, "abc", {{3, 3}}},
-        {"abc", {{3, 3}}, CTRL, VK_DELETE, "abc", {{3, 3}}},
-        {"", {{0, 0}}, CTRL, VK_BACK, "", {{0, 0}}},
-        {"a\xE2\x82\xAC" "b", {{4, 4}}, NONE, VK_BACK, "ab", {{1, 1}}},
-        {"a\xE2\x82\xAC" "b", {{1, 1}}, NONE, VK_DELETE, "ab", {{1, 1}}},
-        {"\xF0\x9F\x98\x80", {{4, 4}}, NONE, VK_BACK, "", {{0, 0}}},
-        {"ab\xF0", {{2, 2}}, NONE, VK_DELETE, "ab", {{2, 2}}},  // cut-off sequence at the end
-        {"path/to/dir", {{11, 11}}, CTRL, VK_BACK, "path/to/", {{8, 8}}},
-        {"path/to/", {{8, 8}}, CTRL, VK_BACK, "path/", {{5, 5}}},
-        {"foo bar baz", {{0, 0}}, CTRL, VK_DELETE, " bar baz", {{0, 0}}},
-        {"foo bar baz", {{3, 3}}, CTRL, VK_DELETE, "foo baz", {{3, 3}}},
-        {"foo bar", {{4, 4}}, CTRL, VK_BACK, "bar", {{0, 0}}},
+        {"abc", {{1, 1}}, NONE, KEY_BACKSPACE, "bc", {{0, 0}}},
+        {"abc", {{1, 1}}, NONE, KEY_DELETE, "ac", {{1, 1}}},
+        {"abc", {{0, 0}}, NONE, KEY_BACKSPACE, "abc", {{0, 0}}},
+        {"abc", {{3, 3}}, NONE, KEY_DELETE, "abc", {{3, 3}}},
+        {"abc", {{3, 3}}, CTRL, KEY_DELETE, "abc", {{3, 3}}},
+        {"", {{0, 0}}, CTRL, KEY_BACKSPACE, "", {{0, 0}}},
+        {"a\xE2\x82\xAC" "b", {{4, 4}}, NONE, KEY_BACKSPACE, "ab", {{1, 1}}},
+        {"a\xE2\x82\xAC" "b", {{1, 1}}, NONE, KEY_DELETE, "ab", {{1, 1}}},
+        {"\xF0\x9F\x98\x80", {{4, 4}}, NONE, KEY_BACKSPACE, "", {{0, 0}}},
+        {"ab\xF0", {{2, 2}}, NONE, KEY_DELETE, "ab", {{2, 2}}},  // cut-off sequence at the end
+        {"path/to/dir", {{11, 11}}, CTRL, KEY_BACKSPACE, "path/to/", {{8, 8}}},
+        {"path/to/", {{8, 8}}, CTRL, KEY_BACKSPACE, "path/", {{5, 5}}},
+        {"foo bar baz", {{0, 0}}, CTRL, KEY_DELETE, " bar baz", {{0, 0}}},
+        {"foo bar baz", {{3, 3}}, CTRL, KEY_DELETE, "foo baz", {{3, 3}}},
+        {"foo bar", {{4, 4}}, CTRL, KEY_BACKSPACE, "bar", {{0, 0}}},
         // a selection goes whole, whatever the key and Ctrl
-        {"abcd", {{1, 3}}, NONE, VK_BACK, "ad", {{1, 1}}},
-        {"abcd", {{3, 1}}, CTRL, VK_DELETE, "ad", {{1, 1}}},
+        {"abcd", {{1, 3}}, NONE, KEY_BACKSPACE, "ad", {{1, 1}}},
+        {"abcd", {{3, 1}}, CTRL, KEY_DELETE, "ad", {{1, 1}}},
         // several cursors
-        {"abcdef", {{1, 1}, {4, 4}}, NONE, VK_BACK, "bcef", {{0, 0}, {2, 2}}},
-        {"abcdef", {{4, 4}, {1, 1}}, NONE, VK_DELETE, "acdf", {{3, 3}, {1, 1}}},
-        {"abcdef", {{0, 2}, {4, 4}}, NONE, VK_BACK, "cdef", {{0, 0}, {2, 2}}},  // only the selection
-        {"abcdef", {{0, 0}, {6, 6}}, NONE, VK_DELETE, "bcdef", {{0, 0}, {5, 5}}},  // one at the end is skipped
-        {"ab cd", {{5, 5}, {4, 4}}, CTRL, VK_BACK, "ab ", {{3, 3}}},  // overlapping deletions merge
+        {"abcdef", {{1, 1}, {4, 4}}, NONE, KEY_BACKSPACE, "bcef", {{0, 0}, {2, 2}}},
+        {"abcdef", {{4, 4}, {1, 1}}, NONE, KEY_DELETE, "acdf", {{3, 3}, {1, 1}}},
+        {"abcdef", {{0, 2}, {4, 4}}, NONE, KEY_BACKSPACE, "cdef", {{0, 0}, {2, 2}}},  // only the selection
+        {"abcdef", {{0, 0}, {6, 6}}, NONE, KEY_DELETE, "bcdef", {{0, 0}, {5, 5}}},  // one at the end is skipped
+        {"ab cd", {{5, 5}, {4, 4}}, CTRL, KEY_BACKSPACE, "ab ", {{3, 3}}},  // overlapping deletions merge
         // past the end: only bytes that exist go
-        {"abc", {{1, 9}}, NONE, VK_DELETE, "a", {{1, 1}}},
-        {"abc", {{7, 7}}, NONE, VK_BACK, "ab", {{2, 2}}},
+        {"abc", {{1, 9}}, NONE, KEY_DELETE, "a", {{1, 1}}},
+        {"abc", {{7, 7}}, NONE, KEY_BACKSPACE, "ab", {{2, 2}}},
     };
     for (const DeleteCase &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " key " + std::to_string(c.key) + " mods " + std::to_string(c.mods));
@@ -330,15 +330,15 @@ TEST_F(TextFieldTest, TypingCharacters) {
         set_field(&query_field, "");
         set_single_cursor(0, 0);
         search_requested = false;
-        if (c.mods & SHIFT) press(VK_SHIFT);
-        if (c.mods & CTRL) press(VK_CONTROL);
-        if (c.mods & ALT) press(VK_MENU);
+        if (c.mods & SHIFT) press(KEY_SHIFT);
+        if (c.mods & CTRL) press(KEY_CONTROL);
+        if (c.mods & ALT) press(KEY_ALT);
         send(char_event(c.character));
         EXPECT_EQ(text_of(query_field), c.after);
         EXPECT_EQ((bool)search_requested, c.change);
-        release(VK_SHIFT);
-        release(VK_CONTROL);
-        release(VK_MENU);
+        release(KEY_SHIFT);
+        release(KEY_CONTROL);
+        release(KEY_ALT);
     }
 }
 
@@ -357,8 +357,8 @@ TEST_F(TextFieldTest, EmptyCursorListInsertsNothingButStillStartsASearch) {
     EXPECT_EQ(text_of(query_field), "abc");
     EXPECT_TRUE(search_requested);
     search_requested = false;
-    tap(VK_BACK);
-    tap(VK_LEFT);
+    tap(KEY_BACKSPACE);
+    tap(KEY_ARROW_LEFT);
     EXPECT_EQ(text_of(query_field), "abc");
     EXPECT_EQ(cursor_list.count, 0);
 }
@@ -379,7 +379,7 @@ TEST_F(TextFieldTest, ChangeEmptiesHitsAndRaisesFlagsAndClosesThePopup) {
     // releases included; up and down do nothing in a field.
     hit_store.count = 7;
     search_requested = redraw_requested = false;
-    for (u16 key : {(u16)VK_LEFT, (u16)VK_UP, (u16)VK_DOWN, (u16)VK_SHIFT, (u16)'C'}) {
+    for (u16 key : {(u16)KEY_ARROW_LEFT, (u16)KEY_ARROW_UP, (u16)KEY_ARROW_DOWN, (u16)KEY_SHIFT, (u16)'C'}) {
         saved_list_open = true;
         press(key);
         EXPECT_FALSE(saved_list_open) << key;
@@ -395,14 +395,14 @@ TEST_F(TextFieldTest, ChangeEmptiesHitsAndRaisesFlagsAndClosesThePopup) {
 TEST_F(TextFieldTest, RepeatsEditLikePressesAndReleasesDoNot) {
     set_field(&query_field, "abcdef");
     set_single_cursor(6, 6);
-    press(VK_BACK);
-    send(key_event(VK_BACK, ACTION_REPEATED));
-    send(key_event(VK_BACK, ACTION_REPEATED));
-    release(VK_BACK);
+    press(KEY_BACKSPACE);
+    send(key_event(KEY_BACKSPACE, ACTION_REPEATED));
+    send(key_event(KEY_BACKSPACE, ACTION_REPEATED));
+    release(KEY_BACKSPACE);
     EXPECT_EQ(text_of(query_field), "abc");
-    press(VK_LEFT);
-    send(key_event(VK_LEFT, ACTION_REPEATED));
-    release(VK_LEFT);
+    press(KEY_ARROW_LEFT);
+    send(key_event(KEY_ARROW_LEFT, ACTION_REPEATED));
+    release(KEY_ARROW_LEFT);
     EXPECT_EQ(cursors(), std::vector<Cursor>({{1, 1}}));
 }
 
@@ -443,8 +443,8 @@ bool valid_utf8(const std::string &s) {
 
 TEST_F(TextFieldTest, RandomEditingKeepsCursorsInsideAndTextValid) {
     std::mt19937 rng(20261221);
-    const u16 keys[] = {VK_LEFT, VK_RIGHT, VK_HOME, VK_END, VK_BACK, VK_DELETE, 'A', 'C', 'X', 'V',
-                        VK_UP, VK_SHIFT, VK_CONTROL, VK_MENU, VK_RETURN};
+    const u16 keys[] = {KEY_ARROW_LEFT, KEY_ARROW_RIGHT, KEY_HOME, KEY_END, KEY_BACKSPACE, KEY_DELETE, 'A', 'C', 'X', 'V',
+                        KEY_ARROW_UP, KEY_SHIFT, KEY_CONTROL, KEY_ALT, KEY_ENTER};
     const u32 characters[] = {'a', 'b', ' ', '.', '/', 0xE9, 0x20AC, 0x1F600, 0x7FF, 0x800, 0, 0xD800, 27};
     for (int round = 0; round < 40; round++) {
         SetUp();
@@ -478,7 +478,7 @@ TEST_F(TextFieldTest, RandomEditingKeepsCursorsInsideAndTextValid) {
             ASSERT_EQ(query_field.data[query_field.len], 0);
             // Moves clamp, edits clamp: after an edit every offset is inside.
             InputEvent probe = char_event('z');
-            bool ctrl_only = (key_states[VK_CONTROL].flags & KEY_DOWN) && !(key_states[VK_MENU].flags & KEY_DOWN);
+            bool ctrl_only = (key_states[KEY_CONTROL].flags & KEY_DOWN) && !(key_states[KEY_ALT].flags & KEY_DOWN);
             if (!ctrl_only && rng() % 4 == 0) {
                 on_input_event(&probe);
                 for (const Cursor &c : cursors()) {

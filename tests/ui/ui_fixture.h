@@ -24,6 +24,7 @@
 #include "ui/input.h"
 #include "ui/status_note.h"
 #include "ui/text_field.h"
+#include "ui_modes.h"
 
 struct MemoryWindow {
     Window window{};
@@ -155,6 +156,7 @@ struct UiTest : ::testing::Test {
         for (int k = 0; k < KEY_COUNT; k++) key_states[k] = KeyState{};
         end_input_frame();
         saved_list_open = false;
+        reset_interface_modes();
         focused_field = &query_field;
         set_single_cursor(0, 0);
         search_requested = false;
@@ -181,6 +183,7 @@ struct UiTest : ::testing::Test {
         search_running = false;
         redraw_requested = false;
         saved_list_open = false;
+        reset_interface_modes();
         hit_store.count = 0;
         file_store.count = 0;
         matching_suggestion_store.count = 0;

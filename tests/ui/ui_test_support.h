@@ -18,6 +18,7 @@
 #include "ui/field_rows.h"
 #include "ui/input.h"
 #include "ui/text_field.h"
+#include "ui_modes.h"
 
 inline bool operator==(const Cursor &a, const Cursor &b) { return a.anchor == b.anchor && a.caret == b.caret; }
 inline std::ostream &operator<<(std::ostream &os, const Cursor &c) {
@@ -151,9 +152,11 @@ struct UiTest : ::testing::Test {
         redraw_requested = search_requested = false;
         result_scroll = 0;
         saved_list_open = false;
+        reset_interface_modes();
         portable = true;
     }
     void TearDown() override {
+        reset_interface_modes();
         input_effects = real_effects;
         clipboard_io = real_clipboard;
         portable = false;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os.h"
 #include "platform/x11/x11_logic.h"
 
 TEST(X11Keys, KeysymsGiveTheVirtualKeysTheInterfaceReads) {
@@ -20,6 +21,24 @@ TEST(X11Keys, KeysymsGiveTheVirtualKeysTheInterfaceReads) {
         {0x0, 0},
     };
     for (const Case &c : cases) EXPECT_EQ(x11_keysym_to_vk(c.keysym), c.vk) << std::hex << c.keysym;
+}
+
+TEST(X11Keys, PageKeysHaveTheirNames) {
+    EXPECT_EQ(x11_keysym_to_vk(0xff55), KEY_PAGE_UP);    // Prior
+    EXPECT_EQ(x11_keysym_to_vk(0xff56), KEY_PAGE_DOWN);  // Next
+    EXPECT_EQ(x11_keysym_to_vk(0xff0d), KEY_ENTER);
+}
+
+// Alt+F opens nothing and must not type "f" either; AltGr (Mod5) and
+// Ctrl+Alt (AltGr on some layouts) still type.
+TEST(X11Keys, AltWithoutCtrlTypesNothing) {
+    const u32 shift = 1, control = 4, mod1 = 8, mod5 = 128;
+    EXPECT_TRUE(x11_alt_blocks_text(mod1));
+    EXPECT_TRUE(x11_alt_blocks_text(mod1 | shift));
+    EXPECT_FALSE(x11_alt_blocks_text(mod1 | control));
+    EXPECT_FALSE(x11_alt_blocks_text(mod5));
+    EXPECT_FALSE(x11_alt_blocks_text(shift));
+    EXPECT_FALSE(x11_alt_blocks_text(0));
 }
 
 TEST(X11Keys, KeysymCodePointsForTheFallbackWithoutInputMethod) {

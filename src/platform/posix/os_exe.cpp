@@ -1,5 +1,6 @@
 // The running executable's name and folder, and standard output, on POSIX.
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "core/text.h"
@@ -39,6 +40,36 @@ Str os_exe_folder(void) {
 
 // A view into the cached path, which stays for the whole run.
 Str os_exe_name(void) { return path_file_name(exe_path_once()); }
+
+// A folder text made to end with exactly one slash, kept for the run.
+static Str folder_with_slash(const char *text) {
+    if (!text || !text[0]) return Str{0, nullptr};
+    u64 n = strlen(text);
+    while (n > 1 && text[n - 1] == '/') n--;
+    char *buf = (char *)malloc(n + 2);
+    if (!buf) return Str{0, nullptr};
+    memcpy(buf, text, n);
+    if (buf[n - 1] != '/') buf[n++] = '/';
+    buf[n] = 0;
+    return Str{n, buf};
+}
+
+Str os_home_folder(void) {
+    static Str folder;
+    static bool done;
+    if (!done) done = true, folder = folder_with_slash(getenv("HOME"));
+    return folder;
+}
+
+Str os_start_folder(void) {
+    static Str folder;
+    static bool done;
+    if (done) return folder;
+    done = true;
+    char buf[POSIX_PATH_MAX];
+    if (getcwd(buf, sizeof(buf))) folder = folder_with_slash(buf);
+    return folder;
+}
 
 void os_write_stdout(const char *data, u64 len) {
     while (len) {

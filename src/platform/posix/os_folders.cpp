@@ -116,6 +116,13 @@ void os_list_drives(DriveCallback callback) {
     callback.fn(callback.context, STR_LIT("/"));
 }
 
+bool os_folder_exists(Str path) {
+    char p[POSIX_PATH_MAX];
+    if (!posix_path(path, p)) return false;
+    struct stat st;
+    return stat(p, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool os_path_exists(Str path) {
     char p[POSIX_PATH_MAX];
     if (!posix_path(path, p)) return false;

@@ -57,6 +57,43 @@ Str os_command_line(void) {
     return line;
 }
 
+// A wide folder as UTF-8 with slashes and exactly one trailing slash.
+static Str folder_from_wide(const wchar_t *wide, i32 units) {
+    if (!wide || units <= 0) return Str{0, nullptr};
+    u64 len = 0;
+    char *buf = win32_heap_utf8(wide, units, 2, &len);
+    if (!buf) return Str{0, nullptr};
+    for (u64 i = 0; i < len; i++)
+        if (buf[i] == '\\') buf[i] = '/';
+    while (len > 1 && buf[len - 1] == '/') len--;
+    if (len == 0) return Str{0, nullptr};
+    buf[len++] = '/';
+    buf[len] = 0;
+    return Str{len, buf};
+}
+
+Str os_home_folder(void) {
+    static Str folder;
+    static bool done;
+    if (done) return folder;
+    done = true;
+    wchar_t wide[WIN32_PATH_UNITS + 1];
+    DWORD n = GetEnvironmentVariableW(L"USERPROFILE", wide, WIN32_PATH_UNITS + 1);
+    if (n > 0 && n <= WIN32_PATH_UNITS) folder = folder_from_wide(wide, (i32)n);
+    return folder;
+}
+
+Str os_start_folder(void) {
+    static Str folder;
+    static bool done;
+    if (done) return folder;
+    done = true;
+    wchar_t wide[WIN32_PATH_UNITS + 1];
+    DWORD n = GetCurrentDirectoryW(WIN32_PATH_UNITS + 1, wide);
+    if (n > 0 && n <= WIN32_PATH_UNITS) folder = folder_from_wide(wide, (i32)n);
+    return folder;
+}
+
 void os_write_stdout(const char *data, u64 len) {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (out == nullptr || out == INVALID_HANDLE_VALUE) return;

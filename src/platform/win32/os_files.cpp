@@ -128,6 +128,13 @@ i32 os_write_file(Str path, const void *data, u32 len) {
     return 0;
 }
 
+bool os_folder_exists(Str path) {
+    wchar_t wide[WIN32_PATH_UNITS + 1];
+    if (!win32_wide_path(path, wide)) return false;
+    DWORD attributes = GetFileAttributesW(wide);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool os_path_exists(Str path) {
     wchar_t wide[WIN32_PATH_UNITS + 1];
     if (!win32_wide_path(path, wide)) return false;

@@ -266,7 +266,7 @@ static void handle_event(XEvent *e) {
         if (!copy) report_key(window, xw->keys_down[code] ? ACTION_REPEATED : ACTION_PRESSED, key_code_for(k));
         xw->keys_down[code] = true;
         xw->press_time[code] = k->time;
-        if (!filtered && (window->flags & WINDOW_ALIVE)) report_text(window, k);
+        if (!filtered && (window->flags & WINDOW_ALIVE) && !x11_alt_blocks_text(k->state)) report_text(window, k);
         break;
     }
     case KeyRelease: {

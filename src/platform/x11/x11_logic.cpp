@@ -1,59 +1,61 @@
 // Rules of the X11 backend that need no connection; see x11_logic.h.
 #include "platform/x11/x11_logic.h"
 
+#include "platform/os.h"
+
 #include <X11/keysym.h>
 
 u16 x11_keysym_to_vk(u32 keysym) {
     if (keysym >= XK_a && keysym <= XK_z) return (u16)('A' + (keysym - XK_a));
     if (keysym >= XK_A && keysym <= XK_Z) return (u16)keysym;
     if (keysym >= XK_0 && keysym <= XK_9) return (u16)keysym;
-    if (keysym >= XK_KP_0 && keysym <= XK_KP_9) return (u16)(0x60 + (keysym - XK_KP_0));
-    if (keysym >= XK_F1 && keysym <= XK_F24) return (u16)(0x70 + (keysym - XK_F1));
+    if (keysym >= XK_KP_0 && keysym <= XK_KP_9) return (u16)(KEY_NUMPAD_0 + (keysym - XK_KP_0));
+    if (keysym >= XK_F1 && keysym <= XK_F24) return (u16)(KEY_F1 + (keysym - XK_F1));
     switch (keysym) {
-    case XK_BackSpace: return 8;
-    case XK_Tab: case XK_ISO_Left_Tab: case XK_KP_Tab: return 9;
-    case XK_Clear: case XK_KP_Begin: return 12;
-    case XK_Return: case XK_KP_Enter: return 13;
-    case XK_Shift_L: case XK_Shift_R: return 16;
-    case XK_Control_L: case XK_Control_R: return 17;
-    case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: case XK_ISO_Level3_Shift: return 18;
-    case XK_Pause: return 19;
-    case XK_Caps_Lock: return 20;
-    case XK_Escape: return 27;
-    case XK_space: case XK_KP_Space: return 32;
-    case XK_Prior: case XK_KP_Prior: return 33;
-    case XK_Next: case XK_KP_Next: return 34;
-    case XK_End: case XK_KP_End: return 35;
-    case XK_Home: case XK_KP_Home: return 36;
-    case XK_Left: case XK_KP_Left: return 37;
-    case XK_Up: case XK_KP_Up: return 38;
-    case XK_Right: case XK_KP_Right: return 39;
-    case XK_Down: case XK_KP_Down: return 40;
-    case XK_Print: return 44;
-    case XK_Insert: case XK_KP_Insert: return 45;
-    case XK_Delete: case XK_KP_Delete: return 46;
-    case XK_Super_L: return 91;
-    case XK_Super_R: return 92;
-    case XK_Menu: return 93;
-    case XK_KP_Multiply: return 106;
-    case XK_KP_Add: return 107;
-    case XK_KP_Separator: return 108;
-    case XK_KP_Subtract: return 109;
-    case XK_KP_Decimal: return 110;
-    case XK_KP_Divide: return 111;
-    case XK_Num_Lock: return 144;
-    case XK_Scroll_Lock: return 145;
-    case XK_semicolon: case XK_colon: return 186;
-    case XK_equal: case XK_plus: return 187;
-    case XK_comma: case XK_less: return 188;
-    case XK_minus: case XK_underscore: return 189;
-    case XK_period: case XK_greater: return 190;
-    case XK_slash: case XK_question: return 191;
-    case XK_grave: case XK_asciitilde: return 192;
-    case XK_bracketleft: case XK_braceleft: return 219;
-    case XK_backslash: case XK_bar: return 220;
-    case XK_bracketright: case XK_braceright: return 221;
-    case XK_apostrophe: case XK_quotedbl: return 222;
+    case XK_BackSpace: return KEY_BACKSPACE;
+    case XK_Tab: case XK_ISO_Left_Tab: case XK_KP_Tab: return KEY_TAB;
+    case XK_Clear: case XK_KP_Begin: return KEY_CLEAR;
+    case XK_Return: case XK_KP_Enter: return KEY_ENTER;
+    case XK_Shift_L: case XK_Shift_R: return KEY_SHIFT;
+    case XK_Control_L: case XK_Control_R: return KEY_CONTROL;
+    case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: case XK_ISO_Level3_Shift: return KEY_ALT;
+    case XK_Pause: return KEY_PAUSE;
+    case XK_Caps_Lock: return KEY_CAPS_LOCK;
+    case XK_Escape: return KEY_ESCAPE;
+    case XK_space: case XK_KP_Space: return KEY_SPACE;
+    case XK_Prior: case XK_KP_Prior: return KEY_PAGE_UP;
+    case XK_Next: case XK_KP_Next: return KEY_PAGE_DOWN;
+    case XK_End: case XK_KP_End: return KEY_END;
+    case XK_Home: case XK_KP_Home: return KEY_HOME;
+    case XK_Left: case XK_KP_Left: return KEY_ARROW_LEFT;
+    case XK_Up: case XK_KP_Up: return KEY_ARROW_UP;
+    case XK_Right: case XK_KP_Right: return KEY_ARROW_RIGHT;
+    case XK_Down: case XK_KP_Down: return KEY_ARROW_DOWN;
+    case XK_Print: return KEY_PRINT;
+    case XK_Insert: case XK_KP_Insert: return KEY_INSERT;
+    case XK_Delete: case XK_KP_Delete: return KEY_DELETE;
+    case XK_Super_L: return KEY_SUPER_LEFT;
+    case XK_Super_R: return KEY_SUPER_RIGHT;
+    case XK_Menu: return KEY_MENU;
+    case XK_KP_Multiply: return KEY_NUMPAD_MULTIPLY;
+    case XK_KP_Add: return KEY_NUMPAD_ADD;
+    case XK_KP_Separator: return KEY_NUMPAD_SEPARATOR;
+    case XK_KP_Subtract: return KEY_NUMPAD_SUBTRACT;
+    case XK_KP_Decimal: return KEY_NUMPAD_DECIMAL;
+    case XK_KP_Divide: return KEY_NUMPAD_DIVIDE;
+    case XK_Num_Lock: return KEY_NUM_LOCK;
+    case XK_Scroll_Lock: return KEY_SCROLL_LOCK;
+    case XK_semicolon: case XK_colon: return KEY_OEM_SEMICOLON;
+    case XK_equal: case XK_plus: return KEY_OEM_PLUS;
+    case XK_comma: case XK_less: return KEY_OEM_COMMA;
+    case XK_minus: case XK_underscore: return KEY_OEM_MINUS;
+    case XK_period: case XK_greater: return KEY_OEM_PERIOD;
+    case XK_slash: case XK_question: return KEY_OEM_SLASH;
+    case XK_grave: case XK_asciitilde: return KEY_OEM_GRAVE;
+    case XK_bracketleft: case XK_braceleft: return KEY_OEM_BRACKET_OPEN;
+    case XK_backslash: case XK_bar: return KEY_OEM_BACKSLASH;
+    case XK_bracketright: case XK_braceright: return KEY_OEM_BRACKET_CLOSE;
+    case XK_apostrophe: case XK_quotedbl: return KEY_OEM_QUOTE;
     default: return 0;
     }
 }
@@ -263,3 +265,8 @@ u64 latin1_to_utf8(const char *text, u64 len, char *out) {
     }
     return n;
 }
+
+// X's modifier bits (X.h, whose Window type clashes with the program's).
+enum : u32 { X_CONTROL_MASK = 1u << 2, X_MOD1_MASK = 1u << 3 };
+
+bool x11_alt_blocks_text(u32 state) { return (state & X_MOD1_MASK) && !(state & X_CONTROL_MASK); }

@@ -53,3 +53,8 @@ u64 latin1_to_utf8(const char *text, u64 len, char *out);
 // Decodes the next code point of UTF-8 at text[*at] (len bytes in all) and
 // advances *at; a malformed byte gives U+FFFD and advances by one.
 u32 utf8_decode_next(const char *text, u64 len, u64 *at);
+
+// True when a key press with this modifier state (X's state bits) types no
+// text: Alt held without Ctrl is a shortcut, as a system key is on Windows.
+// AltGr is its own modifier (Mod5) and still types.
+bool x11_alt_blocks_text(u32 state);

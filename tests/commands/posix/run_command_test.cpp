@@ -109,11 +109,10 @@ TEST(RunCommand, HostileFileNameReachesTheProgramAsOneArgument) {
     hit.line = 12;
     hit.column = 5;
     std::string templ = "\"" + d.path() + "bin dir/recorder\" \"{trwx_file_folder}{trwx_file_name}\" {trwx_row}:{trwx_column}";
-    strbuf_set(&command_buffer, to_str(templ));
     std::string cwd = fs::current_path().string() + "/";
     for (const char *p : {"pwned", "pwned2", "pwned3", "pwned4"}) ASSERT_FALSE(fs::exists(cwd + p)) << cwd + p;
 
-    run_click_command(&file, &hit);
+    run_click_command(to_str(templ), &file, &hit);
     ASSERT_TRUE(wait_for_file(out));
     EXPECT_EQ(recorded(out), (std::vector<std::string>{folder + name, "12:5"}));
     // Nothing else ran: no shell ever saw the name.
@@ -190,14 +189,12 @@ TEST(RunCommand, DesktopOpenAndLinuxDefaultsGoThroughXdgOpen) {
     SearchHit hit{};
     hit.line = 3;
     hit.column = 9;
-    strbuf_set(&command_buffer, default_left_click_cmd);
-    run_click_command(&file, &hit);
+    run_click_command(default_left_click_cmd, &file, &hit);
     ASSERT_TRUE(wait_for_file(out));
     EXPECT_EQ(recorded(out), std::vector<std::string>{"/home/u/src/main file.c"});
     fs::remove(out);
 
-    strbuf_set(&command_buffer, default_right_click_cmd);
-    run_click_command(&file, &hit);
+    run_click_command(default_right_click_cmd, &file, &hit);
     ASSERT_TRUE(wait_for_file(out));
     EXPECT_EQ(recorded(out), std::vector<std::string>{"/home/u/src/"});
     strbuf_set(&command_buffer, STR_LIT(""));

@@ -8,8 +8,9 @@
 //       exits 1 when the rectangle does not show it
 //
 // A pixel matches when each channel is within a few levels of the drawing,
-// and a few pixels in a hundred may differ, so that a program built by
-// another compiler (trawlix.exe under Wine) reads the same.
+// and a few stray pixels may differ, so that a program built by another
+// compiler (trawlix.exe under Wine) reads the same; one glyph changed does
+// not.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -62,13 +63,15 @@ bool render(i32 px, u32 colour, u32 bg, Str text, Image *out) {
 bool close(u32 a, u32 b) {
     for (int s = 0; s < 24; s += 8) {
         int d = (int)((a >> s) & 255) - (int)((b >> s) & 255);
-        if (d < -40 || d > 40) return false;
+        if (d < -24 || d > 24) return false;
     }
     return true;
 }
 
-bool matches_at(const Image &screen, const Image &t, i64 ox, i64 oy) {
-    i64 allowed = t.w * t.h / 33, bad = 0;
+// A few stray pixels are forgiven, far fewer than one glyph changed would
+// give (a 3 read as a 4 differs in dozens).
+bool matches_at(const Image &screen, const Image &t, i64 ox, i64 oy, i64 allowed) {
+    i64 bad = 0;
     for (i64 y = 0; y < t.h; y++)
         for (i64 x = 0; x < t.w; x++)
             if (!close(screen.at(ox + x, oy + y), t.at(x, y)) && ++bad > allowed) return false;
@@ -102,9 +105,12 @@ int main(int argc, char **argv) {
     screen.w = w;
     screen.h = h;
     screen.rgb.assign(rgb.begin(), rgb.end());
+    i64 ink = 0;
+    for (u32 p : t.rgb) ink += p != bg;
+    i64 allowed = 2 + ink / 200;
     for (i64 y = 0; y + t.h <= screen.h; y++)
         for (i64 x = 0; x + t.w <= screen.w; x++)
-            if (matches_at(screen, t, x, y)) {
+            if (matches_at(screen, t, x, y, allowed)) {
                 printf("%lld %lld\n", (long long)(x0 + x), (long long)(y0 + y));
                 return 0;
             }

@@ -52,6 +52,11 @@ host="$root/build"
 cmake --build "$host" --target trawlix_find_text -j "${TRAWLIX_JOBS:-4}" >/dev/null ||
     { echo "could not build the text finder"; exit 1; }
 find="$host/trawlix_find_text"
+# Drops come from the host as a file manager's do; Wine hands them to the
+# window as WM_DROPFILES.
+dropper="$work/trawlix_xdnd_drop"
+g++ -O1 -o "$dropper" "$root/tests/e2e/x11/xdnd_drop.cpp" -lX11 || { echo "could not build the drop tool"; exit 1; }
+drop_path() { "$dropper" "$wid" "$1" 200 300; }
 
 app="$work/app" exe_name=trawlix.exe portable_name=trawlix_portable.exe
 mkdir -p "$app"

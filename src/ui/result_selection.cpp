@@ -1,0 +1,141 @@
+#include "ui/result_selection.h"
+
+#include "ui/input.h"
+#include "ui/ui_commands.h"
+
+bool list_focused = false;
+i64 list_rows_shown = 1;
+
+static i64 selected = -1;
+static u64 selected_request;
+
+static const SearchHit *hit_at(const DynArray *hits, i64 i) {
+    return (const SearchHit *)array_at((DynArray *)hits, sizeof(SearchHit), i);
+}
+
+i64 result_selection_index_locked(void) {
+    if (selected < 0 || selected >= hit_store.count) return -1;
+    if (search_status.request.load() != selected_request) return -1;
+    if (hit_at(&hit_store, selected)->is_file_header) return -1;
+    return selected;
+}
+
+void result_selection_set_locked(i64 index) {
+    selected = index;
+    selected_request = search_status.request.load();
+}
+
+void result_selection_clear(void) {
+    selected = -1;
+    list_focused = false;
+}
+
+i64 first_hit_index(const DynArray *hits) {
+    for (i64 i = 0; i < hits->count; i++)
+        if (!hit_at(hits, i)->is_file_header) return i;
+    return -1;
+}
+
+i64 last_hit_index(const DynArray *hits) {
+    for (i64 i = hits->count - 1; i >= 0; i--)
+        if (!hit_at(hits, i)->is_file_header) return i;
+    return -1;
+}
+
+i64 hit_step(const DynArray *hits, i64 from, i64 delta) {
+    if (from < 0 || from >= hits->count) return delta < 0 ? last_hit_index(hits) : first_hit_index(hits);
+    i64 at = from;
+    i64 step = delta < 0 ? -1 : 1;
+    i64 left = delta < 0 ? -delta : delta;
+    for (i64 i = from + step; left > 0 && i >= 0 && i < hits->count; i += step) {
+        if (hit_at(hits, i)->is_file_header) continue;
+        at = i;
+        left--;
+    }
+    return at;
+}
+
+i64 scroll_max(const DynArray *hits, i64 rows) {
+    if (rows < 1) rows = 1;
+    i64 s = hits->count - rows;
+    if (s <= 0) return 0;
+    // A hit at the top gets its file's header drawn above it: one record
+    // fewer fits.
+    if (!hit_at(hits, s)->is_file_header) s++;
+    return s < hits->count ? s : hits->count - 1;
+}
+
+i64 scroll_showing(const DynArray *hits, i64 scroll, i64 index, i64 rows) {
+    if (index < 0 || index >= hits->count) return scroll;
+    if (rows < 1) rows = 1;
+    if (index < scroll) return index;
+    // Rows taken from scroll down to index, with the header drawn on top.
+    auto rows_used = [&](i64 s) { return index - s + 1 + (hit_at(hits, s)->is_file_header ? 0 : 1); };
+    while (scroll < index && rows_used(scroll) > rows) scroll++;
+    return scroll;
+}
+
+static void keep_selection_visible_locked(void) {
+    i64 i = result_selection_index_locked();
+    if (i < 0) return;
+    i64 rows = list_rows_shown;
+    i64 s = scroll_showing(&hit_store, result_scroll.load(), i, rows);
+    i64 m = scroll_max(&hit_store, rows);
+    // Past the bound the last page shows it anyway.
+    result_scroll.store(s < m ? s : m);
+}
+
+static bool key_down(u16 key) { return (key_states[key].flags & KEY_DOWN) != 0; }
+
+bool list_key_event(InputEvent *e) {
+    if (e->type != EVENT_KEY || e->action == ACTION_RELEASED) return false;
+    u16 key = e->key;
+    if (key == KEY_SHIFT || key == KEY_CONTROL || key == KEY_ALT) return false;
+    bool ctrl = key_down(KEY_CONTROL), shift = key_down(KEY_SHIFT);
+    os_lock_enter(&results_lock);
+    bool taken = true;
+    i64 at = result_selection_index_locked();
+    if (!list_focused || at < 0) {
+        list_focused = false;
+        taken = false;
+        if (key == KEY_ARROW_DOWN && focused_field.load() == &query_field) {
+            i64 first = first_hit_index(&hit_store);
+            if (first >= 0) {
+                result_selection_set_locked(first);
+                list_focused = true;
+                taken = true;
+            }
+        }
+    } else {
+        i64 page = list_rows_shown > 2 ? list_rows_shown - 1 : 1;
+        switch (key) {
+        case KEY_ARROW_DOWN: result_selection_set_locked(hit_step(&hit_store, at, 1)); break;
+        case KEY_ARROW_UP:
+            if (at == first_hit_index(&hit_store)) list_focused = false;
+            else result_selection_set_locked(hit_step(&hit_store, at, -1));
+            break;
+        case KEY_PAGE_DOWN: result_selection_set_locked(hit_step(&hit_store, at, page)); break;
+        case KEY_PAGE_UP: result_selection_set_locked(hit_step(&hit_store, at, -page)); break;
+        case KEY_HOME:
+        case KEY_END:
+            if (!ctrl) {
+                list_focused = false;
+                taken = false;  // the query field's own Home and End
+                break;
+            }
+            result_selection_set_locked(key == KEY_HOME ? first_hit_index(&hit_store) : last_hit_index(&hit_store));
+            break;
+        case KEY_ESCAPE: list_focused = false; break;
+        case KEY_ENTER: ui_command_plain(UI_CMD_ACTIVATE, shift); break;
+        default:
+            // Any other key goes back to the query field and acts there.
+            list_focused = false;
+            taken = false;
+            break;
+        }
+    }
+    if (list_focused) keep_selection_visible_locked();
+    os_lock_leave(&results_lock);
+    if (taken) redraw_requested = true;
+    return taken;
+}

@@ -1,0 +1,101 @@
+#include "ui/ui_commands.h"
+
+#include "commands/click_command.h"
+#include "config/settings.h"
+#include "core/text.h"
+#include "ui/frame.h"
+#include "ui/result_selection.h"
+
+static void open_dropped_path(Str path);
+
+UiCommandEffects ui_command_effects = {run_click_command, apply_suggestion, go_up_one_folder, open_dropped_path};
+
+static DynArray queue;  // UiCommand
+
+static void push(UiCommand *c) {
+    if (!queue.items) queue = array_make(sizeof(UiCommand), 8);
+    if (!array_push(&queue, sizeof(UiCommand), c)) os_free(c->text.data);
+}
+
+void ui_command_click(Str command_template, const SearchFile *file, const SearchHit *hit) {
+    UiCommand c{};
+    c.kind = UI_CMD_CLICK;
+    c.command_template = command_template;
+    c.hit = *hit;
+    c.hit.text = Str{0, nullptr};
+    strbuf_append(&c.text, file->folder.len, file->folder.data);
+    c.folder_len = c.text.len;
+    strbuf_append(&c.text, file->name.len, file->name.data);
+    push(&c);
+}
+
+void ui_command_text(UiCommandKind kind, Str text) {
+    UiCommand c{};
+    c.kind = kind;
+    strbuf_append(&c.text, text.len, text.data);
+    push(&c);
+}
+
+void ui_command_plain(UiCommandKind kind, bool right) {
+    UiCommand c{};
+    c.kind = kind;
+    c.right = right;
+    push(&c);
+}
+
+i64 ui_commands_pending(void) { return queue.count; }
+
+static void run_click_copy(UiCommand *c) {
+    u64 folder_len = c->folder_len <= c->text.len ? c->folder_len : c->text.len;
+    SearchFile file{Str{folder_len, c->text.data}, Str{c->text.len - folder_len, c->text.data + folder_len}};
+    ui_command_effects.run_click(c->command_template, &file, &c->hit);
+}
+
+// The selected hit, copied under the lock and run outside it.
+static void run_activation(bool right) {
+    UiCommand c{};
+    bool found = false;
+    os_lock_enter(&results_lock);
+    i64 i = result_selection_index_locked();
+    if (i >= 0) {
+        SearchHit *hit = (SearchHit *)array_at(&hit_store, sizeof(SearchHit), i);
+        if (hit->file >= 0 && hit->file < file_store.count) {
+            SearchFile *file = (SearchFile *)array_at(&file_store, sizeof(SearchFile), hit->file);
+            c.hit = *hit;
+            c.hit.text = Str{0, nullptr};
+            strbuf_append(&c.text, file->folder.len, file->folder.data);
+            c.folder_len = c.text.len;
+            strbuf_append(&c.text, file->name.len, file->name.data);
+            found = true;
+        }
+    }
+    os_lock_leave(&results_lock);
+    if (found) {
+        c.command_template = right ? right_click_cmd : left_click_cmd;
+        run_click_copy(&c);
+    }
+    os_free(c.text.data);
+}
+
+void ui_commands_run(void) {
+    // A command may queue another (none does today); run until empty.
+    for (i64 i = 0; i < queue.count; i++) {
+        UiCommand c = *(UiCommand *)array_at(&queue, sizeof(UiCommand), i);
+        switch (c.kind) {
+        case UI_CMD_CLICK: run_click_copy(&c); break;
+        case UI_CMD_SUGGESTION: ui_command_effects.apply_suggestion(strbuf_str(&c.text)); break;
+        case UI_CMD_GO_UP: ui_command_effects.go_up(); break;
+        case UI_CMD_ACTIVATE: run_activation(c.right); break;
+        case UI_CMD_DROP: ui_command_effects.open_dropped(strbuf_str(&c.text)); break;
+        }
+        os_free(c.text.data);
+    }
+    queue.count = 0;
+}
+
+void ui_commands_clear(void) {
+    for (i64 i = 0; i < queue.count; i++) os_free(((UiCommand *)array_at(&queue, sizeof(UiCommand), i))->text.data);
+    queue.count = 0;
+}
+
+static void open_dropped_path(Str path) { search_dropped_path(path); }

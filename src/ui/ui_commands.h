@@ -1,0 +1,47 @@
+// What a frame or an event decides to do, queued and done after the frame
+// is drawn: starting a click command, taking a suggestion, going up a folder,
+// activating the selected hit, searching a dropped folder. Deciding happens
+// while the list is read under results_lock; doing happens outside it, on
+// copies, so nothing a command does can meet the lock or a record that the
+// search thread has replaced meanwhile. Interface thread only.
+#pragma once
+
+#include "core/buffers.h"
+#include "search/shared.h"
+
+enum UiCommandKind : u8 {
+    UI_CMD_CLICK,            // run command_template for file and hit
+    UI_CMD_SUGGESTION,       // apply_suggestion with text
+    UI_CMD_GO_UP,            // the "<-" row
+    UI_CMD_ACTIVATE,         // the selected hit: left (or right, with right set) command
+    UI_CMD_DROP,             // a dropped path: its folder is searched
+};
+
+struct UiCommand {
+    UiCommandKind kind;
+    bool right;
+    Str command_template;  // a settings value: lives for the run
+    SearchHit hit;         // a copy; its text is not kept
+    StrBuf text;           // owned: the file's folder then its name, the suggestion, or the dropped path
+    u64 folder_len;        // of text, for UI_CMD_CLICK
+};
+
+// The queue; each push copies what it needs.
+void ui_command_click(Str command_template, const SearchFile *file, const SearchHit *hit);
+void ui_command_text(UiCommandKind kind, Str text);
+void ui_command_plain(UiCommandKind kind, bool right);
+i64 ui_commands_pending(void);
+// Runs the queued commands in order and empties the queue. Called by
+// draw_frame after drawing, without results_lock.
+void ui_commands_run(void);
+// Drops what is queued without running it.
+void ui_commands_clear(void);
+
+// Where the commands reach the world: tests put recorders here.
+struct UiCommandEffects {
+    void (*run_click)(Str command_template, const SearchFile *file, const SearchHit *hit);
+    void (*apply_suggestion)(Str text);
+    void (*go_up)(void);
+    void (*open_dropped)(Str path);
+};
+extern UiCommandEffects ui_command_effects;

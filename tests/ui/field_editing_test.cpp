@@ -1,0 +1,167 @@
+// The fields edited as a user edits them, through the input events: undo and
+// redo, Tab taking the grey completion, pasting several lines, Escape with
+// the popup open, and Alt-free typing.
+#include "app/app_state.h"
+#include "ui_test_support.h"
+
+using namespace ui_test;
+
+namespace {
+
+struct FieldEditingTest : UiTest {};
+
+// Key sequences: a character types it; the other entries are key presses,
+// "^" in front meaning with Ctrl, "^+" with Ctrl+Shift.
+void run(const std::vector<std::string> &sequence) {
+    for (const std::string &s : sequence) {
+        if (s == "^Z") chord({KEY_CONTROL}, KEY_Z);
+        else if (s == "^+Z") chord({KEY_CONTROL, KEY_SHIFT}, KEY_Z);
+        else if (s == "^Y") chord({KEY_CONTROL}, KEY_Y);
+        else if (s == "^V") chord({KEY_CONTROL}, KEY_V);
+        else if (s == "^X") chord({KEY_CONTROL}, KEY_X);
+        else if (s == "^A") chord({KEY_CONTROL}, KEY_A);
+        else if (s == "BS") tap(KEY_BACKSPACE);
+        else if (s == "DEL") tap(KEY_DELETE);
+        else if (s == "LEFT") tap(KEY_ARROW_LEFT);
+        else if (s == "HOME") tap(KEY_HOME);
+        else type_text(s);
+    }
+}
+
+TEST_F(FieldEditingTest, UndoAndRedoTakeBackAndRedoEachEdit) {
+    struct Case {
+        std::vector<std::string> keys;
+        const char *text;
+        Cursor cursor;
+    } cases[] = {
+        {{"abc"}, "abc", {3, 3}},
+        {{"abc", "^Z"}, "", {0, 0}},                      // a run of typing is one step
+        {{"abc", "^Z", "^+Z"}, "abc", {3, 3}},
+        {{"abc", "^Z", "^Y"}, "abc", {3, 3}},
+        {{"abc", "BS", "BS"}, "a", {1, 1}},
+        {{"abc", "BS", "BS", "^Z"}, "ab", {2, 2}},         // each deletion a step
+        {{"abc", "BS", "BS", "^Z", "^Z"}, "abc", {3, 3}},
+        {{"abc", "LEFT", "x"}, "abxc", {3, 3}},
+        {{"abc", "LEFT", "x", "^Z"}, "abc", {2, 2}},      // a move ends the run
+        {{"abc", "^Z", "x", "^Y"}, "x", {1, 1}},          // a new edit forgets the redo
+        {{"abc", "^A", "^X", "^Z"}, "abc", {0, 3}},       // cut, selection back
+        {{"ab", "^A", "^V", "^Z"}, "ab", {0, 2}},
+        {{"^Z", "^Y"}, "", {0, 0}},                       // nothing to undo or redo
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        recorded.has_clipboard = true;
+        recorded.clipboard = "pasted";
+        run(c.keys);
+        std::string seq;
+        for (const std::string &k : c.keys) seq += k + " ";
+        EXPECT_EQ(text_of(query_field), c.text) << seq;
+        EXPECT_EQ(cursors(), std::vector<Cursor>{c.cursor}) << seq;
+    }
+}
+
+TEST_F(FieldEditingTest, UndoStartsANewSearch) {
+    type_text("ab");
+    search_requested = false;
+    chord({KEY_CONTROL}, KEY_Z);
+    EXPECT_TRUE(search_requested);
+    search_requested = false;
+    chord({KEY_CONTROL}, KEY_Z);  // nothing left
+    EXPECT_FALSE(search_requested);
+}
+
+TEST_F(FieldEditingTest, PastedLinesBecomeOneLine) {
+    struct Case {
+        bool path;
+        const char *clipboard, *after;
+    } cases[] = {
+        {true, "/home/u/src\n", "/home/u/src"},             // pwd's output
+        {true, "  /srv/data  \r\nsecond\n", "/srv/data"},
+        {true, "\n\n  /x\n", "/x"},                          // the first line that holds something
+        {false, "two\nlines", "two lines"},
+        {false, "a\r\nb\r\n", "a b"},
+        {false, "\nfoo\n", "foo"},
+        {false, "x\n\ny", "x y"},
+        {false, "plain", "plain"},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        focused_field = c.path ? &path_field : &query_field;
+        recorded.has_clipboard = true;
+        recorded.clipboard = c.clipboard;
+        chord({KEY_CONTROL}, KEY_V);
+        EXPECT_EQ(text_of(c.path ? path_field : query_field), c.after) << c.clipboard;
+        EXPECT_EQ(text_of(c.path ? query_field : path_field), "");
+    }
+    // Only line breaks: nothing to paste, no search.
+    SetUp();
+    recorded.has_clipboard = true;
+    recorded.clipboard = "\r\n\n";
+    chord({KEY_CONTROL}, KEY_V);
+    EXPECT_EQ(text_of(query_field), "");
+    EXPECT_FALSE(search_requested);
+}
+
+TEST_F(FieldEditingTest, TabTakesTheGreyCompletionOfABegunName) {
+    struct Case {
+        const char *path;
+        const char *suggestion;  // the first matching one, or null
+        const char *after;
+        bool focus_moves;
+    } cases[] = {
+        {"/usr/in", "include", "/usr/include/", false},
+        {"/usr/INC", "include", "/usr/include/", false},
+        {"/usr/include", "include", "/usr/include/", true},  // nothing grey left: Tab moves on
+        {"/usr/", "include", "/usr/", true},                  // no name begun
+        {"/usr/in", nullptr, "/usr/in/", true},               // no completion
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        focused_field = &path_field;
+        set_field(&path_field, c.path);
+        set_single_cursor((i32)path_field.len, (i32)path_field.len);
+        if (c.suggestion) push_str(&matching_suggestion_store, c.suggestion);
+        press(KEY_TAB);
+        if (!c.focus_moves) {
+            // The accepting itself is the suggestion rule of the frame.
+            ASSERT_EQ(recorded.accepted, std::vector<std::string>{c.suggestion}) << c.path;
+            EXPECT_EQ(focused_field.load(), &path_field) << c.path;
+        } else {
+            EXPECT_TRUE(recorded.accepted.empty()) << c.path;
+            EXPECT_EQ(text_of(path_field), c.after) << c.path;
+            EXPECT_EQ(focused_field.load(), &query_field) << c.path;
+        }
+    }
+}
+
+TEST_F(FieldEditingTest, TabWithTheRealSuggestionRuleCompletesThePath) {
+    input_effects.accept_suggestion = apply_suggestion;
+    focused_field = &path_field;
+    set_field(&path_field, "/usr/in");
+    set_single_cursor(7, 7);
+    push_str(&matching_suggestion_store, "include");
+    push_str(&other_suggestion_store, "lib");
+    press(KEY_TAB);
+    EXPECT_EQ(text_of(path_field), "/usr/include/");
+    EXPECT_EQ(focused_field.load(), &path_field);
+    EXPECT_EQ(cursors(), std::vector<Cursor>({{13, 13}}));
+    EXPECT_TRUE(search_requested);
+    // Ctrl+Z gives the typed part back.
+    chord({KEY_CONTROL}, KEY_Z);
+    EXPECT_EQ(text_of(path_field), "/usr/in");
+    EXPECT_EQ(cursors(), std::vector<Cursor>({{7, 7}}));
+}
+
+TEST_F(FieldEditingTest, EscapeWithThePopupOpenOnlyClosesIt) {
+    set_field(&query_field, "q");
+    saved_list_open = true;
+    press(KEY_ESCAPE);
+    EXPECT_FALSE(saved_list_open);
+    EXPECT_TRUE(recorded.opened.empty());
+    EXPECT_EQ(text_of(query_field), "q");
+    release(KEY_ESCAPE);
+    press(KEY_ESCAPE);  // closed now: Escape opens the executable's folder as before
+    EXPECT_EQ(recorded.opened.size(), 1u);
+}
+
+}  // namespace

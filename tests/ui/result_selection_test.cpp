@@ -1,0 +1,212 @@
+// The keyboard in the result list, driven through the event callback with a
+// frame drawn between keys as the main loop does: selection movement over
+// headers, by page and to the ends, the scroll that keeps it in view, Enter
+// and Shift+Enter starting the click commands, and the drawing of the
+// selection.
+#include <gtest/gtest.h>
+
+#include "ui/ui_fixture.h"
+
+namespace {
+
+const i64 LIST_TOP = 58;
+const i64 ROW = 20;
+
+std::vector<std::string> started;
+void record_click(Str command_template, const SearchFile *file, const SearchHit *hit) {
+    StrBuf buf{};
+    strbuf_set(&buf, command_template);
+    expand_click_command(&buf, file, hit, false);
+    started.push_back(std::string(buf.data, buf.len));
+    os_free(buf.data);
+}
+
+struct ResultSelectionTest : UiTest {
+    UiCommandEffects real{};
+    void SetUp() override {
+        UiTest::SetUp();
+        real = ui_command_effects;
+        ui_command_effects.run_click = record_click;
+        started.clear();
+        left_click_cmd = STR_LIT("left {trwx_file_name}:{trwx_row}:{trwx_column}");
+        right_click_cmd = STR_LIT("right {trwx_file_folder}{trwx_file_name}");
+    }
+    void TearDown() override {
+        ui_command_effects = real;
+        UiTest::TearDown();
+    }
+};
+
+// Two files: records 0 and 4 are headers, 1-3 and 5-9 hits on lines 11.., 21..
+void two_files() {
+    SearchFile a{STR_LIT("/src/"), STR_LIT("a.c")}, b{STR_LIT("/src/lib/"), STR_LIT("b.c")};
+    array_push(&file_store, sizeof(SearchFile), &a);
+    array_push(&file_store, sizeof(SearchFile), &b);
+    for (i32 i = 0; i < 10; i++) {
+        bool header = i == 0 || i == 4;
+        i32 file = i < 4 ? 0 : 1;
+        i32 line = header ? 0 : (file == 0 ? 10 + i : 20 + i - 4);
+        SearchHit h{header, file, line, header ? 0 : 3, header ? 0 : 100 + i, header ? Str{0, nullptr} : STR_LIT("hit")};
+        array_push(&hit_store, sizeof(SearchHit), &h);
+    }
+}
+
+void key(u16 k, u8 action = ACTION_PRESSED) {
+    InputEvent e{};
+    e.type = EVENT_KEY;
+    e.key = k;
+    e.action = action;
+    on_input_event(&e);
+}
+
+void frame(MemoryWindow &w) {
+    draw_frame(&w.window);
+    end_input_frame();
+}
+
+i64 selection() {
+    os_lock_enter(&results_lock);
+    i64 i = list_focused ? result_selection_index_locked() : -1;
+    os_lock_leave(&results_lock);
+    return i;
+}
+
+TEST_F(ResultSelectionTest, KeysMoveTheSelectionOverHitsAndKeepItInView) {
+    // Four rows: a page moves three hits.
+    struct Step {
+        std::vector<u16> keys;  // KEY_CONTROL in front is held for the next key
+        i64 selected;           // -1: the keyboard is back in the query field
+        i64 scroll;
+    };
+    const Step steps[] = {
+        {{KEY_ARROW_DOWN}, 1, 0},                  // from the query onto the first hit
+        {{KEY_ARROW_DOWN, KEY_ARROW_DOWN}, 3, 0},
+        {{KEY_ARROW_DOWN}, 5, 3},                  // the header is skipped; the list follows
+        {{KEY_ARROW_UP}, 3, 3},
+        {{KEY_PAGE_DOWN}, 7, 4},                   // three hits on, headers not counted
+        {{KEY_CONTROL, KEY_END}, 9, 7},            // the last hit, on the bottom row
+        {{KEY_PAGE_DOWN}, 9, 7},                   // no further
+        {{KEY_CONTROL, KEY_HOME}, 1, 1},           // the first hit, its header drawn above it
+        {{KEY_PAGE_UP}, 1, 1},
+        {{KEY_ARROW_UP}, -1, 1},                   // Up from the first hit: back in the query
+        {{KEY_ARROW_DOWN}, 1, 1},
+        {{KEY_ESCAPE}, -1, 1},                     // Escape too
+    };
+    MemoryWindow w(500, LIST_TOP + 4 * ROW, 96);
+    set_field(&query_field, "hit");
+    two_files();
+    frame(w);
+    for (const Step &s : steps) {
+        bool ctrl = false;
+        for (u16 k : s.keys) {
+            if (k == KEY_CONTROL) {
+                key(KEY_CONTROL);
+                ctrl = true;
+                continue;
+            }
+            key(k);
+            if (ctrl) key(KEY_CONTROL, ACTION_RELEASED), ctrl = false;
+            frame(w);
+        }
+        EXPECT_EQ(selection(), s.selected) << "after key " << s.keys.back();
+        EXPECT_EQ(result_scroll.load(), s.scroll) << "after key " << s.keys.back();
+    }
+    // Escape in the list left the executable's folder alone, and nothing typed.
+    EXPECT_EQ(field_text(query_field), "hit");
+    EXPECT_TRUE(started.empty());
+}
+
+TEST_F(ResultSelectionTest, DownDownEnterStartsTheLeftCommandForTheSecondHit) {
+    MemoryWindow w(500, 300, 96);
+    two_files();
+    frame(w);
+    key(KEY_ARROW_DOWN);
+    key(KEY_ARROW_DOWN);
+    key(KEY_ENTER);
+    EXPECT_TRUE(started.empty()) << "run after the frame, not inside the event";
+    frame(w);
+    EXPECT_EQ(started, std::vector<std::string>{"left a.c:12:3"});
+    // Shift+Enter: the right command, with the same hit.
+    key(KEY_SHIFT);
+    key(KEY_ENTER);
+    key(KEY_SHIFT, ACTION_RELEASED);
+    frame(w);
+    EXPECT_EQ(started.back(), "right /src/a.c");
+    // The keyboard stays in the list; the query field got no line feed.
+    EXPECT_EQ(selection(), 2);
+    EXPECT_EQ(field_text(query_field), "");
+}
+
+TEST_F(ResultSelectionTest, DownWithoutHitsOrFromThePathDoesNothing) {
+    MemoryWindow w(500, 300, 96);
+    frame(w);
+    key(KEY_ARROW_DOWN);
+    EXPECT_FALSE(list_focused);
+    two_files();
+    focused_field = &path_field;
+    key(KEY_ARROW_DOWN);
+    EXPECT_FALSE(list_focused);
+}
+
+TEST_F(ResultSelectionTest, TypingGoesBackToTheQuery) {
+    MemoryWindow w(500, 300, 96);
+    set_field(&query_field, "ab");
+    set_single_cursor(2, 2);
+    two_files();
+    frame(w);
+    key(KEY_ARROW_DOWN);
+    ASSERT_TRUE(list_focused);
+    InputEvent c{};
+    c.type = EVENT_CHARACTER;
+    c.character = 'x';
+    on_input_event(&c);
+    EXPECT_FALSE(list_focused);
+    EXPECT_EQ(field_text(query_field), "abx");
+}
+
+TEST_F(ResultSelectionTest, TheSelectionHasItsOwnBackgroundUnlikeTheHover) {
+    MemoryWindow w(500, 300, 96);
+    two_files();
+    const u32 selected = 0xFF26405C;
+    w.point(100, LIST_TOP + 3 * ROW + 5);  // hovering the third hit
+    frame(w);
+    EXPECT_EQ(w.count(selected, 0, LIST_TOP, 480, 300), 0);
+    key(KEY_ARROW_DOWN);
+    frame(w);
+    // Only the selected row (the first hit, the list's second row) has it.
+    EXPECT_GT(w.count(selected, 0, LIST_TOP + ROW, 480, LIST_TOP + 2 * ROW), 0);
+    EXPECT_EQ(w.count(selected, 0, LIST_TOP + 2 * ROW, 480, 300), 0);
+    EXPECT_EQ(w.count(selected, 0, LIST_TOP, 480, LIST_TOP + ROW), 0);
+}
+
+TEST(ResultSelectionRules, StepsBoundsAndVisibleScroll) {
+    DynArray hits = array_make(sizeof(SearchHit), 16);
+    const bool headers[] = {1, 0, 0, 1, 0, 1, 0, 0, 0};
+    for (bool h : headers) {
+        SearchHit r{h, 0, 1, 1, 0, Str{0, nullptr}};
+        array_push(&hits, sizeof(SearchHit), &r);
+    }
+    EXPECT_EQ(first_hit_index(&hits), 1);
+    EXPECT_EQ(last_hit_index(&hits), 8);
+    EXPECT_EQ(hit_step(&hits, 1, 1), 2);
+    EXPECT_EQ(hit_step(&hits, 2, 1), 4);
+    EXPECT_EQ(hit_step(&hits, 4, 2), 7);
+    EXPECT_EQ(hit_step(&hits, 4, -5), 1);
+    EXPECT_EQ(hit_step(&hits, 7, 100), 8);
+    // Rows 3: from 6 the list shows 6-8 with a header drawn above 6, so 7.
+    EXPECT_EQ(scroll_max(&hits, 3), 7);
+    EXPECT_EQ(scroll_max(&hits, 4), 5);   // a header at 5: records 5-8
+    EXPECT_EQ(scroll_max(&hits, 20), 0);
+    EXPECT_EQ(scroll_showing(&hits, 0, 8, 3), 7);
+    EXPECT_EQ(scroll_showing(&hits, 0, 8, 4), 5);
+    EXPECT_EQ(scroll_showing(&hits, 7, 2, 3), 2);
+    EXPECT_EQ(scroll_showing(&hits, 1, 2, 3), 1);
+    DynArray none = array_make(sizeof(SearchHit), 1);
+    EXPECT_EQ(first_hit_index(&none), -1);
+    EXPECT_EQ(hit_step(&none, -1, 1), -1);
+    EXPECT_EQ(scroll_max(&none, 3), 0);
+    os_free(hits.items);
+    os_free(none.items);
+}
+
+}  // namespace
