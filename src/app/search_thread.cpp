@@ -137,6 +137,11 @@ void serve_one_request(void) {
     Request r = take_request();
     if (r.focus == &query_field && r.path.len && os_path_exists(r.path)) search_contents(&r);
     else if (r.focus == &path_field) list_suggestions(r.path);
+    else if (r.focus == &query_field && r.path.len) {
+        // Said at once: the status text shows "folder not found".
+        search_status.folder_missing.store(true);
+        notify_interface();
+    }
     // A past peak of the arena is not kept for the next request.
     if (r.focus != &query_field) arena_decommit_beyond(&search_arena, SEARCH_ARENA_FIRST_COMMIT);
     search_requests_done.store(r.number);

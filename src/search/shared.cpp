@@ -55,6 +55,7 @@ void search_status_reset(u64 request) {
     s->files_unreadable.store(0);
     s->stopped_at_limit.store(false);
     s->done.store(false);
+    s->folder_missing.store(false);
     s->started_ticks.store(os_now_ticks());
     s->ended_ticks.store(0);
     s->request.store(request);

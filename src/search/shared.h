@@ -82,6 +82,7 @@ struct SearchStatus {
     std::atomic<u64> files_unreadable;    // listed but could not be read
     std::atomic<bool> stopped_at_limit;   // the hit limit ended the search early
     std::atomic<bool> done;               // the search of this request ended
+    std::atomic<bool> folder_missing;     // a content search found no folder to search
     std::atomic<u64> started_ticks;       // os_now_ticks() when it started
     std::atomic<u64> ended_ticks;         // and when it ended
 };

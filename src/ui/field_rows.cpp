@@ -24,20 +24,20 @@ enum { UNSAVED_KEEP_LIMIT = 21 };
 // ---- Geometry ---------------------------------------------------------------
 
 Rect row_star_rect(const FrameLayout *l, Rect r) {
-    i64 t = r.h - l->pad_4;
-    return Rect{r.x + r.w - l->pad_2 - t, r.y + l->pad_2, t, t};
+    i64 t = r.h - l->px.row_pad_y;
+    return Rect{r.x + r.w - l->px.button_gap - t, r.y + l->px.button_gap, t, t};
 }
 
 Rect case_toggle_rect(const FrameLayout *l, Rect r, i64 text_width) {
-    i64 t = r.h - l->pad_4;
-    i64 bw = text_width + 2 * l->pad_5;
-    i64 xr = r.x + r.w - t - 2 * l->pad_2;
-    return Rect{xr - bw, r.y + l->pad_2, bw, t};
+    i64 t = r.h - l->px.row_pad_y;
+    i64 bw = text_width + 2 * l->px.button_pad_x;
+    i64 xr = r.x + r.w - t - 2 * l->px.button_gap;
+    return Rect{xr - bw, r.y + l->px.button_gap, bw, t};
 }
 
 Rect popup_star_rect(const FrameLayout *l, Rect e) {
-    i64 t = e.h - l->pad_2;
-    return Rect{e.x + e.w - t - l->pad_1, e.y + l->pad_1, t, t};
+    i64 t = e.h - l->px.popup_pad_y;
+    return Rect{e.x + e.w - t - l->px.line_width, e.y + l->px.line_width, t, t};
 }
 
 Str completion_remainder(Str path, Str s) {
@@ -281,7 +281,7 @@ static void draw_case_toggle(FrameLayout *l, Rect r) {
     u32 text = ui_colour(sensitive ? (hovered ? COL_TOGGLE_OFF_TEXT_HOVERED : COL_TOGGLE_OFF_TEXT) : COL_TOGGLE_ON);
     u32 border = ui_colour(sensitive ? COL_TOGGLE_OFF_BORDER : COL_TOGGLE_ON);
     fill_rect(l->buffer, l->clip, b, background);
-    i64 p = l->pad_1;
+    i64 p = l->px.line_width;
     if (p != 0 && 2 * p >= (b.w < b.h ? b.w : b.h)) fill_rect(l->buffer, l->clip, b, border);
     if (p > 0) {
         fill_rect(l->buffer, l->clip, Rect{b.x, b.y, b.w, p}, border);
@@ -289,14 +289,14 @@ static void draw_case_toggle(FrameLayout *l, Rect r) {
         fill_rect(l->buffer, l->clip, Rect{b.x, b.y + p, p, b.h - 2 * p}, border);
         fill_rect(l->buffer, l->clip, Rect{b.x + b.w - p, b.y + p, p, b.h - 2 * p}, border);
     }
-    text_at(l, b.x + l->pad_5, b.y + l->pad_1, text, STR_LIT("A=a"));
+    text_at(l, b.x + l->px.button_pad_x, b.y + l->px.line_width, text, STR_LIT("A=a"));
     if (clicked) toggle_case_mode(l->window);
 }
 
 static void draw_popup(FrameLayout *l, TextField *field) {
     DynArray *list = saved_list_for(field);
     l->stop = true;
-    l->row.h = l->pad_2 + line_height_px;
+    l->row.h = l->px.popup_pad_y + line_height_px;
     // As many entries as fit below the row; the wheel moves through the rest.
     i64 fit = l->row.h > 0 ? (l->window->client_height - l->row.y) / l->row.h : list->count;
     if (fit < 1) fit = 1;
@@ -308,7 +308,7 @@ static void draw_popup(FrameLayout *l, TextField *field) {
         SavedItem *item = item_at(list, i);
         if (star_button(l, popup_star_rect(l, l->row), item->saved == 1)) flip_saved_item(field, list, i);
         Interaction it = ui_interact(l, Rect{l->row.x, y, l->row.w, l->row.h}, HIT_LEFT | HIT_ROWS);
-        text_at(l, l->row.x + l->pad_6, y, ui_colour(it.hovered ? COL_POPUP_TEXT_HOVERED : COL_POPUP_TEXT),
+        text_at(l, l->row.x + l->px.field_pad_x, y, ui_colour(it.hovered ? COL_POPUP_TEXT_HOVERED : COL_POPUP_TEXT),
                 strbuf_str(&item->text));
         if (it.clicked) {
             pick_saved_item(field, list, i);
@@ -392,20 +392,20 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
 
     Rect star = row_star_rect(l, r);
     if (star_button(l, star, is_saved)) toggle_saved(field, saved_list_for(field), is_saved);
-    i64 text_right = star.x - l->pad_2;
+    i64 text_right = star.x - l->px.button_gap;
     if (field == &query_field) {
         draw_case_toggle(l, r);
         i64 tw = measure(STR_LIT("A=a"));
         draw_ignore_toggle(l, r);
         i64 iw = measure(STR_LIT("ign"));
-        text_right = ignore_toggle_rect(l, r, tw, iw).x - l->pad_2;
+        text_right = ignore_toggle_rect(l, r, tw, iw).x - l->px.button_gap;
     }
 
-    i64 y1 = r.y + l->pad_4;
+    i64 y1 = r.y + l->px.row_pad_y;
     l->row.y = y1;
-    i64 wl = text_at(l, r.x + l->pad_6, y1, ui_colour(COL_LABEL), label);
+    i64 wl = text_at(l, r.x + l->px.field_pad_x, y1, ui_colour(COL_LABEL), label);
     u32 colour = ui_colour(hovered ? COL_FIELD_TEXT_HOVERED : (focused ? COL_FIELD_TEXT_FOCUSED : COL_FIELD_TEXT));
-    i64 text_x = r.x + l->pad_6 + wl;
+    i64 text_x = r.x + l->px.field_pad_x + wl;
     i64 room = text_right - text_x;
 
     // Mouse on the field's text: a press places the caret (a double click
@@ -474,10 +474,10 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
     }
     l->clip = saved_clip;
 
-    i64 y2 = y1 + l->pad_4 + line_height_px;
+    i64 y2 = y1 + l->px.row_pad_y + line_height_px;
     i64 sep_w = window->client_width < l->buffer->width ? window->client_width : l->buffer->width;
-    fill_rect(l->buffer, l->clip, Rect{0, y2, sep_w, l->pad_1}, ui_colour(COL_SEPARATOR));
-    l->row.y = y2 + l->pad_1;
+    fill_rect(l->buffer, l->clip, Rect{0, y2, sep_w, l->px.line_width}, ui_colour(COL_SEPARATOR));
+    l->row.y = y2 + l->px.line_width;
 
     if (popup_here) draw_popup(l, field);
 

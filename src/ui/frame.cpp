@@ -15,6 +15,7 @@
 #include "ui/result_selection.h"
 #include "ui/ui_commands.h"
 #include "ui/result_rows.h"
+#include "ui/status_line.h"
 #include "ui/style.h"
 #include "ui/text_field.h"
 
@@ -22,14 +23,9 @@
 
 FrameLayout frame_layout_make(Window *window, Point pointer_screen, i32 line_height) {
     FrameLayout l{};
-    i32 dpi = window->dpi;
-    l.pad_6 = dpi_scale(6, dpi);
-    l.pad_4 = dpi_scale(4, dpi);
-    l.pad_2 = dpi_scale(2, dpi);
-    l.pad_5 = dpi_scale(5, dpi);
-    l.pad_1 = dpi_scale(1, dpi);
+    l.px = ui_lengths_scaled(window->dpi);
     l.mouse = Point{pointer_screen.x - window->client_x, pointer_screen.y - window->client_y};
-    l.row = Rect{0, 0, window->client_width, line_height + 2 * l.pad_4};
+    l.row = Rect{0, 0, window->client_width, line_height + 2 * l.px.row_pad_y};
     l.window = window;
     l.buffer = &window->pixel_buffer;
     l.clip = Rect{0, 0, window->pixel_buffer.width, window->pixel_buffer.height};
@@ -38,27 +34,28 @@ FrameLayout frame_layout_make(Window *window, Point pointer_screen, i32 line_hei
 
 ListGeometry list_geometry(i32 dpi, i64 client_height, i32 list_top, i32 line_height, i64 hit_count) {
     ListGeometry g{};
-    g.m10 = dpi_scale(10, dpi);
-    g.m20 = dpi_scale(20, dpi);
+    UiLengths px = ui_lengths_scaled(dpi);
     g.list_top = list_top;
     g.visible = (i32)client_height - list_top;
     g.content = (i32)((i64)line_height * hit_count);
     g.show_bar = g.visible <= g.content;
-    g.reserve = g.show_bar ? g.m10 + dpi_scale(1, dpi) : 0;
+    g.scroll_bar_width = px.scroll_bar_width;
+    g.reserve = g.show_bar ? px.scroll_bar_width + px.line_width : 0;
     return g;
 }
 
 i32 scroll_thumb_min_length(const ListGeometry *g, i32 line_height) {
-    i32 min_len = 2 * g->m10 > line_height ? 2 * g->m10 : line_height;
+    i32 min_len = 2 * g->scroll_bar_width > line_height ? 2 * g->scroll_bar_width : line_height;
     return min_len;
 }
 
 ScrollBarGeometry scroll_bar_geometry(const FrameLayout *l, const ListGeometry *g, i64 client_width, i64 scroll,
                                       i32 line_height, i64 max_scroll) {
     ScrollBarGeometry s{};
-    i64 bar_x = client_width - g->m10;
-    s.separator = Rect{bar_x - l->pad_1, g->list_top, l->pad_1, g->visible};
-    s.track = Rect{bar_x, g->list_top, g->m10, g->visible};
+    const UiLengths &px = l->px;
+    i64 bar_x = client_width - px.scroll_bar_width;
+    s.separator = Rect{bar_x - px.line_width, g->list_top, px.line_width, g->visible};
+    s.track = Rect{bar_x, g->list_top, px.scroll_bar_width, g->visible};
     // A list area of no height over no results would divide by zero; the
     // thumb then simply spans the track.
     f32 length = (g->visible == g->content || g->content <= 0)
@@ -78,13 +75,14 @@ ScrollBarGeometry scroll_bar_geometry(const FrameLayout *l, const ListGeometry *
         offset = (f > 1.0f ? 1.0f : f) * room;
     }
     i32 thumb_y = (i32)((f32)g->list_top + offset);
-    s.thumb = Rect{bar_x, thumb_y, g->m10, thumb_h};
+    s.thumb = Rect{bar_x, thumb_y, px.scroll_bar_width, thumb_h};
     // The grips only where the thumb can hold them, so they never draw
     // outside it (and so never outside the list).
-    i32 mid = thumb_h / 2 + thumb_y - l->pad_2 / 2;
-    bool room_for_grips = thumb_h >= 6 * l->pad_2 + 2 * l->pad_1;
+    i32 mid = thumb_h / 2 + thumb_y - px.grip_height / 2;
+    bool room_for_grips = thumb_h >= 6 * px.grip_height + 2 * px.line_width;
     for (i32 k = 0; k < 3; k++) {
-        s.grips[k] = Rect{bar_x + l->pad_4, mid + (k - 1) * 2 * l->pad_2, g->m10 - 2 * l->pad_4, l->pad_2};
+        s.grips[k] = Rect{bar_x + px.grip_inset, mid + (k - 1) * 2 * px.grip_height,
+                          px.scroll_bar_width - 2 * px.grip_inset, px.grip_height};
         if (!room_for_grips) s.grips[k].w = s.grips[k].h = 0;
     }
     return s;
@@ -224,7 +222,7 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
     if (focused_field.load() == &path_field) {
         if (path_field.len > 0) {
             Interaction it = ui_interact(l, row_rect(y), HIT_LEFT);
-            text_at(l, g->m10, y, ui_colour(it.hovered ? COL_HOVERED : COL_UP_ROW), STR_LIT("<-"));
+            text_at(l, l->px.list_margin, y, ui_colour(it.hovered ? COL_HOVERED : COL_UP_ROW), STR_LIT("<-"));
             if (it.clicked) ui_command_plain(UI_CMD_GO_UP, false);
             y += line_height_px;
         }
@@ -241,7 +239,7 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
             Interaction it = ui_interact(l, row_rect(y), HIT_LEFT);
             if (it.clicked) ui_command_text(UI_CMD_SUGGESTION, text);
             u32 colour = ui_colour(matching ? COL_SUGGESTION_MATCHING : COL_SUGGESTION_OTHER);
-            text_at(l, g->m10, y, it.hovered ? ui_colour(COL_HOVERED) : colour, text);
+            text_at(l, l->px.list_margin, y, it.hovered ? ui_colour(COL_HOVERED) : colour, text);
             y += line_height_px;
         }
     }
@@ -338,7 +336,7 @@ static void draw_scroll_bar(FrameLayout *l, const ListGeometry *g, const ListSta
     fill_rect(buffer, l->clip, s.track, ui_colour(COL_SCROLL_TRACK));
     u32 thumb_colour = ui_colour(thumb.dragging || thumb.hovered ? COL_SCROLL_THUMB_ACTIVE : COL_SCROLL_THUMB);
     fill_rect(buffer, l->clip, s.thumb, thumb_colour);
-    draw_rect_outline(buffer, l->clip, s.thumb, l->pad_1, ui_colour(COL_SCROLL_THUMB_EDGE));
+    draw_rect_outline(buffer, l->clip, s.thumb, l->px.line_width, ui_colour(COL_SCROLL_THUMB_EDGE));
     for (const Rect &grip : s.grips) fill_rect(buffer, l->clip, grip, ui_colour(COL_SCROLL_GRIP));
 }
 
@@ -356,20 +354,28 @@ void draw_frame(Window *window) {
     FrameLayout layout = frame_layout_make(window, pointer, line_height_px);
     FrameLayout *l = &layout;
 
+    StatusInputs status = status_inputs_now();
+    Rect path_row = l->row;
     draw_field_row(l, STR_LIT("Path: "), &path_field, path_is_saved);
+    if (!l->stop) draw_path_hint(l, path_row);
+    Rect query_row = l->row;
     if (!l->stop) draw_field_row(l, STR_LIT("Src: "), &query_field, query_is_saved);
+    if (!l->stop) draw_status_text(l, query_row, &status);
     if (!l->stop) {
         os_lock_enter(&results_lock);
         ListGeometry g = list_geometry(window->dpi, window->client_height, (i32)l->row.y, line_height_px,
                                        hit_store.count);
-        if (search_running.load())
+        if (search_phase(&status) == PHASE_SEARCHING)
             draw_rect_outline(buffer, l->clip, Rect{0, g.list_top, window->client_width - g.reserve, g.visible},
-                              l->pad_2, ui_colour(COL_RUNNING_BORDER));
+                              l->px.border_width, ui_colour(COL_RUNNING_BORDER));
         ListState st = draw_list_locked(l, &g);
         os_lock_leave(&results_lock);
         if (g.show_bar) draw_scroll_bar(l, &g, &st);
     }
     // What the frame decided runs now, outside the lock and after drawing.
     ui_commands_run();
+    // While a search is under way the frames go on, so its counts move and
+    // its end shows at once.
+    if (search_pending(&status)) redraw_requested = true;
     present_window(window);
 }

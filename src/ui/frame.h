@@ -6,10 +6,11 @@
 
 #include "platform/os.h"
 #include "render/draw.h"
+#include "ui/style.h"
 
 // The per-frame layout record shared with the field rows.
 struct FrameLayout {
-    i32 pad_6, pad_4, pad_2, pad_5, pad_1;
+    UiLengths px;      // the style's lengths at the window's DPI
     bool stop;         // a field row took over the rest of the window (popup)
     Rect row;          // the row being laid out; its y moves down
     bool click_taken;  // one click acts at most once per frame
@@ -19,16 +20,16 @@ struct FrameLayout {
     Rect clip;         // the whole buffer
 };
 
-// The frame's layout for a window: scaled pads, the first row, the pointer
-// in window pixels.
+// The frame's layout for a window: scaled lengths, the first row, the
+// pointer in window pixels.
 FrameLayout frame_layout_make(Window *window, Point pointer_screen, i32 line_height);
 
 // Geometry of the list area below the field rows.
 struct ListGeometry {
     i32 list_top, visible, content;
     bool show_bar;
-    i32 reserve;  // width kept free for the scroll bar and its separator
-    i32 m10, m20;
+    i32 reserve;           // width kept free for the scroll bar and its separator
+    i32 scroll_bar_width;  // the style's, scaled
 };
 ListGeometry list_geometry(i32 dpi, i64 client_height, i32 list_top, i32 line_height, i64 hit_count);
 

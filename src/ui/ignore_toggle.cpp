@@ -15,8 +15,8 @@ static const Str label = STR_LIT("ign");
 
 Rect ignore_toggle_rect(const FrameLayout *l, Rect r, i64 case_text_width, i64 text_width) {
     Rect c = case_toggle_rect(l, r, case_text_width);
-    i64 bw = text_width + 2 * l->pad_5;
-    return Rect{c.x - l->pad_2 - bw, c.y, bw, c.h};
+    i64 bw = text_width + 2 * l->px.button_pad_x;
+    return Rect{c.x - l->px.button_gap - bw, c.y, bw, c.h};
 }
 
 void toggle_ignore_mode(Window *window) {
@@ -52,7 +52,7 @@ void draw_ignore_toggle(FrameLayout *l, Rect r) {
     u32 text = ui_colour(on ? COL_TOGGLE_ON : (hovered ? COL_TOGGLE_OFF_TEXT_HOVERED : COL_TOGGLE_OFF_TEXT));
     u32 border = ui_colour(on ? COL_TOGGLE_ON : COL_TOGGLE_OFF_BORDER);
     fill_rect(l->buffer, l->clip, b, background);
-    i64 p = l->pad_1;
+    i64 p = l->px.line_width;
     if (p != 0 && 2 * p >= (b.w < b.h ? b.w : b.h)) fill_rect(l->buffer, l->clip, b, border);
     if (p > 0) {
         fill_rect(l->buffer, l->clip, Rect{b.x, b.y, b.w, p}, border);
@@ -60,7 +60,7 @@ void draw_ignore_toggle(FrameLayout *l, Rect r) {
         fill_rect(l->buffer, l->clip, Rect{b.x, b.y + p, p, b.h - 2 * p}, border);
         fill_rect(l->buffer, l->clip, Rect{b.x + b.w - p, b.y + p, p, b.h - 2 * p}, border);
     }
-    draw_text_line(l->buffer, b.x + l->pad_5, (i32)(b.y + l->pad_1 + text_y_offset_px), font_size_px, line_height_px,
+    draw_text_line(l->buffer, b.x + l->px.button_pad_x, (i32)(b.y + l->px.line_width + text_y_offset_px), font_size_px, line_height_px,
                    text, label);
     if (clicked) toggle_ignore_mode(l->window);
 }

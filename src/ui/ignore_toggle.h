@@ -6,7 +6,7 @@
 #include "ui/frame.h"
 
 // The button's rectangle in a query row R: as high as the case toggle, one
-// pad_2 left of it. Widths are the measured "A=a" and "ign".
+// one button gap left of it. Widths are the measured "A=a" and "ign".
 Rect ignore_toggle_rect(const FrameLayout *layout, Rect row, i64 case_text_width, i64 text_width);
 
 // Draws the button (lit while ignore files are respected) and acts on a click.

@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "config/settings.h"
+#include "core/text.h"
 #include "render/text_draw.h"
 #include "ui/style.h"
 
@@ -9,21 +10,114 @@ i64 row_text_at(FrameLayout *l, i64 x, i64 row_top, u32 colour, Str text) {
     return draw_text_line(l->buffer, x, (i32)(row_top + text_y_offset_px), font_size_px, line_height_px, colour, text).width;
 }
 
-void draw_header_row(FrameLayout *l, const ListGeometry *g, i64 y, const SearchFile *file, Str path_text) {
-    i64 w = row_text_at(l, g->m10, y, ui_colour(COL_HEADER_NAME), file->name);
-    Str folder = header_folder_text(file->folder, path_text, show_full_paths);
-    row_text_at(l, g->m10 + font_size_px / 2 + w, y, ui_colour(COL_HEADER_FOLDER), folder);
+i64 row_text_width(Str text) { return draw_text_line(nullptr, 0, 0, font_size_px, line_height_px, 0, text).width; }
+
+static Str sub(Str s, u64 lo, u64 hi) { return Str{hi - lo, s.data + lo}; }
+
+// ---- Matches ----------------------------------------------------------------
+
+i64 find_matches(Str text, Str q, bool case_sensitive, MatchSpan *out, i64 max) {
+    if (q.len == 0 || q.len > text.len) return 0;
+    i64 n = 0;
+    const u8 *t = (const u8 *)text.data, *p = (const u8 *)q.data;
+    for (u64 i = 0; i + q.len <= text.len && n < max;) {
+        u64 k = 0;
+        if (case_sensitive)
+            while (k < q.len && t[i + k] == p[k]) k++;
+        else
+            while (k < q.len && ascii_fold(t[i + k]) == ascii_fold(p[k])) k++;
+        if (k == q.len) {
+            out[n++] = MatchSpan{i, i + q.len};
+            i += q.len;
+        } else {
+            i++;
+        }
+    }
+    return n;
 }
 
-// ":<line> " in a caller's buffer of at least 16 bytes.
-static Str line_prefix(char *buf, i32 line) {
+u64 hit_text_view_start(Str text, MatchSpan first, i64 avail, i64 lead) {
+    if (first.hi > text.len || first.lo > first.hi) return 0;
+    if (row_text_width(sub(text, 0, first.hi)) <= avail) return 0;
+    u64 start = first.lo;
+    while (start > 0) {
+        u64 s = start - 1;
+        // Back over continuation bytes: a view never starts inside a code point.
+        while (s > 0 && ((u8)text.data[s] & 0xC0) == 0x80) s--;
+        if (row_text_width(sub(text, s, first.lo)) > lead) break;
+        start = s;
+    }
+    return start;
+}
+
+// Enough for a one-letter query across a wide screen.
+static const i64 MATCHES_PER_ROW = 256;
+
+i64 match_highlight_rects(Str text, Str q, bool case_sensitive, i64 x, i64 row_top, i64 row_h, i64 right, i64 pad,
+                          Rect *out, i64 max) {
+    MatchSpan spans[MATCHES_PER_ROW];
+    i64 found = find_matches(text, q, case_sensitive, spans, max < MATCHES_PER_ROW ? max : MATCHES_PER_ROW);
+    // Widths are summed piece by piece, so the text is measured once.
+    i64 pen = x;
+    u64 at = 0;
+    i64 n = 0;
+    for (i64 k = 0; k < found; k++) {
+        pen += row_text_width(sub(text, at, spans[k].lo));
+        if (pen >= right) break;
+        i64 w = row_text_width(sub(text, spans[k].lo, spans[k].hi));
+        out[n++] = Rect{pen - pad, row_top, w + 2 * pad, row_h};
+        pen += w;
+        at = spans[k].hi;
+    }
+    return n;
+}
+
+// ---- Line numbers -----------------------------------------------------------
+
+static i32 digits_of(i32 v) {
+    i32 d = 1;
+    for (u32 u = v < 0 ? 0 : (u32)v; u >= 10; u /= 10) d++;
+    return d;
+}
+
+i32 group_line_digits(const DynArray *hits, i64 index) {
+    if (index < 0 || index >= hits->count) return 1;
+    const SearchHit *h = (const SearchHit *)hits->items;
+    i32 file = h[index].file;
+    // Files follow one another in the store in the order they were
+    // registered, so their indices only grow: the group ends where the next
+    // file's records begin, found by halving. Within a group the lines grow,
+    // so its last record has the widest number.
+    i64 lo = index, hi = hits->count;  // h[lo].file == file; h[hi] is past the group
+    while (hi - lo > 1) {
+        i64 mid = lo + (hi - lo) / 2;
+        if (h[mid].file <= file) lo = mid;
+        else hi = mid;
+    }
+    i32 widest = h[lo].line > h[index].line ? h[lo].line : h[index].line;
+    return digits_of(widest);
+}
+
+static i32 digits_for_hit(const SearchHit *hit) {
+    const SearchHit *first = (const SearchHit *)hit_store.items;
+    if (!first || hit < first || hit >= first + hit_store.count) return digits_of(hit->line);
+    return group_line_digits(&hit_store, hit - first);
+}
+
+// ":<line> " in a caller's buffer of at least 16 bytes; with zeros for digits
+// when line is negative (the widest prefix of a given digit count).
+static Str line_prefix(char *buf, i32 line, i32 zeros) {
     char digits[12];
     u32 n = 0;
-    u32 v = line < 0 ? 0 : (u32)line;
-    do {
-        digits[n++] = (char)('0' + v % 10);
-        v /= 10;
-    } while (v);
+    if (zeros > 0) {
+        while (n < (u32)zeros && n < 11) digits[n++] = '0';
+    } else {
+        u32 v = line < 0 ? 0 : (u32)line;
+        do {
+            digits[n++] = (char)('0' + v % 10);
+            v /= 10;
+        } while (v);
+    }
     u64 len = 0;
     buf[len++] = ':';
     while (n) buf[len++] = digits[--n];
@@ -31,9 +125,42 @@ static Str line_prefix(char *buf, i32 line) {
     return Str{len, buf};
 }
 
+// ---- Rows -------------------------------------------------------------------
+
+void draw_header_row(FrameLayout *l, const ListGeometry *, i64 y, const SearchFile *file, Str path_text) {
+    i64 w = row_text_at(l, l->px.list_margin, y, ui_colour(COL_HEADER_NAME), file->name);
+    Str folder = header_folder_text(file->folder, path_text, show_full_paths);
+    row_text_at(l, l->px.list_margin + font_size_px / 2 + w, y, ui_colour(COL_HEADER_FOLDER), folder);
+}
+
 void draw_hit_row(FrameLayout *l, const ListGeometry *g, i64 y, const SearchHit *hit, bool hovered) {
-    char prefix[16];
-    i64 x = g->m10 + g->m20;
-    x += row_text_at(l, x, y, ui_colour(COL_LINE_NUMBER), line_prefix(prefix, hit->line));
-    row_text_at(l, x, y, ui_colour(hovered ? COL_HOVERED : COL_HIT_TEXT), hit->text);
+    const UiLengths &px = l->px;
+    char prefix[16], widest[16];
+    // The prefix is right-aligned to the group's widest one, so the texts
+    // of a file's hits start in one column.
+    Str own = line_prefix(prefix, hit->line, 0);
+    i64 column_w = row_text_width(line_prefix(widest, 0, digits_for_hit(hit)));
+    i64 x0 = px.list_margin + px.hit_indent;
+    i64 own_w = row_text_width(own);
+    row_text_at(l, x0 + (column_w > own_w ? column_w - own_w : 0), y, ui_colour(COL_LINE_NUMBER), own);
+    i64 x = x0 + (column_w > own_w ? column_w : own_w);
+
+    i64 right = l->window->client_width - g->reserve;
+    Str text = hit->text;
+    Str query = strbuf_str(&query_field);
+    bool cs = case_sensitive.load();
+    MatchSpan first;
+    if (find_matches(text, query, cs, &first, 1) == 1) {
+        i64 lead = px.cut_lead < (right - x) / 3 ? px.cut_lead : (right - x) / 3;
+        u64 start = hit_text_view_start(text, first, right - x - px.list_margin, lead);
+        if (start > 0) {
+            x += row_text_at(l, x, y, ui_colour(COL_CUT_MARK), STR_LIT("..."));
+            text = sub(text, start, text.len);
+        }
+        Rect rects[MATCHES_PER_ROW];
+        i64 n = match_highlight_rects(text, query, cs, x, y, line_height_px, right, px.match_pad_x, rects,
+                                      MATCHES_PER_ROW);
+        for (i64 k = 0; k < n; k++) fill_rect(l->buffer, l->clip, rects[k], ui_colour(COL_MATCH_BG));
+    }
+    row_text_at(l, x, y, ui_colour(hovered ? COL_HOVERED : COL_HIT_TEXT), text);
 }

@@ -37,16 +37,55 @@ static UiStyle make_style(void) {
     c[COL_SCROLL_THUMB] = 0xFF666666;
     c[COL_SCROLL_THUMB_EDGE] = 0xFFAAAAAA;
     c[COL_SCROLL_GRIP] = 0xFFCCCCCC;
+    c[COL_MATCH_BG] = 0xFF8A5A00;
+    c[COL_CUT_MARK] = 0xFF7799CC;
+    c[COL_FIELD_HINT] = 0x55FFFFFF;
+    c[COL_STATUS] = 0xFFAAAAAA;
+    c[COL_STATUS_BUSY] = 0xFFFFFF00;
+    c[COL_STATUS_WARNING] = 0xFFFFA040;
+    c[COL_STATUS_ERROR] = 0xFFFF6060;
+    c[COL_BINARY_ROW] = 0xFFC080FF;
     c[COL_SELECTED_ROW] = 0xFF26405C;
     c[COL_SCROLL_THUMB_ACTIVE] = 0xFF7A7A7A;
-    s.row_pad_y = 4;
-    s.field_pad_x = 6;
-    s.toggle_pad_x = 5;
-    s.line_width = 1;
-    s.border_width = 2;
-    s.list_margin = 10;
-    s.hit_indent = 20;
+    UiLengths *n = &s.lengths;
+    n->row_pad_y = 4;
+    n->field_pad_x = 6;
+    n->button_pad_x = 5;
+    n->button_gap = 2;
+    n->line_width = 1;
+    n->border_width = 2;
+    n->popup_pad_y = 2;
+    n->list_margin = 10;
+    n->hit_indent = 20;
+    n->scroll_bar_width = 10;
+    n->grip_height = 2;
+    n->grip_inset = 4;
+    n->match_pad_x = 1;
+    n->cut_lead = 60;
+    n->status_gap = 12;
     return s;
 }
 
 const UiStyle ui_style = make_style();
+
+UiLengths ui_lengths_scaled(i32 dpi) {
+    const UiLengths &b = ui_style.lengths;
+    auto sc = [dpi](i32 n) { return (n * dpi + 48) / 96; };
+    UiLengths o{};
+    o.row_pad_y = sc(b.row_pad_y);
+    o.field_pad_x = sc(b.field_pad_x);
+    o.button_pad_x = sc(b.button_pad_x);
+    o.button_gap = sc(b.button_gap);
+    o.line_width = sc(b.line_width);
+    o.border_width = sc(b.border_width);
+    o.popup_pad_y = sc(b.popup_pad_y);
+    o.list_margin = sc(b.list_margin);
+    o.hit_indent = sc(b.hit_indent);
+    o.scroll_bar_width = sc(b.scroll_bar_width);
+    o.grip_height = sc(b.grip_height);
+    o.grip_inset = sc(b.grip_inset);
+    o.match_pad_x = sc(b.match_pad_x);
+    o.cut_lead = sc(b.cut_lead);
+    o.status_gap = sc(b.status_gap);
+    return o;
+}

@@ -40,23 +40,47 @@ enum UiColour {
     COL_SCROLL_THUMB,
     COL_SCROLL_THUMB_EDGE,
     COL_SCROLL_GRIP,
+    COL_MATCH_BG,              // behind each occurrence of the query in a hit
+    COL_CUT_MARK,              // "..." before a hit text drawn from its middle
+    COL_FIELD_HINT,            // what to type, in an empty path field
+    COL_STATUS,                // the status text: totals
+    COL_STATUS_BUSY,           // while searching
+    COL_STATUS_WARNING,        // files skipped, the hit limit, a note
+    COL_STATUS_ERROR,          // "folder not found"
+    COL_BINARY_ROW,            // the row that says a binary file matches
     COL_SELECTED_ROW,          // behind the hit the keyboard selected
     COL_SCROLL_THUMB_ACTIVE,   // the thumb under the pointer or dragged
     COL_COUNT
 };
 
+// Base lengths at 96 DPI; the frame scales them for the window's DPI
+// (ui_lengths_scaled) and every layout reads them by name.
+struct UiLengths {
+    i32 row_pad_y;         // above and below a field row's text; a button is the row less one
+    i32 field_pad_x;       // before a field row's label, and a popup entry's text
+    i32 button_pad_x;      // inside the "A=a" button, left and right of its text
+    i32 button_gap;        // between the row's edge, the star and the toggle
+    i32 line_width;        // separators, outlines, the toggle's border; 1-pixel insets
+    i32 border_width;      // the running-search border
+    i32 popup_pad_y;       // a popup entry's height beyond one text line
+    i32 list_margin;       // left of the list rows
+    i32 hit_indent;        // a hit row's line number after the margin
+    i32 scroll_bar_width;
+    i32 grip_height;       // the scroll thumb's three grip bars, and their spacing
+    i32 grip_inset;        // a grip bar's inset from the thumb's sides
+    i32 match_pad_x;       // a highlighted match's background beyond its glyphs
+    i32 cut_lead;          // text kept before a match that is brought into view
+    i32 status_gap;        // between the query text or the toggle and the status text
+};
+
 struct UiStyle {
     u32 colours[COL_COUNT];  // 0xAARRGGBB; translucent ones are blended
-    // Base lengths at 96 DPI.
-    i32 row_pad_y;       // above and below a field row's text
-    i32 field_pad_x;     // before a field row's label
-    i32 toggle_pad_x;    // inside the "A=a" button
-    i32 line_width;      // separators and outlines
-    i32 border_width;    // the running-search border
-    i32 list_margin;     // left of the list rows; the scroll bar's width
-    i32 hit_indent;      // a hit row's line number after the margin
+    UiLengths lengths;       // at 96 DPI
 };
 
 extern const UiStyle ui_style;
 
 static inline u32 ui_colour(UiColour c) { return ui_style.colours[c]; }
+
+// The base lengths at a DPI: n pixels at 96 DPI become (n * dpi + 48) / 96.
+UiLengths ui_lengths_scaled(i32 dpi);

@@ -72,6 +72,31 @@ TEST_F(RequestProtocol, EveryRequestEmptiesTheStoresFirst) {
     }
 }
 
+// What the status text reads for each kind of request: a finished content
+// search, or a folder that is not there.
+TEST_F(RequestProtocol, StatusSaysWhetherTheFolderWasFound) {
+    TempDir d;
+    d.write("a.txt", "needle");
+    struct Case {
+        const char *what;
+        RequestFields req;
+        bool done, missing;
+    };
+    const Case cases[] = {
+        {"content search", {Focus::query, d.path(), "needle"}, true, false},
+        {"missing folder", {Focus::query, d.path() + "nope", "needle"}, false, true},
+        {"missing folder, empty query", {Focus::query, d.path() + "nope", ""}, false, true},
+        {"empty path", {Focus::query, "", "needle"}, false, false},
+        {"path focused", {Focus::path, d.path() + "nope", "needle"}, false, false},
+    };
+    for (const Case &c : cases) {
+        serve(c.req);
+        EXPECT_EQ(search_status.request.load(), search_requests_taken.load()) << c.what;
+        EXPECT_EQ(search_status.done.load(), c.done) << c.what;
+        EXPECT_EQ(search_status.folder_missing.load(), c.missing) << c.what;
+    }
+}
+
 // The one search thread of the test binary, driven through the flags.
 TEST(SearchThread, ServesContentSearchesAndSuggestions) {
     TempDir d;

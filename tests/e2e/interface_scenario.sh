@@ -12,6 +12,8 @@
 #   tree_text   the tree as the program spells it in its fields and files
 #   tree_arg    the tree as the command line gives it to the program
 #   shot        the trawlix_screenshot tool; shots the folder for screenshots
+#   find        the trawlix_find_text tool (the program's renderer, built for
+#               the host), which reads words back from the screen
 # and defines these hooks:
 #   launch DIR EXE [ARGS]   starts the program in DIR in the background, sets app_pid
 #   stop_app                ends it
@@ -105,6 +107,14 @@ count() { # colour x y w h: pixels of exactly that colour
 ink() { # colour x y w h: text of that colour over the background
     "$shot" ink "$1" 0x1A1A1A "$2" "$3" "$4" "$5" "$wid"
 }
+# colour background text x y w h: succeeds when the rectangle shows exactly
+# this text, drawn in the program's font at 14 pixels (96 DPI).
+reads() {
+    "$find" "$app/source_code_pro.otf" 14 "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$wid" >/dev/null
+}
+# The status text at the right of the query row, over the focused row.
+QUERY_Y=24
+status_reads() { reads "$1" 0x333333 "$2" 0 "$QUERY_Y" "$W" 23; }
 click() { # button x y (window pixels)
     xdotool mousemove --window "$wid" "$2" "$3" sleep 0.1 click "$1"
     sleep 0.4
@@ -163,6 +173,13 @@ run_interface_scenario() {
     check "header names drawn in yellow" wait_for 15 'yellow_in_list'
     check "hit prefixes drawn in cyan" test "$(ink 0x00FFFF 0 "$LIST" "$W" $((H - LIST)))" -gt 0
     check "two hits, case-sensitive" wait_for 5 'test "$(hit_rows)" -eq 2'
+    check "the match is highlighted: \"needle\" over its background" \
+        wait_for 3 'reads 0xFFFFFF 0x8A5A00 needle 0 "$LIST" "$W" $((4 * ROW))'
+    check "the status gives the totals: \"2 hits in 2 of 5 files\"" \
+        wait_for 5 'status_reads 0xAAAAAA "2 hits in 2 of 5 files"'
+    check "the words are read exactly: not \"2 hits in 2 of 4 files\"" \
+        eval '! status_reads 0xAAAAAA "2 hits in 2 of 4 files"'
+    check "no running border once the search ended" test "$(count 0xFFFF00 0 $((H - 3)) "$W" 2)" -eq 0
     "$shot" png "$shots/results.png" "$wid"
 
     # ---- 2. Clicks on a hit start the commands with the placeholders filled -
@@ -209,6 +226,23 @@ run_interface_scenario() {
     wait_for 5 'test "$(count 0x888888 0 0 $((W - 30)) 23)" -gt 0'
     key Tab
     check "Tab takes the grey completion" wait_for 5 'test "$(first_line "$app/saved_paths.txt")" = "$tree_text/beta"'
+
+    # ---- 3b. The status names a missing folder; a file too big is not read --
+    type_path "$tree_text/nowhere"
+    key Tab
+    check "a missing folder says \"folder not found\"" wait_for 5 'status_reads 0xFF6060 "folder not found"'
+    "$shot" png "$shots/folder-not-found.png" "$wid"
+    key Tab
+    mkdir -p "$tree/big"
+    printf 'a needle in a big log\n' >"$tree/big/huge.log"
+    truncate -s 11000000 "$tree/big/huge.log"
+    type_path "$tree_text/big"
+    key Tab
+    check "a folder whose only file is over max_file_size: \"no hits in 0 files\"" \
+        wait_for 10 'status_reads 0xAAAAAA "no hits in 0 files"'
+    rm -rf "$tree/big"
+    key Tab
+    type_path "$tree_text/beta"
 
     # ---- 4. Star, saved-list popup, pick, restart ---------------------------
     key Tab # to the query, whole text selected

@@ -10,11 +10,12 @@ set -uo pipefail
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 shot="$build/trawlix_screenshot"
+find="$build/trawlix_find_text"
 for tool in Xvfb xdotool xclip; do
     command -v "$tool" >/dev/null || { echo "desktop tests need $tool"; exit 1; }
 done
-[ -x "$build/trawlix" ] && [ -x "$shot" ] && [ -x "$build/trawlix-text-ink" ] && [ -x "$build/trawlix_xdnd_drop" ] ||
-    { echo "build trawlix, trawlix_screenshot, trawlix_xdnd_drop and trawlix-text-ink first"; exit 1; }
+[ -x "$build/trawlix" ] && [ -x "$shot" ] && [ -x "$find" ] && [ -x "$build/trawlix-text-ink" ] && [ -x "$build/trawlix_xdnd_drop" ] ||
+    { echo "build trawlix, trawlix_screenshot, trawlix_find_text, trawlix_xdnd_drop and trawlix-text-ink first"; exit 1; }
 source "$here/interface_scenario.sh"
 
 work=$(mktemp -d /tmp/trawlix-desktop.XXXXXX)

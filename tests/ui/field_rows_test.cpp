@@ -37,15 +37,15 @@ TEST(FieldRowGeometry, StarAndToggleAt96And144Dpi) {
         EXPECT_EQ(toggle.y, c.toggle.y) << c.dpi;
         EXPECT_EQ(toggle.w, c.toggle.w) << c.dpi;
         EXPECT_EQ(toggle.h, c.toggle.h) << c.dpi;
-        // The toggle ends one pad_2 left of the star.
-        EXPECT_EQ(toggle.x + toggle.w + l.pad_2, star.x);
+        // The toggle ends one button_gap left of the star.
+        EXPECT_EQ(toggle.x + toggle.w + l.px.button_gap, star.x);
     }
 }
 
 TEST(FieldRowGeometry, PopupEntryStar) {
     MemoryWindow w(500, 300, 96);
     FrameLayout l = frame_layout_make(&w.window, Point{0, 0}, 20);
-    Rect entry{0, 100, 500, 22};  // pad_2 + line height
+    Rect entry{0, 100, 500, 22};  // popup_pad_y + line height
     Rect s = popup_star_rect(&l, entry);
     EXPECT_EQ(s.w, 20);
     EXPECT_EQ(s.h, 20);
@@ -203,7 +203,7 @@ TEST_F(FieldRowsTest, RightClickOpensTheListAndStopsTheFrame) {
     search_running = true;  // the list border would show were the list drawn
     draw_frame(&w.window);
     EXPECT_EQ(w.count(0xFFFFFF00, 0, 58, 10, 300), 0);
-    // Two entries of pad_2 + 20 = 22 pixels: the first entry's star is
+    // Two entries of popup_pad_y + 20 = 22 pixels: the first entry's star is
     // filled (yellow), the second not.
     EXPECT_GT(w.count(0xFFFFFF00, 470, 58, 500, 80), 0);
     EXPECT_EQ(w.count(0xFFFFFF00, 470, 80, 500, 102), 0);

@@ -52,11 +52,12 @@ TEST(FrameGeometry, PadsAndFirstRowAt96And144Dpi) {
     for (const Case &c : cases) {
         MemoryWindow w(400, 300, c.dpi);
         FrameLayout l = frame_layout_make(&w.window, Point{130, 75}, c.line_height);
-        EXPECT_EQ(l.pad_6, c.p6) << c.dpi;
-        EXPECT_EQ(l.pad_4, c.p4) << c.dpi;
-        EXPECT_EQ(l.pad_2, c.p2) << c.dpi;
-        EXPECT_EQ(l.pad_5, c.p5) << c.dpi;
-        EXPECT_EQ(l.pad_1, c.p1) << c.dpi;
+        EXPECT_EQ(l.px.field_pad_x, c.p6) << c.dpi;
+        EXPECT_EQ(l.px.row_pad_y, c.p4) << c.dpi;
+        EXPECT_EQ(l.px.button_gap, c.p2) << c.dpi;
+        EXPECT_EQ(l.px.border_width, c.p2) << c.dpi;
+        EXPECT_EQ(l.px.button_pad_x, c.p5) << c.dpi;
+        EXPECT_EQ(l.px.line_width, c.p1) << c.dpi;
         EXPECT_EQ(l.row.x, 0);
         EXPECT_EQ(l.row.y, 0);
         EXPECT_EQ(l.row.w, 400);
@@ -86,8 +87,10 @@ TEST(FrameGeometry, ListMarginsAndScrollBarReserve) {
         ListGeometry g = list_geometry(c.dpi, c.client_h, c.list_top, c.line_h, c.hits);
         EXPECT_EQ(g.show_bar, c.bar) << c.hits;
         EXPECT_EQ(g.reserve, c.reserve) << c.hits;
-        EXPECT_EQ(g.m10, c.m10);
-        EXPECT_EQ(g.m20, c.m20);
+        UiLengths px = ui_lengths_scaled(c.dpi);
+        EXPECT_EQ(px.list_margin, c.m10);
+        EXPECT_EQ(px.scroll_bar_width, c.m10);
+        EXPECT_EQ(px.hit_indent, c.m20);
         EXPECT_EQ(g.visible, (i32)c.client_h - c.list_top);
         EXPECT_EQ(g.content, (i32)(c.line_h * c.hits));
     }
@@ -107,9 +110,9 @@ TEST(FrameGeometry, ScrollBarThumbAndGrips) {
         {96, 800, 600, 36, 0, 0, 60, 15, {790, 60, 10, 540}, 325},
         // scrolled past the end: the thumb stays on the track
         {96, 800, 600, 40, 80, 0, 0, 15, {790, 0, 10, 600}, 295},
-        // 144 DPI: m10 15, pads 3 / 6 / 2
+        // 144 DPI: bar 15 wide, grips 3 high, inset 6, lines 2
         {144, 1200, 900, 100, 0, 61, 87, 23, {1185, 87, 15, 287}, 223},
-        // 7,700 rows would give a 2.5-pixel thumb: it keeps 2 * m10, and at
+        // 7,700 rows would give a 2.5-pixel thumb: it keeps 2 * scroll_bar_width, and at
         // the end it ends on the track's last pixel
         {96, 800, 600, 7700, 7664, 7664, 58, 15, {790, 580, 10, 20}, 585},
         {96, 800, 600, 7700, 3832, 7664, 58, 15, {790, 319, 10, 20}, 324},
@@ -120,9 +123,9 @@ TEST(FrameGeometry, ScrollBarThumbAndGrips) {
         ListGeometry g = list_geometry(c.dpi, c.client_h, c.list_top, c.line_h, c.hits);
         ASSERT_TRUE(g.show_bar);
         ScrollBarGeometry s = scroll_bar_geometry(&l, &g, c.client_w, c.scroll, c.line_h, c.max_scroll);
-        i64 bar_x = c.client_w - g.m10;
-        EXPECT_EQ(s.separator.x, bar_x - l.pad_1);
-        EXPECT_EQ(s.separator.w, l.pad_1);
+        i64 bar_x = c.client_w - l.px.scroll_bar_width;
+        EXPECT_EQ(s.separator.x, bar_x - l.px.line_width);
+        EXPECT_EQ(s.separator.w, l.px.line_width);
         EXPECT_EQ(s.track.x, bar_x);
         EXPECT_EQ(s.track.y, c.list_top);
         EXPECT_EQ(s.track.h, g.visible);
@@ -131,11 +134,11 @@ TEST(FrameGeometry, ScrollBarThumbAndGrips) {
         EXPECT_EQ(s.thumb.w, c.thumb.w) << c.hits;
         EXPECT_EQ(s.thumb.h, c.thumb.h) << c.hits;
         EXPECT_EQ(s.grips[0].y, c.grip_y0) << c.hits;
-        EXPECT_EQ(s.grips[1].y - s.grips[0].y, 2 * l.pad_2);
-        EXPECT_EQ(s.grips[2].y - s.grips[1].y, 2 * l.pad_2);
-        EXPECT_EQ(s.grips[0].x, bar_x + l.pad_4);
-        EXPECT_EQ(s.grips[0].w, g.m10 - 2 * l.pad_4);
-        EXPECT_EQ(s.grips[0].h, l.pad_2);
+        EXPECT_EQ(s.grips[1].y - s.grips[0].y, 2 * l.px.grip_height);
+        EXPECT_EQ(s.grips[2].y - s.grips[1].y, 2 * l.px.grip_height);
+        EXPECT_EQ(s.grips[0].x, bar_x + l.px.grip_inset);
+        EXPECT_EQ(s.grips[0].w, l.px.scroll_bar_width - 2 * l.px.grip_inset);
+        EXPECT_EQ(s.grips[0].h, l.px.grip_height);
         // The grips stay inside the thumb.
         EXPECT_GE(s.grips[0].y, s.thumb.y);
         EXPECT_LE(s.grips[2].y + s.grips[2].h, s.thumb.y + s.thumb.h);
@@ -145,7 +148,7 @@ TEST(FrameGeometry, ScrollBarThumbAndGrips) {
 TEST(FrameGeometry, AThumbTooShortForGripsHasNone) {
     MemoryWindow w(800, 600, 96);
     FrameLayout l = frame_layout_make(&w.window, Point{0, 0}, 6);
-    // Rows of 6 pixels: the least thumb is 2 * m10 = 20 > 14, so grips fit;
+    // Rows of 6 pixels: the least thumb is 2 * scroll_bar_width = 20 > 14, so grips fit;
     // with a list of 12 pixels the thumb is the whole 12 and holds none.
     ListGeometry g = list_geometry(96, 70, 58, 6, 1000);
     ScrollBarGeometry s = scroll_bar_geometry(&l, &g, 800, 500, 6, 998);
@@ -223,7 +226,7 @@ TEST_F(FrameTest, HeaderNamesInYellowPrefixesInCyanHitsInWhite) {
     EXPECT_GT(w.ink(0xFF888888, 0xFF1A1A1A, 0, LIST_TOP, 600, LIST_TOP + ROW), 0);  // folder
     EXPECT_GT(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, LIST_TOP + ROW, 600, LIST_TOP + 2 * ROW), 0);
     EXPECT_GT(w.ink(0xFFFFFFFF, 0xFF1A1A1A, 0, LIST_TOP + ROW, 600, LIST_TOP + 2 * ROW), 0);
-    // The prefix starts at m10 + m20 = 30: nothing cyan left of it.
+    // The prefix starts at list_margin + hit_indent = 30: nothing cyan left of it.
     EXPECT_EQ(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, LIST_TOP + ROW, 30, LIST_TOP + 2 * ROW), 0);
     // No scroll bar with two rows in a tall list.
     EXPECT_EQ(w.count(0xFF333333, 590, LIST_TOP, 600, 300), 0);
@@ -305,7 +308,7 @@ TEST_F(FrameTest, YellowBorderOnlyWhileSearching) {
     search_running = true;
     draw_frame(&w.window);
     EXPECT_EQ(w.at(0, LIST_TOP), 0xFFFFFF00u);
-    EXPECT_EQ(w.at(1, LIST_TOP + 1), 0xFFFFFF00u);  // thickness pad_2 = 2
+    EXPECT_EQ(w.at(1, LIST_TOP + 1), 0xFFFFFF00u);  // thickness border_width = 2
     EXPECT_NE(w.at(2, LIST_TOP + 2), 0xFFFFFF00u);
     EXPECT_EQ(w.at(399, 199), 0xFFFFFF00u);
 }
@@ -317,7 +320,7 @@ TEST_F(FrameTest, BorderLeavesRoomForTheScrollBar) {
     for (int i = 0; i < 5; i++) add_hit(0, i + 1, 1, "x");
     search_running = true;
     draw_frame(&w.window);
-    // reserve = m10 + pad_1 = 11: the border's right band ends at x 388.
+    // reserve = scroll_bar_width + line_width = 11: the border's right band ends at x 388.
     EXPECT_EQ(w.at(388, 90), 0xFFFFFF00u);
     EXPECT_NE(w.at(389, 90), 0xFFFFFF00u);
 }

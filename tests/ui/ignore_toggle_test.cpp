@@ -62,13 +62,13 @@ TEST_F(IgnoreToggleTest, SitsLeftOfTheCaseToggleAtEveryDpi) {
         compute_scaled_metrics(dpi);
         MemoryWindow w(600, 300, dpi);
         FrameLayout l = w.layout();
-        Rect row{0, 29, 600, l.pad_4 + line_height_px + l.pad_4};
+        Rect row{0, 29, 600, l.px.row_pad_y + line_height_px + l.px.row_pad_y};
         Rect c = case_toggle_rect(&l, row, width_of(STR_LIT("A=a")));
         Rect b = ignore_toggle_rect(&l, row, width_of(STR_LIT("A=a")), width_of(STR_LIT("ign")));
-        EXPECT_EQ(b.x + b.w + l.pad_2, c.x) << dpi;
+        EXPECT_EQ(b.x + b.w + l.px.button_gap, c.x) << dpi;
         EXPECT_EQ(b.y, c.y) << dpi;
         EXPECT_EQ(b.h, c.h) << dpi;
-        EXPECT_EQ(b.w, width_of(STR_LIT("ign")) + 2 * l.pad_5) << dpi;
+        EXPECT_EQ(b.w, width_of(STR_LIT("ign")) + 2 * l.px.button_pad_x) << dpi;
     }
     compute_scaled_metrics(96);
 }

@@ -17,10 +17,12 @@
 #include "render/font.h"
 #include "render/star_mask.h"
 #include "render/text_draw.h"
+#include "app/search_thread.h"
 #include "search/shared.h"
 #include "ui/field_rows.h"
 #include "ui/frame.h"
 #include "ui/input.h"
+#include "ui/status_note.h"
 #include "ui/text_field.h"
 #include "ui_modes.h"
 
@@ -158,6 +160,10 @@ struct UiTest : ::testing::Test {
         focused_field = &query_field;
         set_single_cursor(0, 0);
         search_requested = false;
+        // No counts of an earlier test's search, and no note (whose clearing
+        // asks for a frame: before the flag is cleared).
+        search_status_reset(search_requests_taken.load());
+        status_note_set(Str{0, nullptr});
         search_running = false;
         redraw_requested = false;
         case_sensitive = true;

@@ -44,6 +44,14 @@ trap cleanup EXIT
 # Pixels are read from the X server by the host's screenshot tool.
 shot="$work/trawlix_screenshot"
 g++ -O1 -o "$shot" "$root/tests/e2e/x11/screenshot.cpp" -lX11 || { echo "could not build the screenshot tool"; exit 1; }
+# Words are read back with the program's renderer built for the host: in
+# the host build when there is one, else in a host build of its own here.
+host="$root/build"
+[ -f "$host/CMakeCache.txt" ] || host="$build/host-tools"
+[ -f "$host/CMakeCache.txt" ] || cmake -S "$root" -B "$host" -DTRAWLIX_FONT_DIR="$(cat "$root/.font-dir" 2>/dev/null)" >/dev/null
+cmake --build "$host" --target trawlix_find_text -j "${TRAWLIX_JOBS:-4}" >/dev/null ||
+    { echo "could not build the text finder"; exit 1; }
+find="$host/trawlix_find_text"
 # Drops come from the host as a file manager's do; Wine hands them to the
 # window as WM_DROPFILES.
 dropper="$work/trawlix_xdnd_drop"

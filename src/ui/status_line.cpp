@@ -1,0 +1,232 @@
+#include "ui/status_line.h"
+
+#include "app/app_state.h"
+#include "render/text_draw.h"
+#include "app/search_thread.h"
+#include "ui/field_rows.h"
+#include "ui/ignore_toggle.h"
+#include "ui/status_note.h"
+
+const Str path_hint_text = STR_LIT("type the folder to search, then Tab to the query");
+
+StatusInputs status_inputs_now(void) {
+    StatusInputs in{};
+    const SearchStatus &s = search_status;
+    in.requested = search_requested.load();
+    in.taken = search_requests_taken.load();
+    in.served = search_requests_done.load();
+    in.status_request = s.request.load();
+    in.running = search_running.load();
+    in.done = s.done.load();
+    in.folder_missing = s.folder_missing.load();
+    in.stopped_at_limit = s.stopped_at_limit.load();
+    in.content_search = focused_field.load() == &query_field && query_field.len > 0 && path_field.len > 0;
+    in.files_searched = s.files_searched.load();
+    in.files_with_hits = s.files_with_hits.load();
+    in.hits = s.hits.load();
+    in.files_skipped_size = s.files_skipped_size.load();
+    in.files_unreadable = s.files_unreadable.load();
+    u64 start = s.started_ticks.load(), end = s.ended_ticks.load();
+    in.elapsed_ms = end > start ? os_ticks_to_us(end - start) / 1000 : 0;
+    if (status_note_request() == in.taken) in.note = status_note_text();
+    return in;
+}
+
+SearchPhase search_phase(const StatusInputs *in) {
+    if (in->requested) return in->content_search ? PHASE_SEARCHING : PHASE_IDLE;
+    bool current = in->status_request == in->taken;
+    if (current && in->done) return PHASE_DONE;
+    if (current && in->folder_missing) return PHASE_FOLDER_MISSING;
+    if (in->running) return PHASE_SEARCHING;
+    if (in->taken != in->served && in->content_search) return PHASE_SEARCHING;
+    return PHASE_IDLE;
+}
+
+bool search_pending(const StatusInputs *in) { return in->requested || in->taken != in->served || in->running; }
+
+static i64 measure(Str s) { return draw_text_line(nullptr, 0, 0, font_size_px, line_height_px, 0, s).width; }
+
+// ---- Texts ------------------------------------------------------------------
+
+namespace {
+struct Writer {
+    StatusText *out;
+    u64 used;
+    u64 piece_start;
+    void text(Str s) {
+        for (u64 i = 0; i < s.len && used < STATUS_TEXT_CAP; i++) out->text_buffer[used++] = s.data[i];
+    }
+    void text(const char *s) { text(Str{strlen(s), s}); }
+    // 12345 as "12,345".
+    void number(u64 v) {
+        char digits[32];
+        int n = 0;
+        do {
+            if (n % 4 == 3) digits[n++] = ',';
+            digits[n++] = (char)('0' + v % 10);
+            v /= 10;
+        } while (v);
+        while (n > 0 && used < STATUS_TEXT_CAP) out->text_buffer[used++] = digits[--n];
+    }
+    // "1 file", "2 files".
+    void count(u64 v, const char *one, const char *many) {
+        number(v);
+        text(" ");
+        text(v == 1 ? one : many);
+    }
+    void end_piece(UiColour colour, i32 rank) {
+        if (out->count >= STATUS_PIECES_MAX || used == piece_start) return;
+        out->pieces[out->count++] =
+            StatusPiece{Str{used - piece_start, out->text_buffer + piece_start}, Str{0, nullptr}, colour, rank};
+        piece_start = used;
+    }
+    // What was written since the last piece is that piece's short form.
+    void end_short(void) {
+        if (out->count > 0 && used > piece_start)
+            out->pieces[out->count - 1].short_text = Str{used - piece_start, out->text_buffer + piece_start};
+        piece_start = used;
+    }
+};
+}  // namespace
+
+void status_text_make(StatusText *out, const StatusInputs *in) {
+    out->count = 0;
+    Writer w{out, 0, 0};
+    if (in->note.len > 0) {
+        w.text(in->note);
+        w.end_piece(COL_STATUS_WARNING, 0);
+        return;
+    }
+    switch (search_phase(in)) {
+    case PHASE_IDLE:
+        return;
+    case PHASE_FOLDER_MISSING:
+        w.text("folder not found");
+        w.end_piece(COL_STATUS_ERROR, 0);
+        return;
+    case PHASE_SEARCHING:
+        w.text("searching");
+        // The counts of the request being served; a raised request has none yet.
+        if (!in->requested && in->status_request == in->taken) {
+            w.text(": ");
+            w.count(in->files_searched, "file", "files");
+            if (in->hits > 0) {
+                w.text(", ");
+                w.count(in->hits, "hit", "hits");
+            }
+        }
+        w.end_piece(COL_STATUS_BUSY, 0);
+        w.text("searching");
+        w.end_short();
+        return;
+    case PHASE_DONE:
+        break;
+    }
+    if (in->hits == 0) {
+        w.text("no hits in ");
+        w.count(in->files_searched, "file", "files");
+    } else {
+        w.count(in->hits, "hit", "hits");
+        w.text(" in ");
+        w.number(in->files_with_hits);
+        w.text(" of ");
+        w.count(in->files_searched, "file", "files");
+    }
+    w.end_piece(COL_STATUS, 0);
+    if (in->hits == 0) {
+        w.text("no hits");
+    } else {
+        w.count(in->hits, "hit", "hits");
+    }
+    w.end_short();
+    if (in->stopped_at_limit) {
+        w.text(", stopped at the hit limit");
+        w.end_piece(COL_STATUS_WARNING, 1);
+        w.text(", hit limit");
+        w.end_short();
+    }
+    if (in->files_skipped_size > 0) {
+        w.text(", ");
+        w.count(in->files_skipped_size, "file", "files");
+        w.text(" over max_file_size skipped");
+        w.end_piece(COL_STATUS_WARNING, 1);
+        w.text(", ");
+        w.number(in->files_skipped_size);
+        w.text(" over max_file_size");
+        w.end_short();
+    }
+    w.text(", ");
+    if (in->elapsed_ms < 1000) {
+        w.number(in->elapsed_ms);
+        w.text(" ms");
+    } else {
+        w.number(in->elapsed_ms / 1000);
+        w.text(".");
+        w.number(in->elapsed_ms / 100 % 10);
+        w.text(" s");
+    }
+    w.end_piece(COL_STATUS, 3);
+    if (in->files_unreadable > 0) {
+        w.text(", ");
+        w.number(in->files_unreadable);
+        w.text(" unreadable");
+        w.end_piece(COL_STATUS, 3);
+    }
+}
+
+// ---- Drawing ----------------------------------------------------------------
+
+bool status_fit(const StatusText *t, i64 avail, StatusFit *out) {
+    struct Attempt {
+        i32 max_rank;
+        bool short_warnings, short_all;
+    };
+    static const Attempt attempts[] = {{9, false, false}, {2, false, false}, {2, true, false},
+                                       {2, true, true},   {0, false, false}, {0, true, true}};
+    for (const Attempt &a : attempts) {
+        out->count = 0;
+        out->width = 0;
+        for (i32 k = 0; k < t->count; k++) {
+            const StatusPiece &p = t->pieces[k];
+            if (p.rank > a.max_rank) continue;
+            bool use_short = p.short_text.len > 0 && (a.short_all || (a.short_warnings && p.rank > 0));
+            Str text = use_short ? p.short_text : p.text;
+            out->texts[out->count] = text;
+            out->colours[out->count] = p.colour;
+            out->count++;
+            out->width += measure(text);
+        }
+        if (out->count > 0 && out->width <= avail) return true;
+    }
+    out->count = 0;
+    out->width = 0;
+    return false;
+}
+
+void draw_status_text(FrameLayout *l, Rect row, const StatusInputs *in) {
+    StatusText st;
+    status_text_make(&st, in);
+    if (st.count == 0) return;
+    const UiLengths &px = l->px;
+    i64 label_end = row.x + px.field_pad_x + measure(STR_LIT("Src: "));
+    i64 left = label_end + measure(strbuf_str(&query_field)) + px.status_gap;
+    // Left of the row's buttons: the "ign" button stands left of "A=a".
+    i64 right = ignore_toggle_rect(l, row, measure(STR_LIT("A=a")), measure(STR_LIT("ign"))).x - px.status_gap;
+    StatusFit fit;
+    if (!status_fit(&st, right - left, &fit)) return;
+    i64 x = right - fit.width;
+    i32 baseline = (i32)(row.y + px.row_pad_y + text_y_offset_px);
+    for (i32 k = 0; k < fit.count; k++)
+        x += draw_text_line(l->buffer, x, baseline, font_size_px, line_height_px, ui_colour(fit.colours[k]),
+                            fit.texts[k])
+                 .width;
+}
+
+void draw_path_hint(FrameLayout *l, Rect row) {
+    if (path_field.len > 0) return;
+    const UiLengths &px = l->px;
+    // Just right of the caret, which sits at the empty text's start.
+    i64 x = row.x + px.field_pad_x + measure(STR_LIT("Path: ")) + 2 * px.button_gap;
+    i32 baseline = (i32)(row.y + px.row_pad_y + text_y_offset_px);
+    draw_text_line(l->buffer, x, baseline, font_size_px, line_height_px, ui_colour(COL_FIELD_HINT), path_hint_text);
+}

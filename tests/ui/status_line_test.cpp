@@ -1,0 +1,288 @@
+// The status text: its phase and words for each state of a search, where it
+// sits in the query row, the running border and the frames asked for while
+// a search is under way, and the hint of an empty path field.
+#include <gtest/gtest.h>
+
+#include "ui/status_line.h"
+#include "ui/ui_fixture.h"
+
+namespace {
+
+std::string joined(const StatusText &t) {
+    std::string s;
+    for (i32 k = 0; k < t.count; k++) s += std::string(t.pieces[k].text.data, t.pieces[k].text.len);
+    return s;
+}
+
+// A served request 5 whose counts are its own, as the table's base.
+StatusInputs served(void) {
+    StatusInputs in{};
+    in.taken = in.served = in.status_request = 5;
+    in.content_search = true;
+    return in;
+}
+
+TEST(StatusText, EveryStateInWords) {
+    struct Case {
+        const char *what;
+        StatusInputs in;
+        SearchPhase phase;
+        const char *text;
+        UiColour first_colour;
+    };
+    std::vector<Case> cases;
+    auto add = [&](const char *what, SearchPhase phase, const char *text, UiColour colour, auto change) {
+        StatusInputs in = served();
+        change(in);
+        cases.push_back(Case{what, in, phase, text, colour});
+    };
+    add("nothing asked", PHASE_IDLE, "", COL_STATUS, [](StatusInputs &) {});
+    add("raised, not yet taken", PHASE_SEARCHING, "searching", COL_STATUS_BUSY, [](StatusInputs &in) {
+        in.requested = true;
+        in.done = true;  // the previous search's
+    });
+    add("raised for the path field", PHASE_IDLE, "", COL_STATUS, [](StatusInputs &in) {
+        in.requested = true;
+        in.content_search = false;
+    });
+    add("taken and running", PHASE_SEARCHING, "searching: 812 files", COL_STATUS_BUSY, [](StatusInputs &in) {
+        in.served = 4;
+        in.running = true;
+        in.files_searched = 812;
+    });
+    add("running with a hit", PHASE_SEARCHING, "searching: 1 file, 1 hit", COL_STATUS_BUSY, [](StatusInputs &in) {
+        in.served = 4;
+        in.files_searched = 1;
+        in.hits = 1;
+    });
+    add("taken, counts not yet reset", PHASE_SEARCHING, "searching", COL_STATUS_BUSY, [](StatusInputs &in) {
+        in.taken = 6;
+        in.done = true;
+    });
+    add("done", PHASE_DONE, "56 hits in 12 of 1,234 files, 35 ms", COL_STATUS, [](StatusInputs &in) {
+        in.done = true;
+        in.hits = 56;
+        in.files_with_hits = 12;
+        in.files_searched = 1234;
+        in.elapsed_ms = 35;
+    });
+    add("done while the thread winds up", PHASE_DONE, "1 hit in 1 of 1 file, 0 ms", COL_STATUS, [](StatusInputs &in) {
+        in.served = 4;
+        in.running = true;
+        in.done = true;
+        in.hits = in.files_with_hits = in.files_searched = 1;
+    });
+    add("no hits", PHASE_DONE, "no hits in 3 files, 2 ms", COL_STATUS, [](StatusInputs &in) {
+        in.done = true;
+        in.files_searched = 3;
+        in.elapsed_ms = 2;
+    });
+    add("hit limit, big files, unreadable ones", PHASE_DONE,
+        "10,000 hits in 40 of 900 files, stopped at the hit limit, 2 files over max_file_size skipped, 1.5 s, 3 "
+        "unreadable",
+        COL_STATUS, [](StatusInputs &in) {
+            in.done = true;
+            in.hits = 10000;
+            in.files_with_hits = 40;
+            in.files_searched = 900;
+            in.stopped_at_limit = true;
+            in.files_skipped_size = 2;
+            in.files_unreadable = 3;
+            in.elapsed_ms = 1534;
+        });
+    add("the only file too big", PHASE_DONE, "no hits in 0 files, 1 file over max_file_size skipped, 0 ms",
+        COL_STATUS, [](StatusInputs &in) {
+            in.done = true;
+            in.files_skipped_size = 1;
+        });
+    add("folder missing", PHASE_FOLDER_MISSING, "folder not found", COL_STATUS_ERROR,
+        [](StatusInputs &in) { in.folder_missing = true; });
+    add("an older request's missing folder", PHASE_IDLE, "", COL_STATUS, [](StatusInputs &in) {
+        in.taken = in.served = 6;
+        in.folder_missing = true;
+    });
+    add("a note", PHASE_DONE, "xdg-open could not be started", COL_STATUS_WARNING, [](StatusInputs &in) {
+        in.done = true;
+        in.hits = 3;
+        in.note = STR_LIT("xdg-open could not be started");
+    });
+    for (const Case &c : cases) {
+        EXPECT_EQ(search_phase(&c.in), c.phase) << c.what;
+        StatusText t;
+        status_text_make(&t, &c.in);
+        EXPECT_EQ(joined(t), c.text) << c.what;
+        if (t.count > 0) {
+            EXPECT_EQ(t.pieces[0].colour, c.first_colour) << c.what;
+        }
+    }
+}
+
+TEST(StatusText, WarningsHaveTheirOwnColourAndComeBeforeTheTime) {
+    StatusInputs in = served();
+    in.done = true;
+    in.hits = 2;
+    in.files_with_hits = 1;
+    in.files_searched = 5;
+    in.files_skipped_size = 1;
+    StatusText t;
+    status_text_make(&t, &in);
+    ASSERT_EQ(t.count, 3);
+    EXPECT_EQ(t.pieces[1].colour, COL_STATUS_WARNING);
+    EXPECT_EQ(std::string(t.pieces[2].text.data, t.pieces[2].text.len), ", 0 ms");
+}
+
+TEST(StatusText, PendingWhileARequestWaitsOrIsServed) {
+    StatusInputs in = served();
+    EXPECT_FALSE(search_pending(&in));
+    in.requested = true;
+    EXPECT_TRUE(search_pending(&in));
+    in = served();
+    in.served = 4;
+    EXPECT_TRUE(search_pending(&in));
+    in = served();
+    in.running = true;
+    EXPECT_TRUE(search_pending(&in));
+}
+
+// ---- Drawn ------------------------------------------------------------------
+
+struct StatusLineTest : UiTest {};
+
+const i64 QUERY_ROW = 29, ROW_H = 28;
+
+TEST_F(StatusLineTest, TheStatusSitsAtTheRightOfTheQueryRow) {
+    MemoryWindow w(700, 200, 96);
+    set_field(&path_field, "/nowhere");
+    set_field(&query_field, "needle");
+    StatusInputs in = served();
+    in.folder_missing = true;
+    FrameLayout l = w.layout();
+    Rect row{0, QUERY_ROW, 700, ROW_H};
+    draw_status_text(&l, row, &in);
+    const u32 red = ui_colour(COL_STATUS_ERROR);
+    i64 total = w.ink(red, 0xFF000000, 0, QUERY_ROW, 700, QUERY_ROW + ROW_H);
+    EXPECT_GT(total, 0);
+    // All of it right of the middle, left of the toggle.
+    EXPECT_EQ(w.ink(red, 0xFF000000, 0, QUERY_ROW, 350, QUERY_ROW + ROW_H), 0);
+    Rect toggle = case_toggle_rect(&l, row, draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, STR_LIT("A=a")).width);
+    EXPECT_EQ(w.ink(red, 0xFF000000, toggle.x, QUERY_ROW, 700, QUERY_ROW + ROW_H), 0);
+}
+
+i64 width_of(const char *text) { return draw_text_line(nullptr, 0, 0, font_size_px, line_height_px, 0, str_cstr(text)).width; }
+
+TEST_F(StatusLineTest, ANarrowRowGivesWayPieceByPiece) {
+    StatusInputs in = served();
+    in.done = true;
+    in.hits = 56;
+    in.files_with_hits = 12;
+    in.files_searched = 1234;
+    in.files_skipped_size = 2;
+    in.elapsed_ms = 35;
+    StatusText t;
+    status_text_make(&t, &in);
+    const char *full = "56 hits in 12 of 1,234 files, 2 files over max_file_size skipped, 35 ms";
+    struct Case {
+        i64 avail;
+        const char *shown;
+    } cases[] = {
+        {width_of(full), full},
+        {width_of(full) - 1, "56 hits in 12 of 1,234 files, 2 files over max_file_size skipped"},
+        {width_of("56 hits in 12 of 1,234 files, 2 over max_file_size"),
+         "56 hits in 12 of 1,234 files, 2 over max_file_size"},
+        {width_of("56 hits, 2 over max_file_size"), "56 hits, 2 over max_file_size"},
+        {width_of("56 hits in 12 of 1,234 files"), "56 hits in 12 of 1,234 files"},
+        {width_of("56 hits in 12 of 1,234 files") - 1, "56 hits"},
+        {width_of("56 hits") - 1, ""},
+    };
+    for (const Case &c : cases) {
+        StatusFit fit;
+        bool ok = status_fit(&t, c.avail, &fit);
+        std::string shown;
+        for (i32 k = 0; k < fit.count; k++) shown += std::string(fit.texts[k].data, fit.texts[k].len);
+        EXPECT_EQ(shown, c.shown) << c.avail;
+        EXPECT_EQ(ok, *c.shown != 0);
+        if (ok) {
+            EXPECT_LE(fit.width, c.avail);
+        }
+    }
+}
+
+TEST_F(StatusLineTest, TheStatusNeverCoversTheQuery) {
+    StatusInputs in = served();
+    in.folder_missing = true;
+    const u32 red = ui_colour(COL_STATUS_ERROR);
+    for (const char *query : {"needle", "a much longer query that runs far into the row"}) {
+        MemoryWindow w(420, 100, 96);
+        set_field(&query_field, query);
+        FrameLayout l = w.layout();
+        draw_status_text(&l, Rect{0, QUERY_ROW, 420, ROW_H}, &in);
+        EXPECT_EQ(w.ink(red, 0xFF000000, 0, 0, 420, 100) > 0, strlen(query) < 10) << query;
+    }
+}
+
+TEST_F(StatusLineTest, BorderAndStatusFromTheRequestToTheEnd) {
+    MemoryWindow w(600, 200, 96);
+    set_field(&path_field, "/some/where");
+    set_field(&query_field, "needle");
+    const i64 list_top = 58;
+    const u32 busy = ui_colour(COL_STATUS_BUSY);
+    // Raised: the border and "searching" show at once, and the frames go on.
+    search_requested = true;
+    draw_frame(&w.window);
+    EXPECT_EQ(w.at(0, list_top), ui_colour(COL_RUNNING_BORDER));
+    EXPECT_GT(w.ink(busy, 0xFF333333, 300, QUERY_ROW, 560, QUERY_ROW + ROW_H), 0);
+    EXPECT_TRUE(redraw_requested.load());
+    // Served with no hits: no border, the totals, and no more frames asked.
+    search_requested = false;
+    u64 taken = search_requests_taken.load();
+    search_status_reset(taken);
+    search_status.files_searched = 3;
+    search_status.done = true;
+    redraw_requested = false;
+    draw_frame(&w.window);
+    EXPECT_NE(w.at(0, list_top), ui_colour(COL_RUNNING_BORDER));
+    EXPECT_EQ(w.ink(busy, 0xFF333333, 0, QUERY_ROW, 600, QUERY_ROW + ROW_H), 0);
+    EXPECT_GT(w.ink(ui_colour(COL_STATUS), 0xFF333333, 300, QUERY_ROW, 560, QUERY_ROW + ROW_H), 0);
+    EXPECT_FALSE(redraw_requested.load());
+}
+
+TEST_F(StatusLineTest, ANoteShowsInTheNextFrameUntilTheNextSearch) {
+    MemoryWindow w(600, 200, 96);
+    set_field(&path_field, "/some/where");
+    set_field(&query_field, "needle");
+    const u32 warn = ui_colour(COL_STATUS_WARNING);
+    status_note_set(STR_LIT("opened with the default program"));
+    EXPECT_TRUE(redraw_requested.load());
+    draw_frame(&w.window);
+    EXPECT_GT(w.ink(warn, 0xFF333333, 200, QUERY_ROW, 560, QUERY_ROW + ROW_H), 0);
+    // A newer request's status replaces it.
+    search_status_reset(search_requests_taken.load() + 1);
+    search_requests_taken = search_requests_taken.load() + 1;
+    search_requests_done = search_requests_taken.load();
+    draw_frame(&w.window);
+    EXPECT_EQ(w.ink(warn, 0xFF333333, 200, QUERY_ROW, 560, QUERY_ROW + ROW_H), 0);
+}
+
+TEST_F(StatusLineTest, AnEmptyPathFieldShowsAHint) {
+    for (const char *path : {"", "/home/"}) {
+        MemoryWindow w(600, 200, 96);
+        set_field(&path_field, path);
+        draw_frame(&w.window);
+        // The hint is translucent white over the row: grey pixels right of
+        // the label, and more of them with no path than with one.
+        i64 grey = 0;
+        for (i64 y = 4; y < 24; y++)
+            for (i64 x = 60; x < 560; x++) {
+                u32 p = w.at(x, y);
+                u32 r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+                if (r == g && g == b && r > 0x1A && r < 0x70) grey++;
+            }
+        if (*path == 0) {
+            EXPECT_GT(grey, 200) << "hint expected";
+        } else {
+            EXPECT_LT(grey, 200) << path;
+        }
+    }
+}
+
+}  // namespace
