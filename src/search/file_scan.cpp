@@ -2,6 +2,7 @@
 
 #include "config/settings.h"  // BinaryFiles, the request's binary_files
 #include "core/text.h"
+#include "core/utf8.h"
 #include "search/fast_scan.h"
 
 void hit_list_free(HitList *list) {
@@ -21,37 +22,6 @@ void hit_list_finish(HitList *list) {
 }
 
 static bool read_buffer_room(ReadBuffer *b, u64 need);
-
-// Appends one hit with the line's text trimmed, cut and tabs made spaces,
-// as the result list shows it. False when memory ran out.
-static bool hit_list_push(HitList *list, u64 line, u64 column, u64 offset, const u8 *data, u64 start, u64 end) {
-    while (end > start && is_whitespace(data[end - 1])) end--;
-    while (start < end && is_whitespace(data[start])) start++;
-    u64 len = end - start;
-    if (len > HIT_TEXT_MAX) len = HIT_TEXT_MAX;
-    if (list->count == list->cap) {
-        u64 cap = list->cap ? list->cap * 2 : 16;
-        FoundHit *items = (FoundHit *)os_realloc(list->items, cap * sizeof(FoundHit));
-        if (!items) return false;
-        list->items = items;
-        list->cap = cap;
-    }
-    if (list->text_len + len + 1 > list->text_cap) {
-        u64 cap = list->text_cap ? list->text_cap * 2 : 4096;
-        while (cap < list->text_len + len + 1) cap *= 2;
-        char *text = (char *)os_realloc(list->text, cap);
-        if (!text) return false;
-        list->text = text;
-        list->text_cap = cap;
-    }
-    char *to = list->text + list->text_len;
-    if (len) memcpy(to, data + start, len);
-    for (char *tab = to; (tab = (char *)memchr(tab, '\t', len - (u64)(tab - to))) != nullptr;) *tab++ = ' ';
-    to[len] = 0;
-    list->items[list->count++] = FoundHit{line, column, offset, Str{len, (const char *)(uintptr_t)list->text_len}};
-    list->text_len += len + 1;
-    return true;
-}
 
 // Appends one hit whose text is already trimmed and cut (tabs become
 // spaces). False when memory ran out.
@@ -77,6 +47,15 @@ static bool hit_list_push_exact(HitList *list, u64 line, u64 column, u64 offset,
     list->items[list->count++] = FoundHit{line, column, offset, Str{len, (const char *)(uintptr_t)list->text_len}};
     list->text_len += len + 1;
     return true;
+}
+
+// Appends one hit with the line's text trimmed, cut and tabs made spaces,
+// as the result list shows it. False when memory ran out.
+static bool hit_list_push(HitList *list, u64 line, u64 column, u64 offset, const u8 *data, u64 start, u64 end) {
+    while (end > start && is_whitespace(data[end - 1])) end--;
+    while (start < end && is_whitespace(data[start])) start++;
+    u64 len = utf8_cut(data + start, end - start, HIT_TEXT_MAX);
+    return hit_list_push_exact(list, line, column, offset, data + start, len);
 }
 
 static void collect_hit(void *context, const u8 *data, LineMatch m) {
@@ -160,13 +139,15 @@ static void scan_piece(FileScan *scan, u8 *data, u64 size) {
 namespace {
 // A line longer than the read buffer, met block by block: the first match
 // found so far and what its text will be (the line trimmed and cut to
-// HIT_TEXT_MAX bytes), kept without holding the line.
+// HIT_TEXT_MAX bytes, never inside a code point), kept without holding the
+// line. The head holds three bytes more than the cut so that a character
+// straddling the limit can be told from one that ends before it.
 struct LongLine {
     u64 start;       // offset of the line's first byte in the file
     u64 line;
     bool found;
     u64 match;       // offset of the leftmost match
-    u8 head[HIT_TEXT_MAX];
+    u8 head[HIT_TEXT_MAX + 3];
     u64 head_len;    // bytes of the trimmed line's start kept
     bool leading;    // still inside the line's leading whitespace
     bool more;       // a byte that is not whitespace follows the kept head
@@ -193,7 +174,7 @@ static void long_line_take(LongLine *l, const u8 *p, u64 n) {
             if (is_whitespace(c)) continue;
             l->leading = false;
         }
-        if (l->head_len < HIT_TEXT_MAX) l->head[l->head_len++] = c;
+        if (l->head_len < sizeof(l->head)) l->head[l->head_len++] = c;
         else if (!is_whitespace(c)) {
             l->more = true;
             return;
@@ -225,6 +206,7 @@ static void long_line_finish(LongLine *l, HitList *hits, u64 max_hits) {
     // goes on after it, as a whole-line cut does.
     if (!l->more)
         while (len && is_whitespace(l->head[len - 1])) len--;
+    len = utf8_cut(l->head, len, HIT_TEXT_MAX);
     hit_list_push_exact(hits, l->line, l->match - l->start + 1, l->match, l->head, len);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "search/file_scan.h"
+#include "search/scan.h"  // HIT_TEXT_MAX
 #include "search_test_support.h"
 
 namespace {
@@ -257,5 +258,48 @@ TEST(FileBlocks, LinesLongerThanABlockKeepTheirWholeLineText) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         expect_blocks_give_whole_file_hits(c.text, STR_LIT("needle"), true, 1);
+    }
+}
+
+// A hit's text is cut at HIT_TEXT_MAX bytes, but never inside a character:
+// a character straddling the limit is left out whole, one ending at it is
+// kept, for lines that fit a block and lines longer than one.
+TEST(FileBlocks, HitTextsAreCutBetweenCharacters) {
+    struct Case {
+        const char *what;
+        u64 before;     // bytes of "needle" and 'a's before the character
+        const char *ch;
+        u64 kept;       // the text's length
+    };
+    const Case cases[] = {
+        {"two bytes across the limit", HIT_TEXT_MAX - 1, "\xC3\xA9", HIT_TEXT_MAX - 1},
+        {"two bytes ending at the limit", HIT_TEXT_MAX - 2, "\xC3\xA9", HIT_TEXT_MAX},
+        {"three bytes, one inside", HIT_TEXT_MAX - 1, "\xE6\x97\xA5", HIT_TEXT_MAX - 1},
+        {"three bytes, two inside", HIT_TEXT_MAX - 2, "\xE6\x97\xA5", HIT_TEXT_MAX - 2},
+        {"four bytes, three inside", HIT_TEXT_MAX - 3, "\xF0\x9F\x98\x80", HIT_TEXT_MAX - 3},
+        {"four bytes ending at the limit", HIT_TEXT_MAX - 4, "\xF0\x9F\x98\x80", HIT_TEXT_MAX},
+        {"an invalid byte at the limit stays", HIT_TEXT_MAX - 1, "\xE6\x41", HIT_TEXT_MAX},
+    };
+    for (const Case &c : cases) {
+        for (bool long_line : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (long_line ? ", a line longer than a block" : ""));
+            std::string line = "needle" + std::string(c.before - 6, 'a') + c.ch + "bbbb";
+            if (long_line) line += std::string(READ_BLOCK + 5, 'z');
+            TempDir d;
+            d.write("f", "\t" + line + "\nnext\n");
+            SearchRequest r{};
+            r.query = STR_LIT("needle");
+            r.case_sensitive = true;
+            ReadBuffer buffer{};
+            HitList hits{};
+            std::string path = d.path() + "f";
+            ASSERT_EQ(search_one_file(&buffer, to_str(path), FILE_SIZE_UNKNOWN, &r, &hits), FILE_SEARCHED);
+            hit_list_finish(&hits);
+            ASSERT_EQ(hits.count, 1u);
+            EXPECT_EQ(from_str(hits.items[0].text), line.substr(0, c.kept));
+            EXPECT_EQ(hits.items[0].column, 2u);
+            hit_list_free(&hits);
+            if (long_line) expect_blocks_give_whole_file_hits("\t" + line + "\n", STR_LIT("needle"), true, 1);
+        }
     }
 }
