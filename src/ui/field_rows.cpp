@@ -266,9 +266,7 @@ static FieldTextLayout draw_field_text(FrameLayout *l, TextField *field, i64 x, 
     return out;
 }
 
-static void draw_case_toggle(FrameLayout *l, Rect r) {
-    i64 tw = draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, STR_LIT("A=a")).width;
-    Rect b = case_toggle_rect(l, r, tw);
+bool draw_toggle_button(FrameLayout *l, Rect b, Str label, bool lit) {
     Interaction it = ui_interact(l, b, HIT_LEFT);
     bool hovered = it.hovered, clicked = it.clicked != 0;
     if (clicked) {
@@ -276,10 +274,9 @@ static void draw_case_toggle(FrameLayout *l, Rect r) {
         key_states[KEY_MOUSE_RIGHT].flags &= (u8)~KEY_PRESSED;
         redraw_requested = true;
     }
-    bool sensitive = case_sensitive.load();
     u32 background = ui_colour(hovered ? COL_TOGGLE_BG_HOVERED : COL_TOGGLE_BG);
-    u32 text = ui_colour(sensitive ? (hovered ? COL_TOGGLE_OFF_TEXT_HOVERED : COL_TOGGLE_OFF_TEXT) : COL_TOGGLE_ON);
-    u32 border = ui_colour(sensitive ? COL_TOGGLE_OFF_BORDER : COL_TOGGLE_ON);
+    u32 text = ui_colour(lit ? COL_TOGGLE_ON : (hovered ? COL_TOGGLE_OFF_TEXT_HOVERED : COL_TOGGLE_OFF_TEXT));
+    u32 border = ui_colour(lit ? COL_TOGGLE_ON : COL_TOGGLE_OFF_BORDER);
     fill_rect(l->buffer, l->clip, b, background);
     i64 p = l->px.line_width;
     if (p != 0 && 2 * p >= (b.w < b.h ? b.w : b.h)) fill_rect(l->buffer, l->clip, b, border);
@@ -289,8 +286,15 @@ static void draw_case_toggle(FrameLayout *l, Rect r) {
         fill_rect(l->buffer, l->clip, Rect{b.x, b.y + p, p, b.h - 2 * p}, border);
         fill_rect(l->buffer, l->clip, Rect{b.x + b.w - p, b.y + p, p, b.h - 2 * p}, border);
     }
-    text_at(l, b.x + l->px.button_pad_x, b.y + l->px.line_width, text, STR_LIT("A=a"));
-    if (clicked) toggle_case_mode(l->window);
+    text_at(l, b.x + l->px.button_pad_x, b.y + l->px.line_width, text, label);
+    return clicked;
+}
+
+static void draw_case_toggle(FrameLayout *l, Rect r) {
+    Str label = STR_LIT("A=a");
+    i64 tw = draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, label).width;
+    // Lit while matching ignores case.
+    if (draw_toggle_button(l, case_toggle_rect(l, r, tw), label, !case_sensitive.load())) toggle_case_mode(l->window);
 }
 
 static void draw_popup(FrameLayout *l, TextField *field) {
