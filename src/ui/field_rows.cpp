@@ -187,14 +187,18 @@ void field_row_right_click(TextField *field) {
     select_whole(field);
 }
 
-void toggle_case_mode(Window *window) {
-    case_sensitive = !case_sensitive.load();
+void search_mode_changed(Window *window) {
     if (!portable && window) save_remembered_state(window);
     os_lock_enter(&results_lock);
     hit_store.count = 0;
     os_lock_leave(&results_lock);
     redraw_requested = true;
     request_search();
+}
+
+void toggle_case_mode(Window *window) {
+    case_sensitive = !case_sensitive.load();
+    search_mode_changed(window);
 }
 
 // ---- Drawing ------------------------------------------------------------------

@@ -50,5 +50,8 @@ void flip_saved_item(TextField *field, DynArray *list, i64 index);
 // Clicks on a field row.
 void field_row_left_click(TextField *field);
 void field_row_right_click(TextField *field);
+// After a toggle changed how searches run: the mode is remembered, the list
+// emptied and the search run again.
+void search_mode_changed(Window *window);
 // The "A=a" button's action.
 void toggle_case_mode(Window *window);

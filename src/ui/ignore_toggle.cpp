@@ -1,15 +1,11 @@
 #include "ui/ignore_toggle.h"
 
 #include "app/app_state.h"
-#include "config/portable.h"
 #include "config/remembered_state.h"
 #include "config/settings.h"
 #include "render/text_draw.h"
 #include "search/shared.h"
 #include "ui/field_rows.h"
-#include "ui/input.h"
-#include "ui/interact.h"
-#include "ui/style.h"
 
 static const Str label = STR_LIT("ign");
 
@@ -21,12 +17,7 @@ Rect ignore_toggle_rect(const FrameLayout *l, Rect r, i64 case_text_width, i64 t
 
 void toggle_ignore_mode(Window *window) {
     respect_ignore = !respect_ignore.load();
-    if (!portable && window) save_remembered_state(window);
-    os_lock_enter(&results_lock);
-    hit_store.count = 0;
-    os_lock_leave(&results_lock);
-    redraw_requested = true;
-    request_search();
+    search_mode_changed(window);
 }
 
 void ignore_toggle_init(void) {

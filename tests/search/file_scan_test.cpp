@@ -191,36 +191,6 @@ TEST(FileBlocks, BlockReadsGiveTheWholeFileHits) {
     d.write("big", text);
     expect_blocks_give_whole_file_hits(text, STR_LIT("NEEDLE"), true, 100);
     expect_blocks_give_whole_file_hits(text, STR_LIT("needle"), false, 100);
-    for (bool case_sensitive : {true, false}) {
-        Str q = case_sensitive ? STR_LIT("NEEDLE") : STR_LIT("needle");
-        SearchRequest r{};
-        r.query = q;
-        r.case_sensitive = case_sensitive;
-        ReadBuffer buffer{};
-        HitList hits{};
-        std::string path = d.path() + "big";
-        ASSERT_EQ(search_one_file(&buffer, to_str(path), FILE_SIZE_UNKNOWN, &r, &hits), FILE_SEARCHED);
-        hit_list_finish(&hits);
-        // The reference: the whole file in one padded buffer.
-        std::vector<u8> whole(text.begin(), text.end());
-        whole.resize(text.size() + FILE_PADDING, 0);
-        HitList want{};
-        FileScan scan{q, case_sensitive, 0, 0, 1, &want};
-        scan_file_block(&scan, whole.data(), text.size());
-        hit_list_finish(&want);
-        ASSERT_EQ(hits.count, want.count);
-        ASSERT_GT(want.count, 100u);
-        for (u64 i = 0; i < want.count; i++) {
-            ASSERT_EQ(hits.items[i].line, want.items[i].line) << i;
-            ASSERT_EQ(hits.items[i].column, want.items[i].column) << i;
-            ASSERT_EQ(hits.items[i].byte_offset, want.items[i].byte_offset) << i;
-            ASSERT_EQ(from_str(hits.items[i].text), from_str(want.items[i].text)) << i;
-        }
-        hit_list_free(&hits);
-        hit_list_free(&want);
-        read_buffer_trim(&buffer);
-        EXPECT_LE(buffer.committed, (u64)READ_BUFFER_KEEP);
-    }
     // The size limit holds for a file read in blocks too.
     SearchRequest limited{};
     limited.query = STR_LIT("needle");
