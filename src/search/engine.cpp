@@ -75,6 +75,7 @@ struct Job {
     Node *cursor;  // no pending node lies before it
     u32 in_progress;
     u32 work_waiting, commit_waiting;
+    bool room_blocked;  // a worker found the results ahead over their bound
     bool committing;
     bool stop;      // cancelled or at the hit limit: nothing more is done
     bool finished;
@@ -239,7 +240,10 @@ static Node *claim_locked(Job *j) {
     while (n && n->state != NODE_PENDING) n = n->next;
     j->cursor = n;
     if (!n) return nullptr;
-    if (n != j->head && (j->waiting_bytes > WAITING_BYTES_MAX || j->waiting_nodes > WAITING_NODES_MAX)) return nullptr;
+    if (n != j->head && (j->waiting_bytes > WAITING_BYTES_MAX || j->waiting_nodes > WAITING_NODES_MAX)) {
+        j->room_blocked = true;
+        return nullptr;
+    }
     n->state = NODE_CLAIMED;
     j->cursor = n->next;
     return n;
@@ -415,7 +419,16 @@ static void commit_locked(Job *j) {
         os_lock_enter(&j->lock);
         for (u32 i = 0; i < count; i++) node_free_locked(j, batch[i]);
         if (j->summary.stopped_at_limit) j->stop = true;
-        wake_workers_locked(j);
+        // Workers held back for room are woken once half of it is free (or
+        // when the head waits for one), not after every batch: waking them
+        // all only to find the bound still reached costs the committer more
+        // than the commits.
+        bool room = j->waiting_bytes <= WAITING_BYTES_MAX / 2 && j->waiting_nodes <= WAITING_NODES_MAX / 2;
+        bool head_pending = j->head && j->head->state == NODE_PENDING;
+        if (j->stop || !j->room_blocked || room || head_pending) {
+            j->room_blocked = false;
+            wake_workers_locked(j);
+        }
     }
     j->committing = false;
 }

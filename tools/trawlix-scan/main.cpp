@@ -91,23 +91,58 @@ bool parse_count(const char *s, i64 *out) {
     return true;
 }
 
+// Writes v in decimal at p; returns the end.
+char *put_u64(char *p, u64 v) {
+    char digits[20];
+    u32 n = 0;
+    do {
+        digits[sizeof(digits) - 1 - n++] = (char)('0' + v % 10);
+        v /= 10;
+    } while (v);
+    memcpy(p, digits + sizeof(digits) - n, n);
+    return p + n;
+}
+
 // The scan tool's sink: one line per hit, "path<TAB>line<TAB>column<TAB>
-// byte<TAB>text", written as the engine commits each file.
+// byte<TAB>text", written as the engine commits each file. It runs on the
+// one committing thread, so each line is put together in place with one
+// room check, not piece by piece.
 void print_file(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) {
     Output *o = (Output *)context;
     for (u64 i = 0; i < hit_count; i++) {
         const FoundHit &h = hits[i];
-        out_str(o, folder);
-        out_str(o, name);
-        out_char(o, '\t');
-        out_int(o, (i64)h.line);
-        out_char(o, '\t');
-        out_int(o, (i64)h.column);
-        out_char(o, '\t');
-        out_int(o, (i64)h.byte_offset);
-        out_char(o, '\t');
-        out_str(o, h.text);
-        out_char(o, '\n');
+        u64 need = folder.len + name.len + h.text.len + 3 * 21 + 2;
+        if (o->cap - o->len < need) out_flush(o);
+        if (o->cap - o->len < need) {  // a line longer than the block
+            out_str(o, folder);
+            out_str(o, name);
+            out_char(o, '\t');
+            out_int(o, (i64)h.line);
+            out_char(o, '\t');
+            out_int(o, (i64)h.column);
+            out_char(o, '\t');
+            out_int(o, (i64)h.byte_offset);
+            out_char(o, '\t');
+            out_str(o, h.text);
+            out_char(o, '\n');
+            continue;
+        }
+        char *p = o->data + o->len;
+        memcpy(p, folder.data, folder.len);
+        p += folder.len;
+        memcpy(p, name.data, name.len);
+        p += name.len;
+        *p++ = '\t';
+        p = put_u64(p, h.line);
+        *p++ = '\t';
+        p = put_u64(p, h.column);
+        *p++ = '\t';
+        p = put_u64(p, h.byte_offset);
+        *p++ = '\t';
+        if (h.text.len) memcpy(p, h.text.data, h.text.len);
+        p += h.text.len;
+        *p++ = '\n';
+        o->len = (u64)(p - o->data);
     }
 }
 
