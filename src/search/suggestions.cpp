@@ -4,6 +4,7 @@
 
 #include "core/arena.h"
 #include "core/text.h"
+#include "core/typed_path.h"
 #include "platform/os.h"
 #include "search/shared.h"
 
@@ -96,7 +97,12 @@ void list_suggestions(Str path) {
     }
     Str prefix{path.len - last_slash - 1, path.data + last_slash + 1};
     Str folder{last_slash, path.data};
-    if (last_slash == 0) {
+    if (last_slash > 0) {
+        // "~/..." and relative folders are listed where the field will take
+        // them once accepted; the suggestions stay names either way.
+        folder = resolve_typed_path(&search_arena, folder, os_home_folder(), os_current_folder());
+        while (folder.len > 1 && folder.data[folder.len - 1] == '/') folder.len--;
+    } else {
         // A drive's folders are reached through "C:/", so a leading slash
         // names nothing, unless the system's one root is the slash itself.
         if (!roots_are_one_slash()) return;

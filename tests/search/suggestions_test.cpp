@@ -116,3 +116,30 @@ TEST_F(Suggestions, DriveRootsLoseTheirSlashButALoneSlashStays) {
         EXPECT_TRUE((c.matching ? r.other : r.matching).empty());
     }
 }
+
+// Before the field accepts them, "~/..." and relative folders already list
+// the folder they will name.
+TEST_F(Suggestions, HomeAndRelativeFoldersAreListedWhereTheyLead) {
+    TempDir d;
+    for (const char *f : {"Alpha", "alpine", "beta"}) d.mkdir(f);
+    std::string start(os_current_folder().data, os_current_folder().len);
+    std::string target = d.path();
+    // Up to the root ("..": never past it), then down to the folder.
+    u64 root = target.size() >= 3 && target[1] == ':' ? 3 : 1;
+    if (start.compare(0, root, target, 0, root) == 0) {
+        std::string up;
+        for (int i = 0; i < 64; i++) up += "../";
+        Results r = suggest(up + target.substr(root) + "al");
+        EXPECT_EQ(r.matching, (std::vector<std::string>{"Alpha", "alpine"}));
+        EXPECT_EQ(r.other, (std::vector<std::string>{"beta"}));
+    }
+    std::string home(os_home_folder().data, os_home_folder().len);
+    if (!home.empty()) {
+        stores_empty_locked();
+        Results from_tilde = suggest("~/");
+        stores_empty_locked();
+        Results from_home = suggest(home);
+        EXPECT_EQ(from_tilde.matching, from_home.matching);
+        EXPECT_EQ(from_tilde.other, from_home.other);
+    }
+}
