@@ -291,6 +291,11 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
         }
         Interaction it = ui_interact(l, row_rect(y), HIT_LEFT | HIT_RIGHT);
         if (it.clicked) {
+            // The clicked hit becomes the keyboard's selection: Down and
+            // Enter go on from it.
+            result_selection_set_locked(i);
+            list_focused = true;
+            selected = i;
             ui_command_click(it.clicked == KEY_MOUSE_LEFT ? left_click_cmd : right_click_cmd, file, hit);
             release_key(it.clicked);
         }

@@ -137,6 +137,24 @@ TEST_F(ResultSelectionTest, DownDownEnterStartsTheLeftCommandForTheSecondHit) {
     EXPECT_EQ(field_text(query_field), "");
 }
 
+// A clicked hit is the selection the keyboard goes on from.
+TEST_F(ResultSelectionTest, AClickedHitIsSelectedForTheKeys) {
+    MemoryWindow w(500, 300, 96);
+    two_files();
+    frame(w);
+    // Rows: header a.c, hits 1-3, header b.c, hits 5-9; row 6 is record 6.
+    w.point(100, LIST_TOP + 6 * ROW + ROW / 2);
+    press_button(KEY_MOUSE_LEFT);
+    frame(w);
+    EXPECT_EQ(started, std::vector<std::string>{"left b.c:22:3"});
+    EXPECT_EQ(selection(), 6);
+    key(KEY_ARROW_DOWN);
+    key(KEY_ENTER);
+    frame(w);
+    EXPECT_EQ(started.back(), "left b.c:23:3");
+    EXPECT_EQ(selection(), 7);
+}
+
 TEST_F(ResultSelectionTest, DownWithoutHitsOrFromThePathDoesNothing) {
     MemoryWindow w(500, 300, 96);
     frame(w);
