@@ -44,6 +44,13 @@ struct Node {
 enum {
     NODE_CHUNK = 1024,
     COMMIT_BATCH = 64,
+    // Files a worker claims at once: one lock round for several small
+    // files instead of one each, which fifteen workers otherwise spend
+    // most of their time contending for.
+    CLAIM_BATCH = 8,
+    // A batch that has taken this long (microseconds) ends early: its
+    // finished files are handed on and the rest given back.
+    CLAIM_FLUSH_US = 1000,
     WAIT_MS = 5,
 };
 // Finished results waiting for their turn, at most; past either bound a
@@ -247,6 +254,40 @@ static Node *claim_locked(Job *j) {
     n->state = NODE_CLAIMED;
     j->cursor = n->next;
     return n;
+}
+
+// Claims up to CLAIM_BATCH nodes into batch: a folder alone (its listing
+// makes the work that follows), or files that are next to each other in
+// the walk's order. Returns how many.
+static u32 claim_batch_locked(Job *j, Node **batch) {
+    Node *n = claim_locked(j);
+    if (!n) return 0;
+    batch[0] = n;
+    u32 count = 1;
+    if (n->kind != NODE_FILE) return count;
+    // At most half of the run of pending files ahead, so that the last few
+    // files of a folder (perhaps large ones) go to several workers.
+    u32 run = 1;
+    for (Node *f = j->cursor; f && run < 2 * CLAIM_BATCH && f->state == NODE_PENDING && f->kind == NODE_FILE; f = f->next)
+        run++;
+    u32 half = run / 2;
+    u32 want = half < (u32)CLAIM_BATCH ? half : (u32)CLAIM_BATCH;
+    while (count < want) {
+        Node *next = j->cursor;
+        if (!next || next->state != NODE_PENDING || next->kind != NODE_FILE) break;
+        if (!claim_locked(j)) break;
+        batch[count++] = next;
+    }
+    return count;
+}
+
+// Returns claimed nodes that were not started (consecutive files in the
+// walk's order) to the pending ones.
+static void give_back_locked(Job *j, Node **nodes, u32 count) {
+    for (u32 i = 0; i < count; i++) nodes[i]->state = NODE_PENDING;
+    j->in_progress -= count;
+    if (!j->cursor || order_before(nodes[0], j->cursor)) j->cursor = nodes[0];
+    wake_workers_locked(j);
 }
 
 // The path of a node's file or folder in the worker's scratch.
@@ -480,8 +521,9 @@ static void work(Job *j, Worker *w, bool claims, bool commits) {
             wake_committer_locked(j);
         }
         if (j->finished) break;
-        Node *n = claims && !j->stop ? claim_locked(j) : nullptr;
-        if (!n) {
+        Node *batch[CLAIM_BATCH];
+        u32 count = claims && !j->stop ? claim_batch_locked(j, batch) : 0;
+        if (!count) {
             if (commits) {
                 j->commit_waiting++;
                 os_cond_wait_ms(&j->commit_cond, &j->lock, WAIT_MS);
@@ -493,11 +535,20 @@ static void work(Job *j, Worker *w, bool claims, bool commits) {
             }
             continue;
         }
-        j->in_progress++;
+        j->in_progress += count;
         os_lock_leave(&j->lock);
-        do_node(j, w, n);
+        u64 since = os_now_ticks();
+        u32 done = 0;
+        while (done < count) {
+            do_node(j, w, batch[done++]);
+            // A batch that takes long (a large file) ends here: what is done
+            // is handed on and the rest goes back for other workers, so
+            // large files are not searched one after another by one worker.
+            if (done < count && os_ticks_to_us(os_now_ticks() - since) >= CLAIM_FLUSH_US) break;
+        }
         os_lock_enter(&j->lock);
-        finish_node_locked(j, w, n);
+        for (u32 i = 0; i < done; i++) finish_node_locked(j, w, batch[i]);
+        if (done < count) give_back_locked(j, batch + done, count - done);
     }
     os_lock_leave(&j->lock);
 }
