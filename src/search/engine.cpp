@@ -39,6 +39,7 @@ struct Node {
     bool voided;       // under a folder that is not searched: leaves nothing
     FolderInfo *self;  // a listed folder
     HitList hits;
+    RenderedBytes rendered;  // the sink's bytes for the hits, when it renders
 };
 
 enum {
@@ -123,6 +124,17 @@ FolderInfo root_parent_info = {0, 0, nullptr, Str{0, ""}, FolderIdentity{}, null
 
 bool walk_entry_wanted(const SearchRequest *request, const IgnoreFolder *rules, Str folder, Str name, bool is_folder) {
     return !request->respect_ignore || !ignore_skip_entry(rules, folder, name, is_folder);
+}
+
+bool rendered_reserve(RenderedBytes *b, u64 more) {
+    if (b->cap - b->len >= more) return true;
+    u64 cap = b->cap ? b->cap * 2 : 4096;
+    while (cap < b->len + more) cap *= 2;
+    char *data = (char *)os_realloc(b->data, cap);
+    if (!data) return false;
+    b->data = data;
+    b->cap = cap;
+    return true;
 }
 
 u32 search_worker_count(u32 threads) {
@@ -222,8 +234,9 @@ static Node *node_new_locked(Job *j) {
 }
 
 static void node_free_locked(Job *j, Node *n) {
-    j->waiting_bytes -= hit_list_bytes(&n->hits);
+    j->waiting_bytes -= hit_list_bytes(&n->hits) + n->rendered.cap;
     hit_list_free(&n->hits);
+    os_free(n->rendered.data);
     info_release(n->parent);
     info_release(n->self);
     n->next = j->free_nodes;
@@ -414,7 +427,6 @@ static void emit(Job *j, Node **batch, u32 count) {
         Node *n = batch[i];
         if (n->kind != NODE_FILE || n->voided || s->stopped_at_limit) continue;
         if (n->outcome == FILE_SEARCHED) {
-            hit_list_finish(&n->hits);
             u64 hit_count = n->hits.count;
             if (r->max_hits && s->hits + hit_count >= r->max_hits) {
                 hit_count = r->max_hits - s->hits;
@@ -423,7 +435,10 @@ static void emit(Job *j, Node **batch, u32 count) {
             s->files_searched++;
             if (hit_count) s->files_with_hits++;
             s->hits += hit_count;
-            if (j->sink.file) j->sink.file(j->sink.context, n->parent->path, n->name, n->hits.items, hit_count);
+            if (n->rendered.len && hit_count == n->hits.count && j->sink.rendered)
+                j->sink.rendered(j->sink.context, Str{n->rendered.len, n->rendered.data});
+            else if (j->sink.file)
+                j->sink.file(j->sink.context, n->parent->path, n->name, n->hits.items, hit_count);
         } else if (n->outcome == FILE_TOO_LARGE || n->outcome == FILE_UNREADABLE) {
             if (n->outcome == FILE_TOO_LARGE) s->files_skipped_size++;
             else s->files_unreadable++;
@@ -482,6 +497,12 @@ static void do_node(Job *j, Worker *w, Node *n) {
     } else if (n->kind == NODE_FILE) {
         Str path = node_path(w, n, false);
         n->outcome = path.data ? search_one_file(&w->read, path, n->listed_size, j->request, &n->hits) : FILE_UNREADABLE;
+        hit_list_finish(&n->hits);
+        if (n->outcome == FILE_SEARCHED && n->hits.count && j->sink.render && j->sink.rendered &&
+            !j->sink.render(j->sink.context, n->parent->path, n->name, n->hits.items, n->hits.count, &n->rendered)) {
+            os_free(n->rendered.data);
+            n->rendered = RenderedBytes{};
+        }
     } else {
         n->self = list_folder_node(j, w, n);
     }
@@ -494,7 +515,7 @@ static void finish_node_locked(Job *j, Worker *w, Node *n) {
         insert_children_locked(j, w, n, n->self);
         more_work = n->next != after;
     }
-    j->waiting_bytes += hit_list_bytes(&n->hits);
+    j->waiting_bytes += hit_list_bytes(&n->hits) + n->rendered.cap;
     n->state = NODE_DONE;
     j->waiting_nodes++;
     j->in_progress--;

@@ -35,6 +35,14 @@ enum SearchSkip : u8 {
     SKIP_UNREADABLE = 2,  // listed but could not be opened or read
 };
 
+// Bytes a sink makes of one file's hits on the worker that searched it.
+struct RenderedBytes {
+    char *data;
+    u64 len, cap;
+};
+// Room for more bytes after len; false when memory ran out.
+bool rendered_reserve(RenderedBytes *bytes, u64 more);
+
 // Receives the results in the walk's order, on the thread that runs the
 // search. folder ends with one slash; the texts are
 // valid during the call only.
@@ -45,6 +53,13 @@ struct SearchSink {
     void (*file)(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count);
     // A file left out; may be null.
     void (*skipped)(void *context, Str folder, Str name, SearchSkip why);
+    // Optional, for sinks whose output is heavy: render turns a file's hits
+    // into bytes on the worker that searched it (on any thread, several at
+    // once: it may read only its arguments and context's constant parts);
+    // the committer then hands them to rendered in order, in place of file.
+    // A file the hit limit cuts, or whose rendering failed, goes to file.
+    bool (*render)(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count, RenderedBytes *out) = nullptr;
+    void (*rendered)(void *context, Str bytes) = nullptr;
 };
 
 struct SearchSummary {

@@ -78,6 +78,12 @@ TEST(EngineOrderThread, EveryWorkerCountCommitsTheOneThreadRecords) {
         EXPECT_GT(one.hits.size(), 100u) << s.query;
         EXPECT_EQ(one.summary.files_searched, one.files.size());
         for (u32 threads : {2u, 8u, 16u}) expect_same(one, engine_collect(s, threads), s.query + " -j" + std::to_string(threads));
+        // Hits rendered by the workers come out in the same order.
+        for (u32 threads : {1u, 8u}) {
+            Collected rendered = engine_collect(s, threads, nullptr, true);
+            expect_same(one, rendered, s.query + " rendered -j" + std::to_string(threads));
+            EXPECT_GT(rendered.rendered_files, 0u);
+        }
     }
 }
 
@@ -98,6 +104,11 @@ TEST(EngineOrderThread, TheHitLimitKeepsTheFirstHitsOfTheWalk) {
             for (size_t i = 0; i < limit; i++) ASSERT_TRUE(c.hits[i] == one.hits[i]) << "hit " << i;
             // Files are committed up to the one that reached the limit.
             EXPECT_EQ(c.files.back(), one.hits[limit - 1].path);
+            // Rendered, the file the limit cuts comes unrendered, cut.
+            Collected r = engine_collect(limited, threads, nullptr, true);
+            ASSERT_EQ(r.hits.size(), limit);
+            for (size_t i = 0; i < limit; i++) ASSERT_TRUE(r.hits[i] == one.hits[i]) << "rendered hit " << i;
+            EXPECT_EQ(r.files, c.files);
         }
     }
     // A limit the search does not reach stops nothing.

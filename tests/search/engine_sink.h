@@ -2,6 +2,7 @@
 // copied out, so that two searches can be compared record for record.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct Collected {
     std::vector<std::string> skipped;  // "size:" or "unreadable:" and the path
     std::vector<SinkHit> hits;
     SearchSummary summary;
+    u64 rendered_files = 0;  // files that came as bytes the workers rendered
 };
 
 inline void collect_file(void *context, Str folder, Str name, const FoundHit *hits, u64 count) {
@@ -38,6 +40,43 @@ inline void collect_skip(void *context, Str folder, Str name, SearchSkip why) {
     c->skipped.push_back(std::string(why == SKIP_SIZE ? "size:" : "unreadable:") + from_str(folder) + from_str(name));
 }
 
+// A rendering sink's two halves: each file's hits as lines
+// "path<TAB>line<TAB>column<TAB>byte<TAB>text" made on the worker, and read
+// back into the same records on the committing thread.
+inline bool render_collect(void *context, Str folder, Str name, const FoundHit *hits, u64 count, RenderedBytes *out) {
+    (void)context;
+    std::string lines;
+    for (u64 i = 0; i < count; i++)
+        lines += from_str(folder) + from_str(name) + "\t" + std::to_string(hits[i].line) + "\t" +
+                 std::to_string(hits[i].column) + "\t" + std::to_string(hits[i].byte_offset) + "\t" +
+                 from_str(hits[i].text) + "\n";
+    if (!rendered_reserve(out, lines.size())) return false;
+    memcpy(out->data + out->len, lines.data(), lines.size());
+    out->len += lines.size();
+    return true;
+}
+
+inline void collect_rendered(void *context, Str bytes) {
+    Collected *c = (Collected *)context;
+    std::string all = from_str(bytes);
+    size_t at = 0;
+    bool first = true;
+    while (at < all.size()) {
+        size_t end = all.find('\n', at);
+        std::string line = all.substr(at, end - at);
+        at = end + 1;
+        size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1), t3 = line.find('\t', t2 + 1),
+               t4 = line.find('\t', t3 + 1);
+        SinkHit h{line.substr(0, t1), std::stoull(line.substr(t1 + 1, t2 - t1 - 1)),
+                  std::stoull(line.substr(t2 + 1, t3 - t2 - 1)), std::stoull(line.substr(t3 + 1, t4 - t3 - 1)),
+                  line.substr(t4 + 1)};
+        if (first) c->files.push_back(h.path);
+        first = false;
+        c->hits.push_back(h);
+    }
+    c->rendered_files++;
+}
+
 struct EngineSearch {
     std::string root, query;
     bool case_sensitive = true;
@@ -46,7 +85,9 @@ struct EngineSearch {
 
 // One search with the given worker count (the query is folded here when
 // case is ignored, as the search thread does).
-inline Collected engine_collect(const EngineSearch &s, u32 threads, const std::atomic<bool> *cancel = nullptr) {
+// With rendering, the workers render each file's hits (collect_rendered).
+inline Collected engine_collect(const EngineSearch &s, u32 threads, const std::atomic<bool> *cancel = nullptr,
+                                bool rendering = false) {
     std::string q = s.query;
     if (!s.case_sensitive)
         for (char &ch : q)
@@ -60,6 +101,8 @@ inline Collected engine_collect(const EngineSearch &s, u32 threads, const std::a
     r.threads = threads;
     r.cancel = cancel;
     Collected c;
-    c.summary = search_run(&r, SearchSink{&c, collect_file, collect_skip});
+    SearchSink sink{&c, collect_file, collect_skip};
+    if (rendering) sink = SearchSink{&c, collect_file, collect_skip, render_collect, collect_rendered};
+    c.summary = search_run(&r, sink);
     return c;
 }

@@ -58,19 +58,6 @@ void out_str(Output *o, Str s) {
 
 void out_char(Output *o, char c) { out_bytes(o, &c, 1); }
 
-void out_int(Output *o, i64 v) {
-    char buf[24];
-    u64 n = 0;
-    bool negative = v < 0;
-    u64 u = negative ? (u64)0 - (u64)v : (u64)v;
-    do {
-        buf[sizeof(buf) - 1 - n++] = (char)('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (negative) buf[sizeof(buf) - 1 - n++] = '-';
-    out_bytes(o, buf + sizeof(buf) - n, n);
-}
-
 int usage(void) {
     fprintf(stderr,
             "usage: trawlix-scan [-i] [-j N] [--max-file-size N] [--max-hits N] [--respect-ignore]\n"
@@ -103,31 +90,17 @@ char *put_u64(char *p, u64 v) {
     return p + n;
 }
 
-// The scan tool's sink: one line per hit, "path<TAB>line<TAB>column<TAB>
-// byte<TAB>text", written as the engine commits each file. It runs on the
-// one committing thread, so each line is put together in place with one
-// room check, not piece by piece.
-void print_file(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) {
-    Output *o = (Output *)context;
+// One file's output lines, "path<TAB>line<TAB>column<TAB>byte<TAB>text",
+// put together in place with one room check; false when memory ran out.
+// Touches nothing but its arguments, so workers run it side by side.
+bool render_hits(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count, RenderedBytes *out) {
+    (void)context;
+    u64 need = 0;
+    for (u64 i = 0; i < hit_count; i++) need += folder.len + name.len + hits[i].text.len + 3 * 20 + 5;
+    if (!rendered_reserve(out, need)) return false;
+    char *p = out->data + out->len;
     for (u64 i = 0; i < hit_count; i++) {
         const FoundHit &h = hits[i];
-        u64 need = folder.len + name.len + h.text.len + 3 * 21 + 2;
-        if (o->cap - o->len < need) out_flush(o);
-        if (o->cap - o->len < need) {  // a line longer than the block
-            out_str(o, folder);
-            out_str(o, name);
-            out_char(o, '\t');
-            out_int(o, (i64)h.line);
-            out_char(o, '\t');
-            out_int(o, (i64)h.column);
-            out_char(o, '\t');
-            out_int(o, (i64)h.byte_offset);
-            out_char(o, '\t');
-            out_str(o, h.text);
-            out_char(o, '\n');
-            continue;
-        }
-        char *p = o->data + o->len;
         memcpy(p, folder.data, folder.len);
         p += folder.len;
         memcpy(p, name.data, name.len);
@@ -142,8 +115,20 @@ void print_file(void *context, Str folder, Str name, const FoundHit *hits, u64 h
         if (h.text.len) memcpy(p, h.text.data, h.text.len);
         p += h.text.len;
         *p++ = '\n';
-        o->len = (u64)(p - o->data);
     }
+    out->len = (u64)(p - out->data);
+    return true;
+}
+
+// The scan tool's sink, on the committing thread: the lines the workers
+// rendered, in order, as the engine commits each file.
+void print_rendered(void *context, Str bytes) { out_str((Output *)context, bytes); }
+
+// A file the workers did not render (the hit limit cut it): rendered here.
+void print_file(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) {
+    static RenderedBytes scratch;
+    scratch.len = 0;
+    if (render_hits(context, folder, name, hits, hit_count, &scratch)) print_rendered(context, Str{scratch.len, scratch.data});
 }
 
 // The file list's sink: one path a line.
@@ -249,7 +234,9 @@ int main(int argc, char **argv) {
     request.respect_ignore = ignore_rules;
     request.binary_files = binary_mode;
     request.files_only = list_files;
-    SearchSummary s = search_run(&request, SearchSink{&o, list_files ? print_path : print_file, nullptr});
+    SearchSink sink{&o, print_path, nullptr, nullptr, nullptr};
+    if (!list_files) sink = SearchSink{&o, print_file, nullptr, render_hits, print_rendered};
+    SearchSummary s = search_run(&request, sink);
     out_flush(&o);
     u64 ms = os_ticks_to_us(os_now_ticks() - start) / 1000;
     fprintf(stderr, "files %llu, hits %llu, skipped for size %llu, unreadable %llu, folders reached again %llu%s, %llu ms\n",
