@@ -27,6 +27,8 @@ struct Output {
 // Written whenever this much is gathered, so the output streams while the
 // search runs.
 enum { OUTPUT_BLOCK = 64 << 10 };
+// Output a worker renders for one file, at most.
+enum : u64 { RENDER_MAX = 1 << 20 };
 char output_block[OUTPUT_BLOCK];
 
 void out_flush(Output *o) {
@@ -90,32 +92,40 @@ char *put_u64(char *p, u64 v) {
     return p + n;
 }
 
-// One file's output lines, "path<TAB>line<TAB>column<TAB>byte<TAB>text",
-// put together in place with one room check; false when memory ran out.
-// Touches nothing but its arguments, so workers run it side by side.
-bool render_hits(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count, RenderedBytes *out) {
+// The room one hit's output line needs at most.
+u64 hit_line_room(Str folder, Str name, const FoundHit &h) { return folder.len + name.len + h.text.len + 3 * 20 + 5; }
+
+// Writes one hit's line, "path<TAB>line<TAB>column<TAB>byte<TAB>text", at p
+// (hit_line_room bytes free); returns its end.
+char *put_hit_line(char *p, Str folder, Str name, const FoundHit &h) {
+    memcpy(p, folder.data, folder.len);
+    p += folder.len;
+    memcpy(p, name.data, name.len);
+    p += name.len;
+    *p++ = '\t';
+    p = put_u64(p, h.line);
+    *p++ = '\t';
+    p = put_u64(p, h.column);
+    *p++ = '\t';
+    p = put_u64(p, h.byte_offset);
+    *p++ = '\t';
+    if (h.text.len) memcpy(p, h.text.data, h.text.len);
+    p += h.text.len;
+    *p++ = '\n';
+    return p;
+}
+
+// The sink's render, on the workers side by side: one file's lines. A large
+// file's lines (over RENDER_MAX) are left to print_file, which writes them
+// straight into the output: copied once instead of twice, with no large
+// block to fault in.
+bool render_file(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count, RenderedBytes *out) {
     (void)context;
     u64 need = 0;
-    for (u64 i = 0; i < hit_count; i++) need += folder.len + name.len + hits[i].text.len + 3 * 20 + 5;
-    if (!rendered_reserve(out, need)) return false;
+    for (u64 i = 0; i < hit_count; i++) need += hit_line_room(folder, name, hits[i]);
+    if (need > RENDER_MAX || !rendered_reserve(out, need)) return false;
     char *p = out->data + out->len;
-    for (u64 i = 0; i < hit_count; i++) {
-        const FoundHit &h = hits[i];
-        memcpy(p, folder.data, folder.len);
-        p += folder.len;
-        memcpy(p, name.data, name.len);
-        p += name.len;
-        *p++ = '\t';
-        p = put_u64(p, h.line);
-        *p++ = '\t';
-        p = put_u64(p, h.column);
-        *p++ = '\t';
-        p = put_u64(p, h.byte_offset);
-        *p++ = '\t';
-        if (h.text.len) memcpy(p, h.text.data, h.text.len);
-        p += h.text.len;
-        *p++ = '\n';
-    }
+    for (u64 i = 0; i < hit_count; i++) p = put_hit_line(p, folder, name, hits[i]);
     out->len = (u64)(p - out->data);
     return true;
 }
@@ -124,11 +134,23 @@ bool render_hits(void *context, Str folder, Str name, const FoundHit *hits, u64 
 // rendered, in order, as the engine commits each file.
 void print_rendered(void *context, Str bytes) { out_str((Output *)context, bytes); }
 
-// A file the workers did not render (the hit limit cut it): rendered here.
+// A file the workers did not render (a large one, or one the hit limit
+// cut), put together in the output block line by line.
 void print_file(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) {
-    static RenderedBytes scratch;
-    scratch.len = 0;
-    if (render_hits(context, folder, name, hits, hit_count, &scratch)) print_rendered(context, Str{scratch.len, scratch.data});
+    Output *o = (Output *)context;
+    for (u64 i = 0; i < hit_count; i++) {
+        u64 need = hit_line_room(folder, name, hits[i]);
+        if (o->cap - o->len < need) out_flush(o);
+        if (o->cap - o->len >= need) {
+            o->len = (u64)(put_hit_line(o->data + o->len, folder, name, hits[i]) - o->data);
+            continue;
+        }
+        // A line longer than the block.
+        char *line = (char *)os_alloc(need);
+        if (!line) continue;
+        out_bytes(o, line, (u64)(put_hit_line(line, folder, name, hits[i]) - line));
+        os_free(line);
+    }
 }
 
 // The file list's sink: one path a line.
@@ -235,7 +257,7 @@ int main(int argc, char **argv) {
     request.binary_files = binary_mode;
     request.files_only = list_files;
     SearchSink sink{&o, print_path, nullptr, nullptr, nullptr};
-    if (!list_files) sink = SearchSink{&o, print_file, nullptr, render_hits, print_rendered};
+    if (!list_files) sink = SearchSink{&o, print_file, nullptr, render_file, print_rendered};
     SearchSummary s = search_run(&request, sink);
     out_flush(&o);
     u64 ms = os_ticks_to_us(os_now_ticks() - start) / 1000;
