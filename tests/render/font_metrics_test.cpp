@@ -8,7 +8,7 @@
 
 // With the baseline from the font's ascent, every size lays out like the
 // default: the glyphs, ascenders and descenders included, stay inside their
-// row (to the pixel), and the default font at 14 in rows of 15 lands on the specified 12.
+// row (to the pixel), and the default font at 14 in rows of 15 keeps its baseline at 12, as before.
 TEST(FontMetrics, BaselineKeepsEveryGlyphInsideItsRow) {
     FontScope font(default_font_path());
     ASSERT_TRUE(font.ok);
