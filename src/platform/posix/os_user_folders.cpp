@@ -17,7 +17,7 @@ static void add(StrBuf *b, const char *text) { strbuf_append(b, strlen(text), te
 
 Str xdg_user_folder(const char *xdg_value, const char *home, const char *home_default) {
     StrBuf b{};
-    // The base directory specification ignores a relative value.
+    // A relative value counts as unset, as XDG readers treat it.
     if (xdg_value && xdg_value[0] == '/') {
         add(&b, xdg_value);
     } else if (home && home[0] == '/') {

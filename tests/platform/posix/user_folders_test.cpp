@@ -12,7 +12,7 @@ TEST(UserFolders, XdgBaseDirectoriesWithTheirDefaults) {
         {"/x/cfg//", "/home/u", "/x/cfg/trawlix/"},
         {nullptr, "/home/u", "/home/u/.config/trawlix/"},
         {"", "/home/u/", "/home/u/.config/trawlix/"},
-        {"relative/cfg", "/home/u", "/home/u/.config/trawlix/"},  // the spec ignores relative values
+        {"relative/cfg", "/home/u", "/home/u/.config/trawlix/"},  // a relative value counts as unset
         {nullptr, nullptr, ""},
         {nullptr, "not/absolute", ""},
     };
