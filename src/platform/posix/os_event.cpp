@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include "platform/os.h"
+#include "platform/posix/posix_internal.h"
 
 namespace {
 struct PosixEvent {
@@ -37,14 +38,7 @@ void os_event_signal(OsEvent *event) {
 
 bool os_event_wait_ms(OsEvent *event, u32 ms) {
     PosixEvent *e = (PosixEvent *)event->storage;
-    struct timespec until;
-    clock_gettime(CLOCK_MONOTONIC, &until);
-    until.tv_sec += ms / 1000;
-    until.tv_nsec += (long)(ms % 1000) * 1000000L;
-    if (until.tv_nsec >= 1000000000L) {
-        until.tv_sec++;
-        until.tv_nsec -= 1000000000L;
-    }
+    struct timespec until = posix_deadline_ms(ms);
     pthread_mutex_lock(&e->mutex);
     // Spurious wake-ups go back to waiting until the deadline.
     while (!e->signalled) {

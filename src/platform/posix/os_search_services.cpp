@@ -32,7 +32,7 @@ void os_cond_init(OsCond *cond) {
     pthread_condattr_destroy(&attr);
 }
 
-void os_cond_wait_ms(OsCond *cond, OsLock *lock, u32 ms) {
+struct timespec posix_deadline_ms(u32 ms) {
     struct timespec until;
     clock_gettime(CLOCK_MONOTONIC, &until);
     until.tv_sec += ms / 1000;
@@ -41,6 +41,11 @@ void os_cond_wait_ms(OsCond *cond, OsLock *lock, u32 ms) {
         until.tv_sec++;
         until.tv_nsec -= 1000000000L;
     }
+    return until;
+}
+
+void os_cond_wait_ms(OsCond *cond, OsLock *lock, u32 ms) {
+    struct timespec until = posix_deadline_ms(ms);
     pthread_cond_timedwait((pthread_cond_t *)cond->storage, (pthread_mutex_t *)lock->storage, &until);
 }
 

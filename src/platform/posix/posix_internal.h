@@ -1,6 +1,8 @@
 // Helpers shared by the POSIX implementations of the os_ services.
 #pragma once
 
+#include <time.h>
+
 #include "core/base.h"
 
 // Longest path handed to a system call, NUL included; a longer path behaves
@@ -11,3 +13,7 @@ enum { POSIX_PATH_MAX = 4096 };
 // backslashes kept (they are ordinary bytes in Linux names). False when the
 // text is empty, too long, or holds a NUL.
 bool posix_path(Str path, char *out);
+
+// The CLOCK_MONOTONIC time ms milliseconds from now, for timed waits on
+// condition variables set to that clock.
+struct timespec posix_deadline_ms(u32 ms);
