@@ -261,8 +261,9 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
     st.max_scroll = scroll_max(&hit_store, st.rows);
     i64 scroll = result_scroll.load();
     if (scroll < 0) scroll = 0;
+    // The keys bring the selection into view when they move it; here it is
+    // only looked up, so the wheel and the bar can scroll away from it.
     i64 selected = list_focused ? result_selection_index_locked() : -1;
-    if (selected >= 0) scroll = scroll_showing(&hit_store, scroll, selected, st.rows);
     // Fewer records than before (a resize, a wheel turn before the records
     // shrank): the last record stays on the bottom row.
     if (scroll > st.max_scroll) scroll = st.max_scroll;

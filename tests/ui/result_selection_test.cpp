@@ -155,6 +155,31 @@ TEST_F(ResultSelectionTest, AClickedHitIsSelectedForTheKeys) {
     EXPECT_EQ(selection(), 7);
 }
 
+TEST_F(ResultSelectionTest, TheWheelScrollsAwayFromTheSelectionAndAKeyBringsItBack) {
+    // Four rows: records 0-3 shown; the click selects record 2.
+    MemoryWindow w(500, LIST_TOP + 4 * ROW, 96);
+    two_files();
+    frame(w);
+    w.point(100, LIST_TOP + 2 * ROW + ROW / 2);
+    press_button(KEY_MOUSE_LEFT);
+    frame(w);
+    ASSERT_EQ(selection(), 2);
+    InputEvent e{};
+    e.type = EVENT_WHEEL;
+    e.window = &w.window;
+    e.wheel = -1;
+    for (int notch = 0; notch < 4; notch++) on_input_event(&e);  // a row a notch at this height
+    frame(w);
+    frame(w);
+    i64 scrolled = result_scroll.load();
+    EXPECT_GT(scrolled, 2) << "the list stays where the wheel put it, past the selected hit";
+    EXPECT_EQ(selection(), 2);
+    key(KEY_ARROW_DOWN);
+    frame(w);
+    EXPECT_EQ(selection(), 3);
+    EXPECT_EQ(result_scroll.load(), 3) << "the moved selection is brought into view";
+}
+
 TEST_F(ResultSelectionTest, DownWithoutHitsOrFromThePathDoesNothing) {
     MemoryWindow w(500, 300, 96);
     frame(w);
