@@ -102,9 +102,7 @@ void scan_file_block(FileScan *scan, const u8 *data, u64 size) {
 // Room for at least need bytes (padding included) in the buffer's commit.
 static bool read_buffer_room(ReadBuffer *b, u64 need) {
     if (!b->base) {
-        // One block and its padding; a longer line is followed block by
-        // block, so the buffer never needs more.
-        b->reserved = READ_BUFFER_KEEP;
+        b->reserved = READ_BUFFER_RESERVE;
         b->base = (u8 *)os_reserve(b->reserved);
         if (!b->base) {
             b->reserved = 0;

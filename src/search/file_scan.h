@@ -38,9 +38,11 @@ struct FileScan {
 // least FILE_PADDING zero bytes. Appends the leftmost match of each line.
 void scan_file_block(FileScan *scan, const u8 *data, u64 size);
 
-// A worker's read buffer: one block (and padding) reserved and committed on
-// first use; a line longer than a block is followed block by block, so the
-// buffer never grows. read_buffer_trim hands back anything beyond the keep.
+// A worker's read buffer: one block (and padding) committed on first use; a
+// line longer than a block is followed block by block, so for most files the
+// buffer never grows. A UTF-16 file is read whole (its line feeds are two
+// bytes), up to the reservation; read_buffer_trim hands back anything beyond
+// the keep.
 struct ReadBuffer {
     u8 *base;
     u64 reserved;
@@ -50,6 +52,8 @@ struct ReadBuffer {
 enum : u64 {
     READ_BLOCK = 1 << 20,
     READ_BUFFER_KEEP = 4 << 20,
+    // Address space only: pages are committed as a whole UTF-16 file needs them.
+    READ_BUFFER_RESERVE = 4ull << 30,
 };
 void read_buffer_trim(ReadBuffer *buffer);
 

@@ -144,9 +144,10 @@ TEST_F(SearchModes, BinaryFilesShowOneRowTheirLinesOrNothing) {
 }
 
 TEST_F(SearchModes, FilesLargerThanAReadBlockKeepTheirNumbers) {
-    // Well past one read block (1 MiB) each: the decoded UTF-16 file, a
-    // UTF-8-marked file read in blocks, and a binary file matching late.
-    const int lines = 120000;  // 10 bytes a line
+    // Well past one read block (1 MiB) each: the decoded UTF-16 file (read
+    // whole, and past the 4 MiB a read buffer keeps), a UTF-8-marked file
+    // read in blocks, and a binary file matching late.
+    const int lines = 250000;  // 10 bytes a line, 20 in UTF-16
     std::u16string u;
     std::string marked = "\xEF\xBB\xBF", binary = std::string(1, '\0');
     for (int i = 0; i < lines; i++) {
