@@ -18,6 +18,15 @@ ConfigFolders choose_config_folders(Str exe_folder, bool exe_has_settings, bool 
     return f;
 }
 
+bool is_installed_layout(Str exe_folder) {
+    Str bin = STR_LIT("/bin/");
+    if (exe_folder.len < bin.len || !str_equal(Str{bin.len, exe_folder.data + exe_folder.len - bin.len}, bin))
+        return false;
+    Str parts[] = {exe_folder, STR_LIT("../share/trawlix/"), Str{0, nullptr}};
+    Str share = join_texts(parts);
+    return share.data && os_path_exists(share);
+}
+
 const ConfigFolders &config_folders(void) {
     if (folders_known) return folders;
     folders_known = true;
@@ -25,8 +34,8 @@ const ConfigFolders &config_folders(void) {
     Str parts[] = {exe, STR_LIT("settings.txt"), Str{0, nullptr}};
     Str settings_path = join_texts(parts);
     bool has_settings = settings_path.data && os_path_exists(settings_path);
-    folders = choose_config_folders(exe, has_settings, os_folder_is_writable(exe), os_user_config_folder(),
-                                    os_user_state_folder());
+    bool writable = !is_installed_layout(exe) && os_folder_is_writable(exe);
+    folders = choose_config_folders(exe, has_settings, writable, os_user_config_folder(), os_user_state_folder());
     return folders;
 }
 

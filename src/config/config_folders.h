@@ -1,8 +1,9 @@
 // Where the program's own files live. A copy whose folder holds settings.txt
 // or can be written (a build tree, an unpacked zip) keeps everything beside
-// the executable; an installed copy reads settings.txt from the user's
-// configuration folder and keeps its lists and remember.state in the user's
-// state folder, made on the first save. Decided once, on first use, by the
+// the executable; an installed copy (a folder it cannot write, or a bin/
+// beside share/trawlix/) reads settings.txt from the user's configuration
+// folder and keeps its lists and remember.state in the user's state folder,
+// made on the first save. Decided once, on first use, by the
 // interface thread during start-up; read-only afterwards.
 #pragma once
 
@@ -20,6 +21,12 @@ struct ConfigFolders {
 // kind of file beside the executable too.
 ConfigFolders choose_config_folders(Str exe_folder, bool exe_has_settings, bool exe_writable, Str user_config,
                                     Str user_state);
+
+// True for an installed layout: exe_folder is a bin/ folder with
+// ../share/trawlix/ beside it, as `cmake --install` and the package lay it
+// out. Such a copy uses the user's folders even where it may write
+// (~/.local/bin, or /usr/bin for root).
+bool is_installed_layout(Str exe_folder);
 
 // The running program's folders (computed on the first call).
 const ConfigFolders &config_folders(void);

@@ -33,6 +33,25 @@ TEST(ConfigFolders, WhereSettingsAndSavedFilesLive) {
     }
 }
 
+TEST(ConfigFolders, AnInstalledLayoutIsKnownWhereverItLies) {
+    TempDir d;
+    d.mkdir("prefix/bin");
+    d.mkdir("prefix/share/trawlix");
+    d.mkdir("other/bin");
+    d.mkdir("build");
+    d.mkdir("build/share/trawlix");
+    struct Case {
+        std::string folder;
+        bool installed;
+    } cases[] = {
+        {d.path() + "prefix/bin/", true},   // cmake --install or the package
+        {d.path() + "other/bin/", false},   // a bin/ without our share/
+        {d.path() + "build/", false},       // a build tree or unpacked copy
+        {d.path() + "prefix/", false},
+    };
+    for (const Case &c : cases) EXPECT_EQ(is_installed_layout(to_str(c.folder)), c.installed) << c.folder;
+}
+
 TEST(ConfigFolders, StateFolderIsMadeOnTheFirstSave) {
     TempDir d;
     std::string dir = d.path(), state = dir + "deep/er/trawlix/";
