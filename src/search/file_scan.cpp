@@ -239,6 +239,11 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
     bool sized = false;
     bool first = true;   // the first block decides how the file is read as text
     bool binary = false;
+    // Line feeds are counted block by block as the file is read, except in
+    // a file that looks binary: such files (libraries, images) are large,
+    // seldom match, and their line numbers mean little, so their count
+    // waits for a first hit and then reads what came before it again.
+    bool defer_counts = false;
     LongLine long_line;
     bool lines_known = true;
     for (;;) {
@@ -291,7 +296,9 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
                 held -= 3;
                 scan.offset = 3;
             }
-            binary = request->binary_files != BINARY_TEXT && text_is_binary(data, held);
+            bool nul = text_is_binary(data, held);
+            defer_counts = nul;
+            binary = request->binary_files != BINARY_TEXT && nul;
             if (binary && request->binary_files == BINARY_SKIP) break;
             // A binary file shows where it first matches, and no more.
             if (binary) scan.max_hits = 1;
@@ -386,13 +393,10 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
             continue;
         }
         u64 piece = (u64)(lf - data) + 1;
-        if (hits->count) {
+        if (hits->count || !defer_counts) {
             scan_piece(&scan, data, piece);
             scan.line += count_line_feeds(data, piece);
         } else {
-            // Until the file's first hit, line feeds are not counted: most
-            // large files have none, and the count would cost as much as the
-            // scan. The first hit counts what came before it again.
             if (!lines_known) scan.line = 1;
             scan_piece(&scan, data, piece);
             if (hits->count) {
