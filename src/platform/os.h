@@ -317,7 +317,11 @@ struct FolderIdentity {
 };
 // Lists like os_list_folder_unsized and fills identity before the first
 // entry. With skip_pseudo, a folder on a pseudo file system is not listed.
-void os_list_folder_identified(Str folder, bool skip_pseudo, FolderIdentity *identity, FolderEntryCallback callback);
+// parent, when known, is the identity of the folder it was listed from: a
+// folder on the parent's volume lies on the parent's file system, so its
+// kind is only asked of the system where a walk crosses into another mount.
+void os_list_folder_identified(Str folder, bool skip_pseudo, const FolderIdentity *parent, FolderIdentity *identity,
+                               FolderEntryCallback callback);
 
 // A file opened for reading in blocks. Opening never waits for a FIFO's
 // writer; other programs may go on reading and writing the file.

@@ -355,7 +355,8 @@ static FolderInfo *list_folder_node(Job *j, Worker *w, Node *n) {
         rules = is_root ? ignore_walk_root(&w->rules, path) : ignore_enter_folder(&w->rules, rules, path);
     }
     ListingContext c{w, j, 0, rules};
-    os_list_folder_identified(path, !is_root, &identity, FolderEntryCallback{listing_entry, &c});
+    os_list_folder_identified(path, !is_root, is_root ? nullptr : &n->parent->identity, &identity,
+                              FolderEntryCallback{listing_entry, &c});
     u32 depth = n->parent->depth + 1;
     u64 bytes = sizeof(FolderInfo) + depth * sizeof(u32) + path.len + 1 + w->names_len;
     FolderInfo *info = (FolderInfo *)os_alloc(bytes);

@@ -23,10 +23,17 @@ static thread_local u8 *dir_blocks[OPEN_FOLDER_MAX];
 
 // File systems whose entries are made up by the kernel: walking them reads
 // no user files, and /proc alone leads back into every tree many times over.
-static bool is_pseudo_file_system(int fd) {
+static bool is_pseudo_file_system(int fd, dev_t dev) {
     struct statfs fs;
     if (fstatfs(fd, &fs) != 0) return false;
     switch ((unsigned long)fs.f_type) {
+    case 0x01021994: {  // tmpfs, which devtmpfs reports too: only the one on /dev
+        static const dev_t dev_folder = [] {
+            struct stat st;
+            return stat("/dev", &st) == 0 ? st.st_dev : (dev_t)-1;
+        }();
+        return dev == dev_folder;
+    }
     case 0x9fa0:      // proc
     case 0x62656572:  // sysfs
     case 0x27e0eb:    // cgroup
@@ -55,7 +62,8 @@ static bool is_pseudo_file_system(int fd) {
 // identity, when given, is filled from the opened folder; with skip_pseudo
 // a folder on a pseudo file system is not listed.
 static void list_folder(Str folder, FolderEntryCallback callback, bool folders_only, bool unsized = false,
-                        FolderIdentity *identity = nullptr, bool skip_pseudo = false) {
+                        FolderIdentity *identity = nullptr, bool skip_pseudo = false,
+                        const FolderIdentity *parent = nullptr) {
     if (identity) *identity = FolderIdentity{};
     if (!callback.fn) return;
     // Folder text with backslashes as slashes (the program's convention),
@@ -80,7 +88,10 @@ static void list_folder(Str folder, FolderEntryCallback callback, bool folders_o
         identity->volume = (u64)st.st_dev;
         identity->index = (u64)st.st_ino;
         identity->known = true;
-        identity->pseudo = is_pseudo_file_system(fd);
+        // Asking the file system (ext4 sums counters of every core for it)
+        // costs more than the listing of a small folder: only at a mount.
+        bool same_mount = parent && parent->known && parent->volume == (u64)st.st_dev;
+        identity->pseudo = same_mount ? parent->pseudo : is_pseudo_file_system(fd, st.st_dev);
         if (identity->pseudo && skip_pseudo) {
             close(fd);
             return;
@@ -155,9 +166,10 @@ void os_list_subfolders(Str folder, FolderEntryCallback callback) { list_folder(
 
 void os_list_folder_unsized(Str folder, FolderEntryCallback callback) { list_folder(folder, callback, false, true); }
 
-void os_list_folder_identified(Str folder, bool skip_pseudo, FolderIdentity *identity, FolderEntryCallback callback) {
+void os_list_folder_identified(Str folder, bool skip_pseudo, const FolderIdentity *parent, FolderIdentity *identity,
+                               FolderEntryCallback callback) {
     FolderIdentity scratch;
-    list_folder(folder, callback, false, true, identity ? identity : &scratch, skip_pseudo);
+    list_folder(folder, callback, false, true, identity ? identity : &scratch, skip_pseudo, parent);
 }
 
 bool os_path_is_folder(Str path) {

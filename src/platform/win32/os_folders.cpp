@@ -92,8 +92,10 @@ static void list_folder(Str folder, FolderEntryCallback callback, FolderIdentity
 void os_list_folder(Str folder, FolderEntryCallback callback) { list_folder(folder, callback, nullptr); }
 
 // Windows has no pseudo file systems to leave out.
-void os_list_folder_identified(Str folder, bool skip_pseudo, FolderIdentity *identity, FolderEntryCallback callback) {
+void os_list_folder_identified(Str folder, bool skip_pseudo, const FolderIdentity *parent, FolderIdentity *identity,
+                               FolderEntryCallback callback) {
     (void)skip_pseudo;
+    (void)parent;
     FolderIdentity scratch;
     list_folder(folder, callback, identity ? identity : &scratch);
 }

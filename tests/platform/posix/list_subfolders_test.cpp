@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <string>
@@ -98,4 +99,47 @@ TEST(ListFolderUnsized, SameEntriesWithRegularFilesLeftUnsized) {
     std::vector<Entry> got;
     os_list_folder_unsized(to_str(d.path()), FolderEntryCallback{collect, &got});
     EXPECT_EQ(got, want);
+}
+
+// os_list_folder_identified asks the file system for its kind only where
+// the listed folder lies on another volume than the parent it was reached
+// from; on the parent's volume it takes the parent's kind.
+TEST(ListIdentified, PseudoFileSystemsKnownAtMountsAndInheritedBelow) {
+    TempDir d;
+    d.write("file", "x");
+    struct stat st;
+    ASSERT_EQ(stat(d.path().c_str(), &st), 0);
+    const u64 dev = (u64)st.st_dev;
+    struct Case {
+        const char *what;
+        std::string folder;
+        bool has_parent;
+        FolderIdentity parent;
+        bool pseudo, listed;
+    };
+    std::vector<Case> cases = {
+        {"no parent: the system is asked", d.path(), false, {}, false, true},
+        {"the parent's volume, an ordinary one", d.path(), true, {dev, 1, true, false}, false, true},
+        {"the parent's volume, said to be pseudo", d.path(), true, {dev, 1, true, true}, true, false},
+        {"another volume: the system is asked", d.path(), true, {dev + 1, 1, true, true}, false, true},
+        {"a parent of unknown identity", d.path(), true, {dev, 1, false, true}, false, true},
+    };
+    struct stat proc;
+    if (stat("/proc/self", &proc) == 0 && (u64)proc.st_dev != dev)
+        cases.push_back({"/proc reached from an ordinary volume", "/proc/self/", true, {dev, 1, true, false}, true, false});
+    // /dev: devtmpfs, or a tmpfs in a container; either holds device nodes.
+    struct stat dev_st;
+    struct statfs dev_fs;
+    if (stat("/dev", &dev_st) == 0 && (u64)dev_st.st_dev != dev && statfs("/dev", &dev_fs) == 0 &&
+        (unsigned long)dev_fs.f_type == 0x01021994)
+        cases.push_back({"/dev reached from an ordinary volume", "/dev/", true, {dev, 1, true, false}, true, false});
+    for (const Case &c : cases) {
+        std::vector<Entry> out;
+        FolderIdentity id{};
+        os_list_folder_identified(to_str(c.folder), true, c.has_parent ? &c.parent : nullptr, &id,
+                                  FolderEntryCallback{collect, &out});
+        EXPECT_TRUE(id.known) << c.what;
+        EXPECT_EQ(id.pseudo, c.pseudo) << c.what;
+        EXPECT_EQ(!out.empty(), c.listed) << c.what;
+    }
 }
