@@ -298,6 +298,8 @@ struct OsCond {
 void os_cond_init(OsCond *cond);
 void os_cond_wait_ms(OsCond *cond, OsLock *lock, u32 ms);
 void os_cond_broadcast(OsCond *cond);
+// Wakes one waiter, if any.
+void os_cond_signal(OsCond *cond);
 
 // Hands the pages of a committed range back to the system; the range stays
 // reserved and reads as zero (or must be committed again) afterwards.

@@ -247,6 +247,18 @@ static void wake_workers_locked(Job *j) {
     if (j->work_waiting) os_cond_broadcast(&j->work_cond);
 }
 
+// Wakes as many waiting workers as there are new nodes to claim, rather than
+// all of them: fifteen workers woken for a folder of three files mostly find
+// nothing left and queue up on the lock. A worker not woken still looks
+// again when its wait times out.
+static void wake_workers_for_locked(Job *j, u64 nodes) {
+    if (nodes >= j->work_waiting) {
+        wake_workers_locked(j);
+        return;
+    }
+    for (u64 i = 0; i < nodes; i++) os_cond_signal(&j->work_cond);
+}
+
 static void wake_committer_locked(Job *j) {
     if (j->commit_waiting) os_cond_broadcast(&j->commit_cond);
 }
@@ -300,7 +312,7 @@ static void give_back_locked(Job *j, Node **nodes, u32 count) {
     for (u32 i = 0; i < count; i++) nodes[i]->state = NODE_PENDING;
     j->in_progress -= count;
     if (!j->cursor || order_before(nodes[0], j->cursor)) j->cursor = nodes[0];
-    wake_workers_locked(j);
+    wake_workers_for_locked(j, count);
 }
 
 // The path of a node's file or folder in the worker's scratch.
@@ -377,7 +389,8 @@ static FolderInfo *list_folder_node(Job *j, Worker *w, Node *n) {
 
 // Puts a listed folder's children after its node: files first, then
 // subfolders, each in listing order.
-static void insert_children_locked(Job *j, Worker *w, Node *n, FolderInfo *info) {
+// Returns how many nodes it put there.
+static u32 insert_children_locked(Job *j, Worker *w, Node *n, FolderInfo *info) {
     const char *names = info->path.data + info->path.len + 1;
     Node *first = nullptr, *last = nullptr;
     u32 index = 0;
@@ -399,12 +412,13 @@ static void insert_children_locked(Job *j, Worker *w, Node *n, FolderInfo *info)
             last = c;
         }
     }
-    if (!first) return;
+    if (!first) return 0;
     last->next = n->next;
     n->next = first;
     // Every claimed node lies before the cursor or the cursor moved back
     // before it; the children go first when they come before the cursor.
     if (!j->cursor || order_before(n, j->cursor)) j->cursor = first;
+    return index;
 }
 
 // ---- Commit -------------------------------------------------------------
@@ -510,17 +524,15 @@ static void do_node(Job *j, Worker *w, Node *n) {
 }
 
 static void finish_node_locked(Job *j, Worker *w, Node *n) {
-    bool more_work = false;
+    u64 new_nodes = 0;
     if (n->kind == NODE_FOLDER && n->self && !n->voided && !j->stop) {
-        Node *after = n->next;
-        insert_children_locked(j, w, n, n->self);
-        more_work = n->next != after;
+        new_nodes = insert_children_locked(j, w, n, n->self);
     }
     j->waiting_bytes += hit_list_bytes(&n->hits) + n->rendered.cap;
     n->state = NODE_DONE;
     j->waiting_nodes++;
     j->in_progress--;
-    if (more_work) wake_workers_locked(j);
+    if (new_nodes) wake_workers_for_locked(j, new_nodes);
     if (n == j->head || j->in_progress == 0) wake_committer_locked(j);
 }
 

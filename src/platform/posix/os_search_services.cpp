@@ -51,6 +51,8 @@ void os_cond_wait_ms(OsCond *cond, OsLock *lock, u32 ms) {
 
 void os_cond_broadcast(OsCond *cond) { pthread_cond_broadcast((pthread_cond_t *)cond->storage); }
 
+void os_cond_signal(OsCond *cond) { pthread_cond_signal((pthread_cond_t *)cond->storage); }
+
 bool os_decommit(void *p, u64 n) {
     if (!n) return true;
     // The pages go back at once; PROT_NONE keeps the range reserved, as

@@ -24,6 +24,8 @@ void os_cond_wait_ms(OsCond *cond, OsLock *lock, u32 ms) {
 
 void os_cond_broadcast(OsCond *cond) { WakeAllConditionVariable((CONDITION_VARIABLE *)cond->storage); }
 
+void os_cond_signal(OsCond *cond) { WakeConditionVariable((CONDITION_VARIABLE *)cond->storage); }
+
 bool os_decommit(void *p, u64 n) {
     if (!n) return true;
     return VirtualFree(p, n, MEM_DECOMMIT) != 0;
