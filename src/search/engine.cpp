@@ -703,10 +703,16 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     if (workers > 1) {
         os_lock_enter(&pool_lock);
         while (pool_threads < workers && os_start_thread(pool_thread, 0)) pool_threads++;
-        j->wanted = workers;
-        j->next_job = pool_jobs;
-        pool_jobs = j;
-        os_cond_broadcast(&pool_cond);
+        if (pool_threads) {
+            j->wanted = workers;
+            j->next_job = pool_jobs;
+            pool_jobs = j;
+            os_cond_broadcast(&pool_cond);
+        } else {
+            // Not one helper could be started: the caller claims the work
+            // itself, or nobody would.
+            workers = 1;
+        }
         os_lock_leave(&pool_lock);
     }
     // Alone, the calling thread does everything; with helpers it commits
