@@ -42,7 +42,25 @@ void os_lock_init(OsLock *lock) {
     pthread_mutexattr_destroy(&attr);
 }
 
-void os_lock_enter(OsLock *lock) { pthread_mutex_lock((pthread_mutex_t *)lock->storage); }
+// A lock held for a few hundred instructions (the search's job lock, taken
+// by every worker for each batch of files) is mostly free again within a
+// microsecond: a short spin first saves the sleep and the wake-up.
+static inline void spin_pause(void) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
+void os_lock_enter(OsLock *lock) {
+    pthread_mutex_t *m = (pthread_mutex_t *)lock->storage;
+    for (int i = 0; i < 64; i++) {
+        if (pthread_mutex_trylock(m) == 0) return;
+        spin_pause();
+    }
+    pthread_mutex_lock(m);
+}
 void os_lock_leave(OsLock *lock) { pthread_mutex_unlock((pthread_mutex_t *)lock->storage); }
 
 void os_sleep_ms(u32 ms) {

@@ -34,7 +34,9 @@ OsThread *os_start_thread(OsThreadRoutine routine, u64 argument) {
     return t;
 }
 
-void os_lock_init(OsLock *lock) { InitializeCriticalSection((CRITICAL_SECTION *)lock->storage); }
+// A short spin before sleeping, as the POSIX lock does: the search's job
+// lock is held briefly and taken often.
+void os_lock_init(OsLock *lock) { InitializeCriticalSectionAndSpinCount((CRITICAL_SECTION *)lock->storage, 1000); }
 void os_lock_enter(OsLock *lock) { EnterCriticalSection((CRITICAL_SECTION *)lock->storage); }
 void os_lock_leave(OsLock *lock) { LeaveCriticalSection((CRITICAL_SECTION *)lock->storage); }
 
