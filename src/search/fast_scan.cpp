@@ -102,17 +102,27 @@ u64 count_line_feeds(const u8 *data, u64 n) {
 #ifdef TRAWLIX_SSE2
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i zero = _mm_setzero_si128();
-    while (n - i >= 16) {
-        // Up to 255 blocks summed per byte lane before the lanes are added.
-        u64 blocks = (n - i) / 16;
-        if (blocks > 255) blocks = 255;
-        __m128i acc = zero;
-        for (u64 b = 0; b < blocks; b++, i += 16) {
-            __m128i v = _mm_loadu_si128((const __m128i *)(data + i));
-            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(v, lf));
+    while (n - i >= 64) {
+        // Four lanes of counts, so the compares do not wait on one sum; up
+        // to 255 steps summed per byte lane before the lanes are added.
+        u64 steps = (n - i) / 64;
+        if (steps > 255) steps = 255;
+        __m128i a0 = zero, a1 = zero, a2 = zero, a3 = zero;
+        for (u64 b = 0; b < steps; b++, i += 64) {
+            a0 = _mm_sub_epi8(a0, _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(data + i)), lf));
+            a1 = _mm_sub_epi8(a1, _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(data + i + 16)), lf));
+            a2 = _mm_sub_epi8(a2, _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(data + i + 32)), lf));
+            a3 = _mm_sub_epi8(a3, _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(data + i + 48)), lf));
         }
-        __m128i sums = _mm_sad_epu8(acc, zero);
+        __m128i sums = _mm_add_epi64(_mm_add_epi64(_mm_sad_epu8(a0, zero), _mm_sad_epu8(a1, zero)),
+                                     _mm_add_epi64(_mm_sad_epu8(a2, zero), _mm_sad_epu8(a3, zero)));
         total += (u64)_mm_cvtsi128_si32(sums) + (u64)_mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    }
+    while (n - i >= 16) {
+        __m128i v = _mm_sub_epi8(zero, _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(data + i)), lf));
+        __m128i sums = _mm_sad_epu8(v, zero);
+        total += (u64)_mm_cvtsi128_si32(sums) + (u64)_mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+        i += 16;
     }
 #endif
     for (; i < n; i++) total += data[i] == '\n';

@@ -181,7 +181,8 @@ TEST(FastScan, RealSourceFilesMatchTheWordLoop) {
 
 TEST(FastScan, CountsLineFeeds) {
     std::mt19937_64 rng(7);
-    for (u64 n : {0ull, 1ull, 15ull, 16ull, 17ull, 255ull * 16, 255ull * 16 + 1, 10000ull, 70000ull}) {
+    for (u64 n : {0ull, 1ull, 15ull, 16ull, 17ull, 63ull, 64ull, 65ull, 80ull, 255ull * 16, 255ull * 16 + 1, 255ull * 64,
+                  255ull * 64 + 17, 10000ull, 70000ull}) {
         std::string text;
         u64 want = 0;
         for (u64 i = 0; i < n; i++) {
