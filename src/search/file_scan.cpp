@@ -24,8 +24,10 @@ void hit_list_finish(HitList *list) {
 static bool read_buffer_room(ReadBuffer *b, u64 need);
 
 // Appends one hit whose text is already trimmed and cut (tabs become
-// spaces). False when memory ran out.
-static bool hit_list_push_exact(HitList *list, u64 line, u64 column, u64 offset, const u8 *text, u64 len) {
+// spaces), after the cut mark when windowed. False when memory ran out.
+static bool hit_list_push_exact(HitList *list, u64 line, u64 column, u64 offset, const u8 *text, u64 len,
+                                bool windowed = false) {
+    u64 mark = windowed ? HIT_TEXT_CUT_MARK_LEN : 0;
     if (list->count == list->cap) {
         u64 cap = list->cap ? list->cap * 2 : 16;
         FoundHit *items = (FoundHit *)os_realloc(list->items, cap * sizeof(FoundHit));
@@ -33,29 +35,32 @@ static bool hit_list_push_exact(HitList *list, u64 line, u64 column, u64 offset,
         list->items = items;
         list->cap = cap;
     }
-    if (list->text_len + len + 1 > list->text_cap) {
+    u64 need = mark + len + 1;
+    if (list->text_len + need > list->text_cap) {
         u64 cap = list->text_cap ? list->text_cap * 2 : 4096;
-        while (cap < list->text_len + len + 1) cap *= 2;
+        while (cap < list->text_len + need) cap *= 2;
         char *t = (char *)os_realloc(list->text, cap);
         if (!t) return false;
         list->text = t;
         list->text_cap = cap;
     }
     char *to = list->text + list->text_len;
+    memcpy(to, HIT_TEXT_CUT_MARK, mark);
+    to += mark;
     for (u64 i = 0; i < len; i++) to[i] = text[i] == '\t' ? ' ' : (char)text[i];
     to[len] = 0;
-    list->items[list->count++] = FoundHit{line, column, offset, Str{len, (const char *)(uintptr_t)list->text_len}};
-    list->text_len += len + 1;
+    list->items[list->count++] =
+        FoundHit{line, column, offset, Str{mark + len, (const char *)(uintptr_t)list->text_len}};
+    list->text_len += need;
     return true;
 }
 
-// Appends one hit with the line's text trimmed, cut and tabs made spaces,
-// as the result list shows it. False when memory ran out.
-static bool hit_list_push(HitList *list, u64 line, u64 column, u64 offset, const u8 *data, u64 start, u64 end) {
-    while (end > start && is_whitespace(data[end - 1])) end--;
-    while (start < end && is_whitespace(data[start])) start++;
-    u64 len = utf8_cut(data + start, end - start, HIT_TEXT_MAX);
-    return hit_list_push_exact(list, line, column, offset, data + start, len);
+// Appends one hit with the part of its line the result list shows (see
+// hit_text_span), tabs made spaces. False when memory ran out.
+static bool hit_list_push(HitList *list, u64 line, u64 column, u64 offset, const u8 *data, u64 start, u64 end,
+                          u64 match, u64 match_len) {
+    HitTextSpan span = hit_text_span(data, start, end, match, match_len);
+    return hit_list_push_exact(list, line, column, offset, data + span.from, span.len, span.windowed);
 }
 
 static void collect_hit(void *context, const u8 *data, LineMatch m) {
@@ -63,7 +68,7 @@ static void collect_hit(void *context, const u8 *data, LineMatch m) {
     if (s->max_hits && s->hits->count >= s->max_hits) return;
     u64 offset = s->view ? text_view_file_offset(s->view, m.position) : s->offset + m.position;
     hit_list_push(s->hits, s->line + m.line - 1, m.position - m.line_start + 1, offset, data, m.line_start,
-                  m.line_end);
+                  m.line_end, m.position, s->query.len);
 }
 
 // A binary file's one hit: its place stays, its text says what it is.
@@ -74,7 +79,7 @@ static void make_binary_summary(HitList *hits) {
     hits->text_len = 0;
     char text[BINARY_MATCH_TEXT_MAX];
     Str t = binary_match_text(text, first.byte_offset);
-    hit_list_push(hits, first.line, first.column, first.byte_offset, (const u8 *)t.data, 0, t.len);
+    hit_list_push(hits, first.line, first.column, first.byte_offset, (const u8 *)t.data, 0, t.len, 0, 0);
 }
 
 // The rest of a UTF-16 file joins the block already read, so the whole text
@@ -136,19 +141,29 @@ static void scan_piece(FileScan *scan, u8 *data, u64 size) {
 
 namespace {
 // A line longer than the read buffer, met block by block: the first match
-// found so far and what its text will be (the line trimmed and cut to
-// HIT_TEXT_MAX bytes, never inside a code point), kept without holding the
-// line. The head holds three bytes more than the cut so that a character
-// straddling the limit can be told from one that ends before it.
+// found so far and what its text will be, kept without holding the line:
+// the trimmed line's head (HIT_TEXT_MAX bytes and three more, so that a
+// character straddling the limit can be told from one that ends before it)
+// and, once a match lies past the head, a window of the same length from
+// shortly before the match. Both become the text hit_text_span gives a
+// whole line.
+enum : u64 { LONG_LINE_KEPT = HIT_TEXT_MAX + 3 };
 struct LongLine {
     u64 start;       // offset of the line's first byte in the file
     u64 line;
+    u64 taken;       // bytes of the line taken so far
+    u64 trim_at;     // offset of its first byte that is not whitespace
     bool found;
     u64 match;       // offset of the leftmost match
-    u8 head[HIT_TEXT_MAX + 3];
+    u8 head[LONG_LINE_KEPT];
     u64 head_len;    // bytes of the trimmed line's start kept
     bool leading;    // still inside the line's leading whitespace
     bool more;       // a byte that is not whitespace follows the kept head
+    bool windowing;  // the match may lie past the head: a window is kept
+    u64 window_from; // offset of the window's first byte
+    u8 window[LONG_LINE_KEPT];
+    u64 window_len;
+    bool window_more;
 };
 
 struct FirstMatch {
@@ -163,26 +178,42 @@ static void note_first(void *context, const u8 *data, LineMatch m) {
     if (!f->found) *f = FirstMatch{true, m.position};
 }
 
-// Takes the next bytes of a long line (none of them a line feed) into its
-// text.
-static void long_line_take(LongLine *l, const u8 *p, u64 n) {
+// Takes bytes after the window's start into it.
+static void long_line_window_take(LongLine *l, const u8 *p, u64 n) {
     for (u64 i = 0; i < n; i++) {
-        u8 c = p[i];
-        if (l->leading) {
-            if (is_whitespace(c)) continue;
-            l->leading = false;
-        }
-        if (l->head_len < sizeof(l->head)) l->head[l->head_len++] = c;
-        else if (!is_whitespace(c)) {
-            l->more = true;
+        if (l->window_len < sizeof(l->window)) l->window[l->window_len++] = p[i];
+        else if (!is_whitespace(p[i])) {
+            l->window_more = true;
             return;
         }
     }
 }
 
+// Takes the next bytes of a long line (none of them a line feed) into its
+// text.
+static void long_line_take(LongLine *l, const u8 *p, u64 n) {
+    if (l->windowing) long_line_window_take(l, p, n);
+    for (u64 i = 0; i < n; i++) {
+        u8 c = p[i];
+        if (l->leading) {
+            if (is_whitespace(c)) continue;
+            l->leading = false;
+            l->trim_at = l->start + l->taken + i;
+        }
+        if (l->head_len < sizeof(l->head)) l->head[l->head_len++] = c;
+        else if (!is_whitespace(c)) {
+            l->more = true;
+            break;
+        }
+    }
+    l->taken += n;
+}
+
 // Looks for the first match in data[0, size) (no line feed inside), where
 // data starts at file offset at; its following FILE_PADDING bytes are put
-// back afterwards.
+// back afterwards. A match that may lie past the head starts the window,
+// from bytes of data: at least HIT_TEXT_CONTEXT of them precede any match
+// found here.
 static void long_line_search(LongLine *l, const SearchRequest *r, u8 *data, u64 size, u64 at) {
     if (l->found) return;
     u8 saved[FILE_PADDING];
@@ -191,13 +222,18 @@ static void long_line_search(LongLine *l, const SearchRequest *r, u8 *data, u64 
     FirstMatch f{};
     fast_scan(data, size, r->query, r->case_sensitive, MatchReport{note_first, &f});
     memcpy(data + size, saved, FILE_PADDING);
-    if (f.found) {
-        l->found = true;
-        l->match = at + f.position;
-    }
+    if (!f.found) return;
+    l->found = true;
+    l->match = at + f.position;
+    if (l->leading || l->match < l->trim_at || l->match + r->query.len <= l->trim_at + HIT_TEXT_MAX - 3) return;
+    u64 from = l->match - l->trim_at > HIT_TEXT_CONTEXT ? l->match - HIT_TEXT_CONTEXT : l->trim_at;
+    while (from < l->match && (data[from - at] & 0xC0) == 0x80) from++;
+    l->windowing = true;
+    l->window_from = from;
+    long_line_window_take(l, data + (from - at), size - (from - at));
 }
 
-static void long_line_finish(LongLine *l, HitList *hits, u64 max_hits) {
+static void long_line_finish(LongLine *l, HitList *hits, u64 max_hits, u64 match_len) {
     if (!l->found || (max_hits && hits->count >= max_hits)) return;
     u64 len = l->head_len;
     // Cut at the limit the text keeps its trailing whitespace when the line
@@ -205,6 +241,17 @@ static void long_line_finish(LongLine *l, HitList *hits, u64 max_hits) {
     if (!l->more)
         while (len && is_whitespace(l->head[len - 1])) len--;
     len = utf8_cut(l->head, len, HIT_TEXT_MAX);
+    u64 match_end = l->match + match_len;
+    u64 trimmed_end = l->trim_at + len;  // where the head's text ends, when the line does
+    if (!l->more && match_end > trimmed_end) match_end = trimmed_end;
+    if (l->windowing && match_end > l->trim_at + len) {
+        u64 wlen = l->window_len;
+        if (!l->window_more)
+            while (wlen && is_whitespace(l->window[wlen - 1])) wlen--;
+        wlen = utf8_cut(l->window, wlen, HIT_TEXT_MAX - HIT_TEXT_CUT_MARK_LEN);
+        hit_list_push_exact(hits, l->line, l->match - l->start + 1, l->match, l->window, wlen, true);
+        return;
+    }
     hit_list_push_exact(hits, l->line, l->match - l->start + 1, l->match, l->head, len);
 }
 
@@ -330,7 +377,9 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
         if (!lf) {
             // A line longer than the buffer: followed block by block, keeping
             // only the last bytes a match could start in.
-            u64 keep = request->query.len - 1;
+            // A match found in the next block has HIT_TEXT_CONTEXT bytes
+            // before it there too.
+            u64 keep = request->query.len - 1 + HIT_TEXT_CONTEXT;
             if (keep >= held / 2) {
                 outcome = FILE_UNREADABLE;
                 break;
@@ -379,7 +428,7 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
                     l->line = base + 1;
                     lines_known = true;
                 }
-                long_line_finish(l, hits, request->max_hits);
+                long_line_finish(l, hits, request->max_hits, request->query.len);
                 // The rest of the block starts the next line.
                 held += (u64)more;
                 u64 next = end ? line_end + 1 : held;

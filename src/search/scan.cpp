@@ -70,16 +70,26 @@ void scan_word_loop(const u8 *data, u64 size, Str query, bool case_sensitive, Ma
     }
 }
 
-Str hit_text(Arena *arena, const u8 *data, u64 start, u64 end) {
+HitTextSpan hit_text_span(const u8 *data, u64 start, u64 end, u64 match, u64 match_len) {
     while (end > start && is_whitespace(data[end - 1])) end--;
     while (start < end && is_whitespace(data[start])) start++;
-    if (start == end) return Str{0, nullptr};
-    u64 len = end - start;
-    // The cut never ends inside a code point, so the text stays valid UTF-8.
-    if (len > HIT_TEXT_MAX) len = utf8_cut(data + start, len, HIT_TEXT_MAX);
-    char *p = (char *)arena_push(arena, len + 1);
+    u64 cut = utf8_cut(data + start, end - start, HIT_TEXT_MAX);
+    // A match running into the trimmed whitespace counts up to the text's end.
+    u64 match_end = match + match_len < end ? match + match_len : end;
+    if (match < start || match_end <= start + cut) return HitTextSpan{start, cut, false};
+    u64 from = match - start > HIT_TEXT_CONTEXT ? match - HIT_TEXT_CONTEXT : start;
+    while (from < match && (data[from] & 0xC0) == 0x80) from++;  // start at a code point
+    return HitTextSpan{from, utf8_cut(data + from, end - from, HIT_TEXT_MAX - HIT_TEXT_CUT_MARK_LEN), true};
+}
+
+Str hit_text(Arena *arena, const u8 *data, u64 start, u64 end, u64 match, u64 match_len) {
+    HitTextSpan span = hit_text_span(data, start, end, match, match_len);
+    if (!span.len) return Str{0, nullptr};
+    u64 mark = span.windowed ? HIT_TEXT_CUT_MARK_LEN : 0;
+    char *p = (char *)arena_push(arena, mark + span.len + 1);
     if (!p) return Str{0, nullptr};
-    for (u64 i = 0; i < len; i++) p[i] = data[start + i] == '\t' ? ' ' : (char)data[start + i];
-    p[len] = 0;
-    return Str{len, p};
+    memcpy(p, HIT_TEXT_CUT_MARK, mark);
+    for (u64 i = 0; i < span.len; i++) p[mark + i] = data[span.from + i] == '\t' ? ' ' : (char)data[span.from + i];
+    p[mark + span.len] = 0;
+    return Str{mark + span.len, p};
 }

@@ -7,8 +7,11 @@
 #include "core/arena.h"
 #include "core/base.h"
 
-// Longest hit text kept, in bytes.
-enum { HIT_TEXT_MAX = 512 };
+// Longest hit text kept, in bytes; bytes kept before the match when a hit's
+// text is a window of its line.
+// A windowed text starts with HIT_TEXT_CUT_MARK ("\u2026"), within HIT_TEXT_MAX.
+enum { HIT_TEXT_MAX = 512, HIT_TEXT_CONTEXT = 64, HIT_TEXT_CUT_MARK_LEN = 3 };
+#define HIT_TEXT_CUT_MARK "\xE2\x80\xA6"
 
 // The leftmost match of one line.
 struct LineMatch {
@@ -32,7 +35,18 @@ void scan_word_loop(const u8 *data, u64 size, Str query, bool case_sensitive, Ma
 // True when the query occurs at p (p + query.len <= size is checked).
 bool query_matches_at(const u8 *data, u64 size, u64 p, Str query, bool case_sensitive);
 
-// The line from start to end with tabs, LF, CR and spaces trimmed at both
-// ends, cut to HIT_TEXT_MAX bytes, tabs turned into spaces, copied into the
+// Which bytes of the line [start, end) a hit shows. The line is trimmed of
+// tabs, LF, CR and spaces at both ends. When the match (match_len bytes at
+// match) ends within the first HIT_TEXT_MAX bytes of what is left, those
+// bytes are shown; otherwise (a long line, a minified file) a window that
+// starts HIT_TEXT_CONTEXT bytes before the match, after the cut mark, so the
+// match is always in the text. Cuts never fall inside a code point.
+struct HitTextSpan {
+    u64 from, len;
+    bool windowed;  // shown after HIT_TEXT_CUT_MARK
+};
+HitTextSpan hit_text_span(const u8 *data, u64 start, u64 end, u64 match, u64 match_len);
+
+// The hit_text_span of a match with tabs turned into spaces, copied into the
 // arena NUL-terminated. Empty when nothing is left or the arena is full.
-Str hit_text(Arena *arena, const u8 *data, u64 start, u64 end);
+Str hit_text(Arena *arena, const u8 *data, u64 start, u64 end, u64 match, u64 match_len);

@@ -4,6 +4,7 @@
 #include "config/settings.h"
 #include "core/text.h"
 #include "render/text_draw.h"
+#include "search/scan.h"  // the mark of a windowed hit text
 #include "ui/style.h"
 
 i64 row_text_at(FrameLayout *l, i64 x, i64 row_top, u32 colour, Str text) {
@@ -147,16 +148,24 @@ void draw_hit_row(FrameLayout *l, const ListGeometry *g, i64 y, const SearchHit 
 
     i64 right = l->window->client_width - g->reserve;
     Str text = hit->text;
+    // The search keeps a window of a long line from shortly before its
+    // match, marked at its start; it is drawn as the row's own cut is.
+    bool cut = text.len >= HIT_TEXT_CUT_MARK_LEN && memcmp(text.data, HIT_TEXT_CUT_MARK, HIT_TEXT_CUT_MARK_LEN) == 0;
+    if (cut) text = sub(text, HIT_TEXT_CUT_MARK_LEN, text.len);
     Str query = strbuf_str(&query_field);
     bool cs = case_sensitive.load();
     MatchSpan first;
-    if (find_matches(text, query, cs, &first, 1) == 1) {
+    u64 start = 0;
+    bool matched = find_matches(text, query, cs, &first, 1) == 1;
+    if (matched) {
         i64 lead = px.cut_lead < (right - x) / 3 ? px.cut_lead : (right - x) / 3;
-        u64 start = hit_text_view_start(text, first, right - x - px.list_margin, lead);
-        if (start > 0) {
-            x += row_text_at(l, x, y, ui_colour(COL_CUT_MARK), STR_LIT("..."));
-            text = sub(text, start, text.len);
-        }
+        start = hit_text_view_start(text, first, right - x - px.list_margin, lead);
+    }
+    if (cut || start > 0) {
+        x += row_text_at(l, x, y, ui_colour(COL_CUT_MARK), STR_LIT("..."));
+        text = sub(text, start, text.len);
+    }
+    if (matched) {
         Rect rects[MATCHES_PER_ROW];
         i64 n = match_highlight_rects(text, query, cs, x, y, line_height_px, right, px.match_pad_x, rects,
                                       MATCHES_PER_ROW);

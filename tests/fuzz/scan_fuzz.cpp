@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                        "the engine's hit numbers differ");
             stores_empty_locked();
             arena_reset(&search_arena);
-            Str text = hit_text(&search_arena, block, w.line_start, w.line_end);
+            Str text = hit_text(&search_arena, block, w.line_start, w.line_end, w.position, query.size());
             fuzz_check(h.text.len == text.len && (text.len == 0 || memcmp(h.text.data, text.data, text.len) == 0),
                        "the engine's hit text differs");
         }

@@ -217,6 +217,10 @@ TEST(FileBlocks, LinesLongerThanABlockKeepTheirWholeLineText) {
         {"trailing whitespace after a short text", "needle" + std::string(3 * B, ' ') + "\n"},
         {"spaces inside the cut, text after it", "needle" + std::string(600, ' ') + "x" + std::string(2 * B, 'y') + "\n"},
         {"a match across a block boundary", std::string(B - 3, 'z') + "needle" + std::string(B, 'z') + "\nneedle"},
+        {"a window whose start lies in the block before", std::string(B + 20, 'z') + "needle" + std::string(B, 'w')},
+        {"a window ending in the next block, by characters", std::string(B - 100, ' ') + std::string(520, 'k') +
+                                                                  "needle" + std::string(200, 'v') + "\xC3\xA9" +
+                                                                  std::string(B, 'u') + "\n"},
         {"the match only in the last block, no final line feed", std::string(3 * B + 7, 'q') + "needle"},
         {"hits only after blocks of short lines", [] {
              std::string t;

@@ -18,9 +18,11 @@ struct Found {
     }
 };
 
+u64 scanned_query_len;  // the query scan() passes, for the hit texts
+
 void collect(void *context, const u8 *data, LineMatch m) {
     auto *out = (std::vector<Found> *)context;
-    Str t = hit_text(&search_arena, data, m.line_start, m.line_end);
+    Str t = hit_text(&search_arena, data, m.line_start, m.line_end, m.position, scanned_query_len);
     out->push_back({m.position, m.line, m.position - m.line_start + 1, from_str(t)});
 }
 
@@ -31,6 +33,7 @@ std::vector<Found> scan(const std::string &bytes, std::string query, bool case_s
     if (!case_sensitive)
         for (char &c : query) c = (char)ascii_fold((u8)c);
     std::vector<Found> out;
+    scanned_query_len = query.size();
     scan_word_loop(data.data(), bytes.size(), to_str(query), case_sensitive, MatchReport{collect, &out});
     return out;
 }
@@ -50,7 +53,7 @@ std::vector<Found> reference(const std::string &bytes, std::string query, bool c
             if (end == std::string::npos) end = bytes.size();
             std::vector<u8> d(bytes.begin(), bytes.end());
             d.resize(bytes.size() + 1);
-            out.push_back({p, line, p - start + 1, from_str(hit_text(&search_arena, d.data(), start, end))});
+            out.push_back({p, line, p - start + 1, from_str(hit_text(&search_arena, d.data(), start, end, p, query.size()))});
             p = end;
             line++;
             start = end + 1;
@@ -78,7 +81,10 @@ TEST(WordLoopScanner, EdgeCasesOfLinesColumnsAndTexts) {
         {"lines 2 and 4", "a\nfoo\nb\nfoo\n", "foo", true, {{2, 2, 1, "foo"}, {8, 4, 1, "foo"}}},
         {"CR LF line ends", "a\r\nb\r\nc foo\r\n", "foo", true, {{8, 3, 3, "c foo"}}},
         {"tabs become spaces, column counts untrimmed bytes", "\t\tfoo bar  ", "bar", true, {{6, 1, 7, "foo bar"}}},
-        {"2000-byte line is cut to 512 bytes", long_line, "needle", true, {{1499, 1, 1500, long_line.substr(0, 512)}}},
+        {"2000-byte line, match past 512 bytes: a window from 64 bytes before it", long_line, "needle", true,
+         {{1499, 1, 1500, "\xE2\x80\xA6" + long_line.substr(1499 - 64, 509)}}},
+        {"2000-byte line, match inside the first 512 bytes: its start", "  " + long_line.substr(1000), "needle",
+         true, {{501, 1, 502, long_line.substr(1000, 512)}}},
         {"query longer than the file", "ab", "abc", true, {}},
         {"case respected: upper-case query misses lower case", "hello world", "World", true, {}},
         {"case ignored: any mix matches", "HeLLo\nhello\nHELLO", "hElLo", false,
@@ -142,10 +148,52 @@ TEST(HitText, TrimsCutsAndReplacesTabs) {
         arena_reset(&search_arena);
         std::vector<u8> d(c.line.begin(), c.line.end());
         d.push_back(0);
-        Str t = hit_text(&search_arena, d.data(), 0, c.line.size());
+        Str t = hit_text(&search_arena, d.data(), 0, c.line.size(), 0, 0);
         EXPECT_EQ(from_str(t), c.expected) << c.line;
         if (t.len) {
             EXPECT_EQ(t.data[t.len], 0);
         }
+    }
+}
+
+// A match that does not end within the trimmed line's first 512 bytes is
+// shown in a window: the cut mark, then from 64 bytes before the match (at
+// a code point's start) for at most 509 bytes, never ending inside a code
+// point, trailing whitespace trimmed where the line ends.
+TEST(HitText, AMatchPastTheCutIsShownInAWindow) {
+    const std::string mark = "\xE2\x80\xA6", a600(600, 'a');
+    struct Case {
+        const char *what;
+        std::string line;
+        u64 match, match_len;
+        std::string expected;
+    };
+    const std::string e = "\xC3\xA9";
+    const Case cases[] = {
+        {"match ending at byte 512: no window", a600, 506, 6, std::string(512, 'a')},
+        {"match ending at byte 513: a window", a600, 507, 6, mark + std::string(157, 'a')},
+        {"leading whitespace does not count", "   " + a600, 509, 6, std::string(512, 'a')},
+        {"window at the line's end, trailing blanks trimmed", a600 + "needle \t ", 600, 6,
+         mark + std::string(64, 'a') + "needle"},
+        {"window cut to 509 bytes", a600 + "needle" + std::string(600, 'b'), 600, 6,
+         mark + std::string(64, 'a') + "needle" + std::string(439, 'b')},
+        {"window starts at a code point", std::string(500, 'a') + std::string(50, 'x') + e + std::string(20, 'y') +
+                                              "needle",
+         572, 6, mark + std::string(42, 'x') + e + std::string(20, 'y') + "needle"},
+        {"window start inside a character moves to the next one",
+         std::string(600, 'a') + e + std::string(63, 'y') + "needle", 665, 6,
+         mark + std::string(63, 'y') + "needle"},
+        {"window end never splits a character", a600 + "needle" + std::string(438, 'b') + e + "zz", 600, 6,
+         mark + std::string(64, 'a') + "needle" + std::string(438, 'b')},
+        {"a match running into trailing blanks is inside the text", std::string(507, 'a') + "foo   ", 507, 4,
+         std::string(507, 'a') + "foo"},
+    };
+    for (const Case &c : cases) {
+        arena_reset(&search_arena);
+        std::vector<u8> d(c.line.begin(), c.line.end());
+        d.push_back(0);
+        Str t = hit_text(&search_arena, d.data(), 0, c.line.size(), c.match, c.match_len);
+        EXPECT_EQ(from_str(t), c.expected) << c.what;
+        EXPECT_LE(t.len, (u64)HIT_TEXT_MAX) << c.what;
     }
 }

@@ -3,6 +3,7 @@
 // right-aligned within a file's group; then the same drawn into memory.
 #include <gtest/gtest.h>
 
+#include "search/scan.h"  // HIT_TEXT_CUT_MARK
 #include "ui/result_rows.h"
 #include "ui/ui_fixture.h"
 
@@ -211,6 +212,14 @@ TEST_F(ResultRowsTest, AMatchBeyondTheRowIsBroughtIntoViewAfterACutMark) {
     add_record(0, 0, 1, "a needle");
     draw_frame(&w.window);
     EXPECT_EQ(w.ink(ui_colour(COL_CUT_MARK), 0xFF1A1A1A, 0, top, 400, top + ROW), 0);
+    EXPECT_GT(w.count(ui_colour(COL_MATCH_BG), 0, top, 400, top + ROW), 0);
+    // A window the search kept of a longer line: its mark is drawn as the
+    // row's cut mark (not as a glyph of the text), the match highlighted.
+    hit_store.count = 0;
+    add_record(1, 0, 0, "");
+    add_record(0, 0, 1, HIT_TEXT_CUT_MARK "xx a needle");
+    draw_frame(&w.window);
+    EXPECT_GT(w.ink(ui_colour(COL_CUT_MARK), 0xFF1A1A1A, 0, top, 400, top + ROW), 0);
     EXPECT_GT(w.count(ui_colour(COL_MATCH_BG), 0, top, 400, top + ROW), 0);
 }
 

@@ -26,7 +26,8 @@ TEST(HugeFile, HitsPastTwoAndFourGiBKeepExactOrSaturatedNumbers) {
     // past 2 GiB; line 3 starts with a hit past INT32_MAX; line 4 is longer
     // than 2 GiB and holds a hit past 4 GiB, whose wrapped offset would be
     // a plausible 4000. A hit's text is its line from the start, so the
-    // zeros before it come with it, cut to 512 bytes.
+    // zeros before it come with it; past 512 bytes the text is a window from
+    // 64 bytes before the match, after the cut mark.
     const Piece pieces[] = {{100, "needle\n"}, {two_g + 999, "\nneedle\n"}, {four_g + 4000, "needle"}};
     for (const Piece &p : pieces) ASSERT_EQ(pwrite(fd, p.bytes, strlen(p.bytes), (off_t)p.at), (ssize_t)strlen(p.bytes));
     ASSERT_EQ(ftruncate(fd, (off_t)(four_g + 4096)), 0);
@@ -49,5 +50,5 @@ TEST(HugeFile, HitsPastTwoAndFourGiBKeepExactOrSaturatedNumbers) {
     EXPECT_EQ(hits[2].byte_offset, INT32_MAX);
     EXPECT_EQ(hits[0].text, std::string(100, '\0') + "needle");
     EXPECT_EQ(hits[1].text, "needle");
-    EXPECT_EQ(hits[2].text, std::string(512, '\0'));
+    EXPECT_EQ(hits[2].text, "\xE2\x80\xA6" + std::string(64, '\0') + "needle" + std::string(4096 - 4006, '\0'));
 }
