@@ -360,6 +360,13 @@ void ensure_trailing_slash(TextField *field) {
     // the absolute folder they name.
     if (field == &path_field) accept_path_field();
     os_lock_enter(&results_lock);
+    // A path naming a file is searched as that one file: no slash after it.
+    Str text = strbuf_str(field);
+    if (field == &path_field && text.len && text.data[text.len - 1] != '/' && os_path_exists(text) &&
+        !os_path_is_folder(text)) {
+        os_lock_leave(&results_lock);
+        return;
+    }
     while (field->len > 0 && field->data[field->len - 1] == '/') field->len--;
     if (field->data) field->data[field->len] = 0;
     strbuf_append(field, 1, "/");

@@ -37,7 +37,7 @@ void merge_cursors(void);
 // saved-list file, the emptied hit list and a new search.
 void field_text_changed(void);
 // Makes the path field's text end with exactly one slash, then refreshes its
-// saved mark. Takes results_lock.
+// saved mark; a path naming a file is left as it is. Takes results_lock.
 void ensure_trailing_slash(TextField *field);
 
 // The twenty bytes that end a word.

@@ -193,6 +193,30 @@ TEST_F(InputTest, TabFromThePathEndsItWithOneSlashAndSelectsTheQuery) {
     }
 }
 
+// A path naming a file is searched as that one file: leaving the field
+// keeps it without a slash, whether by Tab or by a click on the query row.
+TEST_F(InputTest, LeavingThePathKeepsAFileNameAsItIs) {
+    TempDir d;
+    d.write("case.txt", "needle");
+    d.mkdir("sub");
+    struct Case {
+        std::string path, after;
+    } cases[] = {
+        {d.path() + "case.txt", d.path() + "case.txt"},
+        {d.path() + "sub", d.path() + "sub/"},
+        {d.path() + "missing.txt", d.path() + "missing.txt/"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        set_field(&path_field, c.path.c_str());
+        focused_field = &path_field;
+        press(KEY_TAB);
+        release(KEY_TAB);
+        EXPECT_EQ(text_of(path_field), c.after);
+        EXPECT_EQ(focused_field.load(), &query_field);
+    }
+}
+
 TEST_F(InputTest, TabFromTheQuerySelectsThePathAsItIs) {
     set_field(&path_field, "/srv/data");
     set_field(&query_field, "x");
