@@ -44,7 +44,6 @@ static UiStyle make_style(void) {
     c[COL_STATUS_BUSY] = 0xFFFFFF00;
     c[COL_STATUS_WARNING] = 0xFFFFA040;
     c[COL_STATUS_ERROR] = 0xFFFF6060;
-    c[COL_BINARY_ROW] = 0xFFC080FF;
     c[COL_SELECTED_ROW] = 0xFF26405C;
     c[COL_SCROLL_THUMB_ACTIVE] = 0xFF7A7A7A;
     UiLengths *n = &s.lengths;

@@ -47,7 +47,6 @@ enum UiColour {
     COL_STATUS_BUSY,           // while searching
     COL_STATUS_WARNING,        // files skipped, the hit limit, a note
     COL_STATUS_ERROR,          // "folder not found"
-    COL_BINARY_ROW,            // the row that says a binary file matches
     COL_SELECTED_ROW,          // behind the hit the keyboard selected
     COL_SCROLL_THUMB_ACTIVE,   // the thumb under the pointer or dragged
     COL_COUNT
