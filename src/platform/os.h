@@ -301,6 +301,13 @@ void os_cond_broadcast(OsCond *cond);
 // Wakes one waiter, if any.
 void os_cond_signal(OsCond *cond);
 
+// The heap of os_alloc while a search's helpers allocate and free many
+// small blocks at once: os_heap_prepare_for_threads (once, before helpers
+// start) lets it grow in large steps rather than one system call per page,
+// and os_heap_trim (after a search) hands its free pages back.
+void os_heap_prepare_for_threads(void);
+void os_heap_trim(void);
+
 // Hands the pages of a committed range back to the system; the range stays
 // reserved and reads as zero (or must be committed again) afterwards.
 bool os_decommit(void *p, u64 n);

@@ -614,6 +614,7 @@ static u32 pool_threads;
 static bool pool_init(void) {
     os_lock_init(&pool_lock);
     os_cond_init(&pool_cond);
+    os_heap_prepare_for_threads();
     return true;
 }
 
@@ -748,5 +749,8 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     os_free(j->visited.slots);
     os_free(j);
     (void)root_folder;
+    // What the workers' heaps grew to for this search is not kept for the
+    // next one.
+    os_heap_trim();
     return summary;
 }

@@ -10,6 +10,26 @@ void *os_alloc_zeroed(u64 n) { return calloc(1, n ? n : 1); }
 void *os_realloc(void *p, u64 n) { return realloc(p, n ? n : 1); }
 void os_free(void *p) { free(p); }
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+void os_heap_prepare_for_threads(void) {
+#ifdef __GLIBC__
+    // glibc gives each thread's heap one mprotect per page it grows by, all
+    // of them queued on the process's one memory-map lock: fifteen workers
+    // filling hit lists spent a third of their time there. Grown by 4 MiB at
+    // a time instead.
+    mallopt(M_TOP_PAD, 4 << 20);
+#endif
+}
+
+void os_heap_trim(void) {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 void *os_reserve(u64 n) {
     void *p = mmap(nullptr, n, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     return p == MAP_FAILED ? nullptr : p;

@@ -13,6 +13,11 @@ void os_free(void *p) {
     if (p) HeapFree(GetProcessHeap(), 0, p);
 }
 
+// The process heap grows and shrinks by itself without a system-wide lock.
+void os_heap_prepare_for_threads(void) {}
+
+void os_heap_trim(void) { HeapCompact(GetProcessHeap(), 0); }
+
 void *os_reserve(u64 n) { return VirtualAlloc(nullptr, n, MEM_RESERVE, PAGE_READWRITE); }
 
 bool os_commit(void *p, u64 n) { return VirtualAlloc(p, n, MEM_COMMIT, PAGE_READWRITE) != nullptr; }
