@@ -11,6 +11,7 @@
 #include "ui/ignore_toggle.h"
 #include "ui/input.h"
 #include "ui/interact.h"
+#include "ui/path_accept.h"
 #include "ui/result_selection.h"
 #include "ui/star_button.h"
 #include "ui/style.h"
@@ -172,6 +173,9 @@ void field_row_right_click(TextField *field) {
     redraw_requested = true;
     result_selection_clear();
     popup_scroll = 0;
+    // Leaving the path field accepts a "~" or relative path, as every other
+    // way out does (its slash stays as typed here).
+    if (field != &path_field && focused_field.load() == &path_field) accept_path_field();
     os_lock_enter(&results_lock);
     matching_suggestion_store.count = 0;
     other_suggestion_store.count = 0;
@@ -349,7 +353,8 @@ static Rect rect_intersect(Rect a, Rect b) {
     return Rect{x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0};
 }
 
-static i64 measure(Str text) { return draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, text).width; }
+// As the field draws its text: on one line, controls as marks.
+static i64 measure(Str text) { return draw_text_line(nullptr, 0, 0, font_size_px, line_height_px, 0, text).width; }
 
 i64 field_offset_at_x(Str text, i64 x) {
     if (x <= 0 || text.len == 0) return 0;

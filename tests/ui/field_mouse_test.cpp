@@ -73,6 +73,27 @@ TEST_F(FieldMouseTest, AClickPlacesTheCaretWhereItLands) {
     EXPECT_EQ(only_cursor().caret, 11);
 }
 
+// A tab or a line feed in a field is drawn as a mark one cell wide; the
+// click is placed by the same measure.
+TEST_F(FieldMouseTest, AClickAfterAControlMarkLandsWhereTheTextIsDrawn) {
+    MemoryWindow w(600, 300, 96);
+    set_field(&query_field, "a\t\tbc\nd");
+    struct Case {
+        const char *before;
+        i32 caret;
+    } cases[] = {{"a\t", 2}, {"a\t\tb", 4}, {"a\t\tbc\n", 6}};
+    for (const Case &c : cases) {
+        i64 x = query_text_x() +
+                draw_text_line(nullptr, 0, 0, font_size_px, line_height_px, 0, str_cstr(c.before)).width + 1;
+        pointer(w, x, QUERY_Y);
+        left(w, ACTION_PRESSED, x, QUERY_Y);
+        frame(w);
+        left(w, ACTION_RELEASED, x, QUERY_Y);
+        frame(w);
+        EXPECT_EQ(only_cursor().caret, c.caret) << c.before;
+    }
+}
+
 TEST_F(FieldMouseTest, ADragSelectsFromThePress) {
     MemoryWindow w(600, 300, 96);
     set_field(&query_field, "hello world");

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "ui/field_rows.h"
 #include "ui/path_accept.h"
 #include "ui/ui_fixture.h"
 
@@ -32,6 +33,20 @@ TEST_F(PathAcceptFieldTest, TabShowsTheAcceptedPathAbsolute) {
         EXPECT_EQ(field_text(path_field), c.after) << c.typed;
         EXPECT_EQ(focused_field.load(), &query_field);
     }
+}
+
+// A right click on the query row (its saved list) leaves the path field
+// too: the path it leaves is the absolute one, its slash as typed.
+TEST_F(PathAcceptFieldTest, ARightClickOnTheQueryRowAcceptsThePathToo) {
+    std::string start(os_current_folder().data, os_current_folder().len);
+    ASSERT_FALSE(start.empty());
+    focused_field = &path_field;
+    set_field(&path_field, "rel/sub");
+    field_row_right_click(&query_field);
+    EXPECT_EQ(field_text(path_field), start + "rel/sub");
+    EXPECT_EQ(focused_field.load(), &query_field);
+    EXPECT_TRUE(saved_list_open);
+    saved_list_open = false;
 }
 
 }  // namespace
