@@ -25,7 +25,8 @@ void serve_one_request(void);
 
 // The interface's sink: each committed file goes into file_store, its hits
 // (texts copied into search_arena) into hit_store, and search_status counts
-// them. Calls come one at a time from whichever worker commits.
+// them. Calls come one at a time, from the search thread (the engine's
+// committer).
 SearchSink store_sink(void);
 
 // Runs a content search into the stores (as a request does once it is

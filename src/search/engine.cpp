@@ -2,9 +2,9 @@
 // in the one-thread walk's order (a folder, then its files in listing order,
 // then its subfolders, each whole). Listing a folder puts its children right
 // after it, so the list stays in that order however the work is spread.
-// Workers take the first node nobody works on; whoever finishes a node
-// commits every finished node at the list's head to the sink, so results
-// leave in order, each as soon as everything before it has.
+// Workers take the first node nobody works on; the thread that runs the
+// search commits every finished node at the list's head to the sink, so
+// results leave in order, each as soon as everything before it has.
 #include "search/engine.h"
 
 #include "core/arena.h"
