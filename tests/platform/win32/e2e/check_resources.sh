@@ -63,7 +63,7 @@ check "the zip holds the program, font, licence and readme ($listing)" \
     test "$listing" = "readme.txt source_code_pro.otf source_code_pro_LICENSE.md trawlix.exe "
 readme=$(unzip -p "$zip" readme.txt 2>/dev/null)
 for key in font_file font_size line_height text_y_offset show_full_paths remember_last_path remember_last_query \
-    max_file_size left_click_cmd right_click_cmd; do
+    max_file_size search_threads max_hits binary_files respect_ignore_files left_click_cmd right_click_cmd; do
     check "the readme's sample settings.txt has $key" bash -c "grep -q '^#$key ' <<<\"\$0\"" "$readme"
 done
 check "the readme has Windows line ends" bash -c "head -1 <<<\"\$0\" | grep -q \$'\\r\$'" "$readme"
