@@ -129,7 +129,6 @@ static void search_contents(Request *r) {
     search_into_stores(&request);
     search_status.ended_ticks.store(os_now_ticks());
     search_status.done.store(true);
-    notify_interface();
     search_running.store(false);
 }
 
@@ -140,11 +139,13 @@ void serve_one_request(void) {
     else if (r.focus == &query_field && r.path.len) {
         // Said at once: the status text shows "folder not found".
         search_status.folder_missing.store(true);
-        notify_interface();
     }
     // A past peak of the arena is not kept for the next request.
     if (r.focus != &query_field) arena_decommit_beyond(&search_arena, SEARCH_ARENA_FIRST_COMMIT);
     search_requests_done.store(r.number);
+    // Every request ends in a frame: its totals, an emptied list (an empty
+    // query searches nothing) or "folder not found".
+    notify_interface_now();
 }
 
 void search_thread_main(OsThread *thread) {

@@ -65,5 +65,5 @@ StrBuf utf16_to_utf8(const u8 *bytes, u64 len, bool big_endian);
 // A path (slashes only) made absolute against folder (ending with "/")
 // unless it already is (a leading "/", or on Windows a drive or a share),
 // with its "." and ".." parts resolved by text alone; in arena.
-// "." gives the folder itself, with its trailing slash.
+// "." gives the folder itself, without its trailing slash.
 Str absolute_path(struct Arena *arena, Str folder, Str path);

@@ -31,6 +31,13 @@ void request_search(void) {
     os_event_signal(&search_wake);
 }
 
+void notify_interface_now(void) {
+    redraw_requested.store(true);
+    interface_woken_ticks.store(os_now_ticks(), std::memory_order_relaxed);
+    interface_woken_request.store(search_status.request.load(std::memory_order_relaxed));
+    os_wake_interface();
+}
+
 void notify_interface(void) {
     redraw_requested.store(true);
     u64 request = search_status.request.load(std::memory_order_relaxed);

@@ -60,6 +60,9 @@ void request_search(void);
 // results of a request, then at most once per INTERFACE_WAKE_GAP_US while
 // results stream in (the loop draws at most once per refresh period anyway).
 void notify_interface(void);
+// The same without the rate bound: a request's end (its totals, the border
+// going off) is drawn in the frame after it, whatever came just before.
+void notify_interface_now(void);
 enum { INTERFACE_WAKE_GAP_US = 8000 };
 
 // Counts request_search calls, so that the interface knows a request was

@@ -46,3 +46,20 @@ TEST(NotifyInterfaceThread, FirstResultsOfEachRequestWakeAtOnceThenTheRateIsBoun
     search_status.request.store(kept_request);
     redraw_requested = false;
 }
+
+// The end of a request wakes the interface even right after a wake for its
+// results: its totals and the border going off are drawn in the next frame.
+TEST(NotifyInterfaceThread, TheEndOfARequestWakesWhateverCameJustBefore) {
+    u64 kept_request = search_status.request.load();
+    drain_wakes();
+    search_status.request.store(2001);
+    notify_interface();
+    drain_wakes();
+    redraw_requested = false;
+    notify_interface_now();
+    EXPECT_TRUE(redraw_requested.load());
+    EXPECT_TRUE(wake_pending());
+    drain_wakes();
+    search_status.request.store(kept_request);
+    redraw_requested = false;
+}
