@@ -443,7 +443,9 @@ static void emit(Job *j, Node **batch, u32 count) {
         if (n->kind != NODE_FILE || n->voided || s->stopped_at_limit) continue;
         if (n->outcome == FILE_SEARCHED) {
             u64 hit_count = n->hits.count;
-            if (r->max_hits && s->hits + hit_count >= r->max_hits) {
+            // Stopped only by a hit past the limit: a search whose hits
+            // end exactly at it is complete.
+            if (r->max_hits && s->hits + hit_count > r->max_hits) {
                 hit_count = r->max_hits - s->hits;
                 s->stopped_at_limit = true;
             }

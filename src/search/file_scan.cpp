@@ -278,7 +278,10 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
     if (!read_buffer_room(buffer, READ_BLOCK + (u64)FILE_PADDING)) return FILE_UNREADABLE;
     OsFile file;
     if (!os_file_open_read(path, &file)) return FILE_UNREADABLE;
-    FileScan scan{request->query, request->case_sensitive, request->max_hits, 0, 1, hits};
+    // One hit past the limit is kept, so the engine can tell a file that
+    // passes the limit from one that ends exactly at it.
+    u64 max_hits = request->max_hits ? request->max_hits + 1 : 0;
+    FileScan scan{request->query, request->case_sensitive, max_hits, 0, 1, hits};
     FileOutcome outcome = FILE_SEARCHED;
     u8 *data = buffer->base;
     u64 held = 0;   // bytes of an unfinished line kept at the buffer's start
@@ -428,7 +431,7 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
                     l->line = base + 1;
                     lines_known = true;
                 }
-                long_line_finish(l, hits, request->max_hits, request->query.len);
+                long_line_finish(l, hits, scan.max_hits, request->query.len);
                 // The rest of the block starts the next line.
                 held += (u64)more;
                 u64 next = end ? line_end + 1 : held;

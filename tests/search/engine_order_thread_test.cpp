@@ -102,8 +102,8 @@ TEST(EngineOrderThread, TheHitLimitKeepsTheFirstHitsOfTheWalk) {
             EXPECT_TRUE(c.summary.stopped_at_limit);
             EXPECT_EQ(c.summary.hits, limit);
             for (size_t i = 0; i < limit; i++) ASSERT_TRUE(c.hits[i] == one.hits[i]) << "hit " << i;
-            // Files are committed up to the one that reached the limit.
-            EXPECT_EQ(c.files.back(), one.hits[limit - 1].path);
+            // Files are committed up to the one whose hit passed the limit.
+            EXPECT_EQ(c.files.back(), one.hits[limit].path);
             // Rendered, the file the limit cuts comes unrendered, cut.
             Collected r = engine_collect(limited, threads, nullptr, true);
             ASSERT_EQ(r.hits.size(), limit);
@@ -111,10 +111,15 @@ TEST(EngineOrderThread, TheHitLimitKeepsTheFirstHitsOfTheWalk) {
             EXPECT_EQ(r.files, c.files);
         }
     }
-    // A limit the search does not reach stops nothing.
-    EngineSearch loose = all;
-    loose.max_hits = one.hits.size() + 1;
-    EXPECT_FALSE(engine_collect(loose, 8).summary.stopped_at_limit);
+    // A limit the search does not pass stops nothing, one it reaches
+    // exactly neither: every hit is there.
+    for (u64 limit : {(u64)one.hits.size() + 1, (u64)one.hits.size()}) {
+        EngineSearch loose = all;
+        loose.max_hits = limit;
+        Collected c = engine_collect(loose, 8);
+        EXPECT_FALSE(c.summary.stopped_at_limit) << limit;
+        EXPECT_EQ(c.hits.size(), one.hits.size()) << limit;
+    }
 }
 
 TEST(EngineOrderThread, ARaisedCancelFlagEndsTheSearch) {
