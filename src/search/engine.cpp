@@ -752,7 +752,8 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     os_free(j);
     (void)root_folder;
     // What the workers' heaps grew to for this search is not kept for the
-    // next one.
-    os_heap_trim();
+    // next one; a cancelled search has a new one waiting, which would only
+    // wait longer for the trim and take the pages again.
+    if (!summary.cancelled) os_heap_trim();
     return summary;
 }
