@@ -39,8 +39,19 @@ void frame(MemoryWindow &w) {
     end_input_frame();
 }
 
+// As the field measures its text: one line, controls as marks.
 i64 width_of(const char *text) {
-    return draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, str_cstr(text)).width;
+    return draw_text_line(nullptr, 0, 0, font_size_px, line_height_px, 0, str_cstr(text)).width;
+}
+
+// A left click at x in the query row, a frame after the press and after
+// the release.
+void click(MemoryWindow &w, i64 x) {
+    pointer(w, x, QUERY_Y);
+    left(w, ACTION_PRESSED, x, QUERY_Y);
+    frame(w);
+    left(w, ACTION_RELEASED, x, QUERY_Y);
+    frame(w);
 }
 
 // Where the query's text starts: after the label.
@@ -56,12 +67,7 @@ TEST_F(FieldMouseTest, AClickPlacesTheCaretWhereItLands) {
     } cases[] = {{"", 0}, {"he", 2}, {"hello ", 6}, {"hello world", 11}};
     for (const Case &c : cases) {
         // A pixel past the boundary: the nearest boundary wins.
-        i64 x = query_text_x() + width_of(c.before) + 1;
-        pointer(w, x, QUERY_Y);
-        left(w, ACTION_PRESSED, x, QUERY_Y);
-        frame(w);
-        left(w, ACTION_RELEASED, x, QUERY_Y);
-        frame(w);
+        click(w, query_text_x() + width_of(c.before) + 1);
         EXPECT_EQ(only_cursor().caret, c.caret) << c.before;
         EXPECT_EQ(only_cursor().anchor, c.caret) << c.before;
         EXPECT_FALSE(search_requested.load());
@@ -83,13 +89,7 @@ TEST_F(FieldMouseTest, AClickAfterAControlMarkLandsWhereTheTextIsDrawn) {
         i32 caret;
     } cases[] = {{"a\t", 2}, {"a\t\tb", 4}, {"a\t\tbc\n", 6}};
     for (const Case &c : cases) {
-        i64 x = query_text_x() +
-                draw_text_line(nullptr, 0, 0, font_size_px, line_height_px, 0, str_cstr(c.before)).width + 1;
-        pointer(w, x, QUERY_Y);
-        left(w, ACTION_PRESSED, x, QUERY_Y);
-        frame(w);
-        left(w, ACTION_RELEASED, x, QUERY_Y);
-        frame(w);
+        click(w, query_text_x() + width_of(c.before) + 1);
         EXPECT_EQ(only_cursor().caret, c.caret) << c.before;
     }
 }
