@@ -7,6 +7,17 @@ static const u64 ARRAY_DOUBLING_LIMIT = 1048575;
 static const u64 ARRAY_STEP_ITEMS = 1048576;
 static const u64 ARRAY_FIRST_CAP = 16;
 
+bool heap_grow(void **p, u64 *cap, u64 need, u64 item, u64 first) {
+    if (need <= *cap) return true;
+    u64 c = *cap ? *cap : first;
+    while (c < need) c *= 2;
+    void *q = os_realloc(*p, c * item);
+    if (!q) return false;
+    *p = q;
+    *cap = c;
+    return true;
+}
+
 bool strbuf_grow(StrBuf *b, u64 needed) {
     if (needed <= b->cap && b->data) return true;
     u64 cap = b->cap ? b->cap : 8;

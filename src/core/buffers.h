@@ -25,6 +25,11 @@ struct DynArray {
 // is returned. A buffer of capacity 0 starts at 8.
 bool strbuf_grow(StrBuf *b, u64 needed);
 
+// Makes the heap block *p hold at least need items of item bytes, doubling
+// its capacity (*cap items; first when it is 0). On failure the block and
+// *cap are unchanged and false is returned.
+bool heap_grow(void **p, u64 *cap, u64 need, u64 item, u64 first);
+
 // A heap array with room for cap items; on failure it is empty with cap 0.
 DynArray array_make(u64 item_size, u64 cap);
 // Address of the new last slot (filled from item when item is not null), or

@@ -127,14 +127,7 @@ bool walk_entry_wanted(const SearchRequest *request, const IgnoreFolder *rules, 
 }
 
 bool rendered_reserve(RenderedBytes *b, u64 more) {
-    if (b->cap - b->len >= more) return true;
-    u64 cap = b->cap ? b->cap * 2 : 4096;
-    while (cap < b->len + more) cap *= 2;
-    char *data = (char *)os_realloc(b->data, cap);
-    if (!data) return false;
-    b->data = data;
-    b->cap = cap;
-    return true;
+    return heap_grow((void **)&b->data, &b->cap, b->len + more, 1, 4096);
 }
 
 u32 search_worker_count(u32 threads) {
@@ -145,17 +138,6 @@ u32 search_worker_count(u32 threads) {
 }
 
 // ---- Small helpers ------------------------------------------------------
-
-static bool grow_bytes(void **p, u64 *cap, u64 need, u64 item) {
-    if (need <= *cap) return true;
-    u64 c = *cap ? *cap : 64;
-    while (c < need) c *= 2;
-    void *q = os_realloc(*p, c * item);
-    if (!q) return false;
-    *p = q;
-    *cap = c;
-    return true;
-}
 
 static bool cancelled(const Job *j) { return j->request->cancel && j->request->cancel->load(std::memory_order_relaxed); }
 
@@ -318,7 +300,7 @@ static void give_back_locked(Job *j, Node **nodes, u32 count) {
 // The path of a node's file or folder in the worker's scratch.
 static Str node_path(Worker *w, const Node *n, bool folder) {
     u64 len = n->parent->path.len + n->name.len + (folder ? 1 : 0);
-    if (!grow_bytes((void **)&w->path, &w->path_cap, len + 1, 1)) return Str{0, nullptr};
+    if (!heap_grow((void **)&w->path, &w->path_cap, len + 1, 1, 64)) return Str{0, nullptr};
     if (n->parent->path.len) memcpy(w->path, n->parent->path.data, n->parent->path.len);
     if (n->name.len) memcpy(w->path + n->parent->path.len, n->name.data, n->name.len);
     if (folder) w->path[len - 1] = '/';
@@ -340,8 +322,8 @@ static bool listing_entry(void *context, Str folder, Str name, u64 size, bool is
     Worker *w = c->worker;
     if ((++c->seen & 255) == 0 && cancelled(c->job)) return false;
     if (!walk_entry_wanted(c->job->request, c->rules, folder, name, is_folder)) return true;
-    if (!grow_bytes((void **)&w->entries, &w->entry_cap, w->entry_count + 1, sizeof(Worker::Entry))) return true;
-    if (!grow_bytes((void **)&w->names, &w->names_cap, w->names_len + name.len + 1, 1)) return true;
+    if (!heap_grow((void **)&w->entries, &w->entry_cap, w->entry_count + 1, sizeof(Worker::Entry), 64)) return true;
+    if (!heap_grow((void **)&w->names, &w->names_cap, w->names_len + name.len + 1, 1, 64)) return true;
     memcpy(w->names + w->names_len, name.data, name.len);
     w->names[w->names_len + name.len] = 0;
     w->entries[w->entry_count++] = Worker::Entry{w->names_len, name.len, is_folder ? 0 : size, is_folder};

@@ -28,22 +28,10 @@ static bool read_buffer_room(ReadBuffer *b, u64 need);
 static bool hit_list_push_exact(HitList *list, u64 line, u64 column, u64 offset, const u8 *text, u64 len,
                                 bool windowed = false) {
     u64 mark = windowed ? HIT_TEXT_CUT_MARK_LEN : 0;
-    if (list->count == list->cap) {
-        u64 cap = list->cap ? list->cap * 2 : 16;
-        FoundHit *items = (FoundHit *)os_realloc(list->items, cap * sizeof(FoundHit));
-        if (!items) return false;
-        list->items = items;
-        list->cap = cap;
-    }
     u64 need = mark + len + 1;
-    if (list->text_len + need > list->text_cap) {
-        u64 cap = list->text_cap ? list->text_cap * 2 : 4096;
-        while (cap < list->text_len + need) cap *= 2;
-        char *t = (char *)os_realloc(list->text, cap);
-        if (!t) return false;
-        list->text = t;
-        list->text_cap = cap;
-    }
+    if (!heap_grow((void **)&list->items, &list->cap, list->count + 1, sizeof(FoundHit), 16) ||
+        !heap_grow((void **)&list->text, &list->text_cap, list->text_len + need, 1, 4096))
+        return false;
     char *to = list->text + list->text_len;
     memcpy(to, HIT_TEXT_CUT_MARK, mark);
     to += mark;

@@ -68,6 +68,24 @@ TEST(StrBufGrowth, DoublesBelowSixtyFourMebibytesThenSteps) {
     }
 }
 
+// A heap block grows from its first capacity by doubling to the first
+// size that holds the need, keeping its bytes; a need it holds changes
+// nothing.
+TEST(HeapGrowth, DoublesFromTheFirstCapacityToTheNeed) {
+    struct Case {
+        u64 cap, need, first, expect;
+    } cases[] = {{0, 1, 16, 16}, {0, 17, 16, 32}, {16, 16, 16, 16}, {16, 17, 16, 32}, {64, 1000, 16, 1024}};
+    for (const Case &c : cases) {
+        void *p = c.cap ? os_alloc(c.cap * 4) : nullptr;
+        if (p) memset(p, 0x5A, c.cap * 4);
+        u64 cap = c.cap;
+        ASSERT_TRUE(heap_grow(&p, &cap, c.need, 4, c.first)) << c.need;
+        EXPECT_EQ(cap, c.expect) << c.cap << " " << c.need;
+        for (u64 i = 0; i < c.cap * 4; i++) ASSERT_EQ(((u8 *)p)[i], 0x5A);
+        os_free(p);
+    }
+}
+
 TEST(DynArrayGrowth, DoublesWhileSmallThenAddsAMillionItems) {
     struct Item {
         u8 bytes[40];
