@@ -136,6 +136,14 @@ namespace {
 // shortly before the match. Both become the text hit_text_span gives a
 // whole line.
 enum : u64 { LONG_LINE_KEPT = HIT_TEXT_MAX + 3 };
+// The first bytes of a run of a long line, and whether a byte that is not
+// whitespace follows them (so the run's trailing whitespace is inside the
+// line, not at its end).
+struct KeptBytes {
+    u8 bytes[LONG_LINE_KEPT];
+    u64 len;
+    bool more;
+};
 struct LongLine {
     u64 start;       // offset of the line's first byte in the file
     u64 line;
@@ -143,15 +151,10 @@ struct LongLine {
     u64 trim_at;     // offset of its first byte that is not whitespace
     bool found;
     u64 match;       // offset of the leftmost match
-    u8 head[LONG_LINE_KEPT];
-    u64 head_len;    // bytes of the trimmed line's start kept
     bool leading;    // still inside the line's leading whitespace
-    bool more;       // a byte that is not whitespace follows the kept head
+    KeptBytes head;  // from trim_at
     bool windowing;  // the match may lie past the head: a window is kept
-    u64 window_from; // offset of the window's first byte
-    u8 window[LONG_LINE_KEPT];
-    u64 window_len;
-    bool window_more;
+    KeptBytes window;
 };
 
 struct FirstMatch {
@@ -166,34 +169,35 @@ static void note_first(void *context, const u8 *data, LineMatch m) {
     if (!f->found) *f = FirstMatch{true, m.position};
 }
 
-// Takes bytes after the window's start into it.
-static void long_line_window_take(LongLine *l, const u8 *p, u64 n) {
-    for (u64 i = 0; i < n; i++) {
-        if (l->window_len < sizeof(l->window)) l->window[l->window_len++] = p[i];
-        else if (!is_whitespace(p[i])) {
-            l->window_more = true;
-            return;
-        }
+static void kept_take(KeptBytes *k, const u8 *p, u64 n) {
+    for (u64 i = 0; i < n && !k->more; i++) {
+        if (k->len < sizeof(k->bytes)) k->bytes[k->len++] = p[i];
+        else if (!is_whitespace(p[i])) k->more = true;
     }
+}
+
+// The kept bytes as a cut of the whole line gives them, at most max: cut at
+// the limit the text keeps its trailing whitespace when the line goes on.
+static u64 kept_text_len(const KeptBytes *k, u64 max) {
+    u64 len = k->len;
+    if (!k->more)
+        while (len && is_whitespace(k->bytes[len - 1])) len--;
+    return utf8_cut(k->bytes, len, max);
 }
 
 // Takes the next bytes of a long line (none of them a line feed) into its
 // text.
 static void long_line_take(LongLine *l, const u8 *p, u64 n) {
-    if (l->windowing) long_line_window_take(l, p, n);
-    for (u64 i = 0; i < n; i++) {
-        u8 c = p[i];
-        if (l->leading) {
-            if (is_whitespace(c)) continue;
+    if (l->windowing) kept_take(&l->window, p, n);
+    u64 i = 0;
+    if (l->leading) {
+        while (i < n && is_whitespace(p[i])) i++;
+        if (i < n) {
             l->leading = false;
             l->trim_at = l->start + l->taken + i;
         }
-        if (l->head_len < sizeof(l->head)) l->head[l->head_len++] = c;
-        else if (!is_whitespace(c)) {
-            l->more = true;
-            break;
-        }
     }
+    if (!l->leading) kept_take(&l->head, p + i, n - i);
     l->taken += n;
 }
 
@@ -217,30 +221,22 @@ static void long_line_search(LongLine *l, const SearchRequest *r, u8 *data, u64 
     u64 from = l->match - l->trim_at > HIT_TEXT_CONTEXT ? l->match - HIT_TEXT_CONTEXT : l->trim_at;
     while (from < l->match && (data[from - at] & 0xC0) == 0x80) from++;
     l->windowing = true;
-    l->window_from = from;
-    long_line_window_take(l, data + (from - at), size - (from - at));
+    kept_take(&l->window, data + (from - at), size - (from - at));
 }
 
 static void long_line_finish(LongLine *l, HitList *hits, u64 max_hits, u64 match_len) {
     if (!l->found || (max_hits && hits->count >= max_hits)) return;
-    u64 len = l->head_len;
-    // Cut at the limit the text keeps its trailing whitespace when the line
-    // goes on after it, as a whole-line cut does.
-    if (!l->more)
-        while (len && is_whitespace(l->head[len - 1])) len--;
-    len = utf8_cut(l->head, len, HIT_TEXT_MAX);
+    u64 len = kept_text_len(&l->head, HIT_TEXT_MAX);
     u64 match_end = l->match + match_len;
     u64 trimmed_end = l->trim_at + len;  // where the head's text ends, when the line does
-    if (!l->more && match_end > trimmed_end) match_end = trimmed_end;
+    if (!l->head.more && match_end > trimmed_end) match_end = trimmed_end;
+    u64 column = l->match - l->start + 1;
     if (l->windowing && match_end > l->trim_at + len) {
-        u64 wlen = l->window_len;
-        if (!l->window_more)
-            while (wlen && is_whitespace(l->window[wlen - 1])) wlen--;
-        wlen = utf8_cut(l->window, wlen, HIT_TEXT_MAX - HIT_TEXT_CUT_MARK_LEN);
-        hit_list_push_exact(hits, l->line, l->match - l->start + 1, l->match, l->window, wlen, true);
+        u64 wlen = kept_text_len(&l->window, HIT_TEXT_MAX - HIT_TEXT_CUT_MARK_LEN);
+        hit_list_push_exact(hits, l->line, column, l->match, l->window.bytes, wlen, true);
         return;
     }
-    hit_list_push_exact(hits, l->line, l->match - l->start + 1, l->match, l->head, len);
+    hit_list_push_exact(hits, l->line, column, l->match, l->head.bytes, len);
 }
 
 // The line feeds in the file's first `end` bytes, read again; ~0 when the
