@@ -31,11 +31,16 @@ void request_search(void) {
     os_event_signal(&search_wake);
 }
 
+// Wakes the interface's loop and notes which request and when.
+static void wake_interface_for(u64 request, u64 now) {
+    interface_woken_ticks.store(now, std::memory_order_relaxed);
+    interface_woken_request.store(request);
+    os_wake_interface();
+}
+
 void notify_interface_now(void) {
     redraw_requested.store(true);
-    interface_woken_ticks.store(os_now_ticks(), std::memory_order_relaxed);
-    interface_woken_request.store(search_status.request.load(std::memory_order_relaxed));
-    os_wake_interface();
+    wake_interface_for(search_status.request.load(std::memory_order_relaxed), os_now_ticks());
 }
 
 void notify_interface(void) {
@@ -48,9 +53,7 @@ void notify_interface(void) {
     if (request == interface_woken_request.load(std::memory_order_relaxed) &&
         os_ticks_to_us(now - interface_woken_ticks.load(std::memory_order_relaxed)) < INTERFACE_WAKE_GAP_US)
         return;
-    interface_woken_ticks.store(now, std::memory_order_relaxed);
-    interface_woken_request.store(request);
-    os_wake_interface();
+    wake_interface_for(request, now);
 }
 
 void search_status_reset(u64 request) {
