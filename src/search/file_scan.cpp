@@ -117,6 +117,19 @@ void read_buffer_trim(ReadBuffer *b) {
         b->committed = READ_BUFFER_KEEP;
 }
 
+// The kernel copies a read into a destination aligned to 32 bytes several
+// times faster than into one that is not (a 40 MiB file: 4 ms against 25 ms),
+// so what is kept of a block moves to where the next read lands aligned.
+enum : u64 { READ_ALIGN = 64 };
+
+// Moves the len bytes at from to the buffer's start, ending on a READ_ALIGN
+// boundary, where the next read goes; returns where they start.
+static u8 *keep_tail(ReadBuffer *b, const u8 *from, u64 len) {
+    u8 *to = b->base + (READ_ALIGN - len % READ_ALIGN) % READ_ALIGN;
+    memmove(to, from, len);
+    return to;
+}
+
 // Scans size bytes at data whose following FILE_PADDING bytes belong to the
 // next block: they are zeroed for the scan and put back afterwards.
 static void scan_piece(FileScan *scan, u8 *data, u64 size) {
@@ -242,7 +255,7 @@ static void long_line_finish(LongLine *l, HitList *hits, u64 max_hits, u64 match
 // The line feeds in the file's first `end` bytes, read again; ~0 when the
 // read fails.
 static u64 count_line_feeds_before(OsFile *file, u64 end) {
-    u8 scratch[64 << 10];
+    alignas(READ_ALIGN) u8 scratch[64 << 10];
     const u64 scratch_len = sizeof(scratch);
     u64 count = 0;
     for (u64 at = 0; at < end;) {
@@ -281,7 +294,7 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
     LongLine long_line;
     bool lines_known = true;
     for (;;) {
-        u64 room = buffer->committed - FILE_PADDING - held;
+        u64 room = buffer->committed - FILE_PADDING - (u64)(data - buffer->base) - held;
         if (room > READ_BLOCK && held < READ_BLOCK) room = READ_BLOCK;  // blocks stay a block long
         i64 got = os_file_read(&file, data + held, room);
         if (got < 0) {
@@ -326,7 +339,7 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
             }
             if (encoding == TEXT_UTF8_BOM) {
                 // The mark is no part of the first line.
-                memmove(data, data + 3, held - 3);
+                data = keep_tail(buffer, data + 3, held - 3);
                 held -= 3;
                 scan.offset = 3;
             }
@@ -380,9 +393,13 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
             long_line_take(l, data, held);
             long_line_search(l, request, data, held, at);
             for (;;) {
-                memmove(data, data + held - keep, keep);
+                data = keep_tail(buffer, data + held - keep, keep);
                 at += held - keep;
                 held = keep;
+                if (!read_buffer_room(buffer, READ_ALIGN + keep + READ_BLOCK + FILE_PADDING)) {
+                    outcome = FILE_UNREADABLE;
+                    break;
+                }
                 i64 more = os_file_read(&file, data + held, READ_BLOCK);
                 if (more < 0) {
                     outcome = FILE_UNREADABLE;
@@ -421,7 +438,7 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
                 u64 next = end ? line_end + 1 : held;
                 scan.offset = at + next;
                 scan.line = l->line + 1;
-                memmove(data, data + next, held - next);
+                data = keep_tail(buffer, data + next, held - next);
                 held -= next;
                 break;
             }
@@ -454,7 +471,7 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
         // A binary file stops at its first match.
         if (binary && hits->count) break;
         scan.offset += piece;
-        memmove(data, data + piece, held - piece);
+        data = keep_tail(buffer, data + piece, held - piece);
         held -= piece;
     }
     os_file_close(&file);
