@@ -342,6 +342,8 @@ bool os_file_open_read(Str path, OsFile *file);
 i64 os_file_read(OsFile *file, void *into, u64 n);
 // Reads up to n bytes from offset without moving where os_file_read goes on.
 i64 os_file_read_at(OsFile *file, u64 offset, void *into, u64 n);
+// Moves where os_file_read goes on to offset.
+bool os_file_seek(OsFile *file, u64 offset);
 // The file's size now; false when it is not a regular file.
 bool os_file_size(OsFile *file, u64 *size);
 void os_file_close(OsFile *file);

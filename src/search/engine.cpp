@@ -26,7 +26,9 @@ struct FolderInfo {
     const IgnoreFolder *rules;  // the ignore records in force for its entries
 };
 
-enum NodeKind : u8 { NODE_FILE, NODE_FOLDER };
+// A part is a later piece of a large file, right after the file's node (the
+// first piece) in the list; they are committed together.
+enum NodeKind : u8 { NODE_FILE, NODE_FOLDER, NODE_PART };
 enum NodeState : u8 { NODE_PENDING, NODE_CLAIMED, NODE_DONE };
 
 struct Node {
@@ -40,6 +42,19 @@ struct Node {
     FolderInfo *self;  // a listed folder
     HitList hits;
     RenderedBytes rendered;  // the sink's bytes for the hits, when it renders
+    // A file searched in pieces: the file's node counts its parts; each part
+    // knows its file, its number (from 1) and its range (see FilePart).
+    u32 parts;
+    u32 part;
+    Node *whole;
+    u64 part_start, part_stop;
+    u64 lines;         // a searched piece's line feeds
+    u64 lines_before;  // the line feeds of the pieces before it
+    // A piece is scanned first; once every piece before it is scanned too,
+    // one worker takes it, numbers its lines and renders its hits; only
+    // then is it done.
+    bool scanned, taken;
+    Node *taken_next;
 };
 
 enum {
@@ -79,6 +94,7 @@ struct Job {
     OsCond commit_cond;  // the committer waits here for the head to finish
     const SearchRequest *request;
     SearchSink sink;
+    u32 workers;
     Node *head;
     Node *cursor;  // no pending node lies before it
     u32 in_progress;
@@ -152,7 +168,8 @@ static bool order_before(const Node *a, const Node *b) {
         u32 kb = i < pb ? b->parent->key[i] : b->index;
         if (ka != kb) return ka < kb;
     }
-    return pa < pb;
+    if (pa != pb) return pa < pb;
+    return a->part < b->part;
 }
 
 static void info_release(FolderInfo *info) {
@@ -245,6 +262,28 @@ static void wake_committer_locked(Job *j) {
     if (j->commit_waiting) os_cond_broadcast(&j->commit_cond);
 }
 
+// The node after a file's last part (after the file itself when it has none).
+static Node *after_parts(Node *n) {
+    Node *last = n;
+    for (u32 k = 0; k < n->parts; k++) last = last->next;
+    return last->next;
+}
+
+// True when the head, or one of its parts, waits for a worker: the
+// committer can go no further until it is done.
+static bool head_needs_work_locked(const Job *j) {
+    if (!j->head) return false;
+    Node *end = after_parts(j->head);
+    for (Node *n = j->head; n != end; n = n->next)
+        if (n->state == NODE_PENDING) return true;
+    return false;
+}
+
+// The head itself or one of its parts: work that never waits for room.
+static bool on_head(const Job *j, const Node *n) {
+    return n == j->head || (n->kind == NODE_PART && n->whole == j->head);
+}
+
 // ---- Work ---------------------------------------------------------------
 
 // The first node nobody works on, or null (none, or the worker must wait
@@ -254,7 +293,7 @@ static Node *claim_locked(Job *j) {
     while (n && n->state != NODE_PENDING) n = n->next;
     j->cursor = n;
     if (!n) return nullptr;
-    if (n != j->head && (j->waiting_bytes > WAITING_BYTES_MAX || j->waiting_nodes > WAITING_NODES_MAX)) {
+    if (!on_head(j, n) && (j->waiting_bytes > WAITING_BYTES_MAX || j->waiting_nodes > WAITING_NODES_MAX)) {
         j->room_blocked = true;
         return nullptr;
     }
@@ -410,11 +449,31 @@ static u32 insert_children_locked(Job *j, Worker *w, Node *n, FolderInfo *info) 
 static void void_subtree_locked(Job *j, Node *from, u32 depth) {
     for (Node *n = from; n && node_depth(n) > depth; n = n->next) {
         n->voided = true;
-        if (n->state == NODE_PENDING) {
+        // A piece left pending, or scanned and waiting for the pieces before
+        // it, is done: nothing of its file is numbered or kept.
+        bool waiting_piece = n->scanned && !n->taken;
+        if (n->state == NODE_PENDING || waiting_piece) {
+            n->scanned = n->taken = true;
+            j->waiting_bytes += hit_list_bytes(&n->hits);
             n->state = NODE_DONE;
             j->waiting_nodes++;
         }
     }
+}
+
+// A file searched in parts has every piece's hits (numbered already), in
+// order, joined into one new block for the sink (the caller frees it; the
+// texts stay in the pieces' lists). Null when memory ran out.
+static FoundHit *join_parts(const Node *n, u64 total) {
+    FoundHit *hits = (FoundHit *)os_alloc(total * sizeof(FoundHit));
+    if (!hits) return nullptr;
+    u64 at = 0;
+    const Node *p = n;
+    for (u32 k = 0; k <= n->parts; k++, p = p->next) {
+        if (p->hits.count) memcpy(hits + at, p->hits.items, p->hits.count * sizeof(FoundHit));
+        at += p->hits.count;
+    }
+    return hits;
 }
 
 static void emit(Job *j, Node **batch, u32 count) {
@@ -423,27 +482,58 @@ static void emit(Job *j, Node **batch, u32 count) {
     for (u32 i = 0; i < count; i++) {
         Node *n = batch[i];
         if (n->kind != NODE_FILE || n->voided || s->stopped_at_limit) continue;
-        if (n->outcome == FILE_SEARCHED) {
-            u64 hit_count = n->hits.count;
-            // Stopped only by a hit past the limit: a search whose hits
-            // end exactly at it is complete.
-            if (r->max_hits && s->hits + hit_count > r->max_hits) {
-                hit_count = r->max_hits - s->hits;
-                s->stopped_at_limit = true;
-            }
+        // A file in parts: the first piece not searched decides the outcome,
+        // and the hits are all pieces' together. Rendered when every piece
+        // with hits was.
+        u8 outcome = FILE_SEARCHED;
+        u64 found = 0;
+        bool rendered = j->sink.rendered != nullptr;
+        Node *end = after_parts(n);
+        for (Node *p = n; p != end; p = p->next) {
+            if (outcome == FILE_SEARCHED) outcome = p->outcome;
+            found += p->hits.count;
+            rendered = rendered && (p->rendered.len || !p->hits.count);
+        }
+        u64 hit_count = found;
+        // Stopped only by a hit past the limit: a search whose hits end
+        // exactly at it is complete.
+        bool cut = outcome == FILE_SEARCHED && r->max_hits && s->hits + found > r->max_hits;
+        if (cut) hit_count = r->max_hits - s->hits;
+        const FoundHit *items = n->hits.items;
+        FoundHit *joined = nullptr;
+        bool as_rendered = found && !cut && rendered;
+        if (outcome == FILE_SEARCHED && n->parts && found && !as_rendered) {
+            items = joined = join_parts(n, found);
+            if (!joined) outcome = FILE_UNREADABLE;
+        }
+        if (outcome == FILE_SEARCHED) {
+            if (cut) s->stopped_at_limit = true;
             s->files_searched++;
             if (hit_count) s->files_with_hits++;
             s->hits += hit_count;
-            if (n->rendered.len && hit_count == n->hits.count && j->sink.rendered)
-                j->sink.rendered(j->sink.context, Str{n->rendered.len, n->rendered.data});
-            else if (j->sink.file)
-                j->sink.file(j->sink.context, n->parent->path, n->name, n->hits.items, hit_count);
-        } else if (n->outcome == FILE_TOO_LARGE || n->outcome == FILE_UNREADABLE) {
-            if (n->outcome == FILE_TOO_LARGE) s->files_skipped_size++;
+            if (as_rendered) {
+                for (Node *p = n; p != end; p = p->next)
+                    if (p->rendered.len) j->sink.rendered(j->sink.context, Str{p->rendered.len, p->rendered.data});
+            } else if (j->sink.file)
+                j->sink.file(j->sink.context, n->parent->path, n->name, items, hit_count);
+        } else if (outcome == FILE_TOO_LARGE || outcome == FILE_UNREADABLE) {
+            if (outcome == FILE_TOO_LARGE) s->files_skipped_size++;
             else s->files_unreadable++;
-            if (j->sink.skipped) j->sink.skipped(j->sink.context, n->parent->path, n->name, (SearchSkip)n->outcome);
+            if (j->sink.skipped) j->sink.skipped(j->sink.context, n->parent->path, n->name, (SearchSkip)outcome);
         }
+        os_free(joined);
     }
+}
+
+// Frees a committed node and the parts that left the list with it.
+static void free_with_parts_locked(Job *j, Node *n) {
+    Node *p = n->next;
+    for (u32 k = 0; k < n->parts; k++) {
+        Node *next = p->next;
+        node_free_locked(j, p);
+        p = next;
+    }
+    node_free_locked(j, n);
 }
 
 // Commits the finished nodes at the head, in order; one worker at a time.
@@ -455,9 +545,15 @@ static void commit_locked(Job *j) {
         u32 count = 0;
         while (count < COMMIT_BATCH && !j->stop && j->head && j->head->state == NODE_DONE) {
             Node *n = j->head;
-            j->head = n->next;
-            if (j->cursor == n) j->cursor = n->next;
-            j->waiting_nodes--;
+            Node *after = after_parts(n);
+            // A file leaves with all its parts, once every one is done.
+            bool parts_done = true;
+            for (Node *p = n->next; p != after; p = p->next) parts_done = parts_done && p->state == NODE_DONE;
+            if (!parts_done) break;
+            for (Node *p = n; p != after; p = p->next)
+                if (j->cursor == p) j->cursor = after;
+            j->head = after;
+            j->waiting_nodes -= 1 + n->parts;
             // The one-thread walk's rule, applied in its order: a folder
             // met again through another path is not searched again.
             if (n->kind == NODE_FOLDER && !n->voided && n->self && n->self->identity.known &&
@@ -472,15 +568,14 @@ static void commit_locked(Job *j) {
         os_lock_leave(&j->lock);
         emit(j, batch, count);
         os_lock_enter(&j->lock);
-        for (u32 i = 0; i < count; i++) node_free_locked(j, batch[i]);
+        for (u32 i = 0; i < count; i++) free_with_parts_locked(j, batch[i]);
         if (j->summary.stopped_at_limit) j->stop = true;
         // Workers held back for room are woken once half of it is free (or
         // when the head waits for one), not after every batch: waking them
         // all only to find the bound still reached costs the committer more
         // than the commits.
         bool room = j->waiting_bytes <= WAITING_BYTES_MAX / 2 && j->waiting_nodes <= WAITING_NODES_MAX / 2;
-        bool head_pending = j->head && j->head->state == NODE_PENDING;
-        if (j->stop || !j->room_blocked || room || head_pending) {
+        if (j->stop || !j->room_blocked || room || head_needs_work_locked(j)) {
             j->room_blocked = false;
             wake_workers_locked(j);
         }
@@ -490,34 +585,159 @@ static void commit_locked(Job *j) {
 
 // ---- Workers ------------------------------------------------------------
 
+namespace {
+struct SplitContext {
+    Job *job;
+    Node *node;
+};
+}  // namespace
+
+// Called by the worker reading a file's first block once the file proves
+// large: puts nodes for its later parts after the file's node, for other
+// workers to take, and returns where the first piece stops.
+static u64 split_file(void *context, u64 size) {
+    SplitContext *c = (SplitContext *)context;
+    Job *j = c->job;
+    Node *n = c->node;
+    u64 part = j->request->part_bytes ? j->request->part_bytes : (u64)SEARCH_PART_BYTES;
+    // A huge file is cut in at most this many pieces, each larger.
+    const u64 most = 1024;
+    if (size / part >= most) part = size / most + 1;
+    if (j->workers < 2 || size / part < 2) return FILE_PART_END;
+    u64 pieces = (size + part - 1) / part;
+    os_lock_enter(&j->lock);
+    if (n->voided || j->stop) {
+        os_lock_leave(&j->lock);
+        return FILE_PART_END;
+    }
+    Node *first = nullptr, *last = nullptr;
+    u32 made = 0;
+    for (u64 k = 1; k < pieces; k++) {
+        Node *p = node_new_locked(j);
+        if (!p) break;  // no memory: the last part made takes the rest
+        p->parent = n->parent;
+        n->parent->refs++;
+        p->name = n->name;
+        p->index = n->index;
+        p->listed_size = FILE_SIZE_UNKNOWN;
+        p->kind = NODE_PART;
+        p->state = NODE_PENDING;
+        p->whole = n;
+        p->part = (u32)k;
+        p->part_start = k * part;
+        p->part_stop = k + 1 < pieces ? (k + 1) * part : FILE_PART_END;
+        if (last) last->next = p;
+        else first = p;
+        last = p;
+        made++;
+    }
+    if (!made) {
+        os_lock_leave(&j->lock);
+        return FILE_PART_END;
+    }
+    last->part_stop = FILE_PART_END;
+    last->next = n->next;
+    n->next = first;
+    n->parts = made;
+    if (!j->cursor || order_before(first, j->cursor)) j->cursor = first;
+    wake_workers_for_locked(j, made);
+    os_lock_leave(&j->lock);
+    return part;
+}
+
+// The sink's bytes for a file's (or a piece's) hits, made on the worker;
+// none when the sink does not render or rendering failed.
+static void render_hits(Job *j, Node *n) {
+    if (n->outcome == FILE_SEARCHED && n->hits.count && j->sink.render && j->sink.rendered &&
+        !j->sink.render(j->sink.context, n->parent->path, n->name, n->hits.items, n->hits.count, &n->rendered)) {
+        os_free(n->rendered.data);
+        n->rendered = RenderedBytes{};
+    }
+}
+
 static void do_node(Job *j, Worker *w, Node *n) {
     if (n->kind == NODE_FILE && j->request->files_only) {
         n->outcome = FILE_SEARCHED;
+    } else if (n->kind == NODE_PART) {
+        Str path = node_path(w, n, false);
+        FilePart part{n->part_start, n->part_stop, 0, nullptr, nullptr};
+        n->outcome = path.data ? search_one_file(&w->read, path, FILE_SIZE_UNKNOWN, j->request, &n->hits, &part)
+                               : FILE_UNREADABLE;
+        n->lines = part.lines;
+        hit_list_finish(&n->hits);
     } else if (n->kind == NODE_FILE) {
         Str path = node_path(w, n, false);
-        n->outcome = path.data ? search_one_file(&w->read, path, n->listed_size, j->request, &n->hits) : FILE_UNREADABLE;
+        SplitContext split{j, n};
+        FilePart part{0, FILE_PART_END, 0, split_file, &split};
+        n->outcome = path.data ? search_one_file(&w->read, path, n->listed_size, j->request, &n->hits, &part)
+                               : FILE_UNREADABLE;
+        n->lines = part.lines;
         hit_list_finish(&n->hits);
-        if (n->outcome == FILE_SEARCHED && n->hits.count && j->sink.render && j->sink.rendered &&
-            !j->sink.render(j->sink.context, n->parent->path, n->name, n->hits.items, n->hits.count, &n->rendered)) {
-            os_free(n->rendered.data);
-            n->rendered = RenderedBytes{};
-        }
+        // A file in parts is rendered piece by piece once its lines are numbered.
+        if (!n->parts) render_hits(j, n);
     } else {
         n->self = list_folder_node(j, w, n);
     }
 }
 
-static void finish_node_locked(Job *j, Worker *w, Node *n) {
-    u64 new_nodes = 0;
-    if (n->kind == NODE_FOLDER && n->self && !n->voided && !j->stop) {
-        new_nodes = insert_children_locked(j, w, n, n->self);
+// A piece of a file searched in parts: the file's own node, once it has
+// parts, or one of the parts.
+static bool is_piece(const Node *n) { return n->kind == NODE_PART || (n->kind == NODE_FILE && n->parts); }
+
+// Takes every scanned piece of a file whose first line's number is now known
+// (every piece before it is scanned) and that no worker has taken yet, for
+// the calling worker to number and render outside the lock. Returns them
+// linked through taken_next; each counts as in progress until it is done.
+static Node *take_numbered_locked(Job *j, Node *file) {
+    Node *taken = nullptr, **tail = &taken;
+    u64 base = 0;
+    Node *end = after_parts(file);
+    for (Node *p = file; p != end; p = p->next) {
+        if (!p->scanned) break;
+        if (!p->taken) {
+            p->taken = true;
+            p->lines_before = base;
+            j->in_progress++;
+            *tail = p;
+            tail = &p->taken_next;
+        }
+        base += p->lines;
     }
+    *tail = nullptr;
+    return taken;
+}
+
+static void done_locked(Job *j, Node *n) {
     j->waiting_bytes += hit_list_bytes(&n->hits) + n->rendered.cap;
     n->state = NODE_DONE;
     j->waiting_nodes++;
     j->in_progress--;
+    if (on_head(j, n) || j->in_progress == 0) wake_committer_locked(j);
+}
+
+// Ends a node's work; a piece of a file in parts is only scanned, and the
+// pieces that this makes ready to number are returned (see
+// take_numbered_locked).
+static Node *finish_node_locked(Job *j, Worker *w, Node *n) {
+    if (is_piece(n)) {
+        n->scanned = true;
+        j->in_progress--;
+        return take_numbered_locked(j, n->kind == NODE_PART ? n->whole : n);
+    }
+    u64 new_nodes = 0;
+    if (n->kind == NODE_FOLDER && n->self && !n->voided && !j->stop) {
+        new_nodes = insert_children_locked(j, w, n, n->self);
+    }
     if (new_nodes) wake_workers_for_locked(j, new_nodes);
-    if (n == j->head || j->in_progress == 0) wake_committer_locked(j);
+    done_locked(j, n);
+    return nullptr;
+}
+
+// A piece's hits get their lines' numbers in the whole file and, when the
+// sink renders, their bytes.
+static void number_piece(Job *j, Node *p) {
+    for (u64 i = 0; i < p->hits.count; i++) p->hits.items[i].line += p->lines_before;
+    render_hits(j, p);
 }
 
 // One participant's loop over a search: claims and works on nodes (claims),
@@ -565,8 +785,26 @@ static void work(Job *j, Worker *w, bool claims, bool commits) {
             if (done < count && os_ticks_to_us(os_now_ticks() - since) >= CLAIM_FLUSH_US) break;
         }
         os_lock_enter(&j->lock);
-        for (u32 i = 0; i < done; i++) finish_node_locked(j, w, batch[i]);
+        Node *numbered = nullptr;
+        for (u32 i = 0; i < done; i++) {
+            Node *more = finish_node_locked(j, w, batch[i]);
+            if (!more) continue;
+            Node *last = more;
+            while (last->taken_next) last = last->taken_next;
+            last->taken_next = numbered;
+            numbered = more;
+        }
         if (done < count) give_back_locked(j, batch + done, count - done);
+        if (numbered) {
+            os_lock_leave(&j->lock);
+            for (Node *p = numbered; p; p = p->taken_next) number_piece(j, p);
+            os_lock_enter(&j->lock);
+            for (Node *p = numbered; p;) {
+                Node *next = p->taken_next;
+                done_locked(j, p);
+                p = next;
+            }
+        }
     }
     os_lock_leave(&j->lock);
 }
@@ -685,6 +923,7 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     j->cursor = root;
 
     u32 workers = search_worker_count(request->threads);
+    j->workers = workers;
     if (workers > 1) {
         os_lock_enter(&pool_lock);
         while (pool_threads < workers && os_start_thread(pool_thread, 0)) pool_threads++;
@@ -697,6 +936,7 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
             // Not one helper could be started: the caller claims the work
             // itself, or nobody would.
             workers = 1;
+            j->workers = 1;
         }
         os_lock_leave(&pool_lock);
     }

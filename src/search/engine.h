@@ -19,7 +19,11 @@ struct SearchRequest {
     bool respect_ignore = false;  // leave out what ignore files exclude, hidden names and .git
     u8 binary_files = 0;          // BinaryFiles (config/settings.h): how a binary file's matches come out
     bool files_only = false;      // every file the walk keeps is handed on unread, without hits; no query
+    // A file read as plain bytes and at least two parts long is searched in
+    // parts of this many bytes by several workers (0: SEARCH_PART_BYTES).
+    u64 part_bytes = 0;
 };
+enum : u64 { SEARCH_PART_BYTES = 4 << 20 };
 
 // One line hit; text is the trimmed line cut to 512 bytes, valid during the
 // sink's call only.
@@ -57,7 +61,9 @@ struct SearchSink {
     // into bytes on the worker that searched it (on any thread, several at
     // once: it may read only its arguments and context's constant parts);
     // the committer then hands them to rendered in order, in place of file.
-    // A file the hit limit cuts, or whose rendering failed, goes to file.
+    // A file the hit limit cuts, or whose rendering failed, goes to file. A
+    // large file searched in parts is rendered part by part: rendered then
+    // gets each part's bytes in order, one call each.
     bool (*render)(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count, RenderedBytes *out) = nullptr;
     void (*rendered)(void *context, Str bytes) = nullptr;
 };

@@ -268,8 +268,58 @@ static u64 count_line_feeds_before(OsFile *file, u64 end) {
     return count;
 }
 
+// The length of data (whole lines from file offset `offset`, which lies
+// before stop) that holds the lines starting before stop: up to the first
+// line feed at or after stop - 1, or all of it.
+static u64 part_cut(const u8 *data, u64 len, u64 offset, u64 stop) {
+    if (stop == FILE_PART_END || offset + len < stop) return len;
+    u64 from = stop - 1 - offset;
+    const u8 *lf = (const u8 *)memchr(data + from, '\n', len - from);
+    return lf ? (u64)(lf - data) + 1 : len;
+}
+
+// A part reads at most this far past its stop before it goes on by whole
+// blocks: most lines end within it, and a small part reads little more than
+// itself.
+enum : u64 { PART_OVERREAD = 64 << 10 };
+
+// A later part's first line starts after the first line feed at or after
+// the byte before its start; with none before stop - 1 the part has no line
+// of its own (*line_start FILE_PART_END). Leaves what was read from that
+// line on at *data, *held bytes; *next_read is where reading goes on.
+static FileOutcome part_first_line(ReadBuffer *b, OsFile *file, const FilePart *part,
+                                   const std::atomic<bool> *cancel, u8 **data, u64 *held, u64 *next_read,
+                                   u64 *line_start) {
+    u64 at = part->start - 1;
+    *line_start = FILE_PART_END;
+    *data = b->base;
+    *held = 0;
+    if (!os_file_seek(file, at)) return FILE_UNREADABLE;
+    for (;;) {
+        u64 want = READ_BLOCK;
+        if (part->stop != FILE_PART_END && want > part->stop - at + PART_OVERREAD) want = part->stop - at + PART_OVERREAD;
+        i64 got = os_file_read(file, b->base, want);
+        if (got < 0) return FILE_UNREADABLE;
+        u64 look = (u64)got;
+        if (part->stop != FILE_PART_END && look > part->stop - 1 - at) look = part->stop - 1 - at;
+        const u8 *lf = (const u8 *)memchr(b->base, '\n', look);
+        if (lf) {
+            u64 from = (u64)(lf - b->base) + 1;
+            *held = (u64)got - from;
+            *data = keep_tail(b, b->base + from, *held);
+            *next_read = at + (u64)got;
+            *line_start = at + from;
+            return FILE_SEARCHED;
+        }
+        at += (u64)got;
+        *next_read = at;
+        if ((u64)got < want || (part->stop != FILE_PART_END && at >= part->stop - 1)) return FILE_SEARCHED;
+        if (cancel && cancel->load(std::memory_order_relaxed)) return FILE_CANCELLED;
+    }
+}
+
 FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const SearchRequest *request,
-                            HitList *hits) {
+                            HitList *hits, FilePart *part) {
     u64 limit = request->max_file_size;
     if (limit && listed_size != FILE_SIZE_UNKNOWN && listed_size > limit) return FILE_TOO_LARGE;
     if (!read_buffer_room(buffer, READ_BLOCK + (u64)FILE_PADDING)) return FILE_UNREADABLE;
@@ -284,6 +334,7 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
     u64 held = 0;   // bytes of an unfinished line kept at the buffer's start
     u64 total = 0;  // bytes read from the file
     bool sized = false;
+    u64 size = 0;
     bool first = true;   // the first block decides how the file is read as text
     bool binary = false;
     // Line feeds are counted block by block as the file is read, except in
@@ -293,9 +344,23 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
     bool defer_counts = false;
     LongLine long_line;
     bool lines_known = true;
-    for (;;) {
+    // Lines that start at or after stop are a later part's.
+    u64 stop = FILE_PART_END;
+    bool done = false;
+    if (part && part->start) {
+        // A later part of a file its first part found to be plain bytes.
+        first = false;
+        sized = true;
+        stop = part->stop;
+        u64 line_start;
+        outcome = part_first_line(buffer, &file, part, request->cancel, &data, &held, &total, &line_start);
+        scan.offset = line_start;
+        done = line_start == FILE_PART_END;
+    }
+    while (!done && outcome == FILE_SEARCHED) {
         u64 room = buffer->committed - FILE_PADDING - (u64)(data - buffer->base) - held;
         if (room > READ_BLOCK && held < READ_BLOCK) room = READ_BLOCK;  // blocks stay a block long
+        if (stop != FILE_PART_END && total < stop && room > stop - total + PART_OVERREAD) room = stop - total + PART_OVERREAD;
         i64 got = os_file_read(&file, data + held, room);
         if (got < 0) {
             outcome = FILE_UNREADABLE;
@@ -307,7 +372,6 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
         if (!at_end && !sized) {
             // More than a block: only now is the file asked for its size,
             // which also tells a regular file from anything else.
-            u64 size;
             sized = true;
             if (!os_file_size(&file, &size)) {
                 outcome = FILE_UNREADABLE;
@@ -344,8 +408,11 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
                 scan.offset = 3;
             }
             bool nul = text_is_binary(data, held);
-            defer_counts = nul;
             binary = request->binary_files != BINARY_TEXT && nul;
+            // Read as plain bytes and longer than a block, the file may be
+            // split: the rest of it goes to other workers.
+            if (!at_end && !binary && part && part->split) stop = part->split(part->context, size);
+            defer_counts = nul && stop == FILE_PART_END;
             if (binary && request->binary_files == BINARY_SKIP) break;
             // A binary file shows where it first matches, and no more.
             if (binary) scan.max_hits = 1;
@@ -353,8 +420,10 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
         if (at_end) {
             u64 before = hits->count;
             if (!lines_known) scan.line = 1;
+            held = part_cut(data, held, scan.offset, stop);
             memset(data + held, 0, FILE_PADDING);
             scan_file_block(&scan, data, held);
+            if (stop != FILE_PART_END) scan.line += count_line_feeds(data, held);
             if (!lines_known && hits->count != before) {
                 u64 base = count_line_feeds_before(&file, scan.offset);
                 if (base == ~(u64)0) outcome = FILE_UNREADABLE;
@@ -374,6 +443,9 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
                 lf = data + i - 1;
                 break;
             }
+        // A part's read may end short of a block inside a line: more is read
+        // before the line counts as longer than the buffer.
+        if (!lf && held < READ_BLOCK) continue;
         if (!lf) {
             // A line longer than the buffer: followed block by block, keeping
             // only the last bytes a match could start in.
@@ -440,12 +512,13 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
                 scan.line = l->line + 1;
                 data = keep_tail(buffer, data + next, held - next);
                 held -= next;
+                done = scan.offset >= stop;
                 break;
             }
-            if (outcome != FILE_SEARCHED) break;
             continue;
         }
-        u64 piece = (u64)(lf - data) + 1;
+        u64 piece = part_cut(data, (u64)(lf - data) + 1, scan.offset, stop);
+        done = stop != FILE_PART_END && scan.offset + piece >= stop;
         if (hits->count || !defer_counts) {
             scan_piece(&scan, data, piece);
             scan.line += count_line_feeds(data, piece);
@@ -477,5 +550,6 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
     os_file_close(&file);
     if (outcome != FILE_SEARCHED) hit_list_free(hits);
     else if (binary) make_binary_summary(hits);
+    if (part) part->lines = scan.line - 1;
     return outcome;
 }

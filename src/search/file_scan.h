@@ -63,7 +63,26 @@ enum FileOutcome : u8 {
     FILE_UNREADABLE = SKIP_UNREADABLE,
     FILE_CANCELLED = 3,
 };
+// One part of a large file, searched by one worker while others search the
+// rest: the lines that start in [start, stop). The first part (start 0)
+// reads the file from its beginning and, once the file proves longer than a
+// block and is read as plain bytes, asks split where its own lines stop. A
+// later part starts at the first line that starts at or after its start.
+// Each part counts the lines it scanned, so their numbers join: a part's
+// first line is one more than the lines of all parts before it.
+enum : u64 { FILE_PART_END = ~(u64)0 };
+struct FilePart {
+    u64 start;
+    u64 stop;   // FILE_PART_END: the file's end
+    u64 lines;  // out: the line feeds of the lines scanned
+    // The first part's: given the file's size, where its lines stop
+    // (FILE_PART_END: the file is not split). May be null.
+    u64 (*split)(void *context, u64 size);
+    void *context;
+};
+
 // Reads and scans the file at path (listed_size as the listing reported it,
-// or FILE_SIZE_UNKNOWN) into hits. Only FILE_SEARCHED leaves hits.
+// or FILE_SIZE_UNKNOWN) into hits, the whole file or one part of it. Only
+// FILE_SEARCHED leaves hits.
 FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const SearchRequest *request,
-                            HitList *hits);
+                            HitList *hits, FilePart *part = nullptr);

@@ -10,7 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "config/settings.h"
 #include "search/engine_sink.h"
+#include "search/file_scan.h"
 
 namespace {
 // A tree of every shape the walk meets, the same for a given seed.
@@ -78,6 +80,10 @@ TEST(EngineOrderThread, EveryWorkerCountCommitsTheOneThreadRecords) {
         EXPECT_GT(one.hits.size(), 100u) << s.query;
         EXPECT_EQ(one.summary.files_searched, one.files.size());
         for (u32 threads : {2u, 8u, 16u}) expect_same(one, engine_collect(s, threads), s.query + " -j" + std::to_string(threads));
+        // The large files searched in parts by several workers.
+        EngineSearch parts = s;
+        parts.part_bytes = 64 << 10;
+        expect_same(one, engine_collect(parts, 8), s.query + " in parts -j8");
         // Hits rendered by the workers come out in the same order.
         for (u32 threads : {1u, 8u}) {
             Collected rendered = engine_collect(s, threads, nullptr, true);
@@ -85,6 +91,77 @@ TEST(EngineOrderThread, EveryWorkerCountCommitsTheOneThreadRecords) {
             EXPECT_GT(rendered.rendered_files, 0u);
         }
     }
+}
+
+// Files larger than a block are searched in parts by several workers; the
+// parts' lines join into exactly the one-thread records (line, column, byte,
+// text), wherever a part's edge falls: on a line's first byte, on its line
+// feed, inside a line longer than a block that spans several parts, inside
+// a carriage return and line feed, or past the file's end.
+TEST(EngineOrderThread, LargeFilesSearchedInPartsGiveTheOneThreadRecords) {
+    const u64 B = READ_BLOCK;
+    std::mt19937 rng(5);
+    auto lines = [&](u64 bytes) {
+        std::string t;
+        while (t.size() < bytes) {
+            switch (rng() % 5) {
+            case 0: t += "needle " + std::string(rng() % 90, 'e') + "\n"; break;
+            case 1: t += "\t NEEDLE\r\n"; break;
+            case 2: t += std::string(rng() % 3000, 'x') + "needle\n"; break;
+            case 3: t += "\n"; break;
+            default: t += "plain words " + std::to_string(t.size()) + "\n"; break;
+            }
+        }
+        return t;
+    };
+    // Lines exactly 4096 bytes long: with 4096-byte parts every part starts
+    // on a line's first byte and every line feed is a part's last byte.
+    std::string exact;
+    while (exact.size() < B + 300000) exact += std::string(4090, 'a') + "needl\n";
+    for (size_t at = 100; at < exact.size(); at += 4096 * 37) exact.replace(at, 6, "needle");
+    struct Case {
+        const char *what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"short lines of every length, no final line feed", lines(B + 700000) + "last needle"},
+        {"lines ending on the parts' edges", exact},
+        {"a line longer than a block across many parts",
+         lines(B / 2) + std::string(2 * B + 333, 'L') + "needle far in\tthe long line\n" + lines(B / 3)},
+        {"a marked UTF-8 file", "\xEF\xBB\xBF" + lines(B + 5000) + "\xC3\xA9 needle\n"},
+        {"a match on the file's last byte", lines(B + 4096) + "eneedle"},
+        {"a nul in the first block", std::string(1, '\0') + lines(B + 99999)},
+    };
+    TempDir d;
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) d.write("f" + std::to_string(i), cases[i].text);
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
+        const Case &c = cases[i];
+        for (const char *query : {"needle", "e"}) {
+            for (u8 binary : {(u8)BINARY_SUMMARY, (u8)BINARY_TEXT}) {
+                EngineSearch s{d.path() + "f" + std::to_string(i), query, i % 2 == 0};
+                s.binary_files = binary;
+                Collected one = engine_collect(s, 1);
+                ASSERT_EQ(one.files.size(), 1u) << c.what;
+                for (u64 part : {(u64)4096, (u64)4093, (u64)(B / 3 + 7), (u64)B}) {
+                    s.part_bytes = part;
+                    std::string what = std::string(c.what) + ", " + query + ", parts of " + std::to_string(part);
+                    expect_same(one, engine_collect(s, 4), what);
+                    if (part == 4093) expect_same(one, engine_collect(s, 16, nullptr, true), what + " rendered");
+                }
+            }
+        }
+    }
+    // The hit limit cuts inside a file in parts at the same hit.
+    EngineSearch all{d.path() + "f0", "e", true};
+    Collected one = engine_collect(all, 1);
+    ASSERT_GT(one.hits.size(), 2000u);
+    EngineSearch limited = all;
+    limited.max_hits = 1500;
+    limited.part_bytes = 4096;
+    Collected c = engine_collect(limited, 8);
+    ASSERT_EQ(c.hits.size(), 1500u);
+    EXPECT_TRUE(c.summary.stopped_at_limit);
+    for (size_t i = 0; i < c.hits.size(); i++) ASSERT_TRUE(c.hits[i] == one.hits[i]) << i;
 }
 
 TEST(EngineOrderThread, TheHitLimitKeepsTheFirstHitsOfTheWalk) {

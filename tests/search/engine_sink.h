@@ -70,7 +70,8 @@ inline void collect_rendered(void *context, Str bytes) {
         SinkHit h{line.substr(0, t1), std::stoull(line.substr(t1 + 1, t2 - t1 - 1)),
                   std::stoull(line.substr(t2 + 1, t3 - t2 - 1)), std::stoull(line.substr(t3 + 1, t4 - t3 - 1)),
                   line.substr(t4 + 1)};
-        if (first) c->files.push_back(h.path);
+        // A file in parts comes in several calls, one after another.
+        if (first && (c->files.empty() || c->files.back() != h.path)) c->files.push_back(h.path);
         first = false;
         c->hits.push_back(h);
     }
@@ -81,6 +82,8 @@ struct EngineSearch {
     std::string root, query;
     bool case_sensitive = true;
     u64 max_file_size = 0, max_hits = 0;
+    u64 part_bytes = 0;  // a large file's parts (0: the engine's own)
+    u8 binary_files = 0;
 };
 
 // One search with the given worker count (the query is folded here when
@@ -98,6 +101,8 @@ inline Collected engine_collect(const EngineSearch &s, u32 threads, const std::a
     r.case_sensitive = s.case_sensitive;
     r.max_file_size = s.max_file_size;
     r.max_hits = s.max_hits;
+    r.part_bytes = s.part_bytes;
+    r.binary_files = s.binary_files;
     r.threads = threads;
     r.cancel = cancel;
     Collected c;

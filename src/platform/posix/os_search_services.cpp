@@ -95,6 +95,10 @@ i64 os_file_read_at(OsFile *file, u64 offset, void *into, u64 n) {
     }
 }
 
+bool os_file_seek(OsFile *file, u64 offset) {
+    return lseek((int)(file->handle - 1), (off_t)offset, SEEK_SET) == (off_t)offset;
+}
+
 bool os_file_size(OsFile *file, u64 *size) {
     struct stat st;
     if (fstat((int)(file->handle - 1), &st) != 0 || !S_ISREG(st.st_mode)) return false;

@@ -73,6 +73,12 @@ i64 os_file_read_at(OsFile *file, u64 offset, void *into, u64 n) {
     return got;
 }
 
+bool os_file_seek(OsFile *file, u64 offset) {
+    LARGE_INTEGER at{};
+    at.QuadPart = (LONGLONG)offset;
+    return SetFilePointerEx((HANDLE)(uintptr_t)file->handle, at, nullptr, FILE_BEGIN) != 0;
+}
+
 bool os_file_size(OsFile *file, u64 *size) {
     LARGE_INTEGER s;
     if (!GetFileSizeEx((HANDLE)(uintptr_t)file->handle, &s) || s.QuadPart < 0) return false;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "search/engine_sink.h"
+#include "search/file_scan.h"
 
 namespace fs = std::filesystem;
 
@@ -53,6 +54,31 @@ TEST(EngineLinksThread, EveryFolderOnceAndTheSameChoiceForEveryWorkerCount) {
             ASSERT_EQ(many.hits.size(), one.hits.size());
             for (size_t i = 0; i < one.hits.size(); i++) ASSERT_TRUE(many.hits[i] == one.hits[i]) << i;
             EXPECT_EQ(many.summary.folders_repeated, one.summary.folders_repeated);
+        }
+    }
+}
+
+// A folder reached again holds files large enough to be searched in parts:
+// whichever parts of the repeat were pending, scanned or in work when the
+// commit found it repeated, nothing of it is kept and the search ends, with
+// the one-thread records.
+TEST(EngineLinksThread, ALargeFileInAFolderReachedAgainLeavesNothing) {
+    TempDir d;
+    std::string big;
+    for (int i = 0; big.size() < READ_BLOCK + 400000; i++) big += "line " + std::to_string(i) + (i % 3 ? " e\n" : "\n");
+    for (int i = 0; i < 4; i++) d.write("data/big" + std::to_string(i), big);
+    for (int i = 0; i < 6; i++) fs::create_symlink("data", d.path() + "again" + std::to_string(i));
+    EngineSearch s{d.path(), "e", true};
+    Collected one = engine_collect(s, 1);
+    EXPECT_EQ(one.files.size(), 4u);
+    EXPECT_EQ(one.summary.folders_repeated, 6u);
+    s.part_bytes = 4096;
+    for (u32 threads : {4u, 16u}) {
+        for (int round = 0; round < 3; round++) {
+            Collected many = engine_collect(s, threads);
+            ASSERT_EQ(many.files, one.files) << "-j" << threads;
+            ASSERT_EQ(many.hits.size(), one.hits.size());
+            for (size_t i = 0; i < one.hits.size(); i++) ASSERT_TRUE(many.hits[i] == one.hits[i]) << i;
         }
     }
 }
