@@ -27,8 +27,9 @@ struct Output {
 // Written whenever this much is gathered, so the output streams while the
 // search runs.
 enum { OUTPUT_BLOCK = 64 << 10 };
-// Output a worker renders for one file, at most.
-enum : u64 { RENDER_MAX = 1 << 20 };
+// Output a worker renders for one file, or one part of a large file, at
+// most: a part of a few MiB whose every line matches still fits.
+enum : u64 { RENDER_MAX = 16 << 20 };
 char output_block[OUTPUT_BLOCK];
 
 void out_flush(Output *o) {
@@ -115,8 +116,8 @@ char *put_hit_line(char *p, Str folder, Str name, const FoundHit &h) {
     return p;
 }
 
-// The sink's render, on the workers side by side: one file's lines. A large
-// file's lines (over RENDER_MAX) are left to print_file, which writes them
+// The sink's render, on the workers side by side: one file's lines, or one
+// part's. Lines over RENDER_MAX are left to print_file, which writes them
 // straight into the output: copied once instead of twice, with no large
 // block to fault in.
 bool render_file(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count, RenderedBytes *out) {
