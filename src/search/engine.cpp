@@ -67,6 +67,11 @@ enum {
     // A batch that has taken this long (microseconds) ends early: its
     // finished files are handed on and the rest given back.
     CLAIM_FLUSH_US = 1000,
+    // A file that takes this long (microseconds) was most likely read from
+    // the disk (from memory a small file takes a few): the worker then asks
+    // the disk for the rest of its batch, and for its next batches at once,
+    // so that many reads are on their way instead of one per worker.
+    DISK_FILE_US = 100,
     WAIT_MS = 5,
 };
 // Finished results waiting for their turn, at most; past either bound a
@@ -131,6 +136,8 @@ struct Worker {
     // The ignore records this worker made for the folders it listed: read
     // by every worker until the search ends, reset after it.
     Arena rules;
+    // A file of its last batch took long: files come from the disk.
+    bool from_disk;
 };
 
 // Parent of a folder root: depth 0, an empty key and an empty path.
@@ -740,6 +747,16 @@ static void number_piece(Job *j, Node *p) {
     render_hits(j, p);
 }
 
+// Starts the disk reads of claimed files, for the worker (or the others it
+// gives them back to) to find them in memory.
+static void prefetch_files(Worker *w, Node **nodes, u32 count) {
+    for (u32 i = 0; i < count; i++) {
+        if (nodes[i]->kind != NODE_FILE) continue;
+        Str path = node_path(w, nodes[i], false);
+        if (path.data) os_file_prefetch(path);
+    }
+}
+
 // One participant's loop over a search: claims and works on nodes (claims),
 // commits the finished head (commits), or both when it is alone. The sink
 // is called by the committer only, so from the thread that runs the search.
@@ -777,8 +794,19 @@ static void work(Job *j, Worker *w, bool claims, bool commits) {
         os_lock_leave(&j->lock);
         u64 since = os_now_ticks();
         u32 done = 0;
+        bool prefetch = !j->request->files_only;
+        bool prefetched = prefetch && w->from_disk && count > 1;
+        if (prefetched) prefetch_files(w, batch + 1, count - 1);
+        w->from_disk = false;
         while (done < count) {
+            u64 started = os_now_ticks();
             do_node(j, w, batch[done++]);
+            if (prefetch && batch[done - 1]->kind == NODE_FILE &&
+                os_ticks_to_us(os_now_ticks() - started) >= DISK_FILE_US) {
+                w->from_disk = true;
+                if (!prefetched && done < count) prefetch_files(w, batch + done, count - done);
+                prefetched = true;
+            }
             // A batch that takes long (a large file) ends here: what is done
             // is handed on and the rest goes back for other workers, so
             // large files are not searched one after another by one worker.
@@ -810,6 +838,7 @@ static void work(Job *j, Worker *w, bool claims, bool commits) {
 }
 
 static void worker_after_search(Worker *w) {
+    w->from_disk = false;
     read_buffer_trim(&w->read);
     arena_reset(&w->rules);
     arena_decommit_beyond(&w->rules, 64 << 10);

@@ -95,6 +95,13 @@ i64 os_file_read_at(OsFile *file, u64 offset, void *into, u64 n) {
     }
 }
 
+void os_file_prefetch(Str path) {
+    OsFile file;
+    if (!os_file_open_read(path, &file)) return;
+    posix_fadvise((int)(file.handle - 1), 0, 0, POSIX_FADV_WILLNEED);
+    os_file_close(&file);
+}
+
 bool os_file_seek(OsFile *file, u64 offset) {
     return lseek((int)(file->handle - 1), (off_t)offset, SEEK_SET) == (off_t)offset;
 }

@@ -73,6 +73,10 @@ i64 os_file_read_at(OsFile *file, u64 offset, void *into, u64 n) {
     return got;
 }
 
+// Windows reads ahead on its own for a file opened for sequential reading,
+// and has no hint for a file not yet opened.
+void os_file_prefetch(Str path) { (void)path; }
+
 bool os_file_seek(OsFile *file, u64 offset) {
     LARGE_INTEGER at{};
     at.QuadPart = (LONGLONG)offset;
