@@ -344,8 +344,9 @@ i64 os_file_read(OsFile *file, void *into, u64 n);
 i64 os_file_read_at(OsFile *file, u64 offset, void *into, u64 n);
 // Moves where os_file_read goes on to offset.
 bool os_file_seek(OsFile *file, u64 offset);
-// Asks the system to start reading the file at path from the disk, without
-// waiting, so that a read of it soon after finds it in memory. Only a hint:
+// Asks the system to start reading the start of the file at path from the
+// disk, without waiting, so that a read of it soon after finds it in memory.
+// Only a hint:
 // nothing is reported, and where the system has no such hint it does nothing.
 void os_file_prefetch(Str path);
 // The file's size now; false when it is not a regular file.

@@ -98,7 +98,9 @@ i64 os_file_read_at(OsFile *file, u64 offset, void *into, u64 n) {
 void os_file_prefetch(Str path) {
     OsFile file;
     if (!os_file_open_read(path, &file)) return;
-    posix_fadvise((int)(file.handle - 1), 0, 0, POSIX_FADV_WILLNEED);
+    // The start only: a read that follows reads ahead of itself, and a large
+    // file may be left out for its size.
+    posix_fadvise((int)(file.handle - 1), 0, 256 << 10, POSIX_FADV_WILLNEED);
     os_file_close(&file);
 }
 
