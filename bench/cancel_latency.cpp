@@ -69,9 +69,15 @@ int main(int argc, char **argv) {
         a.cancel = &old_cancel;
         b.cancel = &new_cancel;
         std::thread search([&] {
-            search_run(&a, SearchSink{nullptr, ignore_file, nullptr});
+            // As the interface's sink does, a large file's later parts come
+            // as more hits (see SearchSink::more).
+            SearchSink old_sink{nullptr, ignore_file, nullptr};
+            old_sink.more = ignore_file;
+            search_run(&a, old_sink);
             idle_at.store(os_now_ticks());
-            search_run(&b, SearchSink{&clock, note_first, nullptr});
+            SearchSink new_sink{&clock, note_first, nullptr};
+            new_sink.more = note_first;
+            search_run(&b, new_sink);
         });
         usleep(400 * 1000);  // the old search is well under way
         u64 raised = os_now_ticks();

@@ -30,12 +30,9 @@ struct Request {
 // wrapped, plausible-looking wrong number.
 static i32 saturate_i32(u64 v) { return v > (u64)INT32_MAX ? INT32_MAX : (i32)v; }
 
-static void store_file(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) {
-    (void)context;
-    SearchFile file{arena_copy(&search_arena, folder), arena_copy(&search_arena, name)};
-    i32 index = append_file(file);
-    search_status.files_searched.fetch_add(1);
-    // A file the store could not take gets no hits: they would name another.
+// The hits of the file at index in file_store (none when the store could not
+// take the file: they would name another).
+static void store_hits(i32 index, const FoundHit *hits, u64 hit_count) {
     if (index >= 0) {
         for (u64 i = 0; i < hit_count; i++) {
             const FoundHit &f = hits[i];
@@ -49,10 +46,32 @@ static void store_file(void *context, Str folder, Str name, const FoundHit *hits
         }
     }
     if (hit_count) {
-        search_status.files_with_hits.fetch_add(1);
         search_status.hits.fetch_add(hit_count);
         notify_interface();
     }
+}
+
+static void store_file(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) {
+    StoreSinkState *state = (StoreSinkState *)context;
+    SearchFile file{arena_copy(&search_arena, folder), arena_copy(&search_arena, name)};
+    i32 index = append_file(file);
+    state->file = index;
+    state->with_hits = hit_count != 0;
+    search_status.files_searched.fetch_add(1);
+    if (hit_count) search_status.files_with_hits.fetch_add(1);
+    store_hits(index, hits, hit_count);
+}
+
+// A large file's later parts: their hits join the file stored last.
+static void store_more(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) {
+    (void)folder;
+    (void)name;
+    StoreSinkState *state = (StoreSinkState *)context;
+    if (hit_count && !state->with_hits) {
+        state->with_hits = true;
+        search_status.files_with_hits.fetch_add(1);
+    }
+    store_hits(state->file, hits, hit_count);
 }
 
 static void store_skipped(void *context, Str folder, Str name, SearchSkip why) {
@@ -63,10 +82,15 @@ static void store_skipped(void *context, Str folder, Str name, SearchSkip why) {
     else search_status.files_unreadable.fetch_add(1);
 }
 
-SearchSink store_sink(void) { return SearchSink{nullptr, store_file, store_skipped}; }
+SearchSink store_sink(StoreSinkState *state) {
+    SearchSink sink{state, store_file, store_skipped};
+    sink.more = store_more;
+    return sink;
+}
 
 SearchSummary search_into_stores(const SearchRequest *request) {
-    SearchSummary s = search_run(request, store_sink());
+    StoreSinkState state{-1, false};
+    SearchSummary s = search_run(request, store_sink(&state));
     if (s.stopped_at_limit) search_status.stopped_at_limit.store(true);
     arena_decommit_beyond(&search_arena, SEARCH_ARENA_FIRST_COMMIT);
     return s;

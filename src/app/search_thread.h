@@ -26,8 +26,13 @@ void serve_one_request(void);
 // The interface's sink: each committed file goes into file_store, its hits
 // (texts copied into search_arena) into hit_store, and search_status counts
 // them. Calls come one at a time, from the search thread (the engine's
-// committer).
-SearchSink store_sink(void);
+// committer); state remembers the file stored last, for the hits of a large
+// file's later parts.
+struct StoreSinkState {
+    i32 file;
+    bool with_hits;
+};
+SearchSink store_sink(StoreSinkState *state);
 
 // Runs a content search into the stores (as a request does once it is
 // taken), then hands back arena pages beyond what the stores use.

@@ -509,7 +509,8 @@ static void emit(Job *j, Node **batch, u32 count) {
         const FoundHit *items = n->hits.items;
         FoundHit *joined = nullptr;
         bool as_rendered = found && !cut && rendered;
-        if (outcome == FILE_SEARCHED && n->parts && found && !as_rendered) {
+        bool piecewise = n->parts && j->sink.more;
+        if (outcome == FILE_SEARCHED && n->parts && found && !as_rendered && !piecewise) {
             items = joined = join_parts(n, found);
             if (!joined) outcome = FILE_UNREADABLE;
         }
@@ -521,6 +522,15 @@ static void emit(Job *j, Node **batch, u32 count) {
             if (as_rendered) {
                 for (Node *p = n; p != end; p = p->next)
                     if (p->rendered.len) j->sink.rendered(j->sink.context, Str{p->rendered.len, p->rendered.data});
+            } else if (piecewise) {
+                // Each piece's hits as they are, up to the limit's cut.
+                u64 left = hit_count;
+                for (Node *p = n; p != end; p = p->next) {
+                    u64 take = p->hits.count < left ? p->hits.count : left;
+                    left -= take;
+                    if (p == n && j->sink.file) j->sink.file(j->sink.context, n->parent->path, n->name, p->hits.items, take);
+                    else if (p != n && take) j->sink.more(j->sink.context, n->parent->path, n->name, p->hits.items, take);
+                }
             } else if (j->sink.file)
                 j->sink.file(j->sink.context, n->parent->path, n->name, items, hit_count);
         } else if (outcome == FILE_TOO_LARGE || outcome == FILE_UNREADABLE) {

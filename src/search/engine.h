@@ -66,6 +66,11 @@ struct SearchSink {
     // gets each part's bytes in order, one call each.
     bool (*render)(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count, RenderedBytes *out) = nullptr;
     void (*rendered)(void *context, Str bytes) = nullptr;
+    // Optional: more hits of the file that file gave last. A large file
+    // searched in parts then comes as file with its first part's hits and
+    // more with each later part's; without it, the engine joins them for
+    // one call of file (one copy of every hit).
+    void (*more)(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) = nullptr;
 };
 
 struct SearchSummary {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/search_thread.h"
 #include "search/search_test_support.h"
@@ -177,4 +178,34 @@ TEST(SearchThreadConcurrent, ReadersUnderTheLockSeeWholeRecords) {
         os_sleep_ms(1);
     }
     EXPECT_EQ(snapshot_results().line_hits().size(), 400u);
+}
+
+// A file large enough to be searched in parts by several workers comes into
+// the stores as one file with every hit, numbered as in the whole file, and
+// the status counts it once.
+TEST_F(RequestProtocol, AFileSearchedInPartsIsStoredAsOneFile) {
+    TempDir d;
+    std::string big;
+    std::vector<int> lines;
+    for (int line = 1; big.size() < (9u << 20); line++) {
+        if (line % 997 == 0) {
+            big += "a needle on line " + std::to_string(line) + "\n";
+            lines.push_back(line);
+        } else {
+            big += "line " + std::to_string(line) + " of plain words\n";
+        }
+    }
+    d.write("big.txt", big);
+    Results r = serve({Focus::query, d.path() + "big.txt", "needle"});
+    ASSERT_EQ(r.files.size(), 1u);
+    std::vector<HitRecord> hits = r.line_hits();
+    ASSERT_EQ(hits.size(), lines.size());
+    for (size_t i = 0; i < hits.size(); i++) {
+        EXPECT_EQ(hits[i].file, 0);
+        ASSERT_EQ(hits[i].line, lines[i]) << i;
+        EXPECT_EQ(hits[i].text, "a needle on line " + std::to_string(lines[i]));
+    }
+    EXPECT_EQ(search_status.files_searched.load(), 1u);
+    EXPECT_EQ(search_status.files_with_hits.load(), 1u);
+    EXPECT_EQ(search_status.hits.load(), (u64)lines.size());
 }

@@ -146,7 +146,12 @@ TEST(EngineOrderThread, LargeFilesSearchedInPartsGiveTheOneThreadRecords) {
                     s.part_bytes = part;
                     std::string what = std::string(c.what) + ", " + query + ", parts of " + std::to_string(part);
                     expect_same(one, engine_collect(s, 4), what);
-                    if (part == 4093) expect_same(one, engine_collect(s, 16, nullptr, true), what + " rendered");
+                    if (part == 4093) {
+                        expect_same(one, engine_collect(s, 16, nullptr, true), what + " rendered");
+                        EngineSearch joined = s;
+                        joined.joined = true;
+                        expect_same(one, engine_collect(joined, 16), what + " joined");
+                    }
                 }
             }
         }
@@ -158,10 +163,13 @@ TEST(EngineOrderThread, LargeFilesSearchedInPartsGiveTheOneThreadRecords) {
     EngineSearch limited = all;
     limited.max_hits = 1500;
     limited.part_bytes = 4096;
-    Collected c = engine_collect(limited, 8);
-    ASSERT_EQ(c.hits.size(), 1500u);
-    EXPECT_TRUE(c.summary.stopped_at_limit);
-    for (size_t i = 0; i < c.hits.size(); i++) ASSERT_TRUE(c.hits[i] == one.hits[i]) << i;
+    for (bool joined : {false, true}) {
+        limited.joined = joined;
+        Collected c = engine_collect(limited, 8);
+        ASSERT_EQ(c.hits.size(), 1500u);
+        EXPECT_TRUE(c.summary.stopped_at_limit);
+        for (size_t i = 0; i < c.hits.size(); i++) ASSERT_TRUE(c.hits[i] == one.hits[i]) << i;
+    }
 }
 
 TEST(EngineOrderThread, TheHitLimitKeepsTheFirstHitsOfTheWalk) {

@@ -35,6 +35,14 @@ inline void collect_file(void *context, Str folder, Str name, const FoundHit *hi
         c->hits.push_back({path, hits[i].line, hits[i].column, hits[i].byte_offset, from_str(hits[i].text)});
 }
 
+// More hits of the file collected last (a large file's later parts).
+inline void collect_more(void *context, Str folder, Str name, const FoundHit *hits, u64 count) {
+    Collected *c = (Collected *)context;
+    std::string path = from_str(folder) + from_str(name);
+    for (u64 i = 0; i < count; i++)
+        c->hits.push_back({path, hits[i].line, hits[i].column, hits[i].byte_offset, from_str(hits[i].text)});
+}
+
 inline void collect_skip(void *context, Str folder, Str name, SearchSkip why) {
     Collected *c = (Collected *)context;
     c->skipped.push_back(std::string(why == SKIP_SIZE ? "size:" : "unreadable:") + from_str(folder) + from_str(name));
@@ -84,6 +92,7 @@ struct EngineSearch {
     u64 max_file_size = 0, max_hits = 0;
     u64 part_bytes = 0;  // a large file's parts (0: the engine's own)
     u8 binary_files = 0;
+    bool joined = false;  // a file in parts comes in one call (the sink has no more)
 };
 
 // One search with the given worker count (the query is folded here when
@@ -108,6 +117,7 @@ inline Collected engine_collect(const EngineSearch &s, u32 threads, const std::a
     Collected c;
     SearchSink sink{&c, collect_file, collect_skip};
     if (rendering) sink = SearchSink{&c, collect_file, collect_skip, render_collect, collect_rendered};
+    if (!s.joined) sink.more = collect_more;
     c.summary = search_run(&r, sink);
     return c;
 }

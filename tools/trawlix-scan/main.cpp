@@ -258,7 +258,10 @@ int main(int argc, char **argv) {
     request.binary_files = binary_mode;
     request.files_only = list_files;
     SearchSink sink{&o, print_path, nullptr, nullptr, nullptr};
-    if (!list_files) sink = SearchSink{&o, print_file, nullptr, render_file, print_rendered};
+    if (!list_files) {
+        sink = SearchSink{&o, print_file, nullptr, render_file, print_rendered};
+        sink.more = print_file;  // every line names its file
+    }
     SearchSummary s = search_run(&request, sink);
     out_flush(&o);
     u64 ms = os_ticks_to_us(os_now_ticks() - start) / 1000;
