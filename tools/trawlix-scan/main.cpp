@@ -132,8 +132,17 @@ bool render_file(void *context, Str folder, Str name, const FoundHit *hits, u64 
 }
 
 // The scan tool's sink, on the committing thread: the lines the workers
-// rendered, in order, as the engine commits each file.
-void print_rendered(void *context, Str bytes) { out_str((Output *)context, bytes); }
+// rendered, in order, as the engine commits each file. A file's lines longer
+// than the block go out as they are, not copied through it.
+void print_rendered(void *context, Str bytes) {
+    Output *o = (Output *)context;
+    if (bytes.len < OUTPUT_BLOCK) {
+        out_str(o, bytes);
+        return;
+    }
+    out_flush(o);
+    os_write_stdout(bytes.data, bytes.len);
+}
 
 // A file the workers did not render (a large one, or one the hit limit
 // cut), put together in the output block line by line.
