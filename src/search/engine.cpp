@@ -456,31 +456,13 @@ static u32 insert_children_locked(Job *j, Worker *w, Node *n, FolderInfo *info) 
 static void void_subtree_locked(Job *j, Node *from, u32 depth) {
     for (Node *n = from; n && node_depth(n) > depth; n = n->next) {
         n->voided = true;
-        // A piece left pending, or scanned and waiting for the pieces before
-        // it, is done: nothing of its file is numbered or kept.
-        bool waiting_piece = n->scanned && !n->taken;
-        if (n->state == NODE_PENDING || waiting_piece) {
-            n->scanned = n->taken = true;
-            j->waiting_bytes += hit_list_bytes(&n->hits);
+        // Pieces are claimed in order, so a pending one has only pending
+        // pieces after it: none waits for it to be numbered.
+        if (n->state == NODE_PENDING) {
             n->state = NODE_DONE;
             j->waiting_nodes++;
         }
     }
-}
-
-// A file searched in parts has every piece's hits (numbered already), in
-// order, joined into one new block for the sink (the caller frees it; the
-// texts stay in the pieces' lists). Null when memory ran out.
-static FoundHit *join_parts(const Node *n, u64 total) {
-    FoundHit *hits = (FoundHit *)os_alloc(total * sizeof(FoundHit));
-    if (!hits) return nullptr;
-    u64 at = 0;
-    const Node *p = n;
-    for (u32 k = 0; k <= n->parts; k++, p = p->next) {
-        if (p->hits.count) memcpy(hits + at, p->hits.items, p->hits.count * sizeof(FoundHit));
-        at += p->hits.count;
-    }
-    return hits;
 }
 
 static void emit(Job *j, Node **batch, u32 count) {
@@ -506,14 +488,7 @@ static void emit(Job *j, Node **batch, u32 count) {
         // exactly at it is complete.
         bool cut = outcome == FILE_SEARCHED && r->max_hits && s->hits + found > r->max_hits;
         if (cut) hit_count = r->max_hits - s->hits;
-        const FoundHit *items = n->hits.items;
-        FoundHit *joined = nullptr;
         bool as_rendered = found && !cut && rendered;
-        bool piecewise = n->parts && j->sink.more;
-        if (outcome == FILE_SEARCHED && n->parts && found && !as_rendered && !piecewise) {
-            items = joined = join_parts(n, found);
-            if (!joined) outcome = FILE_UNREADABLE;
-        }
         if (outcome == FILE_SEARCHED) {
             if (cut) s->stopped_at_limit = true;
             s->files_searched++;
@@ -522,8 +497,10 @@ static void emit(Job *j, Node **batch, u32 count) {
             if (as_rendered) {
                 for (Node *p = n; p != end; p = p->next)
                     if (p->rendered.len) j->sink.rendered(j->sink.context, Str{p->rendered.len, p->rendered.data});
-            } else if (piecewise) {
-                // Each piece's hits as they are, up to the limit's cut.
+            } else {
+                // Each piece's hits as they are (a file not in parts is one
+                // piece), up to the limit's cut: the first through file, the
+                // rest of a file in parts through more.
                 u64 left = hit_count;
                 for (Node *p = n; p != end; p = p->next) {
                     u64 take = p->hits.count < left ? p->hits.count : left;
@@ -531,14 +508,12 @@ static void emit(Job *j, Node **batch, u32 count) {
                     if (p == n && j->sink.file) j->sink.file(j->sink.context, n->parent->path, n->name, p->hits.items, take);
                     else if (p != n && take) j->sink.more(j->sink.context, n->parent->path, n->name, p->hits.items, take);
                 }
-            } else if (j->sink.file)
-                j->sink.file(j->sink.context, n->parent->path, n->name, items, hit_count);
+            }
         } else if (outcome == FILE_TOO_LARGE || outcome == FILE_UNREADABLE) {
             if (outcome == FILE_TOO_LARGE) s->files_skipped_size++;
             else s->files_unreadable++;
             if (j->sink.skipped) j->sink.skipped(j->sink.context, n->parent->path, n->name, (SearchSkip)outcome);
         }
-        os_free(joined);
     }
 }
 
@@ -620,7 +595,8 @@ static u64 split_file(void *context, u64 size) {
     // A huge file is cut in at most this many pieces, each larger.
     const u64 most = 1024;
     if (size / part >= most) part = size / most + 1;
-    if (j->workers < 2 || size / part < 2) return FILE_PART_END;
+    // Parts need other workers, and a sink that takes a file's hits in pieces.
+    if (j->workers < 2 || !j->sink.more || size / part < 2) return FILE_PART_END;
     u64 pieces = (size + part - 1) / part;
     os_lock_enter(&j->lock);
     if (n->voided || j->stop) {

@@ -20,7 +20,8 @@ struct SearchRequest {
     u8 binary_files = 0;          // BinaryFiles (config/settings.h): how a binary file's matches come out
     bool files_only = false;      // every file the walk keeps is handed on unread, without hits; no query
     // A file read as plain bytes and at least two parts long is searched in
-    // parts of this many bytes by several workers (0: SEARCH_PART_BYTES).
+    // parts of this many bytes by several workers (0: SEARCH_PART_BYTES),
+    // when the sink takes more hits of a file (SearchSink::more).
     u64 part_bytes = 0;
 };
 enum : u64 { SEARCH_PART_BYTES = 4 << 20 };
@@ -68,8 +69,8 @@ struct SearchSink {
     void (*rendered)(void *context, Str bytes) = nullptr;
     // Optional: more hits of the file that file gave last. A large file
     // searched in parts then comes as file with its first part's hits and
-    // more with each later part's; without it, the engine joins them for
-    // one call of file (one copy of every hit).
+    // more with each later part's; without it, every file is searched whole
+    // by one worker.
     void (*more)(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) = nullptr;
 };
 

@@ -148,9 +148,9 @@ TEST(EngineOrderThread, LargeFilesSearchedInPartsGiveTheOneThreadRecords) {
                     expect_same(one, engine_collect(s, 4), what);
                     if (part == 4093) {
                         expect_same(one, engine_collect(s, 16, nullptr, true), what + " rendered");
-                        EngineSearch joined = s;
-                        joined.joined = true;
-                        expect_same(one, engine_collect(joined, 16), what + " joined");
+                        EngineSearch whole = s;
+                        whole.whole = true;
+                        expect_same(one, engine_collect(whole, 16), what + ", a sink without more");
                     }
                 }
             }
@@ -163,8 +163,8 @@ TEST(EngineOrderThread, LargeFilesSearchedInPartsGiveTheOneThreadRecords) {
     EngineSearch limited = all;
     limited.max_hits = 1500;
     limited.part_bytes = 4096;
-    for (bool joined : {false, true}) {
-        limited.joined = joined;
+    for (bool whole : {false, true}) {
+        limited.whole = whole;
         Collected c = engine_collect(limited, 8);
         ASSERT_EQ(c.hits.size(), 1500u);
         EXPECT_TRUE(c.summary.stopped_at_limit);

@@ -92,7 +92,7 @@ struct EngineSearch {
     u64 max_file_size = 0, max_hits = 0;
     u64 part_bytes = 0;  // a large file's parts (0: the engine's own)
     u8 binary_files = 0;
-    bool joined = false;  // a file in parts comes in one call (the sink has no more)
+    bool whole = false;  // the sink has no more: every file is searched whole
 };
 
 // One search with the given worker count (the query is folded here when
@@ -117,7 +117,7 @@ inline Collected engine_collect(const EngineSearch &s, u32 threads, const std::a
     Collected c;
     SearchSink sink{&c, collect_file, collect_skip};
     if (rendering) sink = SearchSink{&c, collect_file, collect_skip, render_collect, collect_rendered};
-    if (!s.joined) sink.more = collect_more;
+    if (!s.whole) sink.more = collect_more;
     c.summary = search_run(&r, sink);
     return c;
 }
