@@ -83,27 +83,22 @@ bool parse_count(const char *s, i64 *out) {
 
 // Writes v in decimal at p; returns the end.
 char *put_u64(char *p, u64 v) {
-    char digits[20];
-    u32 n = 0;
+    u32 n = 1;
+    for (u64 t = v; t >= 10; t /= 10) n++;
+    char *end = p + n;
     do {
-        digits[sizeof(digits) - 1 - n++] = (char)('0' + v % 10);
+        *--end = (char)('0' + v % 10);
         v /= 10;
     } while (v);
-    memcpy(p, digits + sizeof(digits) - n, n);
     return p + n;
 }
 
 // The room one hit's output line needs at most.
 u64 hit_line_room(Str folder, Str name, const FoundHit &h) { return folder.len + name.len + h.text.len + 3 * 20 + 5; }
 
-// Writes one hit's line, "path<TAB>line<TAB>column<TAB>byte<TAB>text", at p
-// (hit_line_room bytes free); returns its end.
-char *put_hit_line(char *p, Str folder, Str name, const FoundHit &h) {
-    memcpy(p, folder.data, folder.len);
-    p += folder.len;
-    memcpy(p, name.data, name.len);
-    p += name.len;
-    *p++ = '\t';
+// Writes what follows the path and its tab in one hit's line,
+// "line<TAB>column<TAB>byte<TAB>text"; returns its end.
+char *put_hit_rest(char *p, const FoundHit &h) {
     p = put_u64(p, h.line);
     *p++ = '\t';
     p = put_u64(p, h.column);
@@ -116,6 +111,17 @@ char *put_hit_line(char *p, Str folder, Str name, const FoundHit &h) {
     return p;
 }
 
+// Writes one hit's line, "path<TAB>line<TAB>column<TAB>byte<TAB>text", at p
+// (hit_line_room bytes free); returns its end.
+char *put_hit_line(char *p, Str folder, Str name, const FoundHit &h) {
+    memcpy(p, folder.data, folder.len);
+    p += folder.len;
+    memcpy(p, name.data, name.len);
+    p += name.len;
+    *p++ = '\t';
+    return put_hit_rest(p, h);
+}
+
 // The sink's render, on the workers side by side: one file's lines, or one
 // part's. Lines over RENDER_MAX are left to print_file, which writes them
 // straight into the output: copied once instead of twice, with no large
@@ -126,7 +132,17 @@ bool render_file(void *context, Str folder, Str name, const FoundHit *hits, u64 
     for (u64 i = 0; i < hit_count; i++) need += hit_line_room(folder, name, hits[i]);
     if (need > RENDER_MAX || !rendered_reserve(out, need)) return false;
     char *p = out->data + out->len;
-    for (u64 i = 0; i < hit_count; i++) p = put_hit_line(p, folder, name, hits[i]);
+    // The first line's path is copied for the others: one copy a line, not two.
+    const char *path = p;
+    u64 path_len = folder.len + name.len + 1;
+    for (u64 i = 0; i < hit_count; i++) {
+        if (i) {
+            memcpy(p, path, path_len);
+            p = put_hit_rest(p + path_len, hits[i]);
+        } else {
+            p = put_hit_line(p, folder, name, hits[i]);
+        }
+    }
     out->len = (u64)(p - out->data);
     return true;
 }
