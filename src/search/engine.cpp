@@ -67,11 +67,16 @@ enum {
     // A batch that has taken this long (microseconds) ends early: its
     // finished files are handed on and the rest given back.
     CLAIM_FLUSH_US = 1000,
-    // A file that takes this long (microseconds) was most likely read from
-    // the disk (from memory a small file takes a few): the worker then asks
-    // the disk for the rest of its batch, and for its next batches at once,
-    // so that many reads are on their way instead of one per worker.
+    // A file whose opening and first read take this long (microseconds),
+    // and one more for every DISK_BYTES_PER_US bytes read, was most likely
+    // read from the disk (a small file: a few from memory, 170 from this
+    // kind of disk; a block of 1 MiB: 100-500 against 4800). The worker then
+    // asks the disk for the rest of its batch, and for its next batches at
+    // once, so that many reads are on their way instead of one per worker.
+    // The file's scan and rendering do not count: a file with many hits is
+    // slow from memory too.
     DISK_FILE_US = 100,
+    DISK_BYTES_PER_US = 1024,
     WAIT_MS = 5,
 };
 // Finished results waiting for their turn, at most; past either bound a
@@ -138,6 +143,7 @@ struct Worker {
     Arena rules;
     // A file of its last batch took long: files come from the disk.
     bool from_disk;
+    bool read_slowly;  // the last file's first read looked like one from the disk
 };
 
 // Parent of a folder root: depth 0, an empty key and an empty path.
@@ -665,6 +671,7 @@ static void do_node(Job *j, Worker *w, Node *n) {
         n->outcome = path.data ? search_one_file(&w->read, path, n->listed_size, j->request, &n->hits, &part)
                                : FILE_UNREADABLE;
         n->lines = part.lines;
+        w->read_slowly = part.first_read_us >= DISK_FILE_US + part.first_read_bytes / DISK_BYTES_PER_US;
         hit_list_finish(&n->hits);
         // A file in parts is rendered piece by piece once its lines are numbered.
         if (!n->parts) render_hits(j, n);
@@ -785,10 +792,9 @@ static void work(Job *j, Worker *w, bool claims, bool commits) {
         if (prefetched) prefetch_files(w, batch + 1, count - 1);
         w->from_disk = false;
         while (done < count) {
-            u64 started = os_now_ticks();
+            w->read_slowly = false;
             do_node(j, w, batch[done++]);
-            if (prefetch && batch[done - 1]->kind == NODE_FILE &&
-                os_ticks_to_us(os_now_ticks() - started) >= DISK_FILE_US) {
+            if (prefetch && w->read_slowly) {
                 w->from_disk = true;
                 if (!prefetched && done < count) prefetch_files(w, batch + done, count - done);
                 prefetched = true;

@@ -35,7 +35,11 @@ static bool hit_list_push_exact(HitList *list, u64 line, u64 column, u64 offset,
     char *to = list->text + list->text_len;
     memcpy(to, HIT_TEXT_CUT_MARK, mark);
     to += mark;
-    for (u64 i = 0; i < len; i++) to[i] = text[i] == '\t' ? ' ' : (char)text[i];
+    memcpy(to, text, len);
+    // A trimmed text seldom holds a tab: memchr finds them faster than a test
+    // of every byte (which took a quarter of the user time of a search with
+    // hits on most lines).
+    for (char *tab = to, *end = to + len; (tab = (char *)memchr(tab, '\t', (u64)(end - tab))); tab++) *tab = ' ';
     to[len] = 0;
     list->items[list->count++] =
         FoundHit{line, column, offset, Str{mark + len, (const char *)(uintptr_t)list->text_len}};
@@ -53,6 +57,9 @@ static bool hit_list_push(HitList *list, u64 line, u64 column, u64 offset, const
 
 static void collect_hit(void *context, const u8 *data, LineMatch m) {
     FileScan *s = (FileScan *)context;
+    // The hit's line ends at a line feed unless it ends the block.
+    s->seen_end = m.line_end + 1;
+    s->seen_lines = m.line;
     if (s->max_hits && s->hits->count >= s->max_hits) return;
     u64 offset = s->view ? text_view_file_offset(s->view, m.position) : s->offset + m.position;
     hit_list_push(s->hits, s->line + m.line - 1, m.position - m.line_start + 1, offset, data, m.line_start,
@@ -89,6 +96,8 @@ static FileOutcome read_whole_file(ReadBuffer *b, OsFile *file, u64 *held, bool 
 }
 
 void scan_file_block(FileScan *scan, const u8 *data, u64 size) {
+    scan->seen_end = 0;
+    scan->seen_lines = 0;
     fast_scan(data, size, scan->query, scan->case_sensitive, MatchReport{collect_hit, scan});
 }
 
@@ -132,6 +141,13 @@ static u8 *keep_tail(ReadBuffer *b, const u8 *from, u64 len) {
 
 // Scans size bytes at data whose following FILE_PADDING bytes belong to the
 // next block: they are zeroed for the scan and put back afterwards.
+// The line feeds in a block just scanned: those before its last hit's line
+// end were counted by the scan.
+static u64 block_line_feeds(const FileScan *scan, const u8 *data, u64 size) {
+    if (scan->seen_end > size) return scan->seen_lines - 1;
+    return scan->seen_lines + count_line_feeds(data + scan->seen_end, size - scan->seen_end);
+}
+
 static void scan_piece(FileScan *scan, u8 *data, u64 size) {
     u8 saved[FILE_PADDING];
     memcpy(saved, data + size, FILE_PADDING);
@@ -323,6 +339,7 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
     u64 limit = request->max_file_size;
     if (limit && listed_size != FILE_SIZE_UNKNOWN && listed_size > limit) return FILE_TOO_LARGE;
     if (!read_buffer_room(buffer, READ_BLOCK + (u64)FILE_PADDING)) return FILE_UNREADABLE;
+    u64 opened = os_now_ticks();
     OsFile file;
     if (!os_file_open_read(path, &file)) return FILE_UNREADABLE;
     // One hit past the limit is kept, so the engine can tell a file that
@@ -368,6 +385,10 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
         }
         total += (u64)got;
         held += (u64)got;
+        if (first && part) {
+            part->first_read_us = os_ticks_to_us(os_now_ticks() - opened);
+            part->first_read_bytes = (u64)got;
+        }
         bool at_end = (u64)got < room;
         if (!at_end && !sized) {
             // More than a block: only now is the file asked for its size,
@@ -423,7 +444,7 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
             held = part_cut(data, held, scan.offset, stop);
             memset(data + held, 0, FILE_PADDING);
             scan_file_block(&scan, data, held);
-            if (stop != FILE_PART_END) scan.line += count_line_feeds(data, held);
+            if (stop != FILE_PART_END) scan.line += block_line_feeds(&scan, data, held);
             if (!lines_known && hits->count != before) {
                 u64 base = count_line_feeds_before(&file, scan.offset);
                 if (base == ~(u64)0) outcome = FILE_UNREADABLE;
@@ -521,7 +542,7 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
         done = stop != FILE_PART_END && scan.offset + piece >= stop;
         if (hits->count || !defer_counts) {
             scan_piece(&scan, data, piece);
-            scan.line += count_line_feeds(data, piece);
+            scan.line += block_line_feeds(&scan, data, piece);
         } else {
             if (!lines_known) scan.line = 1;
             scan_piece(&scan, data, piece);
@@ -536,7 +557,7 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
                     scan.line = base + 1;
                     lines_known = true;
                 }
-                scan.line += count_line_feeds(data, piece);
+                scan.line += block_line_feeds(&scan, data, piece);
             } else {
                 lines_known = false;
             }

@@ -31,6 +31,9 @@ struct FileScan {
     u64 line;      // number of the block's first line
     HitList *hits;
     TextView *view = nullptr;  // decoded text: its offsets map back to the file's
+    // Of the last block scanned: the line feeds before seen_end, counted on
+    // the way to its hits, so a count of the whole block need not repeat them.
+    u64 seen_end = 0, seen_lines = 0;
 };
 
 // The one place where a file's bytes become hits: data holds whole lines (a
@@ -79,6 +82,9 @@ struct FilePart {
     // (FILE_PART_END: the file is not split). May be null.
     u64 (*split)(void *context, u64 size);
     void *context;
+    // out: how long opening the file and its first read took, and what that
+    // read gave; the engine tells a file read from the disk by them.
+    u64 first_read_us = 0, first_read_bytes = 0;
 };
 
 // Reads and scans the file at path (listed_size as the listing reported it,

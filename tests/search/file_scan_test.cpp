@@ -277,3 +277,37 @@ TEST(FileBlocks, HitTextsAreCutBetweenCharacters) {
         }
     }
 }
+
+// Tabs inside a hit's text become spaces, each one, wherever they stand;
+// the column still counts the file's bytes.
+TEST(FileBlocks, TabsInsideAHitTextBecomeSpaces) {
+    struct Case {
+        std::string line, text;
+        u64 column;
+    };
+    const Case cases[] = {
+        {"\tint\tx = needle;\t// a\tb", "int x = needle; // a b", 10},
+        {"needle\t\t\tend", "needle   end", 1},
+        {"a\t\tneedle\t", "a  needle", 4},
+        {"needle", "needle", 1},
+    };
+    TempDir d;
+    std::string text;
+    for (const Case &c : cases) text += c.line + "\n";
+    d.write("tabs", text);
+    SearchRequest r{};
+    r.query = STR_LIT("needle");
+    r.case_sensitive = true;
+    ReadBuffer buffer{};
+    HitList hits{};
+    ASSERT_EQ(search_one_file(&buffer, to_str(d.path() + "tabs"), FILE_SIZE_UNKNOWN, &r, &hits), FILE_SEARCHED);
+    hit_list_finish(&hits);
+    ASSERT_EQ(hits.count, std::size(cases));
+    for (u64 i = 0; i < hits.count; i++) {
+        EXPECT_EQ(from_str(hits.items[i].text), cases[i].text) << i;
+        EXPECT_EQ(hits.items[i].line, i + 1);
+        EXPECT_EQ(hits.items[i].column, cases[i].column) << i;
+    }
+    hit_list_free(&hits);
+    read_buffer_trim(&buffer);
+}
