@@ -137,6 +137,10 @@ bool os_run_argv(const Str *args, u32 count);
 
 // ---- Diagnostics --------------------------------------------------------
 void os_write_stdout(const char *data, u64 len);
+// Where standard output is a pipe, asks for its buffer to hold bytes bytes,
+// so a writer of much output and its reader wait on each other less often.
+// False where the pipe keeps its size (or there is none).
+bool os_stdout_widen_pipe(u64 bytes);
 
 // ---- Window, monitors, input ---------------------------------------------
 // 32-bit words 0xAARRGGBB row after row, owned and sized by the window.

@@ -30,6 +30,9 @@ enum { OUTPUT_BLOCK = 64 << 10 };
 // Output a worker renders for one file, or one part of a large file, at
 // most: a part of a few MiB whose every line matches still fits.
 enum : u64 { RENDER_MAX = 16 << 20 };
+// A pipe's buffer, when the output is one: a 64 KiB pipe made a search with
+// half a gigabyte of output wait on its reader after every block.
+enum : u64 { PIPE_BYTES = 1 << 20 };
 char output_block[OUTPUT_BLOCK];
 
 void out_flush(Output *o) {
@@ -253,6 +256,7 @@ int main(int argc, char **argv) {
     if (operand_count != (suggest || list_files ? 1 : 2)) return usage();
 
     Output o{output_block, 0, OUTPUT_BLOCK};
+    os_stdout_widen_pipe(PIPE_BYTES);  // a pipe that keeps its size is only slower
     u64 start = os_now_ticks();
     if (suggest) {
         stores_init();

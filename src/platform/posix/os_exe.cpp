@@ -1,6 +1,8 @@
 // The running executable's name and folder, and standard output, on POSIX.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/text.h"
@@ -68,4 +70,17 @@ void os_write_stdout(const char *data, u64 len) {
         data += n;
         len -= (u64)n;
     }
+}
+
+bool os_stdout_widen_pipe(u64 bytes) {
+#ifdef F_SETPIPE_SZ
+    struct stat st;
+    if (fstat(1, &st) != 0 || !S_ISFIFO(st.st_mode) || bytes > (1u << 30)) return false;
+    int size = fcntl(1, F_GETPIPE_SZ);
+    if (size >= 0 && (u64)size >= bytes) return true;
+    return fcntl(1, F_SETPIPE_SZ, (int)bytes) >= 0;
+#else
+    (void)bytes;
+    return false;
+#endif
 }

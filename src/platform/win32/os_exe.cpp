@@ -83,6 +83,12 @@ Str os_home_folder(void) {
     return folder;
 }
 
+// An anonymous pipe's buffer is fixed when the pipe is made.
+bool os_stdout_widen_pipe(u64 bytes) {
+    (void)bytes;
+    return false;
+}
+
 void os_write_stdout(const char *data, u64 len) {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (out == nullptr || out == INVALID_HANDLE_VALUE) return;

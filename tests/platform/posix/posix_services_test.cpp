@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "platform/os.h"
@@ -33,4 +36,27 @@ TEST(Clock, TicksToMicroseconds) {
     u64 us = os_ticks_to_us(os_now_ticks() - a);
     EXPECT_GE(us, 19000u);
     EXPECT_EQ(os_ticks_to_us(1000000000ull), 1000000u);  // one second of ticks
+}
+
+// Standard output made a pipe for the test: widened to the size asked for;
+// anything else (a file) is left as it is.
+TEST(StdoutPipe, APipeIsWidenedAndAFileIsLeftAlone) {
+    int saved = dup(1);
+    ASSERT_GE(saved, 0);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(dup2(ends[1], 1), 1);
+    EXPECT_TRUE(os_stdout_widen_pipe(256 << 10));
+    EXPECT_GE(fcntl(ends[1], F_GETPIPE_SZ), 256 << 10);
+    TempDir d;
+    std::string file = d.path() + "out";
+    int f = open(file.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(f, 0);
+    ASSERT_EQ(dup2(f, 1), 1);
+    EXPECT_FALSE(os_stdout_widen_pipe(256 << 10));
+    dup2(saved, 1);
+    close(saved);
+    close(f);
+    close(ends[0]);
+    close(ends[1]);
 }
