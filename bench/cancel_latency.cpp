@@ -54,6 +54,10 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (argc > 4 || (argc > 1 && argv[1][0] == '-')) {
+        fprintf(stderr, "usage: cancel-latency [TREE] [QUERY] [ROUNDS]     (default /usr, e, 7)\n");
+        return 2;
+    }
     std::string tree = argc > 1 ? argv[1] : "/usr";
     std::string query = argc > 2 ? argv[2] : "e";
     int rounds = argc > 3 ? atoi(argv[3]) : 7;
@@ -83,6 +87,12 @@ int main(int argc, char **argv) {
         u64 raised = os_now_ticks();
         old_cancel.store(true);
         search.join();
+        // A search that ended on its own, or a new one without a hit, gives no figure.
+        if (idle_at.load() < raised || !clock.first_hit.load()) {
+            fprintf(stderr, "cancel-latency: the search of %s for %s ended before the request or found no hit: "
+                            "no figure (a larger tree or a more common query)\n", tree.c_str(), query.c_str());
+            return 1;
+        }
         idle_ms.push_back(os_ticks_to_us(idle_at.load() - raised) / 1000.0);
         first_ms.push_back(os_ticks_to_us(clock.first_hit.load() - raised) / 1000.0);
     }
