@@ -143,7 +143,6 @@ struct Worker {
     Arena rules;
     // A file of its last batch took long: files come from the disk.
     bool from_disk;
-    bool read_slowly;  // the last file's first read looked like one from the disk
 };
 
 // Parent of a folder root: depth 0, an empty key and an empty path.
@@ -654,7 +653,9 @@ static void render_hits(Job *j, Node *n) {
     }
 }
 
-static void do_node(Job *j, Worker *w, Node *n) {
+// True when the node was a file whose first read looked like one from the disk.
+static bool do_node(Job *j, Worker *w, Node *n) {
+    bool slow = false;
     if (n->kind == NODE_FILE && j->request->files_only) {
         n->outcome = FILE_SEARCHED;
     } else if (n->kind == NODE_PART) {
@@ -671,13 +672,14 @@ static void do_node(Job *j, Worker *w, Node *n) {
         n->outcome = path.data ? search_one_file(&w->read, path, n->listed_size, j->request, &n->hits, &part)
                                : FILE_UNREADABLE;
         n->lines = part.lines;
-        w->read_slowly = part.first_read_us >= DISK_FILE_US + part.first_read_bytes / DISK_BYTES_PER_US;
+        slow = part.first_read_us >= DISK_FILE_US + part.first_read_bytes / DISK_BYTES_PER_US;
         hit_list_finish(&n->hits);
         // A file in parts is rendered piece by piece once its lines are numbered.
         if (!n->parts) render_hits(j, n);
     } else {
         n->self = list_folder_node(j, w, n);
     }
+    return slow;
 }
 
 // A piece of a file searched in parts: the file's own node, once it has
@@ -792,9 +794,7 @@ static void work(Job *j, Worker *w, bool claims, bool commits) {
         if (prefetched) prefetch_files(w, batch + 1, count - 1);
         w->from_disk = false;
         while (done < count) {
-            w->read_slowly = false;
-            do_node(j, w, batch[done++]);
-            if (prefetch && w->read_slowly) {
+            if (do_node(j, w, batch[done++]) && prefetch) {
                 w->from_disk = true;
                 if (!prefetched && done < count) prefetch_files(w, batch + done, count - done);
                 prefetched = true;

@@ -139,8 +139,6 @@ static u8 *keep_tail(ReadBuffer *b, const u8 *from, u64 len) {
     return to;
 }
 
-// Scans size bytes at data whose following FILE_PADDING bytes belong to the
-// next block: they are zeroed for the scan and put back afterwards.
 // The line feeds in a block just scanned: those before its last hit's line
 // end were counted by the scan.
 static u64 block_line_feeds(const FileScan *scan, const u8 *data, u64 size) {
@@ -148,6 +146,8 @@ static u64 block_line_feeds(const FileScan *scan, const u8 *data, u64 size) {
     return scan->seen_lines + count_line_feeds(data + scan->seen_end, size - scan->seen_end);
 }
 
+// Scans size bytes at data whose following FILE_PADDING bytes belong to the
+// next block: they are zeroed for the scan and put back afterwards.
 static void scan_piece(FileScan *scan, u8 *data, u64 size) {
     u8 saved[FILE_PADDING];
     memcpy(saved, data + size, FILE_PADDING);

@@ -138,13 +138,10 @@ bool render_file(void *context, Str folder, Str name, const FoundHit *hits, u64 
     // The first line's path is copied for the others: one copy a line, not two.
     const char *path = p;
     u64 path_len = folder.len + name.len + 1;
-    for (u64 i = 0; i < hit_count; i++) {
-        if (i) {
-            memcpy(p, path, path_len);
-            p = put_hit_rest(p + path_len, hits[i]);
-        } else {
-            p = put_hit_line(p, folder, name, hits[i]);
-        }
+    if (hit_count) p = put_hit_line(p, folder, name, hits[0]);
+    for (u64 i = 1; i < hit_count; i++) {
+        memcpy(p, path, path_len);
+        p = put_hit_rest(p + path_len, hits[i]);
     }
     out->len = (u64)(p - out->data);
     return true;
