@@ -1,6 +1,7 @@
 #include "commands/click_command.h"
 
 #include "commands/command_args.h"
+#include "commands/file_safety.h"
 #include "core/text.h"
 #include "platform/os.h"
 #include "ui/status_note.h"
@@ -69,28 +70,124 @@ ClickLaunchers click_launchers = {os_run_command, nullptr, os_shell_open};  // n
 ClickLaunchers click_launchers = {os_run_command, os_run_argv, os_shell_open};
 #endif
 
-// The clicked file as one path: its folder always ends with "/".
-static void open_with_desktop(const SearchFile *file, Str program) {
-    StrBuf path{};
-    strbuf_append(&path, file->folder.len, file->folder.data);
-    strbuf_append(&path, file->name.len, file->name.data);
-    if (path.data) click_launchers.shell_open(strbuf_str(&path));
-    os_free(path.data);
-    StrBuf note{};
-    strbuf_append(&note, program.len, program.data);
-    static const char tail[] = " could not be started; opened the file with the desktop's program";
-    strbuf_append(&note, sizeof(tail) - 1, tail);
-    if (note.data) status_note_set(strbuf_str(&note));
-    os_free(note.data);
+namespace {
+
+// The clicked file as one path (its folder always ends with "/"), and what
+// is known of it.
+struct ClickedFile {
+    StrBuf path;
+    Str folder, name;
+    FileFacts facts;
+    u8 head[FILE_HEAD_BYTES];
+};
+
+void facts_of(Str path, Str name, FileFacts *facts, u8 *head) {
+    facts->name = name;
+    facts->execute_bit = os_file_has_execute_bit(path);
+    facts->head = Str{os_read_file_head(path, head, FILE_HEAD_BYTES), (const char *)head};
 }
+
+void note(Str a, const char *b, Str c = Str{0, nullptr}, const char *d = "") {
+    StrBuf text{};
+    strbuf_append(&text, a.len, a.data);
+    strbuf_append(&text, strlen(b), b);
+    strbuf_append(&text, c.len, c.data);
+    strbuf_append(&text, strlen(d), d);
+    if (text.data) status_note_set(strbuf_str(&text));
+    os_free(text.data);
+}
+
+// The file selected in the file manager: its folder through the desktop's
+// opener on POSIX, explorer /select on Windows; never the file itself.
+void show_in_folder(const ClickedFile *f) {
+    if (click_platform_here == CLICK_WINDOWS) {
+        StrBuf line{};
+        strbuf_set(&line, STR_LIT("explorer /select,\""));
+        u64 from = line.len;
+        strbuf_append(&line, f->path.len, f->path.data);
+        for (u64 k = from; k < line.len; k++)
+            if (line.data[k] == '/') line.data[k] = '\\';
+        strbuf_append(&line, 1, "\"");
+        if (line.data) click_launchers.run_command(strbuf_str(&line));
+        os_free(line.data);
+    } else {
+        click_launchers.shell_open(f->folder);
+    }
+}
+
+// The program could not be started: the file is shown, never run.
+void fall_back(const ClickedFile *f, Str program) {
+    switch (fallback_show_way(click_platform_here, &f->facts)) {
+    case SHOW_IN_NOTEPAD: {
+        StrBuf line{};
+        strbuf_set(&line, STR_LIT("notepad.exe \""));
+        u64 from = line.len;
+        strbuf_append(&line, f->path.len, f->path.data);
+        for (u64 k = from; k < line.len; k++)
+            if (line.data[k] == '/') line.data[k] = '\\';
+        strbuf_append(&line, 1, "\"");
+        if (line.data) click_launchers.run_command(strbuf_str(&line));
+        os_free(line.data);
+        note(program, " could not be started; opened the file in Notepad");
+    } break;
+    case SHOW_WITH_OPENER:
+        click_launchers.shell_open(strbuf_str(&f->path));
+        note(program, " could not be started; opened the file with the desktop's program");
+        break;
+    case SHOW_IN_FOLDER:
+        show_in_folder(f);
+        note(program, " could not be started; showed the folder of ", f->name, ", which could run");
+        break;
+    }
+}
+
+// A desktop opener handed a file that could run would run it: true when
+// one of the command's arguments names such a file.
+bool opener_would_run(DynArray *args) {
+    if (args->count < 2) return false;
+    Str program = strbuf_str((StrBuf *)array_at(args, sizeof(StrBuf), 0));
+    if (!is_desktop_opener(click_platform_here, program)) return false;
+    for (i64 a = 1; a < args->count; a++) {
+        StrBuf copy{};
+        Str arg = strbuf_str((StrBuf *)array_at(args, sizeof(StrBuf), a));
+        // explorer /select, only shows the file.
+        if (click_platform_here == CLICK_WINDOWS && arg.len >= 8 && memcmp(arg.data, "/select,", 8) == 0) continue;
+        strbuf_set(&copy, arg);
+        if (!copy.data) return true;  // out of memory: start nothing
+        for (u64 k = 0; k < copy.len; k++)
+            if (copy.data[k] == '\\') copy.data[k] = '/';
+        FileFacts facts{};
+        u8 head[FILE_HEAD_BYTES];
+        facts_of(strbuf_str(&copy), path_file_name(strbuf_str(&copy)), &facts, head);
+        bool could_run = file_could_run(click_platform_here, &facts);
+        os_free(copy.data);
+        if (could_run) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 void run_click_command(Str command_template, const SearchFile *file, const SearchHit *hit) {
     strbuf_set(&command_buffer, command_template);
     if (command_buffer.len == 0 || !file || !hit) return;
+    ClickedFile f{};
+    strbuf_append(&f.path, file->folder.len, file->folder.data);
+    strbuf_append(&f.path, file->name.len, file->name.data);
+    f.folder = file->folder;
+    f.name = file->name;
+    if (f.path.data) facts_of(strbuf_str(&f.path), f.name, &f.facts, f.head);
     // The program named first: the one that could not be started, if any.
     DynArray args = array_make(sizeof(StrBuf), 8);
     click_command_args(strbuf_str(&command_buffer), file, hit, &args);
     Str program = args.count > 0 ? strbuf_str((StrBuf *)array_at(&args, sizeof(StrBuf), 0)) : Str{0, nullptr};
+    if (opener_would_run(&args)) {
+        show_in_folder(&f);
+        note(f.name, " could run if opened: showed its folder");
+        free_command_args(&args);
+        os_free(f.path.data);
+        return;
+    }
     bool started = false;
 #ifdef _WIN32
     expand_click_command(&command_buffer, file, hit, false);
@@ -106,7 +203,8 @@ void run_click_command(Str command_template, const SearchFile *file, const Searc
     }
 #endif
     // A command that names a program which is not there (an editor at a
-    // path this machine does not have) still opens the file.
-    if (!started && program.len) open_with_desktop(file, path_file_name(program));
+    // path this machine does not have) still shows the file.
+    if (!started && program.len && f.path.data) fall_back(&f, path_file_name(program));
     free_command_args(&args);
+    os_free(f.path.data);
 }

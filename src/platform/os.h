@@ -79,6 +79,11 @@ struct DriveCallback {
 void os_list_drives(DriveCallback callback);
 
 bool os_path_exists(Str path);
+// True when a regular file has any execute bit (always false on Windows).
+bool os_file_has_execute_bit(Str path);
+// Reads up to cap bytes from the start of a regular file into out; the
+// count read, 0 when it cannot be read. Never waits for a FIFO's writer.
+u64 os_read_file_head(Str path, void *out, u64 cap);
 // True when the path names a folder (a link to one counts).
 bool os_folder_exists(Str path);
 

@@ -155,6 +155,12 @@ TEST(ClickCommand, OrdinaryNamesGiveExactlyTheWholeLineExpansion) {
 namespace {
 i32 shell_opens = 0;
 void count_shell_open(Str) { shell_opens++; }
+// On Windows the fallback is Notepad, started as a command line: counted
+// too, and no command line really starts.
+bool count_notepad(Str line) {
+    if (from_str(line).rfind("notepad.exe ", 0) == 0) shell_opens++;
+    return false;
+}
 }  // namespace
 
 TEST(ClickCommand, EmptyBufferOrMissingHitStartsNothing) {
@@ -162,6 +168,7 @@ TEST(ClickCommand, EmptyBufferOrMissingHitStartsNothing) {
     // to it, and nothing real may start from a test.
     ClickLaunchers saved = click_launchers;
     click_launchers.shell_open = count_shell_open;
+    click_launchers.run_command = count_notepad;
     shell_opens = 0;
     Hit h = make_hit("/", "x");
     run_click_command(STR_LIT(""), &h.file, &h.hit);
@@ -170,7 +177,7 @@ TEST(ClickCommand, EmptyBufferOrMissingHitStartsNothing) {
     run_click_command(missing, nullptr, &h.hit);
     run_click_command(missing, &h.file, nullptr);
     EXPECT_EQ(shell_opens, 0);
-    run_click_command(missing, &h.file, &h.hit);  // a program that cannot be found: the desktop opens the file
+    run_click_command(missing, &h.file, &h.hit);  // a program that cannot be found: the file is shown
     EXPECT_EQ(shell_opens, 1);
     click_launchers = saved;
     status_note_set(Str{0, nullptr});

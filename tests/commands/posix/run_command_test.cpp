@@ -199,3 +199,61 @@ TEST(RunCommand, DesktopOpenAndLinuxDefaultsGoThroughXdgOpen) {
     EXPECT_EQ(recorded(out), std::vector<std::string>{"/home/u/src/"});
     strbuf_set(&command_buffer, STR_LIT(""));
 }
+
+TEST(RunCommand, HostileFilesAreNeverRunByAClick) {
+    // The worst desktop: its opener runs whatever it is handed that can run
+    // (an executable file, a desktop entry's Exec line, a Windows program
+    // through Wine) and logs every request.
+    TempDir d;
+    std::string marker = d.path() + "marker";
+    std::string log = d.path() + "opener.log";
+    d.write("fake/xdg-open", "#!/bin/sh\n"
+                             "printf '%s\\n' \"$1\" >> '" + log + "'\n"
+                             "case \"$1\" in\n"
+                             "  *.desktop) sh -c \"$(sed -n 's/^Exec=//p' \"$1\")\" ;;\n"
+                             "  *.bat|*.BAT) sh \"$1\" ;;\n"
+                             "  *) [ -f \"$1\" ] && [ -x \"$1\" ] && \"$1\" ;;\n"
+                             "esac\n"
+                             "exit 0\n");
+    fs::permissions(d.path() + "fake/xdg-open", fs::perms::owner_all);
+    PathOverride path(d.path() + "fake");
+    std::string src = d.path() + "src/";
+    d.write("src/run.sh", "#!/bin/sh\necho needle; touch '" + marker + "'\n");
+    fs::permissions(src + "run.sh", fs::perms::owner_all);
+    d.write("src/app.desktop", "[Desktop Entry]\nType=Application\nName=needle\nExec=touch " + marker + "\n");
+    d.write("src/entry", "[Desktop Entry]\nType=Application\nName=needle\nExec=touch " + marker + "\n");
+    d.write("src/danger.bat", "touch '" + marker + "'\nrem needle\n");
+    d.write("src/plain.txt", "needle\n");
+
+    struct Case {
+        const char *name;
+        bool opened;  // the opener got the file (else its folder)
+    } cases[] = {{"run.sh", false}, {"app.desktop", false}, {"entry", false}, {"danger.bat", false}, {"plain.txt", true}};
+    const char *templates[] = {
+        "trawlix-no-such-editor \"{trwx_file_folder}{trwx_file_name}\"",  // the fallback
+        "xdg-open \"{trwx_file_folder}{trwx_file_name}\"",                 // the Linux default left click
+        "xdg-open {trwx_file_folder}/{trwx_file_name}",
+    };
+    int requests = 0;
+    for (const char *templ : templates) {
+        for (const Case &c : cases) {
+            SearchFile file{to_str(src), str_cstr(c.name)};
+            SearchHit hit{};
+            hit.line = 2;
+            hit.column = 1;
+            run_click_command(str_cstr(templ), &file, &hit);
+            requests++;
+            auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            while ((int)recorded(log).size() < requests && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::vector<std::string> lines = recorded(log);
+            ASSERT_EQ((int)lines.size(), requests) << templ << " " << c.name;
+            std::string got = lines.back();
+            if (c.opened) EXPECT_TRUE(got == src + c.name || got == src + "/" + c.name) << templ << " " << got;
+            else EXPECT_EQ(got, src) << templ << " " << c.name;
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fs::exists(marker));
+    strbuf_set(&command_buffer, STR_LIT(""));
+}
