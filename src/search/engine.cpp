@@ -896,9 +896,23 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
         return none;
     if (!caller_worker) caller_worker = (Worker *)os_alloc_zeroed(sizeof(Worker));
     if (!caller_worker) return none;
+    // The scanners compare against a query whose letters are already folded.
+    SearchRequest folded_request = *request;
+    char *folded = nullptr;
+    if (!request->case_sensitive && request->query.len) {
+        folded = (char *)os_alloc(request->query.len + 1);
+        if (!folded) return none;
+        for (u64 i = 0; i < request->query.len; i++) folded[i] = (char)ascii_fold((u8)request->query.data[i]);
+        folded[request->query.len] = 0;
+        folded_request.query = Str{request->query.len, folded};
+    }
+    request = &folded_request;
 
     Job *j = (Job *)os_alloc_zeroed(sizeof(Job));
-    if (!j) return none;
+    if (!j) {
+        os_free(folded);
+        return none;
+    }
     os_lock_init(&j->lock);
     os_cond_init(&j->work_cond);
     os_cond_init(&j->commit_cond);
@@ -911,6 +925,7 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     Node *root = node_new_locked(j);
     if (!root) {
         os_free(j);
+        os_free(folded);
         return none;
     }
     root->parent = &root_parent_info;
@@ -928,6 +943,7 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
         if (!root_folder) {
             os_free(j->chunks);
             os_free(j);
+            os_free(folded);
             return none;
         }
         *root_folder = FolderInfo{};
@@ -993,6 +1009,7 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     }
     os_free(j->visited.slots);
     os_free(j);
+    os_free(folded);
     (void)root_folder;
     // What the workers' heaps grew to for this search is not kept for the
     // next one; a cancelled search has a new one waiting, which would only

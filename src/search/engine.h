@@ -10,7 +10,7 @@
 
 struct SearchRequest {
     Str root;            // a folder (trailing slashes allowed) or one file
-    Str query;           // at least one byte; A to Z lower-cased when case is ignored
+    Str query;           // at least one byte, as typed (search_run folds it when case is ignored)
     bool case_sensitive;
     u64 max_file_size;   // bytes; 0: no limit
     u64 max_hits;        // line hits committed at most; 0: no limit
