@@ -1,7 +1,9 @@
 // The content search as a library: a request value in, files and hits out
 // through a sink, in the one-thread walk's order whatever the number of
 // workers. Reads no field, setting or store of the program: its caller says
-// everything in the request. Any thread may run a search.
+// everything in the request. Any thread may run a search. The walk itself
+// is spread over search/engine*.cpp; engine.cpp's opening lists which part
+// lives where.
 #pragma once
 
 #include <atomic>
