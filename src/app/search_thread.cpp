@@ -135,10 +135,6 @@ static void search_contents(Request *r) {
         r->path.len++;
     }
     if (r->query.len == 0) return;
-    if (!r->case_sensitive) {
-        char *q = (char *)r->query.data;
-        for (u64 i = 0; i < r->query.len; i++) q[i] = (char)ascii_fold((u8)q[i]);
-    }
     SearchRequest request{};
     request.root = r->path;
     request.query = r->query;

@@ -1,7 +1,9 @@
 // The content search as a library: a request value in, files and hits out
 // through a sink, in the one-thread walk's order whatever the number of
 // workers. Reads no field, setting or store of the program: its caller says
-// everything in the request. Any thread may run a search.
+// everything in the request. Any thread may run a search. The walk itself
+// is spread over search/engine*.cpp; engine.cpp's opening lists which part
+// lives where.
 #pragma once
 
 #include <atomic>
@@ -10,7 +12,7 @@
 
 struct SearchRequest {
     Str root;            // a folder (trailing slashes allowed) or one file
-    Str query;           // at least one byte; A to Z lower-cased when case is ignored
+    Str query;           // at least one byte, as typed (search_run folds it when case is ignored)
     bool case_sensitive;
     u64 max_file_size;   // bytes; 0: no limit
     u64 max_hits;        // line hits committed at most; 0: no limit

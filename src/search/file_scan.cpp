@@ -47,9 +47,7 @@ static bool hit_list_push_exact(HitList *list, u64 line, u64 column, u64 offset,
     return true;
 }
 
-// Appends one hit with the part of its line the result list shows (see
-// hit_text_span), tabs made spaces. False when memory ran out.
-static bool hit_list_push(HitList *list, u64 line, u64 column, u64 offset, const u8 *data, u64 start, u64 end,
+bool hit_list_push(HitList *list, u64 line, u64 column, u64 offset, const u8 *data, u64 start, u64 end,
                           u64 match, u64 match_len) {
     HitTextSpan span = hit_text_span(data, start, end, match, match_len);
     return hit_list_push_exact(list, line, column, offset, data + span.from, span.len, span.windowed);
@@ -77,9 +75,7 @@ static void make_binary_summary(HitList *hits) {
     hit_list_push(hits, first.line, first.column, first.byte_offset, (const u8 *)t.data, 0, t.len, 0, 0);
 }
 
-// The rest of a UTF-16 file joins the block already read, so the whole text
-// is decoded at once (its line feeds are two bytes, which the block split
-// by single bytes would cut).
+// Reads the rest of a file onto the held bytes, up to the reservation.
 static FileOutcome read_whole_file(ReadBuffer *b, OsFile *file, u64 *held, bool at_end, u64 limit,
                                    const std::atomic<bool> *cancel) {
     while (!at_end) {
@@ -299,39 +295,321 @@ static u64 part_cut(const u8 *data, u64 len, u64 offset, u64 stop) {
 // itself.
 enum : u64 { PART_OVERREAD = 64 << 10 };
 
+FirstBlock first_block_of(const u8 *data, u64 size, u8 binary_files) {
+    FirstBlock f{};
+    f.encoding = text_encoding_of(data, size);
+    if (f.encoding == TEXT_UTF16_LE || f.encoding == TEXT_UTF16_BE) return f;
+    if (f.encoding == TEXT_UTF8_BOM) f.mark_len = 3;
+    f.has_nul = text_is_binary(data + f.mark_len, size - f.mark_len);
+    f.binary = binary_files != BINARY_TEXT && f.has_nul;
+    return f;
+}
+
+namespace {
+// How a file's line numbers are known while it is read. Line feeds are
+// counted block by block as the file is read, except in a file that looks
+// binary: such files (libraries, images) are large, seldom match, and their
+// line numbers mean little, so their count waits for a first hit and then
+// reads what came before it again.
+enum LineCount : u8 {
+    LINES_COUNTED,    // every block's line feeds are counted as it is scanned
+    LINES_WAITING,    // counted up to here, but a block without hits will not be
+    LINES_UNCOUNTED,  // blocks went by uncounted: a block's lines count from 1
+};
+
+// One file, or one part of it, while it is read: the open file, the bytes
+// read and not yet scanned, and where they lie in the file. Each step below
+// takes one decision of the read and says whether the read goes on.
+struct FileReader {
+    const SearchRequest *request;
+    ReadBuffer *buffer;
+    FilePart *part;  // null: a file searched whole, never split
+    OsFile file;
+    FileScan scan;   // its offset and line are data[0]'s
+    u8 *data;        // an unfinished line (or block), near the buffer's start
+    u64 held;        // bytes at data
+    u64 total;       // bytes read from the file
+    u64 size;        // the file's size, once asked for (sized)
+    bool sized;
+    u64 stop;        // lines that start at or after it are a later part's
+    bool binary;     // shows where it first matches, and no more
+    LineCount lines;
+    FileOutcome outcome;
+};
+
+enum ReadOn : u8 { READ_DONE, READ_ON };
+}  // namespace
+
+static ReadOn reader_fail(FileReader *r, FileOutcome outcome) {
+    r->outcome = outcome;
+    return READ_DONE;
+}
+
+static bool reader_cancelled(const FileReader *r) {
+    return r->request->cancel && r->request->cancel->load(std::memory_order_relaxed);
+}
+
+// Reads what fits after the held bytes: a block, or up to a little past a
+// part's stop. *at_end: the read came short, so the file ends here.
+static bool reader_read(FileReader *r, bool *at_end, u64 *got_bytes) {
+    ReadBuffer *b = r->buffer;
+    u64 room = b->committed - FILE_PADDING - (u64)(r->data - b->base) - r->held;
+    if (room > READ_BLOCK && r->held < READ_BLOCK) room = READ_BLOCK;  // blocks stay a block long
+    if (r->stop != FILE_PART_END && r->total < r->stop && room > r->stop - r->total + PART_OVERREAD)
+        room = r->stop - r->total + PART_OVERREAD;
+    i64 got = os_file_read(&r->file, r->data + r->held, room);
+    if (got < 0) {
+        r->outcome = FILE_UNREADABLE;
+        return false;
+    }
+    r->total += (u64)got;
+    r->held += (u64)got;
+    *at_end = (u64)got < room;
+    *got_bytes = (u64)got;
+    return true;
+}
+
+// The size limit as the read goes on: a file longer than a block is asked
+// for its size only then (which also tells a regular file from anything
+// else), and one that grows past the limit while it is read stops.
+static bool reader_within_limit(FileReader *r, bool at_end) {
+    u64 limit = r->request->max_file_size;
+    if (!at_end && !r->sized) {
+        r->sized = true;
+        if (!os_file_size(&r->file, &r->size)) {
+            r->outcome = FILE_UNREADABLE;
+            return false;
+        }
+        if (limit && r->size > limit) {
+            r->outcome = FILE_TOO_LARGE;
+            return false;
+        }
+    }
+    if (limit && r->total > limit) {
+        r->outcome = FILE_TOO_LARGE;
+        return false;
+    }
+    return true;
+}
+
+// Deferred line counts: the line feeds before file offset end, read again.
+static bool reader_lines_before(FileReader *r, u64 end, u64 *count) {
+    *count = count_line_feeds_before(&r->file, end);
+    if (*count != ~(u64)0) return true;
+    r->outcome = FILE_UNREADABLE;
+    return false;
+}
+
+// Scans size bytes of whole lines at data and moves the line count past
+// them. last: the file's (or part's) final bytes, with room for the zero
+// padding after them; otherwise the next block's bytes follow, and are put
+// back after the scan. While counts are deferred a piece without hits is
+// not counted, and the first hit after uncounted pieces has the lines
+// before it counted from the file's start.
+static bool reader_scan_lines(FileReader *r, u64 size, bool last) {
+    HitList *hits = r->scan.hits;
+    u64 before = hits->count;
+    if (r->lines == LINES_UNCOUNTED) r->scan.line = 1;
+    if (last) {
+        memset(r->data + size, 0, FILE_PADDING);
+        scan_file_block(&r->scan, r->data, size);
+    } else {
+        scan_piece(&r->scan, r->data, size);
+    }
+    if (r->lines != LINES_COUNTED && hits->count == before) {
+        r->lines = LINES_UNCOUNTED;
+        return true;
+    }
+    if (r->lines == LINES_UNCOUNTED) {
+        u64 base;
+        if (!reader_lines_before(r, r->scan.offset, &base)) return false;
+        for (u64 i = before; i < hits->count; i++) hits->items[i].line += base;
+        r->scan.line = base + 1;
+    }
+    r->lines = LINES_COUNTED;
+    // Past the last piece, only a file in parts numbers on (its later parts).
+    if (!last || r->stop != FILE_PART_END) r->scan.line += block_line_feeds(&r->scan, r->data, size);
+    return true;
+}
+
+// The file's (or part's) last bytes.
+static ReadOn reader_last_block(FileReader *r) {
+    r->held = part_cut(r->data, r->held, r->scan.offset, r->stop);
+    reader_scan_lines(r, r->held, true);
+    return READ_DONE;
+}
+
+// The block's whole lines, up to its last line feed at lf, are scanned; the
+// unfinished last one moves to the buffer's start and is completed by the
+// next read.
+static ReadOn reader_whole_lines(FileReader *r, const u8 *lf) {
+    u64 piece = part_cut(r->data, (u64)(lf - r->data) + 1, r->scan.offset, r->stop);
+    bool part_done = r->stop != FILE_PART_END && r->scan.offset + piece >= r->stop;
+    if (!reader_scan_lines(r, piece, false)) return READ_DONE;
+    // A binary file stops at its first match.
+    if (r->binary && r->scan.hits->count) return READ_DONE;
+    r->scan.offset += piece;
+    r->data = keep_tail(r->buffer, r->data + piece, r->held - piece);
+    r->held -= piece;
+    return part_done ? READ_DONE : READ_ON;
+}
+
+// A line longer than the buffer: followed block by block, keeping only the
+// last bytes a match could start in, and HIT_TEXT_CONTEXT more, so that a
+// match found in the next block has its context there too. The rest of the
+// block where the line ends starts the next line.
+static ReadOn reader_long_line(FileReader *r) {
+    const SearchRequest *request = r->request;
+    u64 keep = request->query.len - 1 + HIT_TEXT_CONTEXT;
+    if (keep >= r->held / 2) return reader_fail(r, FILE_UNREADABLE);
+    LongLine l{};
+    l.start = r->scan.offset;
+    l.line = r->scan.line;
+    l.leading = true;
+    u8 *data = r->data;
+    u64 held = r->held;
+    u64 at = r->scan.offset;  // file offset of data[0]
+    long_line_take(&l, data, held);
+    long_line_search(&l, request, data, held, at);
+    const u8 *end;
+    u64 line_end, more;
+    for (;;) {
+        data = keep_tail(r->buffer, data + held - keep, keep);
+        at += held - keep;
+        held = keep;
+        if (!read_buffer_room(r->buffer, READ_ALIGN + keep + READ_BLOCK + FILE_PADDING))
+            return reader_fail(r, FILE_UNREADABLE);
+        i64 got = os_file_read(&r->file, data + held, READ_BLOCK);
+        if (got < 0) return reader_fail(r, FILE_UNREADABLE);
+        more = (u64)got;
+        r->total += more;
+        if (request->max_file_size && r->total > request->max_file_size) return reader_fail(r, FILE_TOO_LARGE);
+        end = (const u8 *)memchr(data + held, '\n', more);
+        line_end = end ? (u64)(end - data) : held + more;
+        long_line_take(&l, data + held, line_end - held);
+        long_line_search(&l, request, data, line_end, at);
+        if (end || more != READ_BLOCK) break;
+        held += more;
+        if (reader_cancelled(r)) return reader_fail(r, FILE_CANCELLED);
+    }
+    if (l.found && r->lines == LINES_UNCOUNTED) {
+        // Its number is needed now: count what came before.
+        u64 base;
+        if (!reader_lines_before(r, l.start, &base)) return READ_DONE;
+        l.line = base + 1;
+        r->lines = LINES_WAITING;
+    }
+    long_line_finish(&l, r->scan.hits, r->scan.max_hits, request->query.len);
+    if (r->scan.hits->count) r->lines = LINES_COUNTED;
+    held += more;
+    u64 next = end ? line_end + 1 : held;
+    r->scan.offset = at + next;
+    r->scan.line = l.line + 1;
+    r->data = keep_tail(r->buffer, data + next, held - next);
+    r->held = held - next;
+    return r->scan.offset >= r->stop ? READ_DONE : READ_ON;
+}
+
+// What a block just read leads to: the end of the file, its whole lines
+// scanned, or a line longer than the buffer followed.
+static ReadOn reader_block(FileReader *r, bool at_end) {
+    if (at_end) return reader_last_block(r);
+    if (reader_cancelled(r)) return reader_fail(r, FILE_CANCELLED);
+    const u8 *lf = nullptr;
+    for (u64 i = r->held; i > 0; i--)
+        if (r->data[i - 1] == '\n') {
+            lf = r->data + i - 1;
+            break;
+        }
+    if (lf) return reader_whole_lines(r, lf);
+    // A part's read may end short of a block inside a line: more is read
+    // before the line counts as longer than the buffer.
+    return r->held < READ_BLOCK ? READ_ON : reader_long_line(r);
+}
+
+static ReadOn reader_next_block(FileReader *r) {
+    bool at_end;
+    u64 got;
+    if (!reader_read(r, &at_end, &got) || !reader_within_limit(r, at_end)) return READ_DONE;
+    return reader_block(r, at_end);
+}
+
+// A UTF-16 file: the rest joins the block already read, so the whole text
+// is decoded at once (its line feeds are two bytes, which the block split
+// by single bytes would cut).
+static ReadOn reader_utf16(FileReader *r, bool at_end) {
+    r->outcome = read_whole_file(r->buffer, &r->file, &r->held, at_end, r->request->max_file_size, r->request->cancel);
+    if (r->outcome != FILE_SEARCHED) return READ_DONE;
+    TextView view;
+    if (!text_view_of(r->buffer->base, r->held, &r->buffer->decoded, &view)) return reader_fail(r, FILE_UNREADABLE);
+    r->scan.view = &view;
+    scan_file_block(&r->scan, view.data, view.size);
+    r->scan.view = nullptr;
+    return READ_DONE;
+}
+
+// The file's first block decides how it is read (first_block_of): decoded
+// whole as UTF-16, as plain bytes after a UTF-8 mark, or as plain bytes;
+// shown as binary or not; and, once it proves longer than a block and is
+// plain, whether its later parts go to other workers.
+static ReadOn reader_first_block(FileReader *r, u64 opened) {
+    bool at_end;
+    u64 got;
+    if (!reader_read(r, &at_end, &got)) return READ_DONE;
+    if (r->part) {
+        r->part->first_read_us = os_ticks_to_us(os_now_ticks() - opened);
+        r->part->first_read_bytes = got;
+    }
+    if (!reader_within_limit(r, at_end)) return READ_DONE;
+    FirstBlock first = first_block_of(r->data, r->held, r->request->binary_files);
+    if (first.encoding == TEXT_UTF16_LE || first.encoding == TEXT_UTF16_BE) return reader_utf16(r, at_end);
+    if (first.mark_len) {
+        // The mark is no part of the first line.
+        r->data = keep_tail(r->buffer, r->data + first.mark_len, r->held - first.mark_len);
+        r->held -= first.mark_len;
+        r->scan.offset = first.mark_len;
+    }
+    r->binary = first.binary;
+    if (!at_end && !r->binary && r->part && r->part->split) r->stop = r->part->split(r->part->context, r->size);
+    if (first.has_nul && r->stop == FILE_PART_END) r->lines = LINES_WAITING;
+    if (r->binary && r->request->binary_files == BINARY_SKIP) return READ_DONE;
+    if (r->binary) r->scan.max_hits = 1;
+    return reader_block(r, at_end);
+}
+
 // A later part's first line starts after the first line feed at or after
 // the byte before its start; with none before stop - 1 the part has no line
-// of its own (*line_start FILE_PART_END). Leaves what was read from that
-// line on at *data, *held bytes; *next_read is where reading goes on.
-static FileOutcome part_first_line(ReadBuffer *b, OsFile *file, const FilePart *part,
-                                   const std::atomic<bool> *cancel, u8 **data, u64 *held, u64 *next_read,
-                                   u64 *line_start) {
+// of its own. What was read from that line on stays held.
+static ReadOn reader_part_start(FileReader *r) {
+    const FilePart *part = r->part;
+    ReadBuffer *b = r->buffer;
+    r->sized = true;
+    r->stop = part->stop;
     u64 at = part->start - 1;
-    *line_start = FILE_PART_END;
-    *data = b->base;
-    *held = 0;
-    if (!os_file_seek(file, at)) return FILE_UNREADABLE;
+    if (!os_file_seek(&r->file, at)) return reader_fail(r, FILE_UNREADABLE);
     for (;;) {
         u64 want = READ_BLOCK;
         if (part->stop != FILE_PART_END && want > part->stop - at + PART_OVERREAD) want = part->stop - at + PART_OVERREAD;
-        i64 got = os_file_read(file, b->base, want);
-        if (got < 0) return FILE_UNREADABLE;
+        i64 got = os_file_read(&r->file, b->base, want);
+        if (got < 0) return reader_fail(r, FILE_UNREADABLE);
         u64 look = (u64)got;
         if (part->stop != FILE_PART_END && look > part->stop - 1 - at) look = part->stop - 1 - at;
         const u8 *lf = (const u8 *)memchr(b->base, '\n', look);
         if (lf) {
             u64 from = (u64)(lf - b->base) + 1;
-            *held = (u64)got - from;
-            *data = keep_tail(b, b->base + from, *held);
-            *next_read = at + (u64)got;
-            *line_start = at + from;
-            return FILE_SEARCHED;
+            r->held = (u64)got - from;
+            r->data = keep_tail(b, b->base + from, r->held);
+            r->total = at + (u64)got;
+            r->scan.offset = at + from;
+            return READ_ON;
         }
         at += (u64)got;
-        *next_read = at;
-        if ((u64)got < want || (part->stop != FILE_PART_END && at >= part->stop - 1)) return FILE_SEARCHED;
-        if (cancel && cancel->load(std::memory_order_relaxed)) return FILE_CANCELLED;
+        r->total = at;
+        if ((u64)got < want || (part->stop != FILE_PART_END && at >= part->stop - 1)) break;
+        if (reader_cancelled(r)) return reader_fail(r, FILE_CANCELLED);
     }
+    r->scan.offset = FILE_PART_END;
+    return READ_DONE;
 }
 
 FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const SearchRequest *request,
@@ -340,237 +618,23 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
     if (limit && listed_size != FILE_SIZE_UNKNOWN && listed_size > limit) return FILE_TOO_LARGE;
     if (!read_buffer_room(buffer, READ_BLOCK + (u64)FILE_PADDING)) return FILE_UNREADABLE;
     u64 opened = os_now_ticks();
-    OsFile file;
-    if (!os_file_open_read(path, &file)) return FILE_UNREADABLE;
+    FileReader r{};
+    if (!os_file_open_read(path, &r.file)) return FILE_UNREADABLE;
+    r.request = request;
+    r.buffer = buffer;
+    r.part = part;
     // One hit past the limit is kept, so the engine can tell a file that
     // passes the limit from one that ends exactly at it.
-    u64 max_hits = request->max_hits ? request->max_hits + 1 : 0;
-    FileScan scan{request->query, request->case_sensitive, max_hits, 0, 1, hits};
-    FileOutcome outcome = FILE_SEARCHED;
-    u8 *data = buffer->base;
-    u64 held = 0;   // bytes of an unfinished line kept at the buffer's start
-    u64 total = 0;  // bytes read from the file
-    bool sized = false;
-    u64 size = 0;
-    bool first = true;   // the first block decides how the file is read as text
-    bool binary = false;
-    // Line feeds are counted block by block as the file is read, except in
-    // a file that looks binary: such files (libraries, images) are large,
-    // seldom match, and their line numbers mean little, so their count
-    // waits for a first hit and then reads what came before it again.
-    bool defer_counts = false;
-    LongLine long_line;
-    bool lines_known = true;
-    // Lines that start at or after stop are a later part's.
-    u64 stop = FILE_PART_END;
-    bool done = false;
-    if (part && part->start) {
-        // A later part of a file its first part found to be plain bytes.
-        first = false;
-        sized = true;
-        stop = part->stop;
-        u64 line_start;
-        outcome = part_first_line(buffer, &file, part, request->cancel, &data, &held, &total, &line_start);
-        scan.offset = line_start;
-        done = line_start == FILE_PART_END;
-    }
-    while (!done && outcome == FILE_SEARCHED) {
-        u64 room = buffer->committed - FILE_PADDING - (u64)(data - buffer->base) - held;
-        if (room > READ_BLOCK && held < READ_BLOCK) room = READ_BLOCK;  // blocks stay a block long
-        if (stop != FILE_PART_END && total < stop && room > stop - total + PART_OVERREAD) room = stop - total + PART_OVERREAD;
-        i64 got = os_file_read(&file, data + held, room);
-        if (got < 0) {
-            outcome = FILE_UNREADABLE;
-            break;
-        }
-        total += (u64)got;
-        held += (u64)got;
-        if (first && part) {
-            part->first_read_us = os_ticks_to_us(os_now_ticks() - opened);
-            part->first_read_bytes = (u64)got;
-        }
-        bool at_end = (u64)got < room;
-        if (!at_end && !sized) {
-            // More than a block: only now is the file asked for its size,
-            // which also tells a regular file from anything else.
-            sized = true;
-            if (!os_file_size(&file, &size)) {
-                outcome = FILE_UNREADABLE;
-                break;
-            }
-            if (limit && size > limit) {
-                outcome = FILE_TOO_LARGE;
-                break;
-            }
-        }
-        if (limit && total > limit) {  // grown past the limit while read
-            outcome = FILE_TOO_LARGE;
-            break;
-        }
-        if (first) {
-            first = false;
-            TextEncoding encoding = text_encoding_of(data, held);
-            if (encoding == TEXT_UTF16_LE || encoding == TEXT_UTF16_BE) {
-                outcome = read_whole_file(buffer, &file, &held, at_end, limit, request->cancel);
-                if (outcome != FILE_SEARCHED) break;
-                TextView view;
-                if (text_view_of(buffer->base, held, &buffer->decoded, &view)) {
-                    scan.view = &view;
-                    scan_file_block(&scan, view.data, view.size);
-                } else {
-                    outcome = FILE_UNREADABLE;
-                }
-                break;
-            }
-            if (encoding == TEXT_UTF8_BOM) {
-                // The mark is no part of the first line.
-                data = keep_tail(buffer, data + 3, held - 3);
-                held -= 3;
-                scan.offset = 3;
-            }
-            bool nul = text_is_binary(data, held);
-            binary = request->binary_files != BINARY_TEXT && nul;
-            // Read as plain bytes and longer than a block, the file may be
-            // split: the rest of it goes to other workers.
-            if (!at_end && !binary && part && part->split) stop = part->split(part->context, size);
-            defer_counts = nul && stop == FILE_PART_END;
-            if (binary && request->binary_files == BINARY_SKIP) break;
-            // A binary file shows where it first matches, and no more.
-            if (binary) scan.max_hits = 1;
-        }
-        if (at_end) {
-            u64 before = hits->count;
-            if (!lines_known) scan.line = 1;
-            held = part_cut(data, held, scan.offset, stop);
-            memset(data + held, 0, FILE_PADDING);
-            scan_file_block(&scan, data, held);
-            if (stop != FILE_PART_END) scan.line += block_line_feeds(&scan, data, held);
-            if (!lines_known && hits->count != before) {
-                u64 base = count_line_feeds_before(&file, scan.offset);
-                if (base == ~(u64)0) outcome = FILE_UNREADABLE;
-                for (u64 i = before; i < hits->count; i++) hits->items[i].line += base;
-            }
-            break;
-        }
-        if (request->cancel && request->cancel->load(std::memory_order_relaxed)) {
-            outcome = FILE_CANCELLED;
-            break;
-        }
-        // The block's whole lines are scanned; the unfinished last one moves
-        // to the start and is completed by the next read.
-        const u8 *lf = nullptr;
-        for (u64 i = held; i > 0; i--)
-            if (data[i - 1] == '\n') {
-                lf = data + i - 1;
-                break;
-            }
-        // A part's read may end short of a block inside a line: more is read
-        // before the line counts as longer than the buffer.
-        if (!lf && held < READ_BLOCK) continue;
-        if (!lf) {
-            // A line longer than the buffer: followed block by block, keeping
-            // only the last bytes a match could start in.
-            // A match found in the next block has HIT_TEXT_CONTEXT bytes
-            // before it there too.
-            u64 keep = request->query.len - 1 + HIT_TEXT_CONTEXT;
-            if (keep >= held / 2) {
-                outcome = FILE_UNREADABLE;
-                break;
-            }
-            LongLine *l = &long_line;
-            *l = LongLine{};
-            l->start = scan.offset;
-            l->line = scan.line;
-            l->leading = true;
-            u64 at = scan.offset;  // file offset of data[0]
-            long_line_take(l, data, held);
-            long_line_search(l, request, data, held, at);
-            for (;;) {
-                data = keep_tail(buffer, data + held - keep, keep);
-                at += held - keep;
-                held = keep;
-                if (!read_buffer_room(buffer, READ_ALIGN + keep + READ_BLOCK + FILE_PADDING)) {
-                    outcome = FILE_UNREADABLE;
-                    break;
-                }
-                i64 more = os_file_read(&file, data + held, READ_BLOCK);
-                if (more < 0) {
-                    outcome = FILE_UNREADABLE;
-                    break;
-                }
-                total += (u64)more;
-                if (limit && total > limit) {
-                    outcome = FILE_TOO_LARGE;
-                    break;
-                }
-                const u8 *end = (const u8 *)memchr(data + held, '\n', (u64)more);
-                u64 line_end = end ? (u64)(end - data) : held + (u64)more;
-                long_line_take(l, data + held, line_end - held);
-                long_line_search(l, request, data, line_end, at);
-                if (!end && (u64)more == READ_BLOCK) {
-                    held += (u64)more;
-                    if (request->cancel && request->cancel->load(std::memory_order_relaxed)) {
-                        outcome = FILE_CANCELLED;
-                        break;
-                    }
-                    continue;
-                }
-                if (l->found && !lines_known) {
-                    // Its number is needed now: count what came before.
-                    u64 base = count_line_feeds_before(&file, l->start);
-                    if (base == ~(u64)0) {
-                        outcome = FILE_UNREADABLE;
-                        break;
-                    }
-                    l->line = base + 1;
-                    lines_known = true;
-                }
-                long_line_finish(l, hits, scan.max_hits, request->query.len);
-                // The rest of the block starts the next line.
-                held += (u64)more;
-                u64 next = end ? line_end + 1 : held;
-                scan.offset = at + next;
-                scan.line = l->line + 1;
-                data = keep_tail(buffer, data + next, held - next);
-                held -= next;
-                done = scan.offset >= stop;
-                break;
-            }
-            continue;
-        }
-        u64 piece = part_cut(data, (u64)(lf - data) + 1, scan.offset, stop);
-        done = stop != FILE_PART_END && scan.offset + piece >= stop;
-        if (hits->count || !defer_counts) {
-            scan_piece(&scan, data, piece);
-            scan.line += block_line_feeds(&scan, data, piece);
-        } else {
-            if (!lines_known) scan.line = 1;
-            scan_piece(&scan, data, piece);
-            if (hits->count) {
-                if (!lines_known) {
-                    u64 base = count_line_feeds_before(&file, scan.offset);
-                    if (base == ~(u64)0) {
-                        outcome = FILE_UNREADABLE;
-                        break;
-                    }
-                    for (u64 i = 0; i < hits->count; i++) hits->items[i].line += base;
-                    scan.line = base + 1;
-                    lines_known = true;
-                }
-                scan.line += block_line_feeds(&scan, data, piece);
-            } else {
-                lines_known = false;
-            }
-        }
-        // A binary file stops at its first match.
-        if (binary && hits->count) break;
-        scan.offset += piece;
-        data = keep_tail(buffer, data + piece, held - piece);
-        held -= piece;
-    }
-    os_file_close(&file);
-    if (outcome != FILE_SEARCHED) hit_list_free(hits);
-    else if (binary) make_binary_summary(hits);
-    if (part) part->lines = scan.line - 1;
-    return outcome;
+    r.scan = FileScan{request->query, request->case_sensitive, request->max_hits ? request->max_hits + 1 : 0, 0, 1, hits};
+    r.data = buffer->base;
+    r.stop = FILE_PART_END;
+    r.lines = LINES_COUNTED;
+    r.outcome = FILE_SEARCHED;
+    ReadOn on = part && part->start ? reader_part_start(&r) : reader_first_block(&r, opened);
+    while (on == READ_ON) on = reader_next_block(&r);
+    os_file_close(&r.file);
+    if (r.outcome != FILE_SEARCHED) hit_list_free(hits);
+    else if (r.binary) make_binary_summary(hits);
+    if (part) part->lines = r.scan.line - 1;
+    return r.outcome;
 }

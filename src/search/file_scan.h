@@ -21,6 +21,11 @@ void hit_list_free(HitList *list);
 u64 hit_list_bytes(const HitList *list);
 // Turns the text offsets into pointers, once the list is complete.
 void hit_list_finish(HitList *list);
+// Appends one hit with the part of its line [start, end) of data that the
+// result list shows (hit_text_span), tabs made spaces, NUL-terminated.
+// False when memory ran out.
+bool hit_list_push(HitList *list, u64 line, u64 column, u64 offset, const u8 *data, u64 start, u64 end, u64 match,
+                   u64 match_len);
 
 // Where a block of a file lies and what its hits go to.
 struct FileScan {
@@ -86,6 +91,19 @@ struct FilePart {
     // read gave; the engine tells a file read from the disk by them.
     u64 first_read_us = 0, first_read_bytes = 0;
 };
+
+// What a file's first block says about how it is read: its encoding (a
+// UTF-16 file is decoded whole; a UTF-8 mark is no part of the first line),
+// whether the bytes after the mark look binary (has_nul: the file's line
+// counts wait for its first hit), and whether it is shown as a binary file
+// (binary_files is not BINARY_TEXT).
+struct FirstBlock {
+    TextEncoding encoding;
+    u64 mark_len;
+    bool has_nul;
+    bool binary;
+};
+FirstBlock first_block_of(const u8 *data, u64 size, u8 binary_files);
 
 // Reads and scans the file at path (listed_size as the listing reported it,
 // or FILE_SIZE_UNKNOWN) into hits, the whole file or one part of it. Only

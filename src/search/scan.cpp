@@ -81,15 +81,3 @@ HitTextSpan hit_text_span(const u8 *data, u64 start, u64 end, u64 match, u64 mat
     while (from < match && (data[from] & 0xC0) == 0x80) from++;  // start at a code point
     return HitTextSpan{from, utf8_cut(data + from, end - from, HIT_TEXT_MAX - HIT_TEXT_CUT_MARK_LEN), true};
 }
-
-Str hit_text(Arena *arena, const u8 *data, u64 start, u64 end, u64 match, u64 match_len) {
-    HitTextSpan span = hit_text_span(data, start, end, match, match_len);
-    if (!span.len) return Str{0, nullptr};
-    u64 mark = span.windowed ? HIT_TEXT_CUT_MARK_LEN : 0;
-    char *p = (char *)arena_push(arena, mark + span.len + 1);
-    if (!p) return Str{0, nullptr};
-    memcpy(p, HIT_TEXT_CUT_MARK, mark);
-    for (u64 i = 0; i < span.len; i++) p[mark + i] = data[span.from + i] == '\t' ? ' ' : (char)data[span.from + i];
-    p[mark + span.len] = 0;
-    return Str{mark + span.len, p};
-}

@@ -4,7 +4,6 @@
 // records. Safe on any thread.
 #pragma once
 
-#include "core/arena.h"
 #include "core/base.h"
 
 // Longest hit text kept, in bytes; bytes kept before the match when a hit's
@@ -46,7 +45,3 @@ struct HitTextSpan {
     bool windowed;  // shown after HIT_TEXT_CUT_MARK
 };
 HitTextSpan hit_text_span(const u8 *data, u64 start, u64 end, u64 match, u64 match_len);
-
-// The hit_text_span of a match with tabs turned into spaces, copied into the
-// arena NUL-terminated. Empty when nothing is left or the arena is full.
-Str hit_text(Arena *arena, const u8 *data, u64 start, u64 end, u64 match, u64 match_len);

@@ -12,10 +12,8 @@
 
 #include "core/text.h"
 #include "fuzz_support.h"
-#include "core/arena.h"
 #include "platform/os.h"
 #include "search/file_scan.h"
-#include "search/shared.h"
 #include "search/scan.h"
 
 namespace {
@@ -113,11 +111,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             const Hit &w = want[i];
             fuzz_check(h.line == w.line && h.column == w.position - w.line_start + 1 && h.byte_offset == w.position,
                        "the engine's hit numbers differ");
-            stores_empty_locked();
-            arena_reset(&search_arena);
-            Str text = hit_text(&search_arena, block, w.line_start, w.line_end, w.position, query.size());
+            // The text of the match's whole line, pushed as the file job
+            // pushes a hit.
+            HitList line{};
+            fuzz_check(hit_list_push(&line, 1, 1, 0, block, w.line_start, w.line_end, w.position, query.size()),
+                       "no memory for a hit");
+            hit_list_finish(&line);
+            Str text = line.items[0].text;
             fuzz_check(h.text.len == text.len && (text.len == 0 || memcmp(h.text.data, text.data, text.len) == 0),
                        "the engine's hit text differs");
+            hit_list_free(&line);
         }
         hit_list_free(&hits);
     }

@@ -95,18 +95,14 @@ struct EngineSearch {
     bool whole = false;  // the sink has no more: every file is searched whole
 };
 
-// One search with the given worker count (the query is folded here when
-// case is ignored, as the search thread does).
+// One search with the given worker count (the query as typed: search_run
+// folds it when case is ignored).
 // With rendering, the workers render each file's hits (collect_rendered).
 inline Collected engine_collect(const EngineSearch &s, u32 threads, const std::atomic<bool> *cancel = nullptr,
                                 bool rendering = false) {
-    std::string q = s.query;
-    if (!s.case_sensitive)
-        for (char &ch : q)
-            if (ch >= 'A' && ch <= 'Z') ch = (char)(ch | 0x20);
     SearchRequest r{};
     r.root = to_str(s.root);
-    r.query = to_str(q);
+    r.query = to_str(s.query);
     r.case_sensitive = s.case_sensitive;
     r.max_file_size = s.max_file_size;
     r.max_hits = s.max_hits;

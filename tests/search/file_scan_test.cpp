@@ -145,12 +145,14 @@ TEST_F(FileJob, HitStoreGrowsPastItsFirstCapacity) {
 namespace {
 // Searches text written to a file (read in blocks) and the same bytes as one
 // padded buffer, and expects the same hits.
-void expect_blocks_give_whole_file_hits(const std::string &text, Str q, bool case_sensitive, u64 at_least) {
+void expect_blocks_give_whole_file_hits(const std::string &text, Str q, bool case_sensitive, u64 at_least,
+                                        u8 binary_files = BINARY_SUMMARY) {
     TempDir d;
     d.write("big", text);
     SearchRequest r{};
     r.query = q;
     r.case_sensitive = case_sensitive;
+    r.binary_files = binary_files;
     ReadBuffer buffer{};
     HitList hits{};
     std::string path = d.path() + "big";
@@ -232,6 +234,63 @@ TEST(FileBlocks, LinesLongerThanABlockKeepTheirWholeLineText) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         expect_blocks_give_whole_file_hits(c.text, STR_LIT("needle"), true, 1);
+    }
+}
+
+// A file whose first block holds a zero byte has its line feeds counted
+// only from its first hit on, and the lines before that hit counted again:
+// searched as text, its numbers are those of a scan of the whole file,
+// whether the first hit comes in a block of short lines, inside a line
+// longer than a block, or in the last block.
+TEST(FileBlocks, DeferredLineCountsGiveExactNumbers) {
+    const u64 B = READ_BLOCK;
+    std::string short_lines;
+    while (short_lines.size() < 2 * B + 777) short_lines += "short " + std::to_string(short_lines.size()) + "\n";
+    const std::string nul(1, '\0');
+    struct Case {
+        const char *what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"first hit after blocks of short lines", nul + short_lines + "needle\n" + short_lines + "x needle"},
+        {"first hit inside a long line", nul + short_lines + std::string(2 * B + 99, 'z') + "needle\nneedle\n"},
+        {"a long line without a hit, then hits", nul + short_lines + std::string(2 * B, 'w') + "\n" + short_lines +
+                                                     "\tneedle\n"},
+        {"first hit in the last block", nul + short_lines + "needle"},
+        {"no hit at all", nul + short_lines},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_blocks_give_whole_file_hits(c.text, STR_LIT("needle"), true, 0, BINARY_TEXT);
+    }
+}
+
+// The first block decides how a file is read.
+TEST(FileBlocks, TheFirstBlockNamesEncodingMarkAndBinary) {
+    struct Case {
+        const char *what;
+        std::string bytes;
+        TextEncoding encoding;
+        u64 mark_len;
+        bool has_nul;
+    };
+    const Case cases[] = {
+        {"plain text", "int x;\n", TEXT_BYTES, 0, false},
+        {"a zero byte", std::string("ab\0c", 4), TEXT_BYTES, 0, true},
+        {"a UTF-8 mark", "\xEF\xBB\xBFtext\n", TEXT_UTF8_BOM, 3, false},
+        {"a UTF-8 mark, then a zero byte", std::string("\xEF\xBB\xBF" "a\0", 5), TEXT_UTF8_BOM, 3, true},
+        {"UTF-16 LE with its mark", std::string("\xFF\xFEh\0i\0", 6), TEXT_UTF16_LE, 0, false},
+        {"UTF-16 BE with its mark", std::string("\xFE\xFF\0h\0i", 6), TEXT_UTF16_BE, 0, false},
+        {"empty", "", TEXT_BYTES, 0, false},
+    };
+    for (const Case &c : cases) {
+        for (u8 mode : {(u8)BINARY_SUMMARY, (u8)BINARY_TEXT, (u8)BINARY_SKIP}) {
+            FirstBlock f = first_block_of((const u8 *)c.bytes.data(), c.bytes.size(), mode);
+            EXPECT_EQ(f.encoding, c.encoding) << c.what;
+            EXPECT_EQ(f.mark_len, c.mark_len) << c.what;
+            EXPECT_EQ(f.has_nul, c.has_nul) << c.what;
+            EXPECT_EQ(f.binary, c.has_nul && mode != BINARY_TEXT) << c.what << ", mode " << (int)mode;
+        }
     }
 }
 

@@ -6,10 +6,26 @@
 
 #include "platform/os.h"
 #include "core/text.h"
+#include "search/file_scan.h"
 #include "search/scan.h"
 #include "test_support.h"
 
 namespace {
+// The text the file job keeps for a match in the line [start, end) of data,
+// pushed as the job pushes it. *terminated: a NUL follows the text.
+std::string engine_hit_text(const u8 *data, u64 start, u64 end, u64 match, u64 match_len, bool *terminated = nullptr) {
+    HitList list{};
+    std::string text;
+    if (hit_list_push(&list, 1, 1, 0, data, start, end, match, match_len)) {
+        hit_list_finish(&list);
+        Str t = list.items[0].text;
+        text = from_str(t);
+        if (terminated) *terminated = !t.len || t.data[t.len] == 0;
+    }
+    hit_list_free(&list);
+    return text;
+}
+
 struct Found {
     u64 position, line, column;
     std::string text;
@@ -22,8 +38,8 @@ u64 scanned_query_len;  // the query scan() passes, for the hit texts
 
 void collect(void *context, const u8 *data, LineMatch m) {
     auto *out = (std::vector<Found> *)context;
-    Str t = hit_text(&search_arena, data, m.line_start, m.line_end, m.position, scanned_query_len);
-    out->push_back({m.position, m.line, m.position - m.line_start + 1, from_str(t)});
+    out->push_back({m.position, m.line, m.position - m.line_start + 1,
+                    engine_hit_text(data, m.line_start, m.line_end, m.position, scanned_query_len)});
 }
 
 // The file's bytes followed by the zero padding the file reader gives.
@@ -53,7 +69,7 @@ std::vector<Found> reference(const std::string &bytes, std::string query, bool c
             if (end == std::string::npos) end = bytes.size();
             std::vector<u8> d(bytes.begin(), bytes.end());
             d.resize(bytes.size() + 1);
-            out.push_back({p, line, p - start + 1, from_str(hit_text(&search_arena, d.data(), start, end, p, query.size()))});
+            out.push_back({p, line, p - start + 1, engine_hit_text(d.data(), start, end, p, query.size())});
             p = end;
             line++;
             start = end + 1;
@@ -102,7 +118,6 @@ TEST(WordLoopScanner, EdgeCasesOfLinesColumnsAndTexts) {
          {{4, 1, 5, std::string("a\0b\0q", 5)}}},
     };
     for (const Case &c : cases) {
-        arena_reset(&search_arena);
         EXPECT_EQ(scan(c.bytes, c.query, c.case_sensitive), c.expected) << c.what;
     }
 }
@@ -111,7 +126,6 @@ TEST(WordLoopScanner, AgreesWithAByteByByteSearchOnRandomText) {
     std::mt19937 rng(1234);
     const char alphabet[] = {'a', 'b', 'A', 'B', '\n', '\r', '\t', ' ', '\0', '\xe9'};
     for (int round = 0; round < 3000; round++) {
-        arena_reset(&search_arena);
         std::string bytes(rng() % 80, ' ');
         for (char &c : bytes) c = alphabet[rng() % sizeof(alphabet)];
         std::string query(1 + rng() % 3, ' ');
@@ -145,14 +159,12 @@ TEST(HitText, TrimsCutsAndReplacesTabs) {
         {std::string(511, 'a') + "\xE6\x97z", std::string(511, 'a') + "\xE6"},
     };
     for (const Case &c : cases) {
-        arena_reset(&search_arena);
         std::vector<u8> d(c.line.begin(), c.line.end());
         d.push_back(0);
-        Str t = hit_text(&search_arena, d.data(), 0, c.line.size(), 0, 0);
-        EXPECT_EQ(from_str(t), c.expected) << c.line;
-        if (t.len) {
-            EXPECT_EQ(t.data[t.len], 0);
-        }
+        bool terminated = false;
+        std::string t = engine_hit_text(d.data(), 0, c.line.size(), 0, 0, &terminated);
+        EXPECT_EQ(t, c.expected) << c.line;
+        EXPECT_TRUE(terminated) << c.line;
     }
 }
 
@@ -189,11 +201,10 @@ TEST(HitText, AMatchPastTheCutIsShownInAWindow) {
          std::string(507, 'a') + "foo"},
     };
     for (const Case &c : cases) {
-        arena_reset(&search_arena);
         std::vector<u8> d(c.line.begin(), c.line.end());
         d.push_back(0);
-        Str t = hit_text(&search_arena, d.data(), 0, c.line.size(), c.match, c.match_len);
-        EXPECT_EQ(from_str(t), c.expected) << c.what;
-        EXPECT_LE(t.len, (u64)HIT_TEXT_MAX) << c.what;
+        std::string t = engine_hit_text(d.data(), 0, c.line.size(), c.match, c.match_len);
+        EXPECT_EQ(t, c.expected) << c.what;
+        EXPECT_LE(t.size(), (u64)HIT_TEXT_MAX) << c.what;
     }
 }

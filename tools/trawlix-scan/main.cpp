@@ -270,8 +270,6 @@ int main(int argc, char **argv) {
     }
 
     std::string query = list_files ? std::string() : operands[1];
-    if (ignore_case)
-        for (char &c : query) c = (char)ascii_fold((u8)c);
     SearchRequest request{};
     request.root = str_cstr(operands[0]);
     request.query = Str{query.size(), query.data()};

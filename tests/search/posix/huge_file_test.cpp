@@ -3,6 +3,7 @@
 // not fit shows INT32_MAX; every number that fits stays exact.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdint.h>
 #include <unistd.h>
 
@@ -11,8 +12,8 @@
 #include "search/search_test_support.h"
 
 TEST(HugeFile, HitsPastTwoAndFourGiBKeepExactOrSaturatedNumbers) {
-    // The file is read whole: 4 GiB of memory for the buffer.
-    if (os_physical_memory() < ((u64)12 << 30)) GTEST_SKIP() << "needs 12 GiB of memory to read a 4 GiB file";
+    // The file is read block by block, so memory is no bound; the file system
+    // must hold the file sparse, or it would write 4 GiB of zeros.
     TempDir d;
     std::string path = d.path() + "huge";
     int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
@@ -29,8 +30,15 @@ TEST(HugeFile, HitsPastTwoAndFourGiBKeepExactOrSaturatedNumbers) {
     // zeros before it come with it; past 512 bytes the text is a window from
     // 64 bytes before the match, after the cut mark.
     const Piece pieces[] = {{100, "needle\n"}, {two_g + 999, "\nneedle\n"}, {four_g + 4000, "needle"}};
+    bool sparse = ftruncate(fd, (off_t)(four_g + 4096)) == 0;
+    struct stat st;
+    sparse = sparse && fstat(fd, &st) == 0 && (u64)st.st_blocks * 512 < ((u64)1 << 20);
+    if (!sparse) {
+        close(fd);
+        unlink(path.c_str());
+        GTEST_SKIP() << "the temporary folder's file system holds no sparse file past 4 GiB";
+    }
     for (const Piece &p : pieces) ASSERT_EQ(pwrite(fd, p.bytes, strlen(p.bytes), (off_t)p.at), (ssize_t)strlen(p.bytes));
-    ASSERT_EQ(ftruncate(fd, (off_t)(four_g + 4096)), 0);
     close(fd);
 
     // The zeros make it a binary file; its lines are what is checked here.

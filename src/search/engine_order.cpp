@@ -1,0 +1,321 @@
+// The node list in the walk's order: new nodes and their memory, claims
+// of the first pending nodes, a listed folder's children put after it, and
+// the commit of the finished head to the sink, in order, one committer at a
+// time.
+#include "search/engine_walk.h"
+
+// True when a comes before b in the walk's order: compares the child
+// indices from the root (an ancestor before its descendants).
+bool order_before(const WalkNode *a, const WalkNode *b) {
+    u32 pa = a->parent->depth, pb = b->parent->depth;
+    for (u32 i = 0; i <= pa && i <= pb; i++) {
+        u32 ka = i < pa ? a->parent->key[i] : a->index;
+        u32 kb = i < pb ? b->parent->key[i] : b->index;
+        if (ka != kb) return ka < kb;
+    }
+    if (pa != pb) return pa < pb;
+    return a->part < b->part;
+}
+
+static void info_release(WalkFolder *info) {
+    if (!info || info == &root_parent_info) return;
+    if (--info->refs == 0) os_free(info);
+}
+
+// ---- Nodes --------------------------------------------------------------
+
+WalkNode *node_new_locked(WalkJob *j) {
+    if (!j->free_nodes) {
+        WalkNodeChunk *c = (WalkNodeChunk *)os_alloc(sizeof(WalkNodeChunk));
+        if (!c) return nullptr;
+        c->next = j->chunks;
+        j->chunks = c;
+        for (u32 i = 0; i < NODE_CHUNK; i++) {
+            c->nodes[i].next = j->free_nodes;
+            j->free_nodes = &c->nodes[i];
+        }
+    }
+    WalkNode *n = j->free_nodes;
+    j->free_nodes = n->next;
+    *n = WalkNode{};
+    return n;
+}
+
+void node_free_locked(WalkJob *j, WalkNode *n) {
+    j->waiting_bytes -= hit_list_bytes(&n->hits) + n->rendered.cap;
+    hit_list_free(&n->hits);
+    os_free(n->rendered.data);
+    info_release(n->parent);
+    info_release(n->self);
+    n->next = j->free_nodes;
+    j->free_nodes = n;
+}
+
+void wake_workers_locked(WalkJob *j) {
+    if (j->work_waiting) os_cond_broadcast(&j->work_cond);
+}
+
+// Wakes as many waiting workers as there are new nodes to claim, rather than
+// all of them: fifteen workers woken for a folder of three files mostly find
+// nothing left and queue up on the lock. A worker not woken still looks
+// again when its wait times out.
+void wake_workers_for_locked(WalkJob *j, u64 nodes) {
+    if (nodes >= j->work_waiting) {
+        wake_workers_locked(j);
+        return;
+    }
+    for (u64 i = 0; i < nodes; i++) os_cond_signal(&j->work_cond);
+}
+
+void wake_committer_locked(WalkJob *j) {
+    if (j->commit_waiting) os_cond_broadcast(&j->commit_cond);
+}
+
+// True when the head, or one of its parts, waits for a worker: the
+// committer can go no further until it is done.
+static bool head_needs_work_locked(const WalkJob *j) {
+    if (!j->head) return false;
+    WalkNode *end = after_parts(j->head);
+    for (WalkNode *n = j->head; n != end; n = n->next)
+        if (n->state == NODE_PENDING) return true;
+    return false;
+}
+
+// ---- Claims -------------------------------------------------------------
+
+// The first node nobody works on, or null (none, or the worker must wait
+// for the results ahead to be committed).
+static WalkNode *claim_locked(WalkJob *j) {
+    WalkNode *n = j->cursor;
+    while (n && n->state != NODE_PENDING) n = n->next;
+    j->cursor = n;
+    if (!n) return nullptr;
+    if (!on_head(j, n) && (j->waiting_bytes > WAITING_BYTES_MAX || j->waiting_nodes > WAITING_NODES_MAX)) {
+        j->room_blocked = true;
+        return nullptr;
+    }
+    n->state = NODE_CLAIMED;
+    j->cursor = n->next;
+    return n;
+}
+
+// Claims up to CLAIM_BATCH nodes into batch: a folder alone (its listing
+// makes the work that follows), or files that are next to each other in
+// the walk's order. Returns how many.
+u32 claim_batch_locked(WalkJob *j, WalkNode **batch) {
+    WalkNode *n = claim_locked(j);
+    if (!n) return 0;
+    batch[0] = n;
+    u32 count = 1;
+    if (n->kind != NODE_FILE) return count;
+    // At most half of the run of pending files ahead, so that the last few
+    // files of a folder (perhaps large ones) go to several workers.
+    u32 run = 1;
+    for (WalkNode *f = j->cursor; f && run < 2 * CLAIM_BATCH && f->state == NODE_PENDING && f->kind == NODE_FILE; f = f->next)
+        run++;
+    u32 half = run / 2;
+    u32 want = half < (u32)CLAIM_BATCH ? half : (u32)CLAIM_BATCH;
+    while (count < want) {
+        WalkNode *next = j->cursor;
+        if (!next || next->state != NODE_PENDING || next->kind != NODE_FILE) break;
+        if (!claim_locked(j)) break;
+        batch[count++] = next;
+    }
+    return count;
+}
+
+// Returns claimed nodes that were not started (consecutive files in the
+// walk's order) to the pending ones.
+void give_back_locked(WalkJob *j, WalkNode **nodes, u32 count) {
+    for (u32 i = 0; i < count; i++) nodes[i]->state = NODE_PENDING;
+    j->in_progress -= count;
+    if (!j->cursor || order_before(nodes[0], j->cursor)) j->cursor = nodes[0];
+    wake_workers_for_locked(j, count);
+}
+
+// Puts a listed folder's children after its node: files first, then
+// subfolders, each in listing order.
+// Returns how many nodes it put there.
+static u32 insert_children_locked(WalkJob *j, WalkWorker *w, WalkNode *n, WalkFolder *info) {
+    const char *names = info->path.data + info->path.len + 1;
+    WalkNode *first = nullptr, *last = nullptr;
+    u32 index = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        for (u64 i = 0; i < w->entry_count; i++) {
+            const WalkWorker::Entry &e = w->entries[i];
+            if (e.is_folder != (pass == 1)) continue;
+            WalkNode *c = node_new_locked(j);
+            if (!c) continue;
+            c->parent = info;
+            info->refs++;
+            c->name = Str{e.name_len, names + e.name_at};
+            c->listed_size = e.size;
+            c->index = index++;
+            c->kind = e.is_folder ? NODE_FOLDER : NODE_FILE;
+            c->state = NODE_PENDING;
+            if (last) last->next = c;
+            else first = c;
+            last = c;
+        }
+    }
+    if (!first) return 0;
+    last->next = n->next;
+    n->next = first;
+    // Every claimed node lies before the cursor or the cursor moved back
+    // before it; the children go first when they come before the cursor.
+    if (!j->cursor || order_before(n, j->cursor)) j->cursor = first;
+    return index;
+}
+
+void done_locked(WalkJob *j, WalkNode *n) {
+    j->waiting_bytes += hit_list_bytes(&n->hits) + n->rendered.cap;
+    n->state = NODE_DONE;
+    j->waiting_nodes++;
+    j->in_progress--;
+    if (on_head(j, n) || j->in_progress == 0) wake_committer_locked(j);
+}
+
+// Ends a node's work; a piece of a file in parts is only scanned, and the
+// pieces that this makes ready to number are returned (see
+// take_numbered_locked).
+WalkNode *finish_node_locked(WalkJob *j, WalkWorker *w, WalkNode *n) {
+    if (is_piece(n)) {
+        n->scanned = true;
+        j->in_progress--;
+        return take_numbered_locked(j, n->kind == NODE_PART ? n->whole : n);
+    }
+    u64 new_nodes = 0;
+    if (n->kind == NODE_FOLDER && n->self && !n->voided && !j->stop) {
+        new_nodes = insert_children_locked(j, w, n, n->self);
+    }
+    if (new_nodes) wake_workers_for_locked(j, new_nodes);
+    done_locked(j, n);
+    return nullptr;
+}
+
+// ---- Commit -------------------------------------------------------------
+
+// Marks everything below a folder's node (the nodes after it with a greater
+// depth: its subtree is contiguous in the walk's order) as leaving nothing.
+static void void_subtree_locked(WalkJob *j, WalkNode *from, u32 depth) {
+    for (WalkNode *n = from; n && node_depth(n) > depth; n = n->next) {
+        n->voided = true;
+        // Pieces are claimed in order, so a pending one has only pending
+        // pieces after it: none waits for it to be numbered.
+        if (n->state == NODE_PENDING) {
+            n->state = NODE_DONE;
+            j->waiting_nodes++;
+        }
+    }
+}
+
+static void emit(WalkJob *j, WalkNode **batch, u32 count) {
+    SearchSummary *s = &j->summary;
+    const SearchRequest *r = j->request;
+    for (u32 i = 0; i < count; i++) {
+        WalkNode *n = batch[i];
+        if (n->kind != NODE_FILE || n->voided || s->stopped_at_limit) continue;
+        // A file in parts: the first piece not searched decides the outcome,
+        // and the hits are all pieces' together. Rendered when every piece
+        // with hits was.
+        u8 outcome = FILE_SEARCHED;
+        u64 found = 0;
+        bool rendered = j->sink.rendered != nullptr;
+        WalkNode *end = after_parts(n);
+        for (WalkNode *p = n; p != end; p = p->next) {
+            if (outcome == FILE_SEARCHED) outcome = p->outcome;
+            found += p->hits.count;
+            rendered = rendered && (p->rendered.len || !p->hits.count);
+        }
+        u64 hit_count = found;
+        // Stopped only by a hit past the limit: a search whose hits end
+        // exactly at it is complete.
+        bool cut = outcome == FILE_SEARCHED && r->max_hits && s->hits + found > r->max_hits;
+        if (cut) hit_count = r->max_hits - s->hits;
+        bool as_rendered = found && !cut && rendered;
+        if (outcome == FILE_SEARCHED) {
+            if (cut) s->stopped_at_limit = true;
+            s->files_searched++;
+            if (hit_count) s->files_with_hits++;
+            s->hits += hit_count;
+            if (as_rendered) {
+                for (WalkNode *p = n; p != end; p = p->next)
+                    if (p->rendered.len) j->sink.rendered(j->sink.context, Str{p->rendered.len, p->rendered.data});
+            } else {
+                // Each piece's hits as they are (a file not in parts is one
+                // piece), up to the limit's cut: the first through file, the
+                // rest of a file in parts through more.
+                u64 left = hit_count;
+                for (WalkNode *p = n; p != end; p = p->next) {
+                    u64 take = p->hits.count < left ? p->hits.count : left;
+                    left -= take;
+                    if (p == n && j->sink.file) j->sink.file(j->sink.context, n->parent->path, n->name, p->hits.items, take);
+                    else if (p != n && take) j->sink.more(j->sink.context, n->parent->path, n->name, p->hits.items, take);
+                }
+            }
+        } else if (outcome == FILE_TOO_LARGE || outcome == FILE_UNREADABLE) {
+            if (outcome == FILE_TOO_LARGE) s->files_skipped_size++;
+            else s->files_unreadable++;
+            if (j->sink.skipped) j->sink.skipped(j->sink.context, n->parent->path, n->name, (SearchSkip)outcome);
+        }
+    }
+}
+
+// Frees a committed node and the parts that left the list with it.
+static void free_with_parts_locked(WalkJob *j, WalkNode *n) {
+    WalkNode *p = n->next;
+    for (u32 k = 0; k < n->parts; k++) {
+        WalkNode *next = p->next;
+        node_free_locked(j, p);
+        p = next;
+    }
+    node_free_locked(j, n);
+}
+
+// Commits the finished nodes at the head, in order; one worker at a time.
+void commit_locked(WalkJob *j) {
+    if (j->committing) return;
+    j->committing = true;
+    for (;;) {
+        WalkNode *batch[COMMIT_BATCH];
+        u32 count = 0;
+        while (count < COMMIT_BATCH && !j->stop && j->head && j->head->state == NODE_DONE) {
+            WalkNode *n = j->head;
+            WalkNode *after = after_parts(n);
+            // A file leaves with all its parts, once every one is done.
+            bool parts_done = true;
+            for (WalkNode *p = n->next; p != after; p = p->next) parts_done = parts_done && p->state == NODE_DONE;
+            if (!parts_done) break;
+            for (WalkNode *p = n; p != after; p = p->next)
+                if (j->cursor == p) j->cursor = after;
+            j->head = after;
+            j->waiting_nodes -= 1 + n->parts;
+            // The one-thread walk's rule, applied in its order: a folder
+            // met again through another path is not searched again.
+            if (n->kind == NODE_FOLDER && !n->voided && n->self && n->self->identity.known &&
+                pair_set_add(&j->visited, n->self->identity.volume, n->self->identity.index) == PAIR_PRESENT) {
+                n->voided = true;
+                j->summary.folders_repeated++;
+                void_subtree_locked(j, j->head, node_depth(n));
+            }
+            batch[count++] = n;
+        }
+        if (!count) break;
+        os_lock_leave(&j->lock);
+        emit(j, batch, count);
+        os_lock_enter(&j->lock);
+        for (u32 i = 0; i < count; i++) free_with_parts_locked(j, batch[i]);
+        if (j->summary.stopped_at_limit) j->stop = true;
+        // Workers held back for room are woken once half of it is free (or
+        // when the head waits for one), not after every batch: waking them
+        // all only to find the bound still reached costs the committer more
+        // than the commits.
+        bool room = j->waiting_bytes <= WAITING_BYTES_MAX / 2 && j->waiting_nodes <= WAITING_NODES_MAX / 2;
+        if (j->stop || !j->room_blocked || room || head_needs_work_locked(j)) {
+            j->room_blocked = false;
+            wake_workers_locked(j);
+        }
+    }
+    j->committing = false;
+}
+

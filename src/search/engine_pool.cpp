@@ -1,0 +1,169 @@
+// The helper threads, started on demand and kept from search to search,
+// and the loop by which each participant of a search (helpers and the
+// calling thread) claims work and commits what is finished.
+#include "search/engine_walk.h"
+
+// One participant's loop over a search: claims and works on nodes (claims),
+// commits the finished head (commits), or both when it is alone. The sink
+// is called by the committer only, so from the thread that runs the search.
+void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
+    os_lock_enter(&j->lock);
+    for (;;) {
+        if (!j->stop && cancelled(j)) {
+            j->stop = true;
+            j->summary.cancelled = true;
+            wake_workers_locked(j);
+            wake_committer_locked(j);
+        }
+        if (commits) commit_locked(j);
+        if ((j->stop || !j->head) && j->in_progress == 0 && !j->committing && !j->finished) {
+            j->finished = true;
+            wake_workers_locked(j);
+            wake_committer_locked(j);
+        }
+        if (j->finished) break;
+        WalkNode *batch[CLAIM_BATCH];
+        u32 count = claims && !j->stop ? claim_batch_locked(j, batch) : 0;
+        if (!count) {
+            if (commits) {
+                j->commit_waiting++;
+                os_cond_wait_ms(&j->commit_cond, &j->lock, WAIT_MS);
+                j->commit_waiting--;
+            } else {
+                j->work_waiting++;
+                os_cond_wait_ms(&j->work_cond, &j->lock, WAIT_MS);
+                j->work_waiting--;
+            }
+            continue;
+        }
+        j->in_progress += count;
+        os_lock_leave(&j->lock);
+        u64 since = os_now_ticks();
+        u32 done = 0;
+        bool prefetch = !j->request->files_only;
+        bool prefetched = prefetch && w->from_disk && count > 1;
+        if (prefetched) prefetch_files(w, batch + 1, count - 1);
+        w->from_disk = false;
+        while (done < count) {
+            if (do_node(j, w, batch[done++]) && prefetch) {
+                w->from_disk = true;
+                if (!prefetched && done < count) prefetch_files(w, batch + done, count - done);
+                prefetched = true;
+            }
+            // A batch that takes long (a large file) ends here: what is done
+            // is handed on and the rest goes back for other workers, so
+            // large files are not searched one after another by one worker.
+            if (done < count && os_ticks_to_us(os_now_ticks() - since) >= CLAIM_FLUSH_US) break;
+        }
+        os_lock_enter(&j->lock);
+        WalkNode *numbered = nullptr;
+        for (u32 i = 0; i < done; i++) {
+            WalkNode *more = finish_node_locked(j, w, batch[i]);
+            if (!more) continue;
+            WalkNode *last = more;
+            while (last->taken_next) last = last->taken_next;
+            last->taken_next = numbered;
+            numbered = more;
+        }
+        if (done < count) give_back_locked(j, batch + done, count - done);
+        if (numbered) {
+            os_lock_leave(&j->lock);
+            for (WalkNode *p = numbered; p; p = p->taken_next) number_piece(j, p);
+            os_lock_enter(&j->lock);
+            for (WalkNode *p = numbered; p;) {
+                WalkNode *next = p->taken_next;
+                done_locked(j, p);
+                p = next;
+            }
+        }
+    }
+    os_lock_leave(&j->lock);
+}
+
+void worker_after_search(WalkWorker *w) {
+    w->from_disk = false;
+    read_buffer_trim(&w->read);
+    arena_reset(&w->rules);
+    arena_decommit_beyond(&w->rules, 64 << 10);
+    // Scratch that one huge folder made large goes back too.
+    if (w->entry_cap > 65536) {
+        os_free(w->entries);
+        w->entries = nullptr;
+        w->entry_cap = 0;
+    }
+    if (w->names_cap > (1 << 20)) {
+        os_free(w->names);
+        w->names = nullptr;
+        w->names_cap = 0;
+    }
+}
+
+// ---- The pool of helper threads -----------------------------------------
+static OsLock pool_lock;
+static OsCond pool_cond;
+static WalkJob *pool_jobs;
+static u32 pool_threads;
+
+static bool pool_init(void) {
+    os_lock_init(&pool_lock);
+    os_cond_init(&pool_cond);
+    os_heap_prepare_for_threads();
+    return true;
+}
+
+static void pool_thread(OsThread *thread) {
+    (void)thread;
+    WalkWorker *w = (WalkWorker *)os_alloc_zeroed(sizeof(WalkWorker));
+    if (!w) return;
+    os_lock_enter(&pool_lock);
+    for (;;) {
+        WalkJob *j = pool_jobs;
+        while (j && j->wanted == 0) j = j->next_job;
+        if (!j) {
+            os_cond_wait_ms(&pool_cond, &pool_lock, 1000);
+            continue;
+        }
+        j->wanted--;
+        j->joined++;
+        os_lock_leave(&pool_lock);
+        work(j, w, true, false);
+        worker_after_search(w);
+        os_lock_enter(&pool_lock);
+        j->joined--;
+        if (j->joined == 0) os_cond_broadcast(&pool_cond);
+    }
+}
+
+void pool_prepare(void) {
+    static bool ready = pool_init();
+    (void)ready;
+}
+
+u32 pool_offer_job(WalkJob *j, u32 workers) {
+    os_lock_enter(&pool_lock);
+    while (pool_threads < workers && os_start_thread(pool_thread, 0)) pool_threads++;
+    if (pool_threads) {
+        j->wanted = workers;
+        j->next_job = pool_jobs;
+        pool_jobs = j;
+        os_cond_broadcast(&pool_cond);
+    } else {
+        // Not one helper could be started: the caller claims the work
+        // itself, or nobody would.
+        workers = 1;
+    }
+    os_lock_leave(&pool_lock);
+    return workers;
+}
+
+void pool_withdraw_job(WalkJob *j) {
+    os_lock_enter(&pool_lock);
+    j->wanted = 0;
+    for (WalkJob **at = &pool_jobs; *at; at = &(*at)->next_job)
+        if (*at == j) {
+            *at = j->next_job;
+            break;
+        }
+    while (j->joined) os_cond_wait_ms(&pool_cond, &pool_lock, WAIT_MS);
+    os_lock_leave(&pool_lock);
+}

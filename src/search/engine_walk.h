@@ -1,0 +1,203 @@
+// The parallel walk's shared records: one search's job (its node list in
+// the one-thread walk's order, its lock and counts), the nodes and listed
+// folders, each worker's own memory, and what each of the engine's files
+// offers the others. Only the engine's files (search/engine*.cpp) use it.
+#pragma once
+
+#include "core/arena.h"
+#include "core/hash_set.h"
+#include "search/engine.h"
+#include "search/file_scan.h"
+
+struct IgnoreFolder;
+
+// A listed folder: its path, its place in the walk's order and its identity.
+// One heap block with the path and the names of its entries after it; freed
+// when neither its node nor any child node refers to it.
+struct WalkFolder {
+    u32 refs;
+    u32 depth;  // length of key; the root's parent has 0
+    u32 *key;   // the folder's child index at each level from the root
+    Str path;   // ends with one slash
+    FolderIdentity identity;
+    const IgnoreFolder *rules;  // the ignore records in force for its entries
+};
+
+// A part is a later piece of a large file, right after the file's node (the
+// first piece) in the list; they are committed together.
+enum NodeKind : u8 { NODE_FILE, NODE_FOLDER, NODE_PART };
+enum NodeState : u8 { NODE_PENDING, NODE_CLAIMED, NODE_DONE };
+
+struct WalkNode {
+    WalkNode *next;
+    WalkFolder *parent;
+    Str name;          // in the parent's block
+    u64 listed_size;   // FILE_SIZE_UNKNOWN when the listing did not size it
+    u32 index;         // among the parent's children
+    u8 kind, state, outcome;
+    bool voided;       // under a folder that is not searched: leaves nothing
+    WalkFolder *self;  // a listed folder
+    HitList hits;
+    RenderedBytes rendered;  // the sink's bytes for the hits, when it renders
+    // A file searched in pieces: the file's node counts its parts; each part
+    // knows its file, its number (from 1) and its range (see FilePart).
+    u32 parts;
+    u32 part;
+    WalkNode *whole;
+    u64 part_start, part_stop;
+    u64 lines;         // a searched piece's line feeds
+    u64 lines_before;  // the line feeds of the pieces before it
+    // A piece is scanned first; once every piece before it is scanned too,
+    // one worker takes it, numbers its lines and renders its hits; only
+    // then is it done.
+    bool scanned, taken;
+    WalkNode *taken_next;
+};
+
+enum {
+    NODE_CHUNK = 1024,
+    COMMIT_BATCH = 64,
+    // Files a worker claims at once: one lock round for several small
+    // files instead of one each, which fifteen workers otherwise spend
+    // most of their time contending for.
+    CLAIM_BATCH = 8,
+    // A batch that has taken this long (microseconds) ends early: its
+    // finished files are handed on and the rest given back.
+    CLAIM_FLUSH_US = 1000,
+    // A file whose opening and first read take this long (microseconds),
+    // and one more for every DISK_BYTES_PER_US bytes read, was most likely
+    // read from the disk (a small file: a few from memory, 170 from this
+    // kind of disk; a block of 1 MiB: 100-500 against 4800). The worker then
+    // asks the disk for the rest of its batch, and for its next batches at
+    // once, so that many reads are on their way instead of one per worker.
+    // The file's scan and rendering do not count: a file with many hits is
+    // slow from memory too.
+    DISK_FILE_US = 100,
+    DISK_BYTES_PER_US = 1024,
+    WAIT_MS = 5,
+};
+// Finished results waiting for their turn, at most; past either bound a
+// worker waits instead of going further ahead (the head's worker never
+// waits, so the wait always ends).
+enum : u64 {
+    WAITING_BYTES_MAX = 64 << 20,
+    WAITING_NODES_MAX = 50000,
+};
+
+struct WalkNodeChunk {
+    WalkNodeChunk *next;
+    WalkNode nodes[NODE_CHUNK];
+};
+
+struct WalkJob {
+    OsLock lock;
+    OsCond work_cond;    // workers wait here for work, or for room ahead
+    OsCond commit_cond;  // the committer waits here for the head to finish
+    const SearchRequest *request;
+    SearchSink sink;
+    u32 workers;
+    WalkNode *head;
+    WalkNode *cursor;  // no pending node lies before it
+    u32 in_progress;
+    u32 work_waiting, commit_waiting;
+    bool room_blocked;  // a worker found the results ahead over their bound
+    bool committing;
+    bool stop;      // cancelled or at the hit limit: nothing more is done
+    bool finished;
+    u64 waiting_bytes;
+    u64 waiting_nodes;
+    WalkNode *free_nodes;
+    WalkNodeChunk *chunks;
+    // The committer's alone (one commits at a time, under committing).
+    PairSet visited;  // folders searched so far, by volume and index
+    SearchSummary summary;
+    // The pool's bookkeeping, under pool_lock.
+    WalkJob *next_job;
+    u32 wanted, joined;
+};
+
+// A worker's own memory, kept from search to search.
+struct WalkWorker {
+    ReadBuffer read;
+    char *path;
+    u64 path_cap;
+    // One listing's entries: name offsets into names, then sizes and kinds.
+    struct Entry {
+        u64 name_at, name_len, size;
+        bool is_folder;
+    } *entries;
+    u64 entry_count, entry_cap;
+    char *names;
+    u64 names_len, names_cap;
+    // The ignore records this worker made for the folders it listed: read
+    // by every worker until the search ends, reset after it.
+    Arena rules;
+    // A file of its last batch took long: files come from the disk.
+    bool from_disk;
+};
+
+
+// Parent of a folder root: depth 0, an empty key and an empty path.
+extern WalkFolder root_parent_info;
+
+inline bool cancelled(const WalkJob *j) { return j->request->cancel && j->request->cancel->load(std::memory_order_relaxed); }
+inline u32 node_depth(const WalkNode *n) { return n->parent->depth + 1; }
+// The node after a file's last part (after the file itself when it has none).
+inline WalkNode *after_parts(WalkNode *n) {
+    WalkNode *last = n;
+    for (u32 k = 0; k < n->parts; k++) last = last->next;
+    return last->next;
+}
+// The head itself or one of its parts: work that never waits for room.
+inline bool on_head(const WalkJob *j, const WalkNode *n) {
+    return n == j->head || (n->kind == NODE_PART && n->whole == j->head);
+}
+// A piece of a file searched in parts: the file's own node, once it has
+// parts, or one of the parts.
+inline bool is_piece(const WalkNode *n) { return n->kind == NODE_PART || (n->kind == NODE_FILE && n->parts); }
+
+// ---- engine_order.cpp: the node list, claims and the ordered commit -----
+
+// True when a comes before b in the walk's order.
+bool order_before(const WalkNode *a, const WalkNode *b);
+WalkNode *node_new_locked(WalkJob *j);
+void node_free_locked(WalkJob *j, WalkNode *n);
+void wake_workers_locked(WalkJob *j);
+void wake_workers_for_locked(WalkJob *j, u64 nodes);
+void wake_committer_locked(WalkJob *j);
+u32 claim_batch_locked(WalkJob *j, WalkNode **batch);
+void give_back_locked(WalkJob *j, WalkNode **nodes, u32 count);
+void done_locked(WalkJob *j, WalkNode *n);
+WalkNode *finish_node_locked(WalkJob *j, WalkWorker *w, WalkNode *n);
+void commit_locked(WalkJob *j);
+
+// ---- engine_parts.cpp: a large file searched in parts -------------------
+
+struct SplitContext {
+    WalkJob *job;
+    WalkNode *node;
+};
+// FilePart::split for a file's node; context is a SplitContext.
+u64 split_file(void *context, u64 size);
+WalkNode *take_numbered_locked(WalkJob *j, WalkNode *file);
+void number_piece(WalkJob *j, WalkNode *p);
+
+// ---- engine_pool.cpp: the helper threads and each participant's loop ----
+
+// Makes the pool's lock (and the heap ready for threads) on first use.
+void pool_prepare(void);
+// Offers the job to up to workers helper threads; returns the workers the
+// search has (1 when not one helper could be started).
+u32 pool_offer_job(WalkJob *j, u32 workers);
+// Takes the job back and waits until every helper has left it.
+void pool_withdraw_job(WalkJob *j);
+void work(WalkJob *j, WalkWorker *w, bool claims, bool commits);
+void worker_after_search(WalkWorker *w);
+
+// ---- engine.cpp: a node's own work --------------------------------------
+
+// Reads a file, a part or lists a folder; true when a file's first read
+// looked like one from the disk.
+bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n);
+void render_hits(WalkJob *j, WalkNode *n);
+void prefetch_files(WalkWorker *w, WalkNode **nodes, u32 count);
