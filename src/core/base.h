@@ -23,7 +23,6 @@ struct Str {
     const char *data;
 };
 
-static inline Str str_make(const char *data, u64 len) { return Str{len, data}; }
 static inline Str str_cstr(const char *s) { return Str{s ? (u64)strlen(s) : 0, s}; }
 #define STR_LIT(s) Str{sizeof(s) - 1, (s)}
 

@@ -86,8 +86,6 @@ Str arena_copy(Arena *arena, Str text) {
     return Str{text.len, p};
 }
 
-Str arena_copy_str(Str text) { return arena_copy(&search_arena, text); }
-
 Str clean_path_text(char *data, u64 len, bool keep_trailing_slash, bool keep_trailing_space) {
     for (u64 i = 0; i < len; i++) {
         char c = data[i];

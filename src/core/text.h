@@ -1,6 +1,6 @@
 // Text operations on Str and StrBuf, path clean-up, decimal reading and the
 // byte-level rules (whitespace set, ASCII folding, UTF-8 lead bytes).
-// Safe on any thread; join_texts uses frame_arena, arena_copy_str search_arena.
+// Safe on any thread; join_texts uses frame_arena.
 #pragma once
 
 #include "core/buffers.h"
@@ -22,8 +22,7 @@ StrBuf strbuf_from_str(Str text);
 Str join_texts(const Str *list);
 // The same, in any arena.
 Str arena_join_texts(struct Arena *arena, const Str *list);
-// NUL-terminated copy in search_arena (empty with null data on failure).
-Str arena_copy_str(Str text);
+// NUL-terminated copy in arena (empty with null data on failure).
 Str arena_copy(struct Arena *arena, Str text);
 
 // Rewrites the bytes in place (tab, CR, LF, quote to space; backslash to

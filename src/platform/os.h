@@ -1,6 +1,9 @@
 // Every operating-system service the program uses, behind the os_ prefix.
 // Implemented once per platform: posix/ (files, threads, processes on Linux),
 // x11/ (window, input, clipboard on Linux) and win32/ (all of it on Windows).
+// A backend's os_<section>.cpp implements the section of this file of that
+// name, the same name on each side; x11_* and win32_* files are a backend's
+// own parts.
 // Nothing outside src/platform includes a system header. Text crosses this
 // layer as UTF-8 with slashes; failures come back as values.
 #pragma once
@@ -16,6 +19,16 @@ void *os_reserve(u64 n);           // address space only; null on failure
 bool os_commit(void *p, u64 n);    // true when the range is now read-write
 u64 os_page_size(void);
 u64 os_physical_memory(void);      // bytes
+// The heap of os_alloc while a search's helpers allocate and free many
+// small blocks at once: os_heap_prepare_for_threads (once, before helpers
+// start) lets it grow in large steps rather than one system call per page,
+// and os_heap_trim (after a search) hands its free pages back.
+void os_heap_prepare_for_threads(void);
+void os_heap_trim(void);
+
+// Hands the pages of a committed range back to the system; the range stays
+// reserved and reads as zero (or must be committed again) afterwards.
+bool os_decommit(void *p, u64 n);
 
 // ---- Files and folders --------------------------------------------------
 // A whole file followed by at least 64 zero bytes that size does not count.
@@ -86,6 +99,25 @@ bool os_file_has_execute_bit(Str path);
 u64 os_read_file_head(Str path, void *out, u64 cap);
 // True when the path names a folder (a link to one counts).
 bool os_folder_exists(Str path);
+// True when the path names a folder (links followed).
+bool os_path_is_folder(Str path);
+
+// What a listing learned about the folder it opened: its identity (device
+// and inode; volume serial and file index on Windows), when known, and
+// whether it lies on a pseudo file system (proc, sysfs, cgroup and the like).
+struct FolderIdentity {
+    u64 volume;
+    u64 index;
+    bool known;
+    bool pseudo;
+};
+// Lists like os_list_folder_unsized and fills identity before the first
+// entry. With skip_pseudo, a folder on a pseudo file system is not listed.
+// parent, when known, is the identity of the folder it was listed from: a
+// folder on the parent's volume lies on the parent's file system, so its
+// kind is only asked of the system where a walk crosses into another mount.
+void os_list_folder_identified(Str folder, bool skip_pseudo, const FolderIdentity *parent, FolderIdentity *identity,
+                               FolderEntryCallback callback);
 
 // ---- The running program ------------------------------------------------
 Str os_exe_folder(void);   // ends with exactly one slash
@@ -113,6 +145,16 @@ struct OsLock {
 void os_lock_init(OsLock *lock);
 void os_lock_enter(OsLock *lock);
 void os_lock_leave(OsLock *lock);
+// A condition variable used with an OsLock that the waiter holds exactly
+// once. Waits may end early; callers test their condition again.
+struct OsCond {
+    alignas(16) u8 storage[64];
+};
+void os_cond_init(OsCond *cond);
+void os_cond_wait_ms(OsCond *cond, OsLock *lock, u32 ms);
+void os_cond_broadcast(OsCond *cond);
+// Wakes one waiter, if any.
+void os_cond_signal(OsCond *cond);
 
 void os_sleep_ms(u32 ms);
 // An auto-reset event: os_event_signal wakes the thread that waits on it at
@@ -128,6 +170,8 @@ void os_event_signal(OsEvent *event);
 bool os_event_wait_ms(OsEvent *event, u32 ms);
 u64 os_now_ticks(void);
 u64 os_ticks_to_us(u64 ticks);
+// Processors the system lets this process run on (at least 1).
+u32 os_cpu_count(void);
 
 // ---- Other programs -----------------------------------------------------
 // Detached, never waited for; false when the program could not be started
@@ -295,52 +339,7 @@ bool os_make_folders(Str folder);
 // when unknown. Read once.
 Str os_current_folder(void);
 
-// ---- The parallel search: workers, block reads, folder identity ---------
-// Processors the system lets this process run on (at least 1).
-u32 os_cpu_count(void);
-
-// A condition variable used with an OsLock that the waiter holds exactly
-// once. Waits may end early; callers test their condition again.
-struct OsCond {
-    alignas(16) u8 storage[64];
-};
-void os_cond_init(OsCond *cond);
-void os_cond_wait_ms(OsCond *cond, OsLock *lock, u32 ms);
-void os_cond_broadcast(OsCond *cond);
-// Wakes one waiter, if any.
-void os_cond_signal(OsCond *cond);
-
-// The heap of os_alloc while a search's helpers allocate and free many
-// small blocks at once: os_heap_prepare_for_threads (once, before helpers
-// start) lets it grow in large steps rather than one system call per page,
-// and os_heap_trim (after a search) hands its free pages back.
-void os_heap_prepare_for_threads(void);
-void os_heap_trim(void);
-
-// Hands the pages of a committed range back to the system; the range stays
-// reserved and reads as zero (or must be committed again) afterwards.
-bool os_decommit(void *p, u64 n);
-
-// True when the path names a folder (links followed).
-bool os_path_is_folder(Str path);
-
-// What a listing learned about the folder it opened: its identity (device
-// and inode; volume serial and file index on Windows), when known, and
-// whether it lies on a pseudo file system (proc, sysfs, cgroup and the like).
-struct FolderIdentity {
-    u64 volume;
-    u64 index;
-    bool known;
-    bool pseudo;
-};
-// Lists like os_list_folder_unsized and fills identity before the first
-// entry. With skip_pseudo, a folder on a pseudo file system is not listed.
-// parent, when known, is the identity of the folder it was listed from: a
-// folder on the parent's volume lies on the parent's file system, so its
-// kind is only asked of the system where a walk crosses into another mount.
-void os_list_folder_identified(Str folder, bool skip_pseudo, const FolderIdentity *parent, FolderIdentity *identity,
-                               FolderEntryCallback callback);
-
+// ---- Files read in blocks -------------------------------------------------
 // A file opened for reading in blocks. Opening never waits for a FIFO's
 // writer; other programs may go on reading and writing the file.
 struct OsFile {

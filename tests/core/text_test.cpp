@@ -53,7 +53,7 @@ TEST(JoinTexts, JoinsIntoFrameArenaWithNul) {
     EXPECT_EQ(e.len, 0u);
     ASSERT_NE(e.data, nullptr);
     EXPECT_EQ(e.data[0], 0);
-    Str c = arena_copy_str(STR_LIT("abc"));
+    Str c = arena_copy(&search_arena, STR_LIT("abc"));
     EXPECT_EQ(from_str(c), "abc");
     EXPECT_EQ(c.data[3], 0);
 }

@@ -1,15 +1,15 @@
-// The running executable's name and folder, and standard output, on POSIX.
+// The running executable's path, the home folder and standard output on
+// POSIX.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/text.h"
-#include "platform/os.h"
+#include "platform/backend.h"
 #include "platform/posix/posix_internal.h"
 
-static Str exe_path_once(void) {
+Str backend_exe_path(void) {
     static Str path;
     static bool done;
     if (done) return path;
@@ -25,23 +25,6 @@ static Str exe_path_once(void) {
     path = Str{(u64)n, buf};
     return path;
 }
-
-Str os_exe_folder(void) {
-    static Str folder;
-    static bool done;
-    if (done) return folder;
-    done = true;
-    Str full = exe_path_once();
-    char *buf = (char *)malloc(full.len + 3);
-    if (!buf) return folder;
-    memcpy(buf, full.data, full.len);
-    u64 len = cut_to_folder(buf, full.len);
-    folder = Str{len, buf};
-    return folder;
-}
-
-// A view into the cached path, which stays for the whole run.
-Str os_exe_name(void) { return path_file_name(exe_path_once()); }
 
 // A folder text made to end with exactly one slash, kept for the run.
 static Str folder_with_slash(const char *text) {

@@ -46,3 +46,11 @@ u64 os_physical_memory(void) {
     long pages = sysconf(_SC_PHYS_PAGES);
     return pages > 0 ? (u64)pages * os_page_size() : (u64)1 << 32;
 }
+
+bool os_decommit(void *p, u64 n) {
+    if (!n) return true;
+    // The pages go back at once; PROT_NONE keeps the range reserved, as
+    // os_reserve left it, until os_commit opens it again.
+    if (madvise(p, n, MADV_DONTNEED) != 0) return false;
+    return mprotect(p, n, PROT_NONE) == 0;
+}

@@ -1,9 +1,13 @@
-// Threads, the recursive lock, sleeping and the monotonic clock on POSIX.
+// Threads, the recursive lock, the condition variable, sleeping, the
+// monotonic clock and the processor count on POSIX.
 #include <pthread.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "platform/os.h"
+#include "platform/posix/posix_internal.h"
 
 static_assert(sizeof(pthread_mutex_t) <= sizeof(OsLock::storage), "OsLock too small");
 
@@ -79,3 +83,44 @@ u64 os_now_ticks(void) {
 }
 
 u64 os_ticks_to_us(u64 ticks) { return ticks / 1000; }
+
+static_assert(sizeof(pthread_cond_t) <= sizeof(OsCond::storage), "OsCond too small");
+
+u32 os_cpu_count(void) {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        int n = CPU_COUNT(&set);
+        if (n > 0) return (u32)n;
+    }
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? (u32)n : 1;
+}
+
+void os_cond_init(OsCond *cond) {
+    pthread_condattr_t attr;
+    pthread_condattr_init(&attr);
+    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+    pthread_cond_init((pthread_cond_t *)cond->storage, &attr);
+    pthread_condattr_destroy(&attr);
+}
+
+struct timespec posix_deadline_ms(u32 ms) {
+    struct timespec until;
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += ms / 1000;
+    until.tv_nsec += (long)(ms % 1000) * 1000000L;
+    if (until.tv_nsec >= 1000000000L) {
+        until.tv_sec++;
+        until.tv_nsec -= 1000000000L;
+    }
+    return until;
+}
+
+void os_cond_wait_ms(OsCond *cond, OsLock *lock, u32 ms) {
+    struct timespec until = posix_deadline_ms(ms);
+    pthread_cond_timedwait((pthread_cond_t *)cond->storage, (pthread_mutex_t *)lock->storage, &until);
+}
+
+void os_cond_broadcast(OsCond *cond) { pthread_cond_broadcast((pthread_cond_t *)cond->storage); }
+
+void os_cond_signal(OsCond *cond) { pthread_cond_signal((pthread_cond_t *)cond->storage); }

@@ -1,10 +1,9 @@
-// The running executable's name and folder, the command line, and standard
-// output on Win32. The caches are filled on first use, during start-up.
-#include "core/text.h"
+// The running executable's path, the home folder and standard output on
+// Win32. The caches are filled on first use, during start-up.
 #include "platform/win32/win32_internal.h"
 
 // The module's full path in UTF-8 with slashes for backslashes, read once.
-static Str module_path_once(void) {
+Str backend_exe_path(void) {
     static Str path;
     static bool done;
     if (done) return path;
@@ -21,40 +20,6 @@ static Str module_path_once(void) {
         if (buf[i] == '\\') buf[i] = '/';
     path = Str{len, buf};
     return path;
-}
-
-Str os_exe_folder(void) {
-    static Str folder;
-    static bool done;
-    if (done) return folder;
-    done = true;
-    Str full = module_path_once();
-    char *buf = (char *)os_alloc(full.len + 3);
-    if (!buf) return folder;
-    memcpy(buf, full.data, full.len);
-    folder = Str{cut_to_folder(buf, full.len), buf};
-    return folder;
-}
-
-// A view into the cached path, which stays for the whole run.
-Str os_exe_name(void) { return path_file_name(module_path_once()); }
-
-Str os_command_line(void) {
-    static Str line;
-    static bool done;
-    if (done) return line;
-    done = true;
-    // The wide command line, so that folders and queries outside the narrow
-    // code page arrive intact as UTF-8.
-    const wchar_t *wide = GetCommandLineW();
-    if (!wide) return line;
-    u64 len = 0;
-    char *buf = win32_heap_utf8(wide, -1, 0, &len);
-    if (!buf) return line;
-    while (len > 0 && buf[len - 1] == ' ') len--;
-    buf[len] = 0;
-    line = Str{len, buf};
-    return line;
 }
 
 // A wide folder as UTF-8 with slashes and exactly one trailing slash.

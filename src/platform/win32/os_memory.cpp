@@ -38,3 +38,8 @@ u64 os_physical_memory(void) {
     if (GlobalMemoryStatusEx(&status) && status.ullTotalPhys) return status.ullTotalPhys;
     return (u64)1 << 32;
 }
+
+bool os_decommit(void *p, u64 n) {
+    if (!n) return true;
+    return VirtualFree(p, n, MEM_DECOMMIT) != 0;
+}

@@ -1,5 +1,5 @@
-// Threads, the lock (a critical section), sleeping and the performance
-// counter on Win32.
+// Threads, the lock (a critical section), the condition variable, sleeping,
+// the performance counter and the processor count on Win32.
 #include "platform/win32/win32_internal.h"
 
 static_assert(sizeof(CRITICAL_SECTION) <= sizeof(OsLock::storage), "OsLock too small");
@@ -53,3 +53,27 @@ u64 os_ticks_to_us(u64 ticks) {
     if (!timer_frequency) return 0;
     return ticks * 1000000ull / timer_frequency;
 }
+
+static_assert(sizeof(CONDITION_VARIABLE) <= sizeof(OsCond::storage), "OsCond too small");
+
+u32 os_cpu_count(void) {
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process) {
+        u32 n = 0;
+        for (; process; process &= process - 1) n++;
+        return n;
+    }
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors ? (u32)info.dwNumberOfProcessors : 1;
+}
+
+void os_cond_init(OsCond *cond) { InitializeConditionVariable((CONDITION_VARIABLE *)cond->storage); }
+
+void os_cond_wait_ms(OsCond *cond, OsLock *lock, u32 ms) {
+    SleepConditionVariableCS((CONDITION_VARIABLE *)cond->storage, (CRITICAL_SECTION *)lock->storage, ms);
+}
+
+void os_cond_broadcast(OsCond *cond) { WakeAllConditionVariable((CONDITION_VARIABLE *)cond->storage); }
+
+void os_cond_signal(OsCond *cond) { WakeConditionVariable((CONDITION_VARIABLE *)cond->storage); }

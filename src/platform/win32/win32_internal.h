@@ -11,7 +11,9 @@
 #endif
 #include <windows.h>
 
+#include "platform/backend.h"
 #include "platform/os.h"
+#include "platform/window_rules.h"
 
 // Paths go to the system in buffers of this many UTF-16 units plus the NUL;
 // a longer path behaves like a missing one.
@@ -68,5 +70,3 @@ extern Win32State win32;
 LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // Window rectangle, client size and client origin from the system.
 void win32_update_window_rects(Window *window);
-// Smallest power of two at least n (1 for 0).
-u64 win32_pow2_at_least(u64 n);

@@ -322,24 +322,10 @@ static void build_monitors(void) {
     apply_work_area();
 }
 
-Monitor *os_primary_monitor(void) {
+Monitor **backend_monitors(u64 *count) {
     build_monitors();
-    Monitor **list = (Monitor **)x11.monitors.items;
-    for (i64 i = 0; i < x11.monitors.count; i++)
-        if (list[i]->flags & MONITOR_PRIMARY) return list[i];
-    return x11.monitors.count ? list[0] : nullptr;
-}
-
-Monitor *os_monitor_at(i32 x, i32 y) {
-    build_monitors();
-    if (x == 0x7FFFFFFF || x == WINDOW_POS_DEFAULT || y == 0x7FFFFFFF || y == WINDOW_POS_DEFAULT)
-        return os_primary_monitor();
-    Monitor **list = (Monitor **)x11.monitors.items;
-    MonitorRect rects[64];
-    i32 n = x11.monitors.count < 64 ? (i32)x11.monitors.count : 64;
-    for (i32 i = 0; i < n; i++) rects[i] = MonitorRect{list[i]->x, list[i]->y, list[i]->width, list[i]->height};
-    i32 best = nearest_rect_index(rects, n, x, y);
-    return best >= 0 ? list[best] : nullptr;
+    *count = (u64)x11.monitors.count;
+    return (Monitor **)x11.monitors.items;
 }
 
 // Called when RESOURCE_MANAGER changed: the new DPI for monitors and windows.

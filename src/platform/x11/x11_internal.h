@@ -16,8 +16,11 @@
 #undef Window
 
 #include "core/buffers.h"
+#include "platform/backend.h"
 #include "platform/os.h"
-#include "platform/x11/x11_logic.h"
+#include "platform/window_rules.h"
+#include "platform/x11/x11_keys.h"
+#include "platform/x11/x11_text_formats.h"
 
 struct X11Atoms {
     Atom wm_protocols, wm_delete_window, net_wm_name, utf8_string, net_frame_extents, net_workarea,

@@ -1,68 +1,14 @@
-// The window layer on Win32: surrogate joining, the double-click test, and
-// the window procedure driven with real messages (skipped without a display),
-// and the clipboard.
+// The window layer on Win32: the window procedure driven with real messages
+// (skipped without a display), and the clipboard.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/win32/input_units.h"
 #include "platform/win32/win32_internal.h"
 #include "test_support.h"
 
 #include <shlobj.h>
-
-TEST(Win32Surrogates, PairsJoinAndLoneHalvesVanish) {
-    struct Case {
-        std::vector<u32> units;
-        std::vector<u32> code_points;
-    };
-    const Case cases[] = {
-        {{'a'}, {'a'}},
-        {{0xD83D, 0xDE00}, {0x1F600}},
-        {{0xD800, 0xDC00}, {0x10000}},
-        {{0xDBFF, 0xDFFF}, {0x10FFFF}},
-        {{0xDE00}, {}},                           // a low half alone
-        {{0xD83D}, {}},                           // a high half still waiting
-        {{0xD83D, 'a'}, {'a'}},                   // a high half then no low one
-        {{0xD83D, 0xD83D, 0xDE00}, {0x1F600}},    // the second high half pairs
-        {{0xD83D, 0xDE00, 0xDE00}, {0x1F600}},    // a low half after a pair
-        {{0xE9, 0xD83D, 0xDE00, 0x20AC}, {0xE9, 0x1F600, 0x20AC}},
-        {{0xFFFF, 0xE000, 0xD7FF}, {0xFFFF, 0xE000, 0xD7FF}},
-    };
-    for (const Case &c : cases) {
-        SurrogateJoiner j{};
-        std::vector<u32> got;
-        for (u32 u : c.units) {
-            u32 cp = 0xFFFFFFFF;
-            if (surrogate_join(&j, u, &cp)) got.push_back(cp);
-        }
-        EXPECT_EQ(got, c.code_points) << "first unit " << std::hex << c.units[0];
-    }
-}
-
-TEST(Win32DoubleClick, PairsThenStartsOverAndKeepsButtonsApart) {
-    ClickMemory left{}, right{};
-    const u32 t0 = 1000000;
-    auto press = [](ClickMemory *m, u32 t, i32 x, i32 y) { return double_click_test(m, t, x, y, 500, 4, 4); };
-    EXPECT_FALSE(press(&left, t0, 10, 10));
-    EXPECT_TRUE(press(&left, t0 + 100, 10, 10));
-    EXPECT_FALSE(press(&left, t0 + 200, 10, 10));  // a third press starts a new pair
-    EXPECT_TRUE(press(&left, t0 + 300, 11, 9));
-    // Left then right at the same spot: each button remembers its own press.
-    EXPECT_FALSE(press(&left, t0 + 2000, 50, 50));
-    EXPECT_FALSE(press(&right, t0 + 2050, 50, 50));
-    EXPECT_TRUE(press(&right, t0 + 2100, 50, 50));
-    // Too slow, or too far.
-    EXPECT_FALSE(press(&left, t0 + 5000, 0, 0));
-    EXPECT_FALSE(press(&left, t0 + 5500, 0, 0));
-    EXPECT_FALSE(press(&left, t0 + 5600, 4, 0));
-    EXPECT_FALSE(press(&left, t0 + 5700, 4, 4 + 4));
-    // The message clock wraps around.
-    ClickMemory wrap{};
-    EXPECT_FALSE(press(&wrap, 0xFFFFFFF0u, 1, 1));
-    EXPECT_TRUE(press(&wrap, 0x20u, 1, 1));
-}
 
 namespace {
 std::vector<InputEvent> events;

@@ -1,7 +1,6 @@
 // The window procedure: window messages become InputEvent records handed to
 // the one registered callback; the Window record follows moves, resizes, DPI
 // and focus, and is torn down once on close. Interface thread only.
-#include "platform/win32/input_units.h"
 #include "platform/win32/win32_internal.h"
 
 #include <shellapi.h>
@@ -53,7 +52,7 @@ static void teardown(Window *w) {
 static void resize_buffer(Window *w) {
     if (!(w->flags & WINDOW_HAS_BUFFER)) return;
     PixelBuffer *b = &w->pixel_buffer;
-    u64 need = win32_pow2_at_least((u64)w->client_width * (u64)w->client_height * 4);
+    u64 need = pixel_capacity_for(w->client_width, w->client_height);
     if (b->capacity < need) {
         u32 *pixels = (u32 *)os_realloc(b->pixels, need);
         if (!pixels) {
@@ -153,9 +152,10 @@ LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
         SetCapture(hwnd);
         u16 key = button_key(message);
         i32 cx = (i32)(i16)LOWORD(lparam), cy = (i32)(i16)HIWORD(lparam);
-        e.double_click = double_click_test(&click_memory[key - KEY_MOUSE_LEFT], (u32)GetMessageTime(), cx, cy,
-                                           GetDoubleClickTime(), GetSystemMetrics(SM_CXDOUBLECLK),
-                                           GetSystemMetrics(SM_CYDOUBLECLK));
+        DoubleClickLimits limits{GetDoubleClickTime(), GetSystemMetrics(SM_CXDOUBLECLK),
+                                 GetSystemMetrics(SM_CYDOUBLECLK)};
+        e.double_click =
+            click_memory_press(&click_memory[key - KEY_MOUSE_LEFT], (u32)GetMessageTime(), cx, cy, limits);
         e.type = EVENT_MOUSE_BUTTON;
         e.action = ACTION_PRESSED;
         e.key = key;

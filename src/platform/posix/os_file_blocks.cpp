@@ -1,65 +1,11 @@
-// The services of the parallel search on POSIX: the processor count, the
-// condition variable, decommitting pages and reading a file in blocks.
+// Reading a file in blocks on POSIX.
 #include <errno.h>
 #include <fcntl.h>
-#include <pthread.h>
-#include <sched.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "platform/os.h"
 #include "platform/posix/posix_internal.h"
-
-static_assert(sizeof(pthread_cond_t) <= sizeof(OsCond::storage), "OsCond too small");
-
-u32 os_cpu_count(void) {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-        int n = CPU_COUNT(&set);
-        if (n > 0) return (u32)n;
-    }
-    long n = sysconf(_SC_NPROCESSORS_ONLN);
-    return n > 0 ? (u32)n : 1;
-}
-
-void os_cond_init(OsCond *cond) {
-    pthread_condattr_t attr;
-    pthread_condattr_init(&attr);
-    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
-    pthread_cond_init((pthread_cond_t *)cond->storage, &attr);
-    pthread_condattr_destroy(&attr);
-}
-
-struct timespec posix_deadline_ms(u32 ms) {
-    struct timespec until;
-    clock_gettime(CLOCK_MONOTONIC, &until);
-    until.tv_sec += ms / 1000;
-    until.tv_nsec += (long)(ms % 1000) * 1000000L;
-    if (until.tv_nsec >= 1000000000L) {
-        until.tv_sec++;
-        until.tv_nsec -= 1000000000L;
-    }
-    return until;
-}
-
-void os_cond_wait_ms(OsCond *cond, OsLock *lock, u32 ms) {
-    struct timespec until = posix_deadline_ms(ms);
-    pthread_cond_timedwait((pthread_cond_t *)cond->storage, (pthread_mutex_t *)lock->storage, &until);
-}
-
-void os_cond_broadcast(OsCond *cond) { pthread_cond_broadcast((pthread_cond_t *)cond->storage); }
-
-void os_cond_signal(OsCond *cond) { pthread_cond_signal((pthread_cond_t *)cond->storage); }
-
-bool os_decommit(void *p, u64 n) {
-    if (!n) return true;
-    // The pages go back at once; PROT_NONE keeps the range reserved, as
-    // os_reserve left it, until os_commit opens it again.
-    if (madvise(p, n, MADV_DONTNEED) != 0) return false;
-    return mprotect(p, n, PROT_NONE) == 0;
-}
 
 bool os_file_open_read(Str path, OsFile *file) {
     char p[POSIX_PATH_MAX];

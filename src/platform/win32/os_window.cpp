@@ -1,7 +1,6 @@
 // os_init, the monitor list, the program's window (creation, fitting into a
 // monitor, moving), the cursor table and showing the pixel buffer on Win32.
 // Interface thread only.
-#include "core/fit.h"
 #include "platform/win32/win32_internal.h"
 
 #include <shellapi.h>
@@ -34,12 +33,6 @@ void os_init(void) {
     bool aware = win32.set_process_dpi_awareness_context &&
                  win32.set_process_dpi_awareness_context((HANDLE)(intptr_t)-4);
     if (!aware && win32.set_process_dpi_aware) win32.set_process_dpi_aware();
-}
-
-u64 win32_pow2_at_least(u64 n) {
-    u64 p = 1;
-    while (p < n) p <<= 1;
-    return p;
 }
 
 // ---- Monitors -------------------------------------------------------------
@@ -112,36 +105,10 @@ static void build_monitors(void) {
     EnumDisplayMonitors(nullptr, nullptr, add_monitor, 0);
 }
 
-Monitor *os_primary_monitor(void) {
+Monitor **backend_monitors(u64 *count) {
     build_monitors();
-    for (u32 i = 0; i < win32.monitor_count; i++)
-        if (win32.monitors[i]->flags & MONITOR_PRIMARY) return win32.monitors[i];
-    return win32.monitor_count ? win32.monitors[0] : nullptr;
-}
-
-static i64 axis_distance(i64 v, i64 start, i64 size) {
-    if (v < start) return start - v;
-    if (v > start + size - 1) return v - (start + size - 1);
-    return 0;
-}
-
-static Monitor *nearest_monitor(i64 x, i64 y) {
-    build_monitors();
-    Monitor *best = nullptr;
-    i64 best_distance = 0;
-    for (u32 i = 0; i < win32.monitor_count; i++) {
-        Monitor *m = win32.monitors[i];
-        i64 d = axis_distance(x, m->x, m->width) + axis_distance(y, m->y, m->height);
-        if (!best || d < best_distance) best = m, best_distance = d;
-    }
-    return best;
-}
-
-static bool is_default_position(i32 v) { return v == 0x7FFFFFFF || v == WINDOW_POS_DEFAULT; }
-
-Monitor *os_monitor_at(i32 x, i32 y) {
-    if (is_default_position(x) || is_default_position(y)) return os_primary_monitor();
-    return nearest_monitor(x, y);
+    *count = win32.monitor_count;
+    return win32.monitors;
 }
 
 // ---- The window -----------------------------------------------------------
@@ -251,7 +218,7 @@ Window *os_create_window(i32 x, i32 y, i32 width, i32 height, u32 clear_colour, 
 
     if (flags & WINDOW_FLAG_SOFTWARE_BUFFER) {
         PixelBuffer *b = &window->pixel_buffer;
-        u64 capacity = win32_pow2_at_least((u64)window->client_width * (u64)window->client_height * 4);
+        u64 capacity = pixel_capacity_for(window->client_width, window->client_height);
         b->pixels = (u32 *)os_alloc(capacity);
         if (b->pixels) {
             b->capacity = capacity;
@@ -279,20 +246,6 @@ void os_move_window(Window *window, i64 x, i64 y, i64 width, i64 height, bool cl
     RECT r{(LONG)x, (LONG)y, (LONG)(x + width), (LONG)(y + height)};
     if (client_area) r = client_to_window_rect(window, x, y, width, height);
     MoveWindow((HWND)(uintptr_t)window->handle, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
-}
-
-void os_fit_window_to_monitor(Window *window, bool client_area) {
-    if (!window || !(window->flags & WINDOW_ALIVE)) return;
-    Monitor *m = nearest_monitor(window->x + window->width / 2, window->y + window->height / 2);
-    if (!m) return;
-    i64 x = client_area ? window->client_x : window->x;
-    i64 y = client_area ? window->client_y : window->y;
-    i64 w = client_area ? window->client_width : window->width;
-    i64 h = client_area ? window->client_height : window->height;
-    i64 x0 = x, y0 = y, w0 = w, h0 = h;
-    fit_span(&x, &w, m->work_x, m->work_width);
-    fit_span(&y, &h, m->work_y, m->work_height);
-    if (x != x0 || y != y0 || w != w0 || h != h0) os_move_window(window, x, y, w, h, client_area);
 }
 
 void os_set_cursor(i32 index) {

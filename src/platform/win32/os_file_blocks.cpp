@@ -1,35 +1,5 @@
-// The services of the parallel search on Win32: the processor count, the
-// condition variable, decommitting pages and reading a file in blocks.
+// Reading a file in blocks on Win32.
 #include "platform/win32/win32_internal.h"
-
-static_assert(sizeof(CONDITION_VARIABLE) <= sizeof(OsCond::storage), "OsCond too small");
-
-u32 os_cpu_count(void) {
-    DWORD_PTR process = 0, system = 0;
-    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process) {
-        u32 n = 0;
-        for (; process; process &= process - 1) n++;
-        return n;
-    }
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    return info.dwNumberOfProcessors ? (u32)info.dwNumberOfProcessors : 1;
-}
-
-void os_cond_init(OsCond *cond) { InitializeConditionVariable((CONDITION_VARIABLE *)cond->storage); }
-
-void os_cond_wait_ms(OsCond *cond, OsLock *lock, u32 ms) {
-    SleepConditionVariableCS((CONDITION_VARIABLE *)cond->storage, (CRITICAL_SECTION *)lock->storage, ms);
-}
-
-void os_cond_broadcast(OsCond *cond) { WakeAllConditionVariable((CONDITION_VARIABLE *)cond->storage); }
-
-void os_cond_signal(OsCond *cond) { WakeConditionVariable((CONDITION_VARIABLE *)cond->storage); }
-
-bool os_decommit(void *p, u64 n) {
-    if (!n) return true;
-    return VirtualFree(p, n, MEM_DECOMMIT) != 0;
-}
 
 bool os_file_open_read(Str path, OsFile *file) {
     file->handle = 0;

@@ -7,7 +7,6 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
-#include "core/fit.h"
 #include "platform/x11/x11_internal.h"
 
 Window *x11_find_window(XWindow xid) {
@@ -212,7 +211,7 @@ Window *os_create_window(i32 x, i32 y, i32 width, i32 height, u32 clear_colour, 
     if (width < 1) width = 1;
     if (height < 1) height = 1;
     i64 cx = x, cy = y;
-    bool default_pos = x == 0x7FFFFFFF || x == WINDOW_POS_DEFAULT || y == 0x7FFFFFFF || y == WINDOW_POS_DEFAULT;
+    bool default_pos = is_default_position(x) || is_default_position(y);
     if (default_pos) {
         cx = monitor ? monitor->work_x + monitor->work_width / 2 - width / 2 : 0;
         cy = monitor ? monitor->work_y + monitor->work_height / 2 - height / 2 : 0;
@@ -318,20 +317,6 @@ void os_move_window(Window *window, i64 x, i64 y, i64 width, i64 height, bool cl
     if (height < 1) height = 1;
     XMoveResizeWindow(x11.display, xw->xid, (int)x, (int)y, (unsigned)width, (unsigned)height);
     XFlush(x11.display);
-}
-
-void os_fit_window_to_monitor(Window *window, bool client_area) {
-    if (!window || !(window->flags & WINDOW_ALIVE)) return;
-    Monitor *m = os_monitor_at((i32)(window->x + window->width / 2), (i32)(window->y + window->height / 2));
-    if (!m) return;
-    i64 rx = client_area ? window->client_x : window->x;
-    i64 ry = client_area ? window->client_y : window->y;
-    i64 rw = client_area ? window->client_width : window->width;
-    i64 rh = client_area ? window->client_height : window->height;
-    i64 ox = rx, oy = ry, ow = rw, oh = rh;
-    fit_span(&rx, &rw, m->work_x, m->work_width);
-    fit_span(&ry, &rh, m->work_y, m->work_height);
-    if (rx != ox || ry != oy || rw != ow || rh != oh) os_move_window(window, rx, ry, rw, rh, client_area);
 }
 
 // ---- Cursor ----------------------------------------------------------------

@@ -3,6 +3,7 @@
 // pointer crossing, moves and resizes, focus, paint, close and DPI changes.
 // Everything runs inside os_pump_messages on the interface thread.
 
+#include "core/utf8.h"
 #include "platform/x11/x11_internal.h"
 
 void os_set_event_callback(InputEventCallback callback) { x11.callback = callback; }
@@ -63,8 +64,11 @@ static void report_text(Window *window, XKeyEvent *k) {
             n = Xutf8LookupString(xw->ic, k, buf, size, &keysym, &status);
         }
         if (status != XLookupChars && status != XLookupBoth) n = 0;
-        u64 at = 0;
-        while (n > 0 && at < (u64)n) report_character(window, utf8_decode_next(buf, (u64)n, &at), keysym);
+        for (u64 at = 0; n > 0 && at < (u64)n;) {
+            Utf8Char c = utf8_decode((const u8 *)buf + at, (u64)n - at);
+            at += c.len;
+            report_character(window, c.code, keysym);
+        }
     } else {
         // No input method: Latin-1 from XLookupString, else the keysym's
         // own code point.
@@ -135,7 +139,11 @@ static void on_button(Window *window, XButtonEvent *b, bool press) {
     event.y = b->y_root;
     // The implicit grab of a press keeps the pointer's events ours until
     // the release, as capturing the mouse does.
-    if (press) event.double_click = click_memory_press(&xw->clicks[b->button - 1], (u32)b->time, b->x, b->y);
+    if (press) {
+        // The usual desktop limits: X itself keeps none.
+        static const DoubleClickLimits limits{500, 4, 4};
+        event.double_click = click_memory_press(&xw->clicks[b->button - 1], (u32)b->time, b->x, b->y, limits);
+    }
     x11_report(&event);
 }
 
