@@ -7,10 +7,6 @@
 #include "search/shared.h"
 #include "ui/frame.h"
 
-extern bool saved_list_open;
-// First entry the popup shows (the wheel moves it; the frame bounds it).
-extern i64 popup_scroll;
-
 // Geometry of a field row R (the layout's row at entry).
 Rect row_star_rect(const FrameLayout *layout, Rect row);
 Rect case_toggle_rect(const FrameLayout *layout, Rect row, i64 text_width);

@@ -25,6 +25,3 @@ struct Interaction {
 // Decides what the pointer does to r in this frame. id is 0 for things
 // that are not dragged.
 Interaction ui_interact(FrameLayout *layout, Rect r, u32 flags, u32 id = 0);
-// The thing being dragged (0 none); cleared once the left button is up.
-u32 ui_active_id(void);
-void ui_set_active_id(u32 id);

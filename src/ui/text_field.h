@@ -4,6 +4,7 @@
 #pragma once
 
 #include "search/shared.h"
+#include "ui/ui_state.h"
 
 struct Cursor {
     i32 anchor;  // where the selection started
@@ -11,13 +12,12 @@ struct Cursor {
 };
 static_assert(sizeof(Cursor) == 8, "Cursor layout");
 
-extern DynArray cursor_list;  // Cursor, room for 16 at start-up
 enum { CURSOR_LIST_CAP = 16 };
 
 enum MoveDirection { MOVE_LEFT = 0, MOVE_RIGHT = 1 };
 
 void cursor_list_init(void);
-static inline Cursor *cursor_at(i64 index) { return (Cursor *)array_at(&cursor_list, sizeof(Cursor), index); }
+static inline Cursor *cursor_at(i64 index) { return (Cursor *)array_at(&ui->cursor_list, sizeof(Cursor), index); }
 // The list becomes one cursor (empty when array_push fails).
 void set_single_cursor(i32 anchor, i32 caret);
 

@@ -44,4 +44,3 @@ struct UiCommandEffects {
     void (*go_up)(void);
     void (*open_dropped)(Str path);
 };
-extern UiCommandEffects ui_command_effects;
