@@ -129,10 +129,8 @@ void pick_saved_item(TextField *field, DynArray *list, i64 index) {
     strbuf_set(field, strbuf_str(&item->text));
     ui->saved_list_open = false;
     refresh_saved_marks(field);
-    hit_store.count = 0;
     os_lock_leave(&results_lock);
-    redraw_requested = true;
-    request_search();
+    restart_search();
     save_list(list);
     select_whole(field);
 }
@@ -159,10 +157,8 @@ void field_row_left_click(TextField *field) {
     matching_suggestion_store.count = 0;
     other_suggestion_store.count = 0;
     focused_field = field;
-    hit_store.count = 0;
     os_lock_leave(&results_lock);
-    redraw_requested = true;
-    request_search();
+    restart_search();
     select_whole(field);
 }
 
@@ -176,25 +172,62 @@ void field_row_right_click(TextField *field) {
     os_lock_enter(&results_lock);
     matching_suggestion_store.count = 0;
     other_suggestion_store.count = 0;
-    if (ui->saved_list_open) {
+    bool closing = ui->saved_list_open;
+    if (closing) {
         if (focused_field.load() == field) ui->saved_list_open = false;
-        hit_store.count = 0;
-        request_search();
     } else {
         ui->saved_list_open = true;
     }
     focused_field = field;
     os_lock_leave(&results_lock);
+    if (closing) restart_search();
     select_whole(field);
 }
 
 void search_mode_changed(Window *window) {
     if (!portable && window) save_remembered_state(window);
-    os_lock_enter(&results_lock);
-    hit_store.count = 0;
-    os_lock_leave(&results_lock);
-    redraw_requested = true;
-    request_search();
+    restart_search();
+}
+
+void queue_field_row_action(FieldRowAction action, TextField *field, Window *window) {
+    UiCommand c{};
+    c.row_action = action;
+    c.field = field;
+    c.window = window;
+    ui_command_field_row(&c);
+}
+
+void run_field_row_action(const UiCommand *c) {
+    TextField *field = c->field;
+    DynArray *list = field ? saved_list_for(field) : nullptr;
+    // The saved lists change only on this thread, but an entry may be gone
+    // by the time the command runs after another one.
+    bool entry = list && c->index >= 0 && c->index < list->count;
+    switch ((FieldRowAction)c->row_action) {
+    case ROW_TOGGLE_SAVED:
+        if (field) toggle_saved(field, list, c->flag);
+        break;
+    case ROW_TOGGLE_CASE: toggle_case_mode(c->window); break;
+    case ROW_TOGGLE_IGNORE: toggle_ignore_mode(c->window); break;
+    case ROW_FLIP_ITEM:
+        if (entry) flip_saved_item(field, list, c->index);
+        break;
+    case ROW_PICK_ITEM:
+        if (entry) pick_saved_item(field, list, c->index);
+        break;
+    case ROW_CLOSE_POPUP:
+        ui->saved_list_open = false;
+        restart_search();
+        break;
+    case ROW_LEFT_CLICK:
+        if (!field) break;
+        field_row_left_click(field);
+        if (c->flag) set_single_cursor(c->anchor, c->caret);
+        break;
+    case ROW_RIGHT_CLICK:
+        if (field) field_row_right_click(field);
+        break;
+    }
 }
 
 void toggle_case_mode(Window *window) {
@@ -274,11 +307,7 @@ static FieldTextLayout draw_field_text(FrameLayout *l, TextField *field, i64 x, 
 bool draw_toggle_button(FrameLayout *l, Rect b, Str label, bool lit) {
     Interaction it = ui_interact(l, b, HIT_LEFT);
     bool hovered = it.hovered, clicked = it.clicked != 0;
-    if (clicked) {
-        key_states[KEY_MOUSE_LEFT].flags &= (u8)~KEY_PRESSED;
-        key_states[KEY_MOUSE_RIGHT].flags &= (u8)~KEY_PRESSED;
-        redraw_requested = true;
-    }
+    if (clicked) redraw_requested = true;
     u32 background = ui_colour(hovered ? COL_TOGGLE_BG_HOVERED : COL_TOGGLE_BG);
     u32 text = ui_colour(lit ? COL_TOGGLE_ON : (hovered ? COL_TOGGLE_OFF_TEXT_HOVERED : COL_TOGGLE_OFF_TEXT));
     u32 border = ui_colour(lit ? COL_TOGGLE_ON : COL_TOGGLE_OFF_BORDER);
@@ -299,7 +328,8 @@ static void draw_case_toggle(FrameLayout *l, Rect r) {
     Str label = STR_LIT("A=a");
     i64 tw = draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, label).width;
     // Lit while matching ignores case.
-    if (draw_toggle_button(l, case_toggle_rect(l, r, tw), label, !case_sensitive.load())) toggle_case_mode(l->window);
+    if (draw_toggle_button(l, case_toggle_rect(l, r, tw), label, !case_sensitive.load()))
+        queue_field_row_action(ROW_TOGGLE_CASE, nullptr, l->window);
 }
 
 static void draw_popup(FrameLayout *l, TextField *field) {
@@ -315,26 +345,29 @@ static void draw_popup(FrameLayout *l, TextField *field) {
     for (i64 i = ui->popup_scroll; i < list->count && i < ui->popup_scroll + fit; i++) {
         i64 y = l->row.y;
         SavedItem *item = item_at(list, i);
-        if (star_button(l, popup_star_rect(l, l->row), item->saved == 1)) flip_saved_item(field, list, i);
+        if (star_button(l, popup_star_rect(l, l->row), item->saved == 1)) {
+            UiCommand c{};
+            c.row_action = ROW_FLIP_ITEM;
+            c.field = field;
+            c.index = i;
+            ui_command_field_row(&c);
+        }
         Interaction it = ui_interact(l, Rect{l->row.x, y, l->row.w, l->row.h}, HIT_LEFT | HIT_ROWS);
         text_at(l, l->row.x + l->px.field_pad_x, y, ui_colour(it.hovered ? COL_POPUP_TEXT_HOVERED : COL_POPUP_TEXT),
                 strbuf_str(&item->text));
         if (it.clicked) {
-            pick_saved_item(field, list, i);
+            UiCommand c{};
+            c.row_action = ROW_PICK_ITEM;
+            c.field = field;
+            c.index = i;
+            ui_command_field_row(&c);
             return;
         }
         l->row.y += l->row.h;
     }
     // A click anywhere below the entries closes the popup.
     Rect below{0, l->row.y, l->window->client_width, l->window->client_height - l->row.y};
-    if (ui_interact(l, below, HIT_LEFT | HIT_RIGHT).clicked) {
-        ui->saved_list_open = false;
-        redraw_requested = true;
-        os_lock_enter(&results_lock);
-        hit_store.count = 0;
-        os_lock_leave(&results_lock);
-        request_search();
-    }
+    if (ui_interact(l, below, HIT_LEFT | HIT_RIGHT).clicked) queue_field_row_action(ROW_CLOSE_POPUP, field, l->window);
 }
 
 // ---- Caret placement and the field's own scroll -------------------------------
@@ -399,7 +432,13 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
     if (focused) fill_rect(l->buffer, l->clip, r, ui_colour(COL_FIELD_FOCUSED_BG));
 
     Rect star = row_star_rect(l, r);
-    if (star_button(l, star, is_saved)) toggle_saved(field, saved_list_for(field), is_saved);
+    if (star_button(l, star, is_saved)) {
+        UiCommand c{};
+        c.row_action = ROW_TOGGLE_SAVED;
+        c.field = field;
+        c.flag = is_saved;
+        ui_command_field_row(&c);
+    }
     i64 text_right = star.x - l->px.button_gap;
     if (field == &query_field) {
         draw_case_toggle(l, r);
@@ -425,20 +464,21 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
     Interaction text_it = popup_here ? Interaction{} : ui_interact(l, text_rect, HIT_LEFT, drag_id);
     Str text = strbuf_str(field);
     if (text_it.clicked || (text_it.dragging && focused)) {
-        if (text_it.clicked && !focused) {
-            // The focus comes first, as a click on the row gives it.
-            field_row_left_click(field);
-            focused = true;
-            colour = ui_colour(COL_FIELD_TEXT_HOVERED);
-            text = strbuf_str(field);
-        }
         i64 at = field_offset_at_x(text, l->mouse.x - text_x + ui->field_scroll[which]);
-        if (text_it.clicked && text_it.double_click) {
-            i32 lo, hi;
-            word_bounds_at(text, at, &lo, &hi);
-            set_single_cursor(lo, hi);
+        i32 lo = (i32)at, hi = (i32)at;
+        if (text_it.clicked && text_it.double_click) word_bounds_at(text, at, &lo, &hi);
+        if (text_it.clicked && !focused) {
+            // The focus comes first, as a click on the row gives it, and the
+            // cursor after it; the next frame shows both.
+            UiCommand c{};
+            c.row_action = ROW_LEFT_CLICK;
+            c.field = field;
+            c.flag = true;
+            c.anchor = lo;
+            c.caret = hi;
+            ui_command_field_row(&c);
         } else if (text_it.clicked) {
-            set_single_cursor((i32)at, (i32)at);
+            set_single_cursor(lo, hi);
         } else if (ui->cursor_list.count > 0) {
             Cursor *c = cursor_at(0);
             if (c->caret != (i32)at) redraw_requested = true;
@@ -490,6 +530,5 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
     if (popup_here) draw_popup(l, field);
 
     Interaction it = ui_interact(l, r, HIT_LEFT | HIT_RIGHT);
-    if (it.clicked == KEY_MOUSE_LEFT) field_row_left_click(field);
-    else if (it.clicked == KEY_MOUSE_RIGHT) field_row_right_click(field);
+    if (it.clicked) queue_field_row_action(it.clicked == KEY_MOUSE_LEFT ? ROW_LEFT_CLICK : ROW_RIGHT_CLICK, field, l->window);
 }

@@ -131,17 +131,14 @@ void go_up_one_folder(void) {
     path_field.data[n] = 0;
     refresh_saved_marks(&path_field);
     set_single_cursor((i32)path_field.len, (i32)path_field.len);
-    hit_store.count = 0;
     os_lock_leave(&results_lock);
-    redraw_requested = true;
-    request_search();
+    restart_search();
 }
 
 void apply_suggestion(Str text) {
     field_history_record(&path_field);
     os_lock_enter(&results_lock);
-    // The suggestion lives in the search thread's arena, which stays put
-    // while the lock is held; copy it before the stores are emptied.
+    // The text is the caller's copy: the stores are emptied below.
     u64 n = path_field.len;
     while (n > 0 && path_field.data[n - 1] != '/') n--;
     path_field.len = n;
@@ -153,21 +150,18 @@ void apply_suggestion(Str text) {
     ui->saved_list_open = false;
     empty_suggestions_locked();
     refresh_saved_marks(&path_field);
-    if (!portable) save_saved_list(&saved_paths);
-    hit_store.count = 0;
     os_lock_leave(&results_lock);
-    redraw_requested = true;
-    request_search();
+    // The file is written without the lock, which the search thread waits on.
+    if (!portable) save_saved_list(&saved_paths);
+    restart_search();
 }
 
 void path_text_replaced(void) {
     os_lock_enter(&results_lock);
     refresh_saved_marks(&path_field);
-    hit_store.count = 0;
     os_lock_leave(&results_lock);
     if (!portable) save_saved_list(&saved_paths);
-    redraw_requested = true;
-    request_search();
+    restart_search();
 }
 
 void search_dropped_path(Str path) {
@@ -275,18 +269,17 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
         if (hit->is_file_header || first) {
             // A header opens its file (left) or shows it in its folder
             // (right), at line 1.
-            Interaction it = ui_interact(l, row_rect(y), HIT_LEFT | HIT_RIGHT);
+            Interaction it = ui_interact(l, row_rect(y), HIT_LEFT | HIT_RIGHT | HIT_RELEASES);
             if (it.clicked) {
                 SearchHit line_one{0, hit->file, 1, 1, 0, Str{0, nullptr}};
                 ui_command_click(it.clicked == KEY_MOUSE_LEFT ? left_click_cmd : right_click_cmd, file, &line_one);
-                release_key(it.clicked);
             }
             draw_header_row(l, g, y, file, path_text);
             y += ui->line_height_px;
             first = false;
             if (hit->is_file_header) continue;
         }
-        Interaction it = ui_interact(l, row_rect(y), HIT_LEFT | HIT_RIGHT);
+        Interaction it = ui_interact(l, row_rect(y), HIT_LEFT | HIT_RIGHT | HIT_RELEASES);
         if (it.clicked) {
             // The clicked hit becomes the keyboard's selection: Down and
             // Enter go on from it.
@@ -294,7 +287,6 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
             ui->list_focused = true;
             selected = i;
             ui_command_click(it.clicked == KEY_MOUSE_LEFT ? left_click_cmd : right_click_cmd, file, hit);
-            release_key(it.clicked);
         }
         if (i == selected)
             fill_rect(l->buffer, l->clip, Rect{0, y, row_w, ui->line_height_px}, ui_colour(COL_SELECTED_ROW));

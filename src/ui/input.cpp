@@ -5,6 +5,7 @@
 #include "config/remembered_state.h"
 #include "config/saved_lists.h"
 #include "core/fit.h"
+#include "core/text.h"
 #include "search/shared.h"
 #include "ui/field_rows.h"
 #include "ui/frame.h"
@@ -114,25 +115,24 @@ static void switch_focus(void) {
     os_lock_enter(&results_lock);
     matching_suggestion_store.count = 0;
     other_suggestion_store.count = 0;
-    hit_store.count = 0;
     set_single_cursor(0, (i32)to->len);
     os_lock_leave(&results_lock);
-    redraw_requested = true;
-    request_search();
+    restart_search();
 }
 
 // Enter in the path field takes the first folder that the typed name begins;
 // without one, a "~" or relative path is made absolute and searched.
+// The suggestion is copied under the lock and taken after it: taking it
+// writes the saved paths, which must not keep the search thread waiting.
 static void accept_first_suggestion(void) {
     if (focused_field.load() != &path_field) return;
+    StrBuf first{};
     os_lock_enter(&results_lock);
-    bool taken = false;
-    if (matching_suggestion_store.count > 0) {
-        Str first = *(Str *)array_at(&matching_suggestion_store, sizeof(Str), 0);
-        ui->input_effects.accept_suggestion(first);
-        taken = true;
-    }
+    bool taken = matching_suggestion_store.count > 0;
+    if (taken) first = strbuf_from_str(*(Str *)array_at(&matching_suggestion_store, sizeof(Str), 0));
     os_lock_leave(&results_lock);
+    if (taken) ui->input_effects.accept_suggestion(strbuf_str(&first));
+    os_free(first.data);
     if (!taken && accept_path_field()) path_text_replaced();
 }
 
@@ -140,20 +140,22 @@ static void accept_first_suggestion(void) {
 // begun name, as a shell does; only without one does it move the focus.
 static bool accept_shown_completion(void) {
     if (focused_field.load() != &path_field) return false;
+    StrBuf first{};
     os_lock_enter(&results_lock);
     bool taken = false;
     if (matching_suggestion_store.count > 0) {
-        Str first = *(Str *)array_at(&matching_suggestion_store, sizeof(Str), 0);
+        Str shown = *(Str *)array_at(&matching_suggestion_store, sizeof(Str), 0);
         // Only once a name has been begun: after a bare "/" Tab still moves
         // on, as a shell with several candidates would not pick one.
         Str path = strbuf_str(&path_field);
         bool begun = path.len > 0 && path.data[path.len - 1] != '/';
-        if (begun && completion_remainder(path, first).len > 0) {
-            ui->input_effects.accept_suggestion(first);
-            taken = true;
-        }
+        taken = begun && completion_remainder(path, shown).len > 0;
+        if (taken) first = strbuf_from_str(shown);
     }
     os_lock_leave(&results_lock);
+    // Taken after the lock, as Enter takes it.
+    if (taken) ui->input_effects.accept_suggestion(strbuf_str(&first));
+    os_free(first.data);
     return taken;
 }
 

@@ -18,9 +18,14 @@ Interaction ui_interact(FrameLayout *l, Rect r, u32 flags, u32 id) {
         else if ((flags & HIT_RIGHT) && (key_states[KEY_MOUSE_RIGHT].flags & KEY_PRESSED))
             out.clicked = KEY_MOUSE_RIGHT;
         if (out.clicked) {
-            if (!(flags & HIT_NO_TAKE)) l->click_taken = true;
             out.double_click = out.clicked == KEY_MOUSE_LEFT && ui->left_press_was_double;
             if (id && out.clicked == KEY_MOUSE_LEFT) ui->active_id = id;
+            if (!(flags & HIT_NO_TAKE)) {
+                l->click_taken = true;
+                key_states[KEY_MOUSE_LEFT].flags &= (u8)~KEY_PRESSED;
+                key_states[KEY_MOUSE_RIGHT].flags &= (u8)~KEY_PRESSED;
+                if (flags & HIT_RELEASES) release_key(out.clicked);
+            }
         }
     }
     out.dragging = id && ui->active_id == id;

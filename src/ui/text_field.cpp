@@ -341,14 +341,18 @@ void field_text_changed(void) {
         clamp_cursors(field);
         os_lock_leave(&results_lock);
     }
+    restart_search();
+    // After the request, and in the main loop after the frame: a slow disk
+    // holds back neither the search nor the key's frame.
+    if (field && !portable) save_saved_list_soon(field == &path_field ? &saved_paths : &saved_queries);
+}
+
+void restart_search(void) {
     os_lock_enter(&results_lock);
     hit_store.count = 0;
     os_lock_leave(&results_lock);
     redraw_requested = true;
     request_search();
-    // After the request, and in the main loop after the frame: a slow disk
-    // holds back neither the search nor the key's frame.
-    if (field && !portable) save_saved_list_soon(field == &path_field ? &saved_paths : &saved_queries);
 }
 
 void ensure_trailing_slash(TextField *field) {

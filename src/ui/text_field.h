@@ -36,6 +36,9 @@ void merge_cursors(void);
 // The steps after a change of the focused field's text: saved marks, the
 // saved-list file, the emptied hit list and a new search.
 void field_text_changed(void);
+// What every change a search depends on ends with: hit_store emptied
+// (holding results_lock), a frame asked for and a request raised.
+void restart_search(void);
 // Makes the path field's text end with exactly one slash, then refreshes its
 // saved mark; a path naming a file is left as it is. Takes results_lock.
 void ensure_trailing_slash(TextField *field);

@@ -3,6 +3,7 @@
 #include "commands/click_command.h"
 #include "config/settings.h"
 #include "core/text.h"
+#include "ui/field_rows.h"
 #include "ui/frame.h"
 #include "ui/result_selection.h"
 #include "ui/ui_state.h"
@@ -35,6 +36,13 @@ void ui_command_plain(UiCommandKind kind, bool right) {
     UiCommand c{};
     c.kind = kind;
     c.right = right;
+    push(&c);
+}
+
+void ui_command_field_row(const UiCommand *row_command) {
+    UiCommand c = *row_command;
+    c.kind = UI_CMD_FIELD_ROW;
+    c.text = StrBuf{};
     push(&c);
 }
 
@@ -82,6 +90,7 @@ void ui_commands_run(void) {
         case UI_CMD_GO_UP: ui->command_effects.go_up(); break;
         case UI_CMD_ACTIVATE: run_activation(c.right); break;
         case UI_CMD_DROP: ui->command_effects.open_dropped(strbuf_str(&c.text)); break;
+        case UI_CMD_FIELD_ROW: run_field_row_action(&c); break;
         }
         os_free(c.text.data);
     }

@@ -232,6 +232,7 @@ TEST_F(FieldRowsTest, PathListOpenHidesTheQueryRow) {
     press_button(KEY_MOUSE_RIGHT);
     FrameLayout l = w.layout();
     draw_field_row(&l, STR_LIT("Path: "), &path_field, false);
+    ui_commands_run();  // what the row decided, done after it as the frame does
     EXPECT_TRUE(l.stop);
     // The frame draws nothing more; the right click below an empty popup
     // only closes it.
@@ -315,6 +316,45 @@ TEST_F(FieldRowsTest, RowStarSavesAndUnsaves) {
     EXPECT_EQ(saved_text(&saved_queries, 0), "needle");
     EXPECT_EQ(((SavedItem *)saved_queries.items)[0].saved, 1);
     EXPECT_FALSE(search_requested.load());  // saving does not search
+}
+
+// While the rows are drawn a click on them is only decided: what it does (a
+// saved list or remember.state written, the focus moved, a search raised)
+// happens after the frame, when the queued commands run.
+TEST_F(FieldRowsTest, RowClicksActOnlyAfterTheRowsAreDrawn) {
+    struct Case {
+        const char *what;
+        i64 x, y;
+        u16 button;
+        bool (*done)(void);
+    };
+    MemoryWindow probe(500, 300, 96);
+    FrameLayout pl = probe.layout();
+    i64 tw = draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, STR_LIT("A=a")).width;
+    Rect toggle = case_toggle_rect(&pl, Rect{0, 29, 500, 28}, tw);
+    const Case cases[] = {
+        {"query row star", 485, 39, KEY_MOUSE_LEFT, [] { return saved_queries.count == 1; }},
+        {"case toggle", toggle.x + 2, toggle.y + 2, KEY_MOUSE_LEFT, [] { return !case_sensitive.load(); }},
+        {"path row", 100, 10, KEY_MOUSE_LEFT, [] { return focused_field.load() == &path_field; }},
+        {"query row, right", 100, 40, KEY_MOUSE_RIGHT, [] { return ui->saved_list_open; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        set_field(&query_field, "needle");
+        MemoryWindow w(500, 300, 96);
+        w.point(c.x, c.y);
+        press_button(c.button);
+        FrameLayout l = w.layout();
+        draw_field_row(&l, STR_LIT("Path: "), &path_field, false);
+        draw_field_row(&l, STR_LIT("Src: "), &query_field, false);
+        EXPECT_TRUE(l.click_taken);
+        EXPECT_FALSE(c.done());
+        EXPECT_EQ(ui_commands_pending(), 1);
+        ui_commands_run();
+        EXPECT_TRUE(c.done());
+        EXPECT_EQ(ui_commands_pending(), 0);
+    }
 }
 
 // ---- toggle_saved -----------------------------------------------------------------
