@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_state.h"
 #include "config/portable.h"
 #include "config/saved_lists.h"
 #include "config/settings.h"
@@ -26,6 +25,7 @@
 #include "ui/frame.h"
 #include "ui/input.h"
 #include "ui/text_field.h"
+#include "ui/ui_state.h"
 
 namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;

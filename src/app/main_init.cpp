@@ -19,12 +19,15 @@
 #include "ui/ignore_toggle.h"
 #include "ui/input.h"
 #include "ui/text_field.h"
+#include "ui/ui_state.h"
 
 static const char window_title[] = "Trawlix  |  " TRAWLIX_VERSION_TEXT;
 
 i32 main_init(void) {
     // Scratch memory of the interface thread, emptied after every frame.
     arena_init(&frame_arena, os_physical_memory() / 4, (u64)1 << 20);
+    // The interface's state, which everything in ui/ reaches through `ui`.
+    if (UiState *state = ui_state_create()) ui = state;
 
     // A monitor to open on; without one there is nothing to show.
     Monitor *monitor = os_primary_monitor();
@@ -51,14 +54,14 @@ i32 main_init(void) {
 
     // The window, then kept inside the work area of its monitor (a
     // remembered place may lie on a monitor that is gone).
-    the_window = os_create_window(x, y, width, height, clear_colour, STR_LIT(window_title),
+    ui->window = os_create_window(x, y, width, height, clear_colour, STR_LIT(window_title),
                                   WINDOW_FLAG_SOFTWARE_BUFFER);
-    if (!the_window) {
+    if (!ui->window) {
         log_print("[%s:%i] ", __func__, __LINE__);
         log_print("WTF failed to open window!\n");
         return 1;
     }
-    os_fit_window_to_monitor(the_window, true);
+    os_fit_window_to_monitor(ui->window, true);
 
     // Events reach the interface from here on.
     os_set_event_callback(on_input_event);
@@ -105,13 +108,13 @@ i32 main_init(void) {
     os_start_thread(search_thread_main, 0);
 
     // A cleared window at once.
-    clear_buffer(&the_window->pixel_buffer, clear_colour);
-    present_window(the_window);
+    clear_buffer(&ui->window->pixel_buffer, clear_colour);
+    present_window(ui->window);
 
     // Text metrics for the window's DPI.
-    compute_scaled_metrics(the_window->dpi);
+    compute_scaled_metrics(ui->window->dpi);
 
-    return run_main_loop(the_window);
+    return run_main_loop(ui->window);
 }
 
 static bool pointer_inside(const Window *window) {

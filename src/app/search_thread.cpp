@@ -8,8 +8,6 @@
 #include "search/shared.h"
 #include "search/suggestions.h"
 
-std::atomic<u64> search_requests_taken{0};
-std::atomic<u64> search_requests_done{0};
 
 enum { SEARCH_POLL_MS = 100 };
 enum : u64 { SEARCH_ARENA_FIRST_COMMIT = 16 << 20 };

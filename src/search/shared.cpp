@@ -20,6 +20,8 @@ OsEvent search_wake;
 SearchStatus search_status;
 
 std::atomic<u64> search_requests_raised{0};
+std::atomic<u64> search_requests_taken{0};
+std::atomic<u64> search_requests_done{0};
 std::atomic<u64> interface_woken_request{0};
 // When the interface was last woken; written by the search thread only.
 static std::atomic<u64> interface_woken_ticks{0};

@@ -69,6 +69,13 @@ enum { INTERFACE_WAKE_GAP_US = 8000 };
 // raised since it last looked (its frame waits briefly for the first
 // results).
 extern std::atomic<u64> search_requests_raised;
+// Requests taken by the search thread (counted under results_lock as each is
+// taken) and the number of the last request whose work is finished. A client
+// that raised a request while holding results_lock and read
+// search_requests_taken in the same hold knows it served once
+// search_requests_done passes that count.
+extern std::atomic<u64> search_requests_taken;
+extern std::atomic<u64> search_requests_done;
 // The number (search_status.request) of the request whose results last
 // woke the interface.
 extern std::atomic<u64> interface_woken_request;

@@ -1,21 +1,21 @@
 // Copy, cut and paste in the focused field over the system clipboard. The
 // text work is done by selections_text and paste_text, which never touch the
-// clipboard; the three clipboard_ calls move the text through clipboard_io.
+// clipboard; the three clipboard_ calls move the text through ui->clipboard_io.
 // Interface thread only.
 #pragma once
 
 #include "core/arena.h"
 #include "search/shared.h"
 
-// The system clipboard as the operations reach it; os_clipboard_set_text and
-// os_clipboard_get_text unless a test puts its own clipboard here.
+// The system clipboard as the operations reach it (ui->clipboard_io);
+// os_clipboard_set_text and os_clipboard_get_text unless a test puts its own
+// clipboard there.
 struct ClipboardIo {
     void (*set_text)(Str text);
     Str (*get_text)(void);  // heap block freed with os_free, or empty
 };
-extern ClipboardIo clipboard_io;
 
-// The selections of cursor_list in list order, joined without separators, in
+// The selections of the cursor list in list order, joined without separators, in
 // a new StrBuf (room for 1024 bytes at first); the caller frees its data.
 StrBuf selections_text(TextField *field);
 // A field holds one line: pasted text with line breaks keeps its first line

@@ -1,6 +1,5 @@
 #include "ui/field_rows.h"
 
-#include "app/app_state.h"
 #include "config/portable.h"
 #include "config/remembered_state.h"
 #include "config/saved_lists.h"
@@ -16,9 +15,7 @@
 #include "ui/star_button.h"
 #include "ui/style.h"
 #include "ui/text_field.h"
-
-bool saved_list_open = false;
-i64 popup_scroll = 0;
+#include "ui/ui_state.h"
 
 enum { UNSAVED_KEEP_LIMIT = 21 };
 
@@ -130,12 +127,10 @@ void pick_saved_item(TextField *field, DynArray *list, i64 index) {
     os_lock_enter(&results_lock);
     SavedItem *item = item_at(list, index);
     strbuf_set(field, strbuf_str(&item->text));
-    saved_list_open = false;
+    ui->saved_list_open = false;
     refresh_saved_marks(field);
-    hit_store.count = 0;
     os_lock_leave(&results_lock);
-    redraw_requested = true;
-    request_search();
+    restart_search();
     save_list(list);
     select_whole(field);
 }
@@ -152,52 +147,87 @@ void flip_saved_item(TextField *field, DynArray *list, i64 index) {
 void field_row_left_click(TextField *field) {
     redraw_requested = true;
     result_selection_clear();
-    if (focused_field.load() == field && !saved_list_open) {
+    if (focused_field.load() == field && !ui->saved_list_open) {
         select_whole(field);
         return;
     }
     os_lock_enter(&results_lock);
     if (focused_field.load() == &path_field) ensure_trailing_slash(&path_field);
-    saved_list_open = false;
+    ui->saved_list_open = false;
     matching_suggestion_store.count = 0;
     other_suggestion_store.count = 0;
     focused_field = field;
-    hit_store.count = 0;
     os_lock_leave(&results_lock);
-    redraw_requested = true;
-    request_search();
+    restart_search();
     select_whole(field);
 }
 
 void field_row_right_click(TextField *field) {
     redraw_requested = true;
     result_selection_clear();
-    popup_scroll = 0;
+    ui->popup_scroll = 0;
     // Leaving the path field accepts a "~" or relative path, as every other
     // way out does (its slash stays as typed here).
     if (field != &path_field && focused_field.load() == &path_field) accept_path_field();
     os_lock_enter(&results_lock);
     matching_suggestion_store.count = 0;
     other_suggestion_store.count = 0;
-    if (saved_list_open) {
-        if (focused_field.load() == field) saved_list_open = false;
-        hit_store.count = 0;
-        request_search();
+    bool closing = ui->saved_list_open;
+    if (closing) {
+        if (focused_field.load() == field) ui->saved_list_open = false;
     } else {
-        saved_list_open = true;
+        ui->saved_list_open = true;
     }
     focused_field = field;
     os_lock_leave(&results_lock);
+    if (closing) restart_search();
     select_whole(field);
 }
 
 void search_mode_changed(Window *window) {
     if (!portable && window) save_remembered_state(window);
-    os_lock_enter(&results_lock);
-    hit_store.count = 0;
-    os_lock_leave(&results_lock);
-    redraw_requested = true;
-    request_search();
+    restart_search();
+}
+
+void queue_field_row_action(FieldRowAction action, TextField *field, Window *window) {
+    UiCommand c{};
+    c.row_action = action;
+    c.field = field;
+    c.window = window;
+    ui_command_field_row(&c);
+}
+
+void run_field_row_action(const UiCommand *c) {
+    TextField *field = c->field;
+    DynArray *list = field ? saved_list_for(field) : nullptr;
+    // The saved lists change only on this thread, but an entry may be gone
+    // by the time the command runs after another one.
+    bool entry = list && c->index >= 0 && c->index < list->count;
+    switch ((FieldRowAction)c->row_action) {
+    case ROW_TOGGLE_SAVED:
+        if (field) toggle_saved(field, list, c->flag);
+        break;
+    case ROW_TOGGLE_CASE: toggle_case_mode(c->window); break;
+    case ROW_TOGGLE_IGNORE: toggle_ignore_mode(c->window); break;
+    case ROW_FLIP_ITEM:
+        if (entry) flip_saved_item(field, list, c->index);
+        break;
+    case ROW_PICK_ITEM:
+        if (entry) pick_saved_item(field, list, c->index);
+        break;
+    case ROW_CLOSE_POPUP:
+        ui->saved_list_open = false;
+        restart_search();
+        break;
+    case ROW_LEFT_CLICK:
+        if (!field) break;
+        field_row_left_click(field);
+        if (c->flag) set_single_cursor(c->anchor, c->caret);
+        break;
+    case ROW_RIGHT_CLICK:
+        if (field) field_row_right_click(field);
+        break;
+    }
 }
 
 void toggle_case_mode(Window *window) {
@@ -208,7 +238,7 @@ void toggle_case_mode(Window *window) {
 // ---- Drawing ------------------------------------------------------------------
 
 static i64 text_at(FrameLayout *l, i64 x, i64 top, u32 colour, Str text) {
-    return draw_text_line(l->buffer, x, (i32)(top + text_y_offset_px), font_size_px, line_height_px, colour, text).width;
+    return draw_text_line(l->buffer, x, (i32)(top + ui->text_y_offset_px), ui->font_size_px, ui->line_height_px, colour, text).width;
 }
 
 void draw_cursor_mark(FrameLayout *l, i64 pen_x, i64 sel_x, i64 y, i64 h, i32 lo, i32 hi) {
@@ -237,16 +267,16 @@ struct FieldTextLayout {
 // shows after it.
 static FieldTextLayout draw_field_text(FrameLayout *l, TextField *field, i64 x, i64 y1, u32 colour, bool focused) {
     FieldTextLayout out{0, x, x};
-    TextPen tp = text_pen(l->buffer, x, y1 + text_y_offset_px, font_size_px, colour);
+    TextPen tp = text_pen(l->buffer, x, y1 + ui->text_y_offset_px, ui->font_size_px, colour);
     tp.clip = l->clip;  // the field's own room: the text never runs under the toggle or the star
     i64 line_top = y1;
     i64 k = 0;
-    i64 cursors = focused ? cursor_list.count : 0;
+    i64 cursors = focused ? ui->cursor_list.count : 0;
     i32 lo = 0, hi = 0;
     i64 sel_x = 0;
     auto load = [&](i64 index) {
         if (index >= cursors) return;
-        Cursor *c = (Cursor *)array_at(&cursor_list, sizeof(Cursor), index);
+        Cursor *c = (Cursor *)array_at(&ui->cursor_list, sizeof(Cursor), index);
         lo = c->anchor < c->caret ? c->anchor : c->caret;
         hi = c->anchor < c->caret ? c->caret : c->anchor;
     };
@@ -258,7 +288,7 @@ static FieldTextLayout draw_field_text(FrameLayout *l, TextField *field, i64 x, 
         if (k < cursors) {
             if ((i64)i == lo) sel_x = tp.x;
             if ((i64)i == hi) {
-                draw_cursor_mark(l, tp.x, sel_x, line_top, line_height_px, lo, hi);
+                draw_cursor_mark(l, tp.x, sel_x, line_top, ui->line_height_px, lo, hi);
                 k++;
                 load(k);
                 if (k < cursors && (i64)i == lo) sel_x = tp.x;
@@ -268,7 +298,7 @@ static FieldTextLayout draw_field_text(FrameLayout *l, TextField *field, i64 x, 
     }
     if (k < cursors) {
         if (lo == (i32)len) sel_x = tp.x;
-        draw_cursor_mark(l, tp.x, sel_x, line_top, line_height_px, lo, hi);
+        draw_cursor_mark(l, tp.x, sel_x, line_top, ui->line_height_px, lo, hi);
     }
     out.pen_x = tp.x;
     return out;
@@ -277,11 +307,7 @@ static FieldTextLayout draw_field_text(FrameLayout *l, TextField *field, i64 x, 
 bool draw_toggle_button(FrameLayout *l, Rect b, Str label, bool lit) {
     Interaction it = ui_interact(l, b, HIT_LEFT);
     bool hovered = it.hovered, clicked = it.clicked != 0;
-    if (clicked) {
-        key_states[KEY_MOUSE_LEFT].flags &= (u8)~KEY_PRESSED;
-        key_states[KEY_MOUSE_RIGHT].flags &= (u8)~KEY_PRESSED;
-        redraw_requested = true;
-    }
+    if (clicked) redraw_requested = true;
     u32 background = ui_colour(hovered ? COL_TOGGLE_BG_HOVERED : COL_TOGGLE_BG);
     u32 text = ui_colour(lit ? COL_TOGGLE_ON : (hovered ? COL_TOGGLE_OFF_TEXT_HOVERED : COL_TOGGLE_OFF_TEXT));
     u32 border = ui_colour(lit ? COL_TOGGLE_ON : COL_TOGGLE_OFF_BORDER);
@@ -300,51 +326,53 @@ bool draw_toggle_button(FrameLayout *l, Rect b, Str label, bool lit) {
 
 static void draw_case_toggle(FrameLayout *l, Rect r) {
     Str label = STR_LIT("A=a");
-    i64 tw = draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, label).width;
+    i64 tw = draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, label).width;
     // Lit while matching ignores case.
-    if (draw_toggle_button(l, case_toggle_rect(l, r, tw), label, !case_sensitive.load())) toggle_case_mode(l->window);
+    if (draw_toggle_button(l, case_toggle_rect(l, r, tw), label, !case_sensitive.load()))
+        queue_field_row_action(ROW_TOGGLE_CASE, nullptr, l->window);
 }
 
 static void draw_popup(FrameLayout *l, TextField *field) {
     DynArray *list = saved_list_for(field);
     l->stop = true;
-    l->row.h = l->px.popup_pad_y + line_height_px;
+    l->row.h = l->px.popup_pad_y + ui->line_height_px;
     // As many entries as fit below the row; the wheel moves through the rest.
     i64 fit = l->row.h > 0 ? (l->window->client_height - l->row.y) / l->row.h : list->count;
     if (fit < 1) fit = 1;
     i64 top = list->count - fit > 0 ? list->count - fit : 0;
-    if (popup_scroll > top) popup_scroll = top;
-    if (popup_scroll < 0) popup_scroll = 0;
-    for (i64 i = popup_scroll; i < list->count && i < popup_scroll + fit; i++) {
+    if (ui->popup_scroll > top) ui->popup_scroll = top;
+    if (ui->popup_scroll < 0) ui->popup_scroll = 0;
+    for (i64 i = ui->popup_scroll; i < list->count && i < ui->popup_scroll + fit; i++) {
         i64 y = l->row.y;
         SavedItem *item = item_at(list, i);
-        if (star_button(l, popup_star_rect(l, l->row), item->saved == 1)) flip_saved_item(field, list, i);
+        if (star_button(l, popup_star_rect(l, l->row), item->saved == 1)) {
+            UiCommand c{};
+            c.row_action = ROW_FLIP_ITEM;
+            c.field = field;
+            c.index = i;
+            ui_command_field_row(&c);
+        }
         Interaction it = ui_interact(l, Rect{l->row.x, y, l->row.w, l->row.h}, HIT_LEFT | HIT_ROWS);
         text_at(l, l->row.x + l->px.field_pad_x, y, ui_colour(it.hovered ? COL_POPUP_TEXT_HOVERED : COL_POPUP_TEXT),
                 strbuf_str(&item->text));
         if (it.clicked) {
-            pick_saved_item(field, list, i);
+            UiCommand c{};
+            c.row_action = ROW_PICK_ITEM;
+            c.field = field;
+            c.index = i;
+            ui_command_field_row(&c);
             return;
         }
         l->row.y += l->row.h;
     }
     // A click anywhere below the entries closes the popup.
     Rect below{0, l->row.y, l->window->client_width, l->window->client_height - l->row.y};
-    if (ui_interact(l, below, HIT_LEFT | HIT_RIGHT).clicked) {
-        saved_list_open = false;
-        redraw_requested = true;
-        os_lock_enter(&results_lock);
-        hit_store.count = 0;
-        os_lock_leave(&results_lock);
-        request_search();
-    }
+    if (ui_interact(l, below, HIT_LEFT | HIT_RIGHT).clicked) queue_field_row_action(ROW_CLOSE_POPUP, field, l->window);
 }
 
 // ---- Caret placement and the field's own scroll -------------------------------
 
 enum : u32 { FIELD_DRAG_ID_BASE = 16 };
-// How far each field's text is scrolled left, in pixels: 0 path, 1 query.
-static i64 field_scroll[2];
 
 static Rect rect_intersect(Rect a, Rect b) {
     i64 x0 = a.x > b.x ? a.x : b.x, y0 = a.y > b.y ? a.y : b.y;
@@ -354,7 +382,7 @@ static Rect rect_intersect(Rect a, Rect b) {
 }
 
 // As the field draws its text: on one line, controls as marks.
-static i64 measure(Str text) { return draw_text_line(nullptr, 0, 0, font_size_px, line_height_px, 0, text).width; }
+static i64 measure(Str text) { return draw_text_line(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, text).width; }
 
 i64 field_offset_at_x(Str text, i64 x) {
     if (x <= 0 || text.len == 0) return 0;
@@ -404,7 +432,13 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
     if (focused) fill_rect(l->buffer, l->clip, r, ui_colour(COL_FIELD_FOCUSED_BG));
 
     Rect star = row_star_rect(l, r);
-    if (star_button(l, star, is_saved)) toggle_saved(field, saved_list_for(field), is_saved);
+    if (star_button(l, star, is_saved)) {
+        UiCommand c{};
+        c.row_action = ROW_TOGGLE_SAVED;
+        c.field = field;
+        c.flag = is_saved;
+        ui_command_field_row(&c);
+    }
     i64 text_right = star.x - l->px.button_gap;
     if (field == &query_field) {
         draw_case_toggle(l, r);
@@ -426,25 +460,26 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
     int which = field == &path_field ? 0 : 1;
     u32 drag_id = FIELD_DRAG_ID_BASE + (u32)which;
     Rect text_rect{text_x, r.y, room > 0 ? room : 0, r.h};
-    bool popup_here = focused && saved_list_open;
+    bool popup_here = focused && ui->saved_list_open;
     Interaction text_it = popup_here ? Interaction{} : ui_interact(l, text_rect, HIT_LEFT, drag_id);
     Str text = strbuf_str(field);
     if (text_it.clicked || (text_it.dragging && focused)) {
+        i64 at = field_offset_at_x(text, l->mouse.x - text_x + ui->field_scroll[which]);
+        i32 lo = (i32)at, hi = (i32)at;
+        if (text_it.clicked && text_it.double_click) word_bounds_at(text, at, &lo, &hi);
         if (text_it.clicked && !focused) {
-            // The focus comes first, as a click on the row gives it.
-            field_row_left_click(field);
-            focused = true;
-            colour = ui_colour(COL_FIELD_TEXT_HOVERED);
-            text = strbuf_str(field);
-        }
-        i64 at = field_offset_at_x(text, l->mouse.x - text_x + field_scroll[which]);
-        if (text_it.clicked && text_it.double_click) {
-            i32 lo, hi;
-            word_bounds_at(text, at, &lo, &hi);
-            set_single_cursor(lo, hi);
+            // The focus comes first, as a click on the row gives it, and the
+            // cursor after it; the next frame shows both.
+            UiCommand c{};
+            c.row_action = ROW_LEFT_CLICK;
+            c.field = field;
+            c.flag = true;
+            c.anchor = lo;
+            c.caret = hi;
+            ui_command_field_row(&c);
         } else if (text_it.clicked) {
-            set_single_cursor((i32)at, (i32)at);
-        } else if (cursor_list.count > 0) {
+            set_single_cursor(lo, hi);
+        } else if (ui->cursor_list.count > 0) {
             Cursor *c = cursor_at(0);
             if (c->caret != (i32)at) redraw_requested = true;
             c->caret = (i32)at;
@@ -456,14 +491,14 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
     // Scrolled so that the caret stays in view; the text is cut at the room's
     // edges and never runs under the toggle or the star.
     i64 scroll = 0;
-    if (focused && cursor_list.count > 0) {
+    if (focused && ui->cursor_list.count > 0) {
         i64 caret = cursor_at(0)->caret;
         if (caret < 0) caret = 0;
         if (caret > (i64)text.len) caret = (i64)text.len;
         i64 caret_x = measure(Str{(u64)caret, text.data});
-        scroll = field_scroll_for_caret(field_scroll[which], caret_x, measure(text), room);
+        scroll = field_scroll_for_caret(ui->field_scroll[which], caret_x, measure(text), room);
     }
-    field_scroll[which] = scroll;
+    ui->field_scroll[which] = scroll;
     Rect saved_clip = l->clip;
     l->clip = rect_intersect(saved_clip, text_rect);
     FieldTextLayout laid = draw_field_text(l, field, text_x - scroll, y1, colour, focused);
@@ -478,7 +513,7 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
             i64 at = text_x - scroll + (laid.widest > current ? laid.widest : current);
             if (rest.len) {
                 // Cut at the field's room like the text before it.
-                TextPen pen = text_pen(l->buffer, at, y1 + text_y_offset_px, font_size_px, ui_colour(COL_COMPLETION));
+                TextPen pen = text_pen(l->buffer, at, y1 + ui->text_y_offset_px, ui->font_size_px, ui_colour(COL_COMPLETION));
                 pen.clip = l->clip;
                 for (u64 i = 0; i < rest.len;) i = text_pen_step(&pen, rest, i);
             }
@@ -487,7 +522,7 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
     }
     l->clip = saved_clip;
 
-    i64 y2 = y1 + l->px.row_pad_y + line_height_px;
+    i64 y2 = y1 + l->px.row_pad_y + ui->line_height_px;
     i64 sep_w = window->client_width < l->buffer->width ? window->client_width : l->buffer->width;
     fill_rect(l->buffer, l->clip, Rect{0, y2, sep_w, l->px.line_width}, ui_colour(COL_SEPARATOR));
     l->row.y = y2 + l->px.line_width;
@@ -495,6 +530,5 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
     if (popup_here) draw_popup(l, field);
 
     Interaction it = ui_interact(l, r, HIT_LEFT | HIT_RIGHT);
-    if (it.clicked == KEY_MOUSE_LEFT) field_row_left_click(field);
-    else if (it.clicked == KEY_MOUSE_RIGHT) field_row_right_click(field);
+    if (it.clicked) queue_field_row_action(it.clicked == KEY_MOUSE_LEFT ? ROW_LEFT_CLICK : ROW_RIGHT_CLICK, field, l->window);
 }

@@ -6,10 +6,7 @@
 #include "core/buffers.h"
 #include "search/shared.h"
 #include "ui/frame.h"
-
-extern bool saved_list_open;
-// First entry the popup shows (the wheel moves it; the frame bounds it).
-extern i64 popup_scroll;
+#include "ui/ui_commands.h"
 
 // Geometry of a field row R (the layout's row at entry).
 Rect row_star_rect(const FrameLayout *layout, Rect row);
@@ -30,7 +27,8 @@ void word_bounds_at(Str text, i64 at, i32 *lo, i32 *hi);
 // pixels, moving as little as it can from scroll.
 i64 field_scroll_for_caret(i64 scroll, i64 caret_x, i64 text_width, i64 room);
 
-// Draws one field row and acts on the mouse over it; moves layout->row.y
+// Draws one field row and decides what the mouse over it does (queued as a
+// UI_CMD_FIELD_ROW command, done after the frame); moves layout->row.y
 // below the row (and below the popup, setting stop, when it is shown).
 void draw_field_row(FrameLayout *layout, Str label, TextField *field, bool is_saved);
 // A toggle button B showing label, lit while its mode is on; true when it
@@ -38,6 +36,20 @@ void draw_field_row(FrameLayout *layout, Str label, TextField *field, bool is_sa
 bool draw_toggle_button(FrameLayout *layout, Rect b, Str label, bool lit);
 // One cursor mark: a caret or a framed selection.
 void draw_cursor_mark(FrameLayout *layout, i64 pen_x, i64 sel_x, i64 y, i64 h, i32 lo, i32 hi);
+
+// What a field row's click decides, done after the frame.
+enum FieldRowAction : u8 {
+    ROW_TOGGLE_SAVED,   // the row star (flag: the text is saved now)
+    ROW_TOGGLE_CASE,    // the "A=a" button
+    ROW_TOGGLE_IGNORE,  // the "ign" button
+    ROW_FLIP_ITEM,      // a popup entry's star (index)
+    ROW_PICK_ITEM,      // a popup entry (index)
+    ROW_CLOSE_POPUP,    // a click below the popup's entries
+    ROW_LEFT_CLICK,     // on the row (flag: then the cursor anchor..caret)
+    ROW_RIGHT_CLICK,    // on the row: the popup opens or closes
+};
+void queue_field_row_action(FieldRowAction action, TextField *field, Window *window);
+void run_field_row_action(const UiCommand *command);
 
 // The row star's action: unsave every equal item, or save the text.
 void toggle_saved(TextField *field, DynArray *list, bool is_saved);

@@ -1,6 +1,5 @@
 #include "ui/frame.h"
 
-#include "app/app_state.h"
 #include "config/portable.h"
 #include "config/saved_lists.h"
 #include "config/settings.h"
@@ -18,6 +17,7 @@
 #include "ui/status_line.h"
 #include "ui/style.h"
 #include "ui/text_field.h"
+#include "ui/ui_state.h"
 
 // ---- Layout arithmetic ----------------------------------------------------
 
@@ -131,17 +131,14 @@ void go_up_one_folder(void) {
     path_field.data[n] = 0;
     refresh_saved_marks(&path_field);
     set_single_cursor((i32)path_field.len, (i32)path_field.len);
-    hit_store.count = 0;
     os_lock_leave(&results_lock);
-    redraw_requested = true;
-    request_search();
+    restart_search();
 }
 
 void apply_suggestion(Str text) {
     field_history_record(&path_field);
     os_lock_enter(&results_lock);
-    // The suggestion lives in the search thread's arena, which stays put
-    // while the lock is held; copy it before the stores are emptied.
+    // The text is the caller's copy: the stores are emptied below.
     u64 n = path_field.len;
     while (n > 0 && path_field.data[n - 1] != '/') n--;
     path_field.len = n;
@@ -150,24 +147,21 @@ void apply_suggestion(Str text) {
     // The Linux root suggestion is "/" itself: no second slash after it.
     if (path_field.len == 0 || path_field.data[path_field.len - 1] != '/') strbuf_append(&path_field, 1, "/");
     set_single_cursor((i32)path_field.len, (i32)path_field.len);
-    saved_list_open = false;
+    ui->saved_list_open = false;
     empty_suggestions_locked();
     refresh_saved_marks(&path_field);
-    if (!portable) save_saved_list(&saved_paths);
-    hit_store.count = 0;
     os_lock_leave(&results_lock);
-    redraw_requested = true;
-    request_search();
+    // The file is written without the lock, which the search thread waits on.
+    if (!portable) save_saved_list(&saved_paths);
+    restart_search();
 }
 
 void path_text_replaced(void) {
     os_lock_enter(&results_lock);
     refresh_saved_marks(&path_field);
-    hit_store.count = 0;
     os_lock_leave(&results_lock);
     if (!portable) save_saved_list(&saved_paths);
-    redraw_requested = true;
-    request_search();
+    restart_search();
 }
 
 void search_dropped_path(Str path) {
@@ -185,7 +179,7 @@ void search_dropped_path(Str path) {
     path_field.data[path_field.len] = 0;
     strbuf_append(&path_field, 1, "/");
     empty_suggestions_locked();
-    saved_list_open = false;
+    ui->saved_list_open = false;
     // The query searches the new folder: it takes the focus, its text as it was.
     focused_field = &query_field;
     result_selection_clear();
@@ -196,11 +190,7 @@ void search_dropped_path(Str path) {
 
 // ---- Drawing ---------------------------------------------------------------
 
-i64 suggestion_scroll = 0;
-
 enum : u32 { SCROLL_THUMB_ID = 1 };
-// Where on the thumb the drag took hold, from its top.
-static i64 thumb_grab_offset;
 
 static i64 text_at(FrameLayout *l, i64 x, i64 row_top, u32 colour, Str text) {
     return row_text_at(l, x, row_top, colour, text);
@@ -217,21 +207,21 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
     i64 y = g->list_top;
     // List rows test the pointer's y, but not over the scroll bar.
     i64 row_w = window->client_width - g->reserve;
-    auto row_rect = [&](i64 top) { return Rect{0, top, row_w, line_height_px}; };
+    auto row_rect = [&](i64 top) { return Rect{0, top, row_w, ui->line_height_px}; };
 
     if (focused_field.load() == &path_field) {
         if (path_field.len > 0) {
             Interaction it = ui_interact(l, row_rect(y), HIT_LEFT);
             text_at(l, l->px.list_margin, y, ui_colour(it.hovered ? COL_HOVERED : COL_UP_ROW), STR_LIT("<-"));
             if (it.clicked) ui_command_plain(UI_CMD_GO_UP, false);
-            y += line_height_px;
+            y += ui->line_height_px;
         }
         i64 total = matching_suggestion_store.count + other_suggestion_store.count;
-        i64 fit = line_height_px > 0 ? (client_h - y) / line_height_px : total;
+        i64 fit = ui->line_height_px > 0 ? (client_h - y) / ui->line_height_px : total;
         i64 top = total - fit > 0 ? total - fit : 0;
-        if (suggestion_scroll > top) suggestion_scroll = top;
-        if (suggestion_scroll < 0) suggestion_scroll = 0;
-        for (i64 k = suggestion_scroll; k < total && y < client_h; k++) {
+        if (ui->suggestion_scroll > top) ui->suggestion_scroll = top;
+        if (ui->suggestion_scroll < 0) ui->suggestion_scroll = 0;
+        for (i64 k = ui->suggestion_scroll; k < total && y < client_h; k++) {
             bool matching = k < matching_suggestion_store.count;
             DynArray *store = matching ? &matching_suggestion_store : &other_suggestion_store;
             i64 i = matching ? k : k - matching_suggestion_store.count;
@@ -240,7 +230,7 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
             if (it.clicked) ui_command_text(UI_CMD_SUGGESTION, text);
             u32 colour = ui_colour(matching ? COL_SUGGESTION_MATCHING : COL_SUGGESTION_OTHER);
             text_at(l, l->px.list_margin, y, it.hovered ? ui_colour(COL_HOVERED) : colour, text);
-            y += line_height_px;
+            y += ui->line_height_px;
         }
     }
 
@@ -255,15 +245,15 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
     }
 
     ListState st{};
-    st.rows = line_height_px > 0 ? (client_h - y) / line_height_px : 1;
+    st.rows = ui->line_height_px > 0 ? (client_h - y) / ui->line_height_px : 1;
     if (st.rows < 1) st.rows = 1;
-    if (focused_field.load() == &query_field) list_rows_shown = st.rows;
+    if (focused_field.load() == &query_field) ui->list_rows_shown = st.rows;
     st.max_scroll = scroll_max(&hit_store, st.rows);
     i64 scroll = result_scroll.load();
     if (scroll < 0) scroll = 0;
     // The keys bring the selection into view when they move it; here it is
     // only looked up, so the wheel and the bar can scroll away from it.
-    i64 selected = list_focused ? result_selection_index_locked() : -1;
+    i64 selected = ui->list_focused ? result_selection_index_locked() : -1;
     // Fewer records than before (a resize, a wheel turn before the records
     // shrank): the last record stays on the bottom row.
     if (scroll > st.max_scroll) scroll = st.max_scroll;
@@ -279,31 +269,29 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
         if (hit->is_file_header || first) {
             // A header opens its file (left) or shows it in its folder
             // (right), at line 1.
-            Interaction it = ui_interact(l, row_rect(y), HIT_LEFT | HIT_RIGHT);
+            Interaction it = ui_interact(l, row_rect(y), HIT_LEFT | HIT_RIGHT | HIT_RELEASES);
             if (it.clicked) {
                 SearchHit line_one{0, hit->file, 1, 1, 0, Str{0, nullptr}};
                 ui_command_click(it.clicked == KEY_MOUSE_LEFT ? left_click_cmd : right_click_cmd, file, &line_one);
-                release_key(it.clicked);
             }
             draw_header_row(l, g, y, file, path_text);
-            y += line_height_px;
+            y += ui->line_height_px;
             first = false;
             if (hit->is_file_header) continue;
         }
-        Interaction it = ui_interact(l, row_rect(y), HIT_LEFT | HIT_RIGHT);
+        Interaction it = ui_interact(l, row_rect(y), HIT_LEFT | HIT_RIGHT | HIT_RELEASES);
         if (it.clicked) {
             // The clicked hit becomes the keyboard's selection: Down and
             // Enter go on from it.
             result_selection_set_locked(i);
-            list_focused = true;
+            ui->list_focused = true;
             selected = i;
             ui_command_click(it.clicked == KEY_MOUSE_LEFT ? left_click_cmd : right_click_cmd, file, hit);
-            release_key(it.clicked);
         }
         if (i == selected)
-            fill_rect(l->buffer, l->clip, Rect{0, y, row_w, line_height_px}, ui_colour(COL_SELECTED_ROW));
+            fill_rect(l->buffer, l->clip, Rect{0, y, row_w, ui->line_height_px}, ui_colour(COL_SELECTED_ROW));
         draw_hit_row(l, g, y, hit, it.hovered);
-        y += line_height_px;
+        y += ui->line_height_px;
     }
     return st;
 }
@@ -323,14 +311,14 @@ static void draw_scroll_bar(FrameLayout *l, const ListGeometry *g, const ListSta
     Window *window = l->window;
     PixelBuffer *buffer = l->buffer;
     ScrollBarGeometry s =
-        scroll_bar_geometry(l, g, window->client_width, st->scroll, line_height_px, st->max_scroll);
+        scroll_bar_geometry(l, g, window->client_width, st->scroll, ui->line_height_px, st->max_scroll);
     Interaction thumb = ui_interact(l, s.thumb, HIT_LEFT, SCROLL_THUMB_ID);
-    if (thumb.clicked) thumb_grab_offset = l->mouse.y - s.thumb.y;
+    if (thumb.clicked) ui->thumb_grab_offset = l->mouse.y - s.thumb.y;
     if (thumb.dragging && !thumb.clicked) {
-        i64 scroll = scroll_for_thumb_top(g, l->mouse.y - thumb_grab_offset, s.thumb.h, st->max_scroll);
+        i64 scroll = scroll_for_thumb_top(g, l->mouse.y - ui->thumb_grab_offset, s.thumb.h, st->max_scroll);
         if (scroll != st->scroll) {
             set_scroll(scroll, st->max_scroll);
-            s = scroll_bar_geometry(l, g, window->client_width, scroll, line_height_px, st->max_scroll);
+            s = scroll_bar_geometry(l, g, window->client_width, scroll, ui->line_height_px, st->max_scroll);
         }
     }
     Interaction track = ui_interact(l, s.track, HIT_LEFT);
@@ -357,7 +345,7 @@ void draw_frame(Window *window) {
     clear_buffer(buffer, clear_colour);
 
     Point pointer{key_states[KEY_POINTER].x, key_states[KEY_POINTER].y};
-    FrameLayout layout = frame_layout_make(window, pointer, line_height_px);
+    FrameLayout layout = frame_layout_make(window, pointer, ui->line_height_px);
     FrameLayout *l = &layout;
 
     StatusInputs status = status_inputs_now();
@@ -369,7 +357,7 @@ void draw_frame(Window *window) {
     if (!l->stop) draw_status_text(l, query_row, &status);
     if (!l->stop) {
         os_lock_enter(&results_lock);
-        ListGeometry g = list_geometry(window->dpi, window->client_height, (i32)l->row.y, line_height_px,
+        ListGeometry g = list_geometry(window->dpi, window->client_height, (i32)l->row.y, ui->line_height_px,
                                        hit_store.count);
         if (search_phase(&status) == PHASE_SEARCHING)
             draw_rect_outline(buffer, l->clip, Rect{0, g.list_top, window->client_width - g.reserve, g.visible},

@@ -60,7 +60,5 @@ void search_dropped_path(Str path);
 // The steps after the path field's text was replaced outside the editing
 // keys: saved mark, saved list, emptied results, a new search.
 void path_text_replaced(void);
-// First shown suggestion (the wheel moves it; the frame bounds it).
-extern i64 suggestion_scroll;
 // The "<-" row: the path field goes up one folder.
 void go_up_one_folder(void);

@@ -1,11 +1,11 @@
 #include "ui/ignore_toggle.h"
 
-#include "app/app_state.h"
 #include "config/remembered_state.h"
 #include "config/settings.h"
 #include "render/text_draw.h"
 #include "search/shared.h"
 #include "ui/field_rows.h"
+#include "ui/ui_state.h"
 
 static const Str label = STR_LIT("ign");
 
@@ -27,9 +27,9 @@ void ignore_toggle_init(void) {
 }
 
 void draw_ignore_toggle(FrameLayout *l, Rect r) {
-    i64 case_w = draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, STR_LIT("A=a")).width;
-    i64 tw = draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, label).width;
+    i64 case_w = draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, STR_LIT("A=a")).width;
+    i64 tw = draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, label).width;
     // Drawn as the case toggle is, lit while the mode is on.
     if (draw_toggle_button(l, ignore_toggle_rect(l, r, case_w, tw), label, respect_ignore.load()))
-        toggle_ignore_mode(l->window);
+        queue_field_row_action(ROW_TOGGLE_IGNORE, nullptr, l->window);
 }

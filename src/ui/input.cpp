@@ -1,11 +1,11 @@
 #include "ui/input.h"
 
-#include "app/app_state.h"
 #include "config/config_folders.h"
 #include "config/portable.h"
 #include "config/remembered_state.h"
 #include "config/saved_lists.h"
 #include "core/fit.h"
+#include "core/text.h"
 #include "search/shared.h"
 #include "ui/field_rows.h"
 #include "ui/frame.h"
@@ -13,38 +13,28 @@
 #include "ui/result_selection.h"
 #include "ui/text_field.h"
 #include "ui/ui_commands.h"
+#include "ui/ui_state.h"
 
-InputEffects input_effects = {os_shell_open, os_move_window, save_remembered_state, draw_frame, apply_suggestion,
-                              os_monitor_at};
-
-DynArray changed_keys;
-bool left_press_was_double;
-static KeyState key_table[KEY_COUNT];
-static bool key_table_made;
-// Set when changed_keys could not grow: the next end_input_frame then clears
-// the edges of every key, so no edge outlives its frame.
-static bool changed_keys_lost;
-
+// The keys start all up (a zeroed state); the list of changed codes is made
+// on first use. When it cannot grow, ui->changed_keys_lost makes the next
+// end_input_frame clear the edges of every key, so no edge outlives its frame.
 static void make_key_table(void) {
-    if (key_table_made) return;
-    key_table_made = true;
-    memset(key_table, 0, sizeof(key_table));
-    changed_keys = array_make(sizeof(u16), CHANGED_KEYS_CAP);
+    if (!ui->changed_keys.items) ui->changed_keys = array_make(sizeof(u16), CHANGED_KEYS_CAP);
 }
 
 KeyState *key_states_table(void) {
     make_key_table();
-    return key_table;
+    return ui->keys;
 }
 
 static void note_changed(u16 key) {
-    if (!array_push(&changed_keys, sizeof(u16), &key)) changed_keys_lost = true;
+    if (!array_push(&ui->changed_keys, sizeof(u16), &key)) ui->changed_keys_lost = true;
 }
 
 static void press_key(u16 key, i64 x, i64 y) {
     make_key_table();
     if (key >= KEY_COUNT) return;
-    KeyState *k = &key_table[key];
+    KeyState *k = &ui->keys[key];
     k->flags |= (k->flags & KEY_DOWN) ? KEY_REPEATED : KEY_PRESSED;
     k->flags |= KEY_DOWN;
     k->x = x;
@@ -55,7 +45,7 @@ static void press_key(u16 key, i64 x, i64 y) {
 void release_key(u16 key) {
     make_key_table();
     if (key >= KEY_COUNT) return;
-    KeyState *k = &key_table[key];
+    KeyState *k = &ui->keys[key];
     k->flags = (u8)((k->flags & ~KEY_DOWN) | KEY_RELEASED);
     note_changed(key);
 }
@@ -63,45 +53,45 @@ void release_key(u16 key) {
 void end_input_frame(void) {
     make_key_table();
     const u8 edges = KEY_PRESSED | KEY_REPEATED | KEY_RELEASED;
-    if (changed_keys_lost) {
-        for (i32 i = 0; i < KEY_COUNT; i++) key_table[i].flags &= (u8)~edges;
-        changed_keys_lost = false;
+    if (ui->changed_keys_lost) {
+        for (i32 i = 0; i < KEY_COUNT; i++) ui->keys[i].flags &= (u8)~edges;
+        ui->changed_keys_lost = false;
     }
-    for (i64 i = 0; i < changed_keys.count; i++) {
-        u16 key = *(u16 *)array_at(&changed_keys, sizeof(u16), i);
-        key_table[key].flags &= (u8)~edges;
+    for (i64 i = 0; i < ui->changed_keys.count; i++) {
+        u16 key = *(u16 *)array_at(&ui->changed_keys, sizeof(u16), i);
+        ui->keys[key].flags &= (u8)~edges;
     }
-    changed_keys.count = 0;
+    ui->changed_keys.count = 0;
 }
 
 static void release_held_keys(void) {
     for (u16 key = 0; key < 256; key++)
-        if (key_table[key].flags & KEY_DOWN) release_key(key);
+        if (ui->keys[key].flags & KEY_DOWN) release_key(key);
 }
 
 i64 wheel_step_rows(i64 client_height) {
-    if (line_height_px <= 0) return 1;
-    i64 rows = (i64)((f64)client_height * 0.2 / (f64)line_height_px);
+    if (ui->line_height_px <= 0) return 1;
+    i64 rows = (i64)((f64)client_height * 0.2 / (f64)ui->line_height_px);
     return rows < 1 ? 1 : rows;
 }
 
 void scroll_by_wheel(Window *window, i32 wheel) {
     i64 rows = wheel_step_rows(window ? window->client_height : 0);
     i64 step = rows * (i64)wheel;
-    if (saved_list_open) {
+    if (ui->saved_list_open) {
         // Bounded by the frame, which knows how many entries fit.
-        popup_scroll = popup_scroll - step < 0 ? 0 : popup_scroll - step;
+        ui->popup_scroll = ui->popup_scroll - step < 0 ? 0 : ui->popup_scroll - step;
         return;
     }
     os_lock_enter(&results_lock);
     bool suggestions = focused_field.load() == &path_field &&
                        matching_suggestion_store.count + other_suggestion_store.count > 0;
     if (suggestions) {
-        suggestion_scroll = suggestion_scroll - step < 0 ? 0 : suggestion_scroll - step;
+        ui->suggestion_scroll = ui->suggestion_scroll - step < 0 ? 0 : ui->suggestion_scroll - step;
     } else {
         // The search thread resets the scroll under the same lock.
         i64 scroll = result_scroll.load() - step;
-        i64 top = scroll_max(&hit_store, list_rows_shown);
+        i64 top = scroll_max(&hit_store, ui->list_rows_shown);
         if (scroll > top) scroll = top;
         if (scroll < 0) scroll = 0;
         result_scroll.store(scroll);
@@ -125,25 +115,24 @@ static void switch_focus(void) {
     os_lock_enter(&results_lock);
     matching_suggestion_store.count = 0;
     other_suggestion_store.count = 0;
-    hit_store.count = 0;
     set_single_cursor(0, (i32)to->len);
     os_lock_leave(&results_lock);
-    redraw_requested = true;
-    request_search();
+    restart_search();
 }
 
 // Enter in the path field takes the first folder that the typed name begins;
 // without one, a "~" or relative path is made absolute and searched.
+// The suggestion is copied under the lock and taken after it: taking it
+// writes the saved paths, which must not keep the search thread waiting.
 static void accept_first_suggestion(void) {
     if (focused_field.load() != &path_field) return;
+    StrBuf first{};
     os_lock_enter(&results_lock);
-    bool taken = false;
-    if (matching_suggestion_store.count > 0) {
-        Str first = *(Str *)array_at(&matching_suggestion_store, sizeof(Str), 0);
-        input_effects.accept_suggestion(first);
-        taken = true;
-    }
+    bool taken = matching_suggestion_store.count > 0;
+    if (taken) first = strbuf_from_str(*(Str *)array_at(&matching_suggestion_store, sizeof(Str), 0));
     os_lock_leave(&results_lock);
+    if (taken) ui->input_effects.accept_suggestion(strbuf_str(&first));
+    os_free(first.data);
     if (!taken && accept_path_field()) path_text_replaced();
 }
 
@@ -151,42 +140,44 @@ static void accept_first_suggestion(void) {
 // begun name, as a shell does; only without one does it move the focus.
 static bool accept_shown_completion(void) {
     if (focused_field.load() != &path_field) return false;
+    StrBuf first{};
     os_lock_enter(&results_lock);
     bool taken = false;
     if (matching_suggestion_store.count > 0) {
-        Str first = *(Str *)array_at(&matching_suggestion_store, sizeof(Str), 0);
+        Str shown = *(Str *)array_at(&matching_suggestion_store, sizeof(Str), 0);
         // Only once a name has been begun: after a bare "/" Tab still moves
         // on, as a shell with several candidates would not pick one.
         Str path = strbuf_str(&path_field);
         bool begun = path.len > 0 && path.data[path.len - 1] != '/';
-        if (begun && completion_remainder(path, first).len > 0) {
-            input_effects.accept_suggestion(first);
-            taken = true;
-        }
+        taken = begun && completion_remainder(path, shown).len > 0;
+        if (taken) first = strbuf_from_str(shown);
     }
     os_lock_leave(&results_lock);
+    // Taken after the lock, as Enter takes it.
+    if (taken) ui->input_effects.accept_suggestion(strbuf_str(&first));
+    os_free(first.data);
     return taken;
 }
 
 static void pass_to_field(InputEvent *event) {
-    saved_list_open = false;
+    ui->saved_list_open = false;
     TextField *field = focused_field.load();
     if (field && field_key_event(field, event)) field_text_changed();
 }
 
 void on_input_event(InputEvent *event) {
-    Window *window = event->window ? event->window : the_window;
+    Window *window = event->window ? event->window : ui->window;
     switch (event->type) {
     case EVENT_POINTER:
         make_key_table();
-        key_table[KEY_POINTER].x = event->x;
-        key_table[KEY_POINTER].y = event->y;
+        ui->keys[KEY_POINTER].x = event->x;
+        ui->keys[KEY_POINTER].y = event->y;
         break;
     case EVENT_MOUSE_BUTTON:
         if (event->action == ACTION_RELEASED) {
             release_key(event->key);
         } else {
-            if (event->key == KEY_MOUSE_LEFT) left_press_was_double = event->double_click;
+            if (event->key == KEY_MOUSE_LEFT) ui->left_press_was_double = event->double_click;
             press_key(event->key, event->x, event->y);
         }
         break;
@@ -204,12 +195,12 @@ void on_input_event(InputEvent *event) {
         break;
     case EVENT_KEY:
         // Escape with the popup open only closes it.
-        if (event->key == KEY_ESCAPE && event->action == ACTION_PRESSED && saved_list_open) {
-            saved_list_open = false;
+        if (event->key == KEY_ESCAPE && event->action == ACTION_PRESSED && ui->saved_list_open) {
+            ui->saved_list_open = false;
             redraw_requested = true;
             break;
         }
-        if (!saved_list_open && list_key_event(event)) break;
+        if (!ui->saved_list_open && list_key_event(event)) break;
         if (event->key == KEY_ENTER && event->action == ACTION_PRESSED) {
             accept_first_suggestion();
             break;
@@ -220,13 +211,13 @@ void on_input_event(InputEvent *event) {
         }
         pass_to_field(event);
         // The folder of settings.txt: beside the executable, or the user's.
-        if (event->key == KEY_ESCAPE && event->action == ACTION_PRESSED) input_effects.shell_open(settings_home_folder());
+        if (event->key == KEY_ESCAPE && event->action == ACTION_PRESSED) ui->input_effects.shell_open(settings_home_folder());
         break;
     case EVENT_CHARACTER:
         // The Escape key's own character (27) is not text: Escape opens the
         // executable's folder and leaves the query as it was.
         if (event->character != '\t' && event->character != '\n' && event->character != 27) {
-            list_focused = false;  // typing goes back to the query
+            ui->list_focused = false;  // typing goes back to the query
             pass_to_field(event);
         }
         break;
@@ -236,15 +227,15 @@ void on_input_event(InputEvent *event) {
         redraw_requested = true;
         break;
     case EVENT_MOVED:
-        if (!portable && window) input_effects.save_state(window);
+        if (!portable && window) ui->input_effects.save_state(window);
         break;
     case EVENT_RESIZED:
         if (!window) break;
-        if (!portable) input_effects.save_state(window);
+        if (!portable) ui->input_effects.save_state(window);
         compute_scaled_metrics(window->dpi);
         // Drawn from inside the event: while the border is dragged the main
         // loop does not run.
-        input_effects.draw(window);
+        ui->input_effects.draw(window);
         break;
     case EVENT_FOCUS:
         // Keys released while another window has the focus never report
@@ -254,16 +245,16 @@ void on_input_event(InputEvent *event) {
         break;
     case EVENT_DPI_CHANGED:
         if (!window) break;
-        if (!portable) input_effects.save_state(window);
+        if (!portable) ui->input_effects.save_state(window);
         {
             // The size the system suggests can be taller or wider than the
             // screen (96 to 192 dpi on a 1000-pixel screen): kept inside the
             // work area of the monitor nearest its centre, as at start-up.
             i64 x = event->x, y = event->y, w = event->width, h = event->height;
-            Monitor *m = input_effects.monitor_at ? input_effects.monitor_at((i32)(x + w / 2), (i32)(y + h / 2))
+            Monitor *m = ui->input_effects.monitor_at ? ui->input_effects.monitor_at((i32)(x + w / 2), (i32)(y + h / 2))
                                                   : nullptr;
             if (m) fit_rect(&x, &y, &w, &h, m->work_x, m->work_y, m->work_width, m->work_height);
-            input_effects.move_window(window, x, y, w, h, false);
+            ui->input_effects.move_window(window, x, y, w, h, false);
         }
         compute_scaled_metrics(window->dpi);
         break;

@@ -14,16 +14,14 @@ struct KeyState {
     i64 x, y;  // last press of a mouse button, or the pointer for KEY_POINTER
 };
 
-// 500 entries, zero-filled on first use, together with changed_keys.
+// The table of ui->keys; the first call also makes ui->changed_keys.
 KeyState *key_states_table(void);
 #define key_states (key_states_table())
-// Codes (u16) whose flags changed in this frame; a code may appear twice.
-extern DynArray changed_keys;
+// Room for the codes whose flags changed in one frame (a code may appear
+// twice); more grow the list.
 enum { CHANGED_KEYS_CAP = 32 };
 
 void on_input_event(InputEvent *event);
-// The last left press completed a double click (the platform's rule).
-extern bool left_press_was_double;
 // Marks a key released in this frame (the press edge of this frame stays).
 void release_key(u16 key);
 // Clears the edges of the keys that changed since the last call.
@@ -39,7 +37,6 @@ struct InputEffects {
     void (*accept_suggestion)(Str text);  // Enter in the path field
     Monitor *(*monitor_at)(i32 x, i32 y);  // whose work area a moved window keeps to
 };
-extern InputEffects input_effects;
 
 // Scrolls what the wheel is over: the open saved-list popup, the folder
 // suggestions while the path field has the focus, else the result list,

@@ -1,6 +1,6 @@
 #include "ui/path_accept.h"
 
-#include "app/app_state.h"
+#include "core/arena.h"
 #include "core/text.h"
 
 bool accept_path_field(void) {

@@ -1,17 +1,17 @@
 #include "ui/result_rows.h"
 
-#include "app/app_state.h"
 #include "config/settings.h"
 #include "core/text.h"
 #include "render/text_draw.h"
 #include "search/scan.h"  // the mark of a windowed hit text
 #include "ui/style.h"
+#include "ui/ui_state.h"
 
 i64 row_text_at(FrameLayout *l, i64 x, i64 row_top, u32 colour, Str text) {
-    return draw_text_line(l->buffer, x, (i32)(row_top + text_y_offset_px), font_size_px, line_height_px, colour, text).width;
+    return draw_text_line(l->buffer, x, (i32)(row_top + ui->text_y_offset_px), ui->font_size_px, ui->line_height_px, colour, text).width;
 }
 
-i64 row_text_width(Str text) { return draw_text_line(nullptr, 0, 0, font_size_px, line_height_px, 0, text).width; }
+i64 row_text_width(Str text) { return draw_text_line(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, text).width; }
 
 static Str sub(Str s, u64 lo, u64 hi) { return Str{hi - lo, s.data + lo}; }
 
@@ -131,7 +131,7 @@ static Str line_prefix(char *buf, i32 line, i32 zeros) {
 void draw_header_row(FrameLayout *l, const ListGeometry *, i64 y, const SearchFile *file, Str path_text) {
     i64 w = row_text_at(l, l->px.list_margin, y, ui_colour(COL_HEADER_NAME), file->name);
     Str folder = header_folder_text(file->folder, path_text, show_full_paths);
-    row_text_at(l, l->px.list_margin + font_size_px / 2 + w, y, ui_colour(COL_HEADER_FOLDER), folder);
+    row_text_at(l, l->px.list_margin + ui->font_size_px / 2 + w, y, ui_colour(COL_HEADER_FOLDER), folder);
 }
 
 void draw_hit_row(FrameLayout *l, const ListGeometry *g, i64 y, const SearchHit *hit, bool hovered) {
@@ -167,7 +167,7 @@ void draw_hit_row(FrameLayout *l, const ListGeometry *g, i64 y, const SearchHit 
     }
     if (matched) {
         Rect rects[MATCHES_PER_ROW];
-        i64 n = match_highlight_rects(text, query, cs, x, y, line_height_px, right, px.match_pad_x, rects,
+        i64 n = match_highlight_rects(text, query, cs, x, y, ui->line_height_px, right, px.match_pad_x, rects,
                                       MATCHES_PER_ROW);
         for (i64 k = 0; k < n; k++) fill_rect(l->buffer, l->clip, rects[k], ui_colour(COL_MATCH_BG));
     }

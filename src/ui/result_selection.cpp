@@ -2,32 +2,27 @@
 
 #include "ui/input.h"
 #include "ui/ui_commands.h"
-
-bool list_focused = false;
-i64 list_rows_shown = 1;
-
-static i64 selected = -1;
-static u64 selected_request;
+#include "ui/ui_state.h"
 
 static const SearchHit *hit_at(const DynArray *hits, i64 i) {
     return (const SearchHit *)array_at((DynArray *)hits, sizeof(SearchHit), i);
 }
 
 i64 result_selection_index_locked(void) {
-    if (selected < 0 || selected >= hit_store.count) return -1;
-    if (search_status.request.load() != selected_request) return -1;
-    if (hit_at(&hit_store, selected)->is_file_header) return -1;
-    return selected;
+    if (ui->selected < 0 || ui->selected >= hit_store.count) return -1;
+    if (search_status.request.load() != ui->selected_request) return -1;
+    if (hit_at(&hit_store, ui->selected)->is_file_header) return -1;
+    return ui->selected;
 }
 
 void result_selection_set_locked(i64 index) {
-    selected = index;
-    selected_request = search_status.request.load();
+    ui->selected = index;
+    ui->selected_request = search_status.request.load();
 }
 
 void result_selection_clear(void) {
-    selected = -1;
-    list_focused = false;
+    ui->selected = -1;
+    ui->list_focused = false;
 }
 
 i64 first_hit_index(const DynArray *hits) {
@@ -78,7 +73,7 @@ i64 scroll_showing(const DynArray *hits, i64 scroll, i64 index, i64 rows) {
 static void keep_selection_visible_locked(void) {
     i64 i = result_selection_index_locked();
     if (i < 0) return;
-    i64 rows = list_rows_shown;
+    i64 rows = ui->list_rows_shown;
     i64 s = scroll_showing(&hit_store, result_scroll.load(), i, rows);
     i64 m = scroll_max(&hit_store, rows);
     // Past the bound the last page shows it anyway.
@@ -95,23 +90,23 @@ bool list_key_event(InputEvent *e) {
     os_lock_enter(&results_lock);
     bool taken = true;
     i64 at = result_selection_index_locked();
-    if (!list_focused || at < 0) {
-        list_focused = false;
+    if (!ui->list_focused || at < 0) {
+        ui->list_focused = false;
         taken = false;
         if (key == KEY_ARROW_DOWN && focused_field.load() == &query_field) {
             i64 first = first_hit_index(&hit_store);
             if (first >= 0) {
                 result_selection_set_locked(first);
-                list_focused = true;
+                ui->list_focused = true;
                 taken = true;
             }
         }
     } else {
-        i64 page = list_rows_shown > 2 ? list_rows_shown - 1 : 1;
+        i64 page = ui->list_rows_shown > 2 ? ui->list_rows_shown - 1 : 1;
         switch (key) {
         case KEY_ARROW_DOWN: result_selection_set_locked(hit_step(&hit_store, at, 1)); break;
         case KEY_ARROW_UP:
-            if (at == first_hit_index(&hit_store)) list_focused = false;
+            if (at == first_hit_index(&hit_store)) ui->list_focused = false;
             else result_selection_set_locked(hit_step(&hit_store, at, -1));
             break;
         case KEY_PAGE_DOWN: result_selection_set_locked(hit_step(&hit_store, at, page)); break;
@@ -119,22 +114,22 @@ bool list_key_event(InputEvent *e) {
         case KEY_HOME:
         case KEY_END:
             if (!ctrl) {
-                list_focused = false;
+                ui->list_focused = false;
                 taken = false;  // the query field's own Home and End
                 break;
             }
             result_selection_set_locked(key == KEY_HOME ? first_hit_index(&hit_store) : last_hit_index(&hit_store));
             break;
-        case KEY_ESCAPE: list_focused = false; break;
+        case KEY_ESCAPE: ui->list_focused = false; break;
         case KEY_ENTER: ui_command_plain(UI_CMD_ACTIVATE, shift); break;
         default:
             // Any other key goes back to the query field and acts there.
-            list_focused = false;
+            ui->list_focused = false;
             taken = false;
             break;
         }
     }
-    if (list_focused) keep_selection_visible_locked();
+    if (ui->list_focused) keep_selection_visible_locked();
     os_lock_leave(&results_lock);
     if (taken) redraw_requested = true;
     return taken;

@@ -6,12 +6,9 @@
 
 #include "search/shared.h"
 
-// The keyboard is in the list (the query field keeps the focus the search
-// thread sees); set by Down from the query field, cleared by Up from the
-// first hit, Escape, typing, or any focus change.
-extern bool list_focused;
-// Rows the result list showed in the last frame (at least 1).
-extern i64 list_rows_shown;
+// ui->list_focused: the keyboard is in the list (the query field keeps the
+// focus the search thread sees); set by Down from the query field, cleared
+// by Up from the first hit, Escape, typing, or any focus change.
 
 // The selected record's index in hit_store, or -1 when there is none (no
 // selection, or the records belong to another request now).

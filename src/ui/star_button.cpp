@@ -19,11 +19,7 @@ u32 star_colour(bool filled, bool hovered) {
 bool star_button(FrameLayout *l, Rect r, bool filled) {
     Interaction it = ui_interact(l, r, HIT_LEFT);
     bool hovered = it.hovered, clicked = it.clicked != 0;
-    if (clicked) {
-        key_states[KEY_MOUSE_LEFT].flags &= (u8)~KEY_PRESSED;
-        key_states[KEY_MOUSE_RIGHT].flags &= (u8)~KEY_PRESSED;
-        redraw_requested = true;
-    }
+    if (clicked) redraw_requested = true;
     Rect inner = star_inner_rect(r);
     if (inner.w >= 1 && inner.h >= 1) {
         // Looked up in the cache, rasterised on the first use of a size.

@@ -1,11 +1,10 @@
 #include "ui/status_line.h"
 
-#include "app/app_state.h"
 #include "render/text_draw.h"
-#include "app/search_thread.h"
 #include "ui/field_rows.h"
 #include "ui/ignore_toggle.h"
 #include "ui/status_note.h"
+#include "ui/ui_state.h"
 
 const Str path_hint_text = STR_LIT("type the folder to search, then Tab to the query");
 
@@ -44,7 +43,7 @@ SearchPhase search_phase(const StatusInputs *in) {
 
 bool search_pending(const StatusInputs *in) { return in->requested || in->taken != in->served || in->running; }
 
-static i64 measure(Str s) { return draw_text_line(nullptr, 0, 0, font_size_px, line_height_px, 0, s).width; }
+static i64 measure(Str s) { return draw_text_line(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, s).width; }
 
 // ---- Texts ------------------------------------------------------------------
 
@@ -215,9 +214,9 @@ void draw_status_text(FrameLayout *l, Rect row, const StatusInputs *in) {
     StatusFit fit;
     if (!status_fit(&st, right - left, &fit)) return;
     i64 x = right - fit.width;
-    i32 baseline = (i32)(row.y + px.row_pad_y + text_y_offset_px);
+    i32 baseline = (i32)(row.y + px.row_pad_y + ui->text_y_offset_px);
     for (i32 k = 0; k < fit.count; k++)
-        x += draw_text_line(l->buffer, x, baseline, font_size_px, line_height_px, ui_colour(fit.colours[k]),
+        x += draw_text_line(l->buffer, x, baseline, ui->font_size_px, ui->line_height_px, ui_colour(fit.colours[k]),
                             fit.texts[k])
                  .width;
 }
@@ -227,6 +226,6 @@ void draw_path_hint(FrameLayout *l, Rect row) {
     const UiLengths &px = l->px;
     // Just right of the caret, which sits at the empty text's start.
     i64 x = row.x + px.field_pad_x + measure(STR_LIT("Path: ")) + 2 * px.button_gap;
-    i32 baseline = (i32)(row.y + px.row_pad_y + text_y_offset_px);
-    draw_text_line(l->buffer, x, baseline, font_size_px, line_height_px, ui_colour(COL_FIELD_HINT), path_hint_text);
+    i32 baseline = (i32)(row.y + px.row_pad_y + ui->text_y_offset_px);
+    draw_text_line(l->buffer, x, baseline, ui->font_size_px, ui->line_height_px, ui_colour(COL_FIELD_HINT), path_hint_text);
 }

@@ -1,20 +1,17 @@
 #include "ui/status_note.h"
 
 #include "core/text.h"
-#include "app/search_thread.h"
 #include "search/shared.h"
-
-static StrBuf note;
-static u64 note_request;
+#include "ui/ui_state.h"
 
 void status_note_set(Str text) {
-    strbuf_set(&note, text);
-    note_request = search_requests_taken.load();
+    strbuf_set(&ui->note, text);
+    ui->note_request = search_requests_taken.load();
     // Set while a frame is drawn (a click's command), after the status: the
     // next frame shows it.
     redraw_requested = true;
 }
 
-Str status_note_text(void) { return strbuf_str(&note); }
+Str status_note_text(void) { return strbuf_str(&ui->note); }
 
-u64 status_note_request(void) { return note_request; }
+u64 status_note_request(void) { return ui->note_request; }

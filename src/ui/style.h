@@ -79,6 +79,9 @@ struct UiStyle {
 
 extern const UiStyle ui_style;
 
+// The window's background, and the colour its pixel buffer is first filled with.
+inline constexpr u32 clear_colour = 0xFF1A1A1A;
+
 static inline u32 ui_colour(UiColour c) { return ui_style.colours[c]; }
 
 // The base lengths at a DPI: n pixels at 96 DPI become (n * dpi + 48) / 96.

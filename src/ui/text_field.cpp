@@ -6,15 +6,17 @@
 #include "ui/clipboard_ops.h"
 #include "ui/input.h"
 #include "ui/path_accept.h"
+#include "ui/ui_state.h"
 
-DynArray cursor_list;
-
-void cursor_list_init(void) { cursor_list = array_make(sizeof(Cursor), CURSOR_LIST_CAP); }
+void cursor_list_init(void) {
+    os_free(ui->cursor_list.items);
+    ui->cursor_list = array_make(sizeof(Cursor), CURSOR_LIST_CAP);
+}
 
 void set_single_cursor(i32 anchor, i32 caret) {
-    cursor_list.count = 0;
+    ui->cursor_list.count = 0;
     Cursor c{anchor, caret};
-    array_push(&cursor_list, sizeof(Cursor), &c);
+    array_push(&ui->cursor_list, sizeof(Cursor), &c);
 }
 
 // ---- Byte rules ---------------------------------------------------------
@@ -78,7 +80,7 @@ static i32 clamp_offset(i64 p, i32 len) { return p < 0 ? 0 : p > len ? len : (i3
 
 void clamp_cursors(TextField *field) {
     i32 len = text_length(field);
-    for (i64 i = 0; i < cursor_list.count; i++) {
+    for (i64 i = 0; i < ui->cursor_list.count; i++) {
         Cursor *c = cursor_at(i);
         c->anchor = clamp_offset(c->anchor, len);
         c->caret = clamp_offset(c->caret, len);
@@ -118,7 +120,7 @@ static i64 word_back(const TextField *field, i64 p) {
 void move_cursors(TextField *field, MoveDirection direction, bool by_word, bool extend) {
     i32 len = text_length(field);
     Str text = strbuf_str(field);
-    for (i64 i = 0; i < cursor_list.count; i++) {
+    for (i64 i = 0; i < ui->cursor_list.count; i++) {
         Cursor *c = cursor_at(i);
         // A cursor left past the end by a shortened text steps from the end.
         c->anchor = clamp_offset(c->anchor, len);
@@ -154,7 +156,7 @@ static i32 shift_offset(i32 o, i32 s, i32 e, i32 n) {
 
 void replace_selections(TextField *field, Str text) {
     os_lock_enter(&results_lock);
-    for (i64 i = 0; i < cursor_list.count; i++) {
+    for (i64 i = 0; i < ui->cursor_list.count; i++) {
         Cursor *c = cursor_at(i);
         i32 len = text_length(field);
         i32 s = clamp_offset(cursor_lo(c), len);
@@ -174,21 +176,21 @@ void replace_selections(TextField *field, Str text) {
         c->anchor = c->caret = s + n;
         if (e == s && n == 0) continue;
         // The list is not sorted: every other cursor may lie after this edit.
-        for (i64 j = 0; j < cursor_list.count; j++) {
+        for (i64 j = 0; j < ui->cursor_list.count; j++) {
             if (j == i) continue;
             Cursor *o = cursor_at(j);
             o->anchor = shift_offset(o->anchor, s, e, n);
             o->caret = shift_offset(o->caret, s, e, n);
         }
     }
-    if (cursor_list.count > 0) merge_cursors();
+    if (ui->cursor_list.count > 0) merge_cursors();
     os_lock_leave(&results_lock);
 }
 
 void delete_at_cursors(TextField *field, bool forward, bool by_word) {
-    if (cursor_list.count == 0) return;
+    if (ui->cursor_list.count == 0) return;
     bool any_selection = false;
-    for (i64 i = 0; i < cursor_list.count; i++) {
+    for (i64 i = 0; i < ui->cursor_list.count; i++) {
         Cursor *c = cursor_at(i);
         if (c->anchor != c->caret) any_selection = true;
     }
@@ -198,7 +200,7 @@ void delete_at_cursors(TextField *field, bool forward, bool by_word) {
     }
     i32 len = text_length(field);
     Str text = strbuf_str(field);
-    for (i64 i = 0; i < cursor_list.count; i++) {
+    for (i64 i = 0; i < ui->cursor_list.count; i++) {
         Cursor *c = cursor_at(i);
         i64 p = clamp_offset(c->caret, len);
         c->anchor = c->caret = (i32)p;
@@ -215,16 +217,16 @@ void delete_at_cursors(TextField *field, bool forward, bool by_word) {
         c->caret = clamp_offset(p, len);
     }
     merge_cursors();
-    if (cursor_list.count > 0) replace_selections(field, Str{0, nullptr});
+    if (ui->cursor_list.count > 0) replace_selections(field, Str{0, nullptr});
 }
 
 void merge_cursors(void) {
     bool merged_any = true;
     while (merged_any) {
         merged_any = false;
-        for (i64 i = 0; i < cursor_list.count; i++) {
+        for (i64 i = 0; i < ui->cursor_list.count; i++) {
             Cursor *a = cursor_at(i);
-            for (i64 j = i + 1; j < cursor_list.count;) {
+            for (i64 j = i + 1; j < ui->cursor_list.count;) {
                 Cursor *b = cursor_at(j);
                 i32 alo = cursor_lo(a), ahi = cursor_hi(a), blo = cursor_lo(b), bhi = cursor_hi(b);
                 if (ahi >= blo && alo <= bhi) {
@@ -232,8 +234,8 @@ void merge_cursors(void) {
                     i32 hi = ahi > bhi ? ahi : bhi;
                     if (a->anchor <= a->caret) a->anchor = lo, a->caret = hi;
                     else a->anchor = hi, a->caret = lo;
-                    *b = *cursor_at(cursor_list.count - 1);
-                    cursor_list.count--;
+                    *b = *cursor_at(ui->cursor_list.count - 1);
+                    ui->cursor_list.count--;
                     merged_any = true;
                     continue;  // the slot holds another cursor now
                 }
@@ -250,13 +252,7 @@ struct FieldSnapshot {
     StrBuf text;
     Cursor cursor;
 };
-struct FieldHistory {
-    DynArray undo, redo;  // FieldSnapshot, the newest last
-    bool typing;          // the last recorded step was typed characters
-};
-static FieldHistory histories[2];
-
-static FieldHistory *history_for(TextField *field) { return &histories[field == &path_field ? 0 : 1]; }
+static FieldHistory *history_for(TextField *field) { return &ui->histories[field == &path_field ? 0 : 1]; }
 
 static void free_snapshots(DynArray *list) {
     for (i64 i = 0; i < list->count; i++) os_free(((FieldSnapshot *)array_at(list, sizeof(FieldSnapshot), i))->text.data);
@@ -267,7 +263,7 @@ static FieldSnapshot snapshot_of(TextField *field) {
     FieldSnapshot s{};
     s.text = strbuf_from_str(strbuf_str(field));
     bool focused = focused_field.load() == field;
-    s.cursor = focused && cursor_list.count > 0 ? *cursor_at(0) : Cursor{(i32)field->len, (i32)field->len};
+    s.cursor = focused && ui->cursor_list.count > 0 ? *cursor_at(0) : Cursor{(i32)field->len, (i32)field->len};
     return s;
 }
 
@@ -311,7 +307,7 @@ bool field_undo(TextField *field) { return history_step(field, true); }
 bool field_redo(TextField *field) { return history_step(field, false); }
 
 void field_history_clear(void) {
-    for (FieldHistory &h : histories) {
+    for (FieldHistory &h : ui->histories) {
         free_snapshots(&h.undo);
         free_snapshots(&h.redo);
         h.typing = false;
@@ -336,7 +332,7 @@ void field_text_changed(void) {
         if (field->len < before) {
             u64 removed = before - field->len;
             i32 shift = (i32)(removed < leading ? removed : leading);
-            for (i64 i = 0; i < cursor_list.count; i++) {
+            for (i64 i = 0; i < ui->cursor_list.count; i++) {
                 Cursor *c = cursor_at(i);
                 c->anchor -= shift;
                 c->caret -= shift;
@@ -345,14 +341,18 @@ void field_text_changed(void) {
         clamp_cursors(field);
         os_lock_leave(&results_lock);
     }
+    restart_search();
+    // After the request, and in the main loop after the frame: a slow disk
+    // holds back neither the search nor the key's frame.
+    if (field && !portable) save_saved_list_soon(field == &path_field ? &saved_paths : &saved_queries);
+}
+
+void restart_search(void) {
     os_lock_enter(&results_lock);
     hit_store.count = 0;
     os_lock_leave(&results_lock);
     redraw_requested = true;
     request_search();
-    // After the request, and in the main loop after the frame: a slow disk
-    // holds back neither the search nor the key's frame.
-    if (field && !portable) save_saved_list_soon(field == &path_field ? &saved_paths : &saved_queries);
 }
 
 void ensure_trailing_slash(TextField *field) {
@@ -397,7 +397,7 @@ bool field_key_event(TextField *field, InputEvent *event) {
     }
     if (event->type != EVENT_KEY) return false;
     if (event->action == ACTION_RELEASED) {
-        if (event->key == KEY_SHIFT && cursor_list.count > 0) merge_cursors();
+        if (event->key == KEY_SHIFT && ui->cursor_list.count > 0) merge_cursors();
         return false;
     }
     // The letter shortcuts want Ctrl alone: AltGr+A, +C, +X or +V types a
@@ -414,10 +414,10 @@ bool field_key_event(TextField *field, InputEvent *event) {
         move_cursors(field, MOVE_RIGHT, ctrl, shift);
         return false;
     case KEY_HOME:
-        if (cursor_list.count == 0) return false;
+        if (ui->cursor_list.count == 0) return false;
         if (shift) {
             i32 anchor = 0;
-            for (i64 i = 0; i < cursor_list.count; i++)
+            for (i64 i = 0; i < ui->cursor_list.count; i++)
                 if (cursor_at(i)->anchor > anchor) anchor = cursor_at(i)->anchor;
             set_single_cursor(clamp_offset(anchor, len), 0);
         } else {
@@ -425,10 +425,10 @@ bool field_key_event(TextField *field, InputEvent *event) {
         }
         return false;
     case KEY_END:
-        if (cursor_list.count == 0) return false;
+        if (ui->cursor_list.count == 0) return false;
         if (shift) {
             i32 anchor = len;
-            for (i64 i = 0; i < cursor_list.count; i++)
+            for (i64 i = 0; i < ui->cursor_list.count; i++)
                 if (cursor_at(i)->anchor < anchor) anchor = cursor_at(i)->anchor;
             set_single_cursor(clamp_offset(anchor, len), len);
         } else {
@@ -449,7 +449,7 @@ bool field_key_event(TextField *field, InputEvent *event) {
     case KEY_Y:
         return shortcut && field_redo(field);
     case 'A':
-        if (shortcut && cursor_list.count > 0) set_single_cursor(0, len);
+        if (shortcut && ui->cursor_list.count > 0) set_single_cursor(0, len);
         return false;
     case 'C':
         if (shortcut) clipboard_copy(field);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "search/shared.h"
+#include "ui/ui_state.h"
 
 struct Cursor {
     i32 anchor;  // where the selection started
@@ -11,13 +12,12 @@ struct Cursor {
 };
 static_assert(sizeof(Cursor) == 8, "Cursor layout");
 
-extern DynArray cursor_list;  // Cursor, room for 16 at start-up
 enum { CURSOR_LIST_CAP = 16 };
 
 enum MoveDirection { MOVE_LEFT = 0, MOVE_RIGHT = 1 };
 
 void cursor_list_init(void);
-static inline Cursor *cursor_at(i64 index) { return (Cursor *)array_at(&cursor_list, sizeof(Cursor), index); }
+static inline Cursor *cursor_at(i64 index) { return (Cursor *)array_at(&ui->cursor_list, sizeof(Cursor), index); }
 // The list becomes one cursor (empty when array_push fails).
 void set_single_cursor(i32 anchor, i32 caret);
 
@@ -36,6 +36,9 @@ void merge_cursors(void);
 // The steps after a change of the focused field's text: saved marks, the
 // saved-list file, the emptied hit list and a new search.
 void field_text_changed(void);
+// What every change a search depends on ends with: hit_store emptied
+// (holding results_lock), a frame asked for and a request raised.
+void restart_search(void);
 // Makes the path field's text end with exactly one slash, then refreshes its
 // saved mark; a path naming a file is left as it is. Takes results_lock.
 void ensure_trailing_slash(TextField *field);

@@ -3,18 +3,14 @@
 #include "commands/click_command.h"
 #include "config/settings.h"
 #include "core/text.h"
+#include "ui/field_rows.h"
 #include "ui/frame.h"
 #include "ui/result_selection.h"
-
-static void open_dropped_path(Str path);
-
-UiCommandEffects ui_command_effects = {run_click_command, apply_suggestion, go_up_one_folder, open_dropped_path};
-
-static DynArray queue;  // UiCommand
+#include "ui/ui_state.h"
 
 static void push(UiCommand *c) {
-    if (!queue.items) queue = array_make(sizeof(UiCommand), 8);
-    if (!array_push(&queue, sizeof(UiCommand), c)) os_free(c->text.data);
+    if (!ui->commands.items) ui->commands = array_make(sizeof(UiCommand), 8);
+    if (!array_push(&ui->commands, sizeof(UiCommand), c)) os_free(c->text.data);
 }
 
 void ui_command_click(Str command_template, const SearchFile *file, const SearchHit *hit) {
@@ -43,12 +39,19 @@ void ui_command_plain(UiCommandKind kind, bool right) {
     push(&c);
 }
 
-i64 ui_commands_pending(void) { return queue.count; }
+void ui_command_field_row(const UiCommand *row_command) {
+    UiCommand c = *row_command;
+    c.kind = UI_CMD_FIELD_ROW;
+    c.text = StrBuf{};
+    push(&c);
+}
+
+i64 ui_commands_pending(void) { return ui->commands.count; }
 
 static void run_click_copy(UiCommand *c) {
     u64 folder_len = c->folder_len <= c->text.len ? c->folder_len : c->text.len;
     SearchFile file{Str{folder_len, c->text.data}, Str{c->text.len - folder_len, c->text.data + folder_len}};
-    ui_command_effects.run_click(c->command_template, &file, &c->hit);
+    ui->command_effects.run_click(c->command_template, &file, &c->hit);
 }
 
 // The selected hit, copied under the lock and run outside it.
@@ -79,23 +82,22 @@ static void run_activation(bool right) {
 
 void ui_commands_run(void) {
     // A command may queue another (none does today); run until empty.
-    for (i64 i = 0; i < queue.count; i++) {
-        UiCommand c = *(UiCommand *)array_at(&queue, sizeof(UiCommand), i);
+    for (i64 i = 0; i < ui->commands.count; i++) {
+        UiCommand c = *(UiCommand *)array_at(&ui->commands, sizeof(UiCommand), i);
         switch (c.kind) {
         case UI_CMD_CLICK: run_click_copy(&c); break;
-        case UI_CMD_SUGGESTION: ui_command_effects.apply_suggestion(strbuf_str(&c.text)); break;
-        case UI_CMD_GO_UP: ui_command_effects.go_up(); break;
+        case UI_CMD_SUGGESTION: ui->command_effects.apply_suggestion(strbuf_str(&c.text)); break;
+        case UI_CMD_GO_UP: ui->command_effects.go_up(); break;
         case UI_CMD_ACTIVATE: run_activation(c.right); break;
-        case UI_CMD_DROP: ui_command_effects.open_dropped(strbuf_str(&c.text)); break;
+        case UI_CMD_DROP: ui->command_effects.open_dropped(strbuf_str(&c.text)); break;
+        case UI_CMD_FIELD_ROW: run_field_row_action(&c); break;
         }
         os_free(c.text.data);
     }
-    queue.count = 0;
+    ui->commands.count = 0;
 }
 
 void ui_commands_clear(void) {
-    for (i64 i = 0; i < queue.count; i++) os_free(((UiCommand *)array_at(&queue, sizeof(UiCommand), i))->text.data);
-    queue.count = 0;
+    for (i64 i = 0; i < ui->commands.count; i++) os_free(((UiCommand *)array_at(&ui->commands, sizeof(UiCommand), i))->text.data);
+    ui->commands.count = 0;
 }
-
-static void open_dropped_path(Str path) { search_dropped_path(path); }

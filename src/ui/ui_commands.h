@@ -1,6 +1,7 @@
 // What a frame or an event decides to do, queued and done after the frame
 // is drawn: starting a click command, taking a suggestion, going up a folder,
-// activating the selected hit, searching a dropped folder. Deciding happens
+// activating the selected hit, searching a dropped folder, and what the field
+// rows' clicks, stars, toggles and popup entries do. Deciding happens
 // while the list is read under results_lock; doing happens outside it, on
 // copies, so nothing a command does can meet the lock or a record that the
 // search thread has replaced meanwhile. Interface thread only.
@@ -15,6 +16,7 @@ enum UiCommandKind : u8 {
     UI_CMD_GO_UP,            // the "<-" row
     UI_CMD_ACTIVATE,         // the selected hit: left (or right, with right set) command
     UI_CMD_DROP,             // a dropped path: its folder is searched
+    UI_CMD_FIELD_ROW,        // a field row's action (FieldRowAction in row_action)
 };
 
 struct UiCommand {
@@ -24,12 +26,21 @@ struct UiCommand {
     SearchHit hit;         // a copy; its text is not kept
     StrBuf text;           // owned: the file's folder then its name, the suggestion, or the dropped path
     u64 folder_len;        // of text, for UI_CMD_CLICK
+    // For UI_CMD_FIELD_ROW: what, on which field (and saved entry), and for
+    // a click that focuses a field, the cursor it then places.
+    u8 row_action;
+    TextField *field;
+    i64 index;
+    bool flag;             // the row star: the text is saved; a focusing click: place the cursor
+    i32 anchor, caret;
+    Window *window;        // whose placement a toggle remembers
 };
 
 // The queue; each push copies what it needs.
 void ui_command_click(Str command_template, const SearchFile *file, const SearchHit *hit);
 void ui_command_text(UiCommandKind kind, Str text);
 void ui_command_plain(UiCommandKind kind, bool right);
+void ui_command_field_row(const UiCommand *row_command);
 i64 ui_commands_pending(void);
 // Runs the queued commands in order and empties the queue. Called by
 // draw_frame after drawing, without results_lock.
@@ -44,4 +55,3 @@ struct UiCommandEffects {
     void (*go_up)(void);
     void (*open_dropped)(Str path);
 };
-extern UiCommandEffects ui_command_effects;

@@ -13,6 +13,7 @@
 #include "search/shared.h"
 #include "ui/input.h"
 #include "ui/text_field.h"
+#include "ui/ui_state.h"
 
 static bool valid_utf8(const TextField *f) {
     const u8 *s = (const u8 *)f->data;
@@ -31,8 +32,8 @@ static bool valid_utf8(const TextField *f) {
 static void check(const TextField *field) {
     fuzz_check(field->len == 0 || field->data[field->len] == 0, "field text not terminated");
     fuzz_check(valid_utf8(field), "field text is not valid UTF-8");
-    for (i64 i = 0; i < cursor_list.count; i++) {
-        const Cursor *c = (const Cursor *)array_at(&cursor_list, sizeof(Cursor), i);
+    for (i64 i = 0; i < ui->cursor_list.count; i++) {
+        const Cursor *c = (const Cursor *)array_at(&ui->cursor_list, sizeof(Cursor), i);
         fuzz_check(c->anchor >= 0 && c->caret >= 0, "cursor before the text");
         fuzz_check((u64)c->anchor <= field->len && (u64)c->caret <= field->len, "cursor past the text");
     }
@@ -92,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             // One more cursor, as a click with the modifier for it makes.
             Cursor c{boundary(field, in.ConsumeIntegral<u16>()), boundary(field, in.ConsumeIntegral<u16>())};
             if (op == 9) c.anchor = c.caret;
-            array_push(&cursor_list, sizeof(Cursor), &c);
+            array_push(&ui->cursor_list, sizeof(Cursor), &c);
             continue;
         }
         if (e.type == 0) continue;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
 #include "config/settings.h"
 #include "render/font_metrics.h"
 #include "render/render_test_support.h"
 #include "render/text_draw.h"
+#include "ui/ui_state.h"
 
 // With the baseline from the font's ascent, every size lays out like the
 // default: the glyphs, ascenders and descenders included, stay inside their
@@ -62,11 +62,11 @@ TEST(FontMetrics, FontSizeAloneTakesTheBaselineFromTheFont) {
         font_loaded = was_loaded;
         EXPECT_EQ(text_y_offset_from_font, c.from_font) << c.text;
         compute_scaled_metrics(96);
-        i32 want = c.want_offset_px >= 0 ? c.want_offset_px : font_baseline_px(font_size_px, line_height_px);
-        EXPECT_EQ(text_y_offset_px, want) << c.text;
+        i32 want = c.want_offset_px >= 0 ? c.want_offset_px : font_baseline_px(ui->font_size_px, ui->line_height_px);
+        EXPECT_EQ(ui->text_y_offset_px, want) << c.text;
         if (c.from_font) {
             compute_scaled_metrics(192);  // DPI-scaled sizes, baseline from the font again
-            EXPECT_EQ(text_y_offset_px, font_baseline_px(font_size_px, line_height_px)) << c.text;
+            EXPECT_EQ(ui->text_y_offset_px, font_baseline_px(ui->font_size_px, ui->line_height_px)) << c.text;
         }
     }
     restore_default_settings();

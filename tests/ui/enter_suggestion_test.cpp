@@ -1,5 +1,6 @@
 // Enter in the path field accepts the first matching folder suggestion.
 #include "ui/frame.h"
+#include "ui/ui_state.h"
 #include "ui_test_support.h"
 
 using namespace ui_test;
@@ -21,7 +22,7 @@ TEST_F(EnterSuggestionTest, EnterTakesTheFirstMatchingSuggestion) {
         {"wor", {"work"}, "work/"},
         {"/srv/", {"data"}, "/srv/data/"},
     };
-    input_effects.accept_suggestion = real_effects.accept_suggestion;  // the frame's apply_suggestion
+    ui->input_effects.accept_suggestion = apply_suggestion;  // the real one, as the program has it
     // Until the frame's body is linked, apply_suggestion changes nothing.
     set_field(&path_field, "/a");
     apply_suggestion(STR_LIT("b"));
@@ -35,7 +36,7 @@ TEST_F(EnterSuggestionTest, EnterTakesTheFirstMatchingSuggestion) {
         for (const char *m : c.matching) push_str(&matching_suggestion_store, m);
         push_str(&other_suggestion_store, "other");
         hit_store.count = 3;
-        saved_list_open = true;
+        ui->saved_list_open = true;
         redraw_requested = search_requested = false;
         press(KEY_ENTER);
         send(char_event('\n'));  // the Enter key's character inserts nothing
@@ -47,7 +48,7 @@ TEST_F(EnterSuggestionTest, EnterTakesTheFirstMatchingSuggestion) {
         EXPECT_EQ(matching_suggestion_store.count, 0);
         EXPECT_EQ(other_suggestion_store.count, 0);
         EXPECT_EQ(hit_store.count, 0);
-        EXPECT_FALSE(saved_list_open);
+        EXPECT_FALSE(ui->saved_list_open);
         EXPECT_TRUE(redraw_requested);
         EXPECT_TRUE(search_requested);
         EXPECT_EQ(text_of(query_field), "q");

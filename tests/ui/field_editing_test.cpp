@@ -1,7 +1,7 @@
 // The fields edited as a user edits them, through the input events: undo and
 // redo, Tab taking the grey completion, pasting several lines, Escape with
 // the popup open, and Alt-free typing.
-#include "app/app_state.h"
+#include "ui/ui_state.h"
 #include "ui_test_support.h"
 
 using namespace ui_test;
@@ -135,7 +135,7 @@ TEST_F(FieldEditingTest, TabTakesTheGreyCompletionOfABegunName) {
 }
 
 TEST_F(FieldEditingTest, TabWithTheRealSuggestionRuleCompletesThePath) {
-    input_effects.accept_suggestion = apply_suggestion;
+    ui->input_effects.accept_suggestion = apply_suggestion;
     focused_field = &path_field;
     set_field(&path_field, "/usr/in");
     set_single_cursor(7, 7);
@@ -154,9 +154,9 @@ TEST_F(FieldEditingTest, TabWithTheRealSuggestionRuleCompletesThePath) {
 
 TEST_F(FieldEditingTest, EscapeWithThePopupOpenOnlyClosesIt) {
     set_field(&query_field, "q");
-    saved_list_open = true;
+    ui->saved_list_open = true;
     press(KEY_ESCAPE);
-    EXPECT_FALSE(saved_list_open);
+    EXPECT_FALSE(ui->saved_list_open);
     EXPECT_TRUE(recorded.opened.empty());
     EXPECT_EQ(text_of(query_field), "q");
     release(KEY_ESCAPE);

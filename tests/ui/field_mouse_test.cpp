@@ -6,6 +6,7 @@
 
 #include "render/text_draw.h"
 #include "ui/ui_fixture.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void frame(MemoryWindow &w) {
 
 // As the field measures its text: one line, controls as marks.
 i64 width_of(const char *text) {
-    return draw_text_line(nullptr, 0, 0, font_size_px, line_height_px, 0, str_cstr(text)).width;
+    return draw_text_line(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, str_cstr(text)).width;
 }
 
 // A left click at x in the query row, a frame after the press and after

@@ -4,6 +4,7 @@
 
 #include "ui/star_button.h"
 #include "ui/ui_fixture.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -131,11 +132,11 @@ TEST_F(FieldRowsTest, CaretAfterUtf8AndControlCharactersStandsAtTheMeasuredEnd) 
             for (i64 y = 29; y < 29 + 28; y++) n += w.at(x, y) == caret;
             if (n >= 12) first = x;
         }
-        i64 want = 6 + draw_text_line(nullptr, 0, 0, font_size_px, line_height_px, 0, STR_LIT("Src: ")).width +
-                   draw_text_line(nullptr, 0, 0, font_size_px, line_height_px, 0, str_cstr(t)).width;
+        i64 want = 6 + draw_text_line(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, STR_LIT("Src: ")).width +
+                   draw_text_line(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, str_cstr(t)).width;
         EXPECT_EQ(first, want) << t;
         // Nothing of the field below its row: the list area stays empty.
-        i64 list_top = 2 * (line_height_px + 2 * 4 + 1);
+        i64 list_top = 2 * (ui->line_height_px + 2 * 4 + 1);
         EXPECT_EQ(w.count(0xFF1A1A1A, 0, list_top, 500, 300), 500 * (300 - list_top)) << t;
     }
 }
@@ -194,7 +195,7 @@ TEST_F(FieldRowsTest, RightClickOpensTheListAndStopsTheFrame) {
     w.point(100, 40);
     press_button(KEY_MOUSE_RIGHT);
     draw_frame(&w.window);
-    EXPECT_TRUE(saved_list_open);
+    EXPECT_TRUE(ui->saved_list_open);
     EXPECT_FALSE(search_requested.load());
     // Next frame: the popup under the query row, nothing else below.
     end_input_frame();
@@ -214,46 +215,47 @@ TEST_F(FieldRowsTest, RightClickTwiceClosesAndSearches) {
     w.point(100, 40);
     press_button(KEY_MOUSE_RIGHT);
     draw_frame(&w.window);
-    ASSERT_TRUE(saved_list_open);
+    ASSERT_TRUE(ui->saved_list_open);
     fill_hits(2);
     press_button(KEY_MOUSE_RIGHT);
     draw_frame(&w.window);
-    EXPECT_FALSE(saved_list_open);
+    EXPECT_FALSE(ui->saved_list_open);
     EXPECT_TRUE(search_requested.load());
     EXPECT_EQ(hit_store.count, 0);
 }
 
 TEST_F(FieldRowsTest, PathListOpenHidesTheQueryRow) {
     focused_field = &path_field;
-    saved_list_open = true;
+    ui->saved_list_open = true;
     MemoryWindow w(500, 300, 96);
     w.point(100, 40);  // where the query row would be
     press_button(KEY_MOUSE_RIGHT);
     FrameLayout l = w.layout();
     draw_field_row(&l, STR_LIT("Path: "), &path_field, false);
+    ui_commands_run();  // what the row decided, done after it as the frame does
     EXPECT_TRUE(l.stop);
     // The frame draws nothing more; the right click below an empty popup
     // only closes it.
-    EXPECT_FALSE(saved_list_open);
+    EXPECT_FALSE(ui->saved_list_open);
     EXPECT_TRUE(l.click_taken);
     EXPECT_EQ(focused_field.load(), &path_field);
 }
 
 TEST_F(FieldRowsTest, RightClickOnThePathRowMovesTheOpenList) {
     add_saved(&saved_paths, "/usr/", 1);
-    saved_list_open = true;  // the query's list is open
+    ui->saved_list_open = true;  // the query's list is open
     MemoryWindow w(500, 300, 96);
     w.point(100, 10);
     press_button(KEY_MOUSE_RIGHT);
     draw_frame(&w.window);
-    EXPECT_TRUE(saved_list_open);
+    EXPECT_TRUE(ui->saved_list_open);
     EXPECT_EQ(focused_field.load(), &path_field);
 }
 
 TEST_F(FieldRowsTest, PickingAnEntry) {
     add_saved(&saved_queries, "alpha", 1);
     add_saved(&saved_queries, "beta", 1);
-    saved_list_open = true;
+    ui->saved_list_open = true;
     set_field(&query_field, "q");
     fill_hits(4);
     MemoryWindow w(500, 300, 96);
@@ -261,7 +263,7 @@ TEST_F(FieldRowsTest, PickingAnEntry) {
     press_button(KEY_MOUSE_LEFT);
     draw_frame(&w.window);
     EXPECT_EQ(field_text(query_field), "beta");
-    EXPECT_FALSE(saved_list_open);
+    EXPECT_FALSE(ui->saved_list_open);
     EXPECT_EQ(hit_store.count, 0);
     EXPECT_TRUE(search_requested.load());
     Cursor c = only_cursor();
@@ -272,7 +274,7 @@ TEST_F(FieldRowsTest, PickingAnEntry) {
 TEST_F(FieldRowsTest, HoveredEntryIsBrighter) {
     add_saved(&saved_queries, "alpha", 1);
     add_saved(&saved_queries, "beta", 1);
-    saved_list_open = true;
+    ui->saved_list_open = true;
     MemoryWindow w(500, 300, 96);
     w.point(450, 58 + 5);
     draw_frame(&w.window);
@@ -288,7 +290,7 @@ TEST_F(FieldRowsTest, HoveredEntryIsBrighter) {
 TEST_F(FieldRowsTest, EntryStarTogglesOnlyThatEntry) {
     add_saved(&saved_queries, "alpha", 1);
     add_saved(&saved_queries, "beta", 1);
-    saved_list_open = true;
+    ui->saved_list_open = true;
     set_field(&query_field, "q");
     MemoryWindow w(500, 300, 96);
     // The second entry's star: {500 - 20 - 1, 80 + 1, 20, 20}.
@@ -299,7 +301,7 @@ TEST_F(FieldRowsTest, EntryStarTogglesOnlyThatEntry) {
     SavedItem *b = (SavedItem *)array_at(&saved_queries, sizeof(SavedItem), 1);
     EXPECT_EQ(a->saved, 1);
     EXPECT_EQ(b->saved, 0);
-    EXPECT_TRUE(saved_list_open);
+    EXPECT_TRUE(ui->saved_list_open);
     EXPECT_EQ(field_text(query_field), "q");
     EXPECT_FALSE(key_states[KEY_MOUSE_LEFT].flags & KEY_PRESSED);
 }
@@ -314,6 +316,45 @@ TEST_F(FieldRowsTest, RowStarSavesAndUnsaves) {
     EXPECT_EQ(saved_text(&saved_queries, 0), "needle");
     EXPECT_EQ(((SavedItem *)saved_queries.items)[0].saved, 1);
     EXPECT_FALSE(search_requested.load());  // saving does not search
+}
+
+// While the rows are drawn a click on them is only decided: what it does (a
+// saved list or remember.state written, the focus moved, a search raised)
+// happens after the frame, when the queued commands run.
+TEST_F(FieldRowsTest, RowClicksActOnlyAfterTheRowsAreDrawn) {
+    struct Case {
+        const char *what;
+        i64 x, y;
+        u16 button;
+        bool (*done)(void);
+    };
+    MemoryWindow probe(500, 300, 96);
+    FrameLayout pl = probe.layout();
+    i64 tw = draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, STR_LIT("A=a")).width;
+    Rect toggle = case_toggle_rect(&pl, Rect{0, 29, 500, 28}, tw);
+    const Case cases[] = {
+        {"query row star", 485, 39, KEY_MOUSE_LEFT, [] { return saved_queries.count == 1; }},
+        {"case toggle", toggle.x + 2, toggle.y + 2, KEY_MOUSE_LEFT, [] { return !case_sensitive.load(); }},
+        {"path row", 100, 10, KEY_MOUSE_LEFT, [] { return focused_field.load() == &path_field; }},
+        {"query row, right", 100, 40, KEY_MOUSE_RIGHT, [] { return ui->saved_list_open; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        set_field(&query_field, "needle");
+        MemoryWindow w(500, 300, 96);
+        w.point(c.x, c.y);
+        press_button(c.button);
+        FrameLayout l = w.layout();
+        draw_field_row(&l, STR_LIT("Path: "), &path_field, false);
+        draw_field_row(&l, STR_LIT("Src: "), &query_field, false);
+        EXPECT_TRUE(l.click_taken);
+        EXPECT_FALSE(c.done());
+        EXPECT_EQ(ui_commands_pending(), 1);
+        ui_commands_run();
+        EXPECT_TRUE(c.done());
+        EXPECT_EQ(ui_commands_pending(), 0);
+    }
 }
 
 // ---- toggle_saved -----------------------------------------------------------------
@@ -393,7 +434,7 @@ TEST_F(FieldRowsTest, CaseToggleIsLitWhileCaseIsIgnored) {
         case_sensitive = c.sensitive;
         MemoryWindow w(500, 300, 96);
         FrameLayout l = w.layout();
-        i64 tw = draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, STR_LIT("A=a")).width;
+        i64 tw = draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, STR_LIT("A=a")).width;
         Rect query_row{0, 29, 500, 28};
         Rect b = case_toggle_rect(&l, query_row, tw);
         draw_frame(&w.window);
@@ -405,7 +446,7 @@ TEST_F(FieldRowsTest, CaseToggleIsLitWhileCaseIsIgnored) {
 TEST_F(FieldRowsTest, CaseToggleClickFlipsTheModeAndSearches) {
     MemoryWindow w(500, 300, 96);
     FrameLayout l = w.layout();
-    i64 tw = draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, STR_LIT("A=a")).width;
+    i64 tw = draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, STR_LIT("A=a")).width;
     Rect b = case_toggle_rect(&l, Rect{0, 29, 500, 28}, tw);
     fill_hits(5);
     w.point(b.x + 2, b.y + 2);
@@ -418,7 +459,7 @@ TEST_F(FieldRowsTest, CaseToggleClickFlipsTheModeAndSearches) {
     EXPECT_FALSE(key_states[KEY_MOUSE_LEFT].flags & KEY_PRESSED);
     EXPECT_FALSE(key_states[KEY_MOUSE_RIGHT].flags & KEY_PRESSED);
     // The row underneath did not take the click as well.
-    EXPECT_FALSE(saved_list_open);
+    EXPECT_FALSE(ui->saved_list_open);
 }
 
 TEST_F(FieldRowsTest, CompletionRemainderIsGreyAfterThePath) {
@@ -426,7 +467,7 @@ TEST_F(FieldRowsTest, CompletionRemainderIsGreyAfterThePath) {
     set_field(&path_field, "/ho");
     set_single_cursor(3, 3);
     // Where the typed text ends (and the caret, 2 pixels wide, stands).
-    i64 end = 6 + draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, STR_LIT("Path: /ho")).width + 2;
+    i64 end = 6 + draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, STR_LIT("Path: /ho")).width + 2;
     auto drawn_after_text = [&](const MemoryWindow &w) {
         i64 n = 0;
         for (i64 y = 0; y < 28; y++)
@@ -443,7 +484,7 @@ TEST_F(FieldRowsTest, CompletionRemainderIsGreyAfterThePath) {
     // A typed part longer than the suggestion shows nothing.
     set_field(&path_field, "/homes");
     set_single_cursor(6, 6);
-    end = 6 + draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, STR_LIT("Path: /homes")).width + 2;
+    end = 6 + draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, STR_LIT("Path: /homes")).width + 2;
     MemoryWindow b(500, 300, 96);
     draw_frame(&b.window);
     EXPECT_EQ(drawn_after_text(b), 0);

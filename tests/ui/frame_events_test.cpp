@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/ui_fixture.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -67,10 +68,10 @@ TEST_F(FrameEventsTest, PressAndReleaseWithinOneFrameStillClicks) {
         button(w, KEY_MOUSE_RIGHT, ACTION_PRESSED, 100, 40);
         button(w, KEY_MOUSE_RIGHT, ACTION_RELEASED, 100, 40);
     });
-    EXPECT_TRUE(saved_list_open);
+    EXPECT_TRUE(ui->saved_list_open);
     // The next frame has no edge left: the list stays open.
     frame(w, [] {});
-    EXPECT_TRUE(saved_list_open);
+    EXPECT_TRUE(ui->saved_list_open);
 }
 
 TEST_F(FrameEventsTest, LeavingThePathFieldByClickGivesItItsSlash) {
@@ -107,7 +108,7 @@ TEST_F(FrameEventsTest, OneClickActsOnlyOnce) {
         button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 485, 39);
     });
     EXPECT_EQ(saved_queries.count, 1);
-    EXPECT_FALSE(saved_list_open);
+    EXPECT_FALSE(ui->saved_list_open);
 }
 
 // 1,000 records in a 300-pixel window: rows 58..298, 12 rows, thumb 20.
@@ -167,7 +168,7 @@ TEST_F(FrameEventsTest, TheWheelMovesThroughALongPopupAndAClickBelowClosesIt) {
         SavedItem item{1, strbuf_from_str(Str{t.size(), t.data()})};
         array_push(&saved_queries, sizeof(SavedItem), &item);
     }
-    saved_list_open = true;
+    ui->saved_list_open = true;
     MemoryWindow w(500, 300, 96);
     // Entries of 22 pixels from y 58: 11 fit; 3 entries a step, more steps
     // than it takes.
@@ -180,27 +181,27 @@ TEST_F(FrameEventsTest, TheWheelMovesThroughALongPopupAndAClickBelowClosesIt) {
             on_input_event(&e);
         });
     }
-    EXPECT_EQ(popup_scroll, 137 - 11);
+    EXPECT_EQ(ui->popup_scroll, 137 - 11);
     // The top entry shown is picked by a click on it: the 127th.
     frame(w, [&] {
         pointer_to(w, 100, 58 + 5);
         button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 100, 58 + 5);
     });
     EXPECT_EQ(field_text(query_field), "entry126");
-    EXPECT_FALSE(saved_list_open);
+    EXPECT_FALSE(ui->saved_list_open);
 
     // Open again; a click below the entries closes it and picks nothing.
     while (saved_queries.count > 2) {
         os_free(((SavedItem *)array_at(&saved_queries, sizeof(SavedItem), saved_queries.count - 1))->text.data);
         saved_queries.count--;
     }
-    saved_list_open = true;
+    ui->saved_list_open = true;
     frame(w, [&] { button(w, KEY_MOUSE_LEFT, ACTION_RELEASED, 100, 63); });
     frame(w, [&] {
         pointer_to(w, 100, 250);
         button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 100, 250);
     });
-    EXPECT_FALSE(saved_list_open);
+    EXPECT_FALSE(ui->saved_list_open);
     EXPECT_EQ(field_text(query_field), "entry126");
 }
 
@@ -271,7 +272,7 @@ TEST_F(FrameEventsTest, TheWheelScrollsTheSuggestionsThatDoNotFit) {
             on_input_event(&e);
         });
     }
-    EXPECT_EQ(suggestion_scroll, 19);
+    EXPECT_EQ(ui->suggestion_scroll, 19);
     EXPECT_EQ(result_scroll.load(), 0);
     frame(w, [&] {
         pointer_to(w, 100, 78 + 5);

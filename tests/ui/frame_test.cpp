@@ -2,7 +2,9 @@
 // row, suggestions, clicks on hits and the scroll bar, drawn into memory.
 #include <gtest/gtest.h>
 
+#include "app/app_state.h"
 #include "ui/ui_fixture.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -366,12 +368,12 @@ TEST_F(FrameTest, ClickOnAHeaderRowOpensItsFileAtLineOne) {
         add_header(0);
         add_hit(0, 12, 3, "short");
         started.clear();
-        UiCommandEffects real = ui_command_effects;
-        ui_command_effects.run_click = record_click;
+        UiCommandEffects real = ui->command_effects;
+        ui->command_effects.run_click = record_click;
         w.point(20, LIST_TOP + 5);
         press_button(c.button);
         draw_frame(&w.window);
-        ui_command_effects = real;
+        ui->command_effects = real;
         EXPECT_EQ(started, std::vector<std::string>{c.command});
         EXPECT_FALSE(key_states[c.button].flags & KEY_DOWN);
     }
@@ -435,7 +437,7 @@ TEST_F(FrameTest, ClickOnASuggestionAppliesIt) {
     set_field(&path_field, "C:/work/l");
     add_suggestion(&matching_suggestion_store, "lib");
     add_suggestion(&matching_suggestion_store, "log");
-    saved_list_open = false;
+    ui->saved_list_open = false;
     w.point(50, LIST_TOP + ROW + 5);  // row 0 is "<-", row 1 "lib"
     press_button(KEY_MOUSE_LEFT);
     draw_frame(&w.window);
@@ -458,11 +460,11 @@ TEST_F(FrameTest, ApplySuggestionTable) {
     for (const Case &c : cases) {
         SetUp();
         set_field(&path_field, c.path);
-        saved_list_open = true;
+        ui->saved_list_open = true;
         fill_hits(2);
         apply_suggestion(str_cstr(c.suggestion));
         EXPECT_EQ(field_text(path_field), c.after);
-        EXPECT_FALSE(saved_list_open);
+        EXPECT_FALSE(ui->saved_list_open);
         EXPECT_EQ(hit_store.count, 0);
         EXPECT_TRUE(redraw_requested.load());
         EXPECT_TRUE(search_requested.load());

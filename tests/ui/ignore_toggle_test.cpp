@@ -7,6 +7,7 @@
 #include "config/remembered_state.h"
 #include "test_support.h"
 #include "ui/ui_fixture.h"
+#include "ui/ui_state.h"
 
 namespace {
 struct IgnoreToggleTest : UiTest {
@@ -26,7 +27,7 @@ struct IgnoreToggleTest : UiTest {
     }
 };
 
-i64 width_of(Str text) { return draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, text).width; }
+i64 width_of(Str text) { return draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, text).width; }
 
 Rect button_rect(MemoryWindow &w) {
     FrameLayout l = w.layout();
@@ -62,7 +63,7 @@ TEST_F(IgnoreToggleTest, SitsLeftOfTheCaseToggleAtEveryDpi) {
         compute_scaled_metrics(dpi);
         MemoryWindow w(600, 300, dpi);
         FrameLayout l = w.layout();
-        Rect row{0, 29, 600, l.px.row_pad_y + line_height_px + l.px.row_pad_y};
+        Rect row{0, 29, 600, l.px.row_pad_y + ui->line_height_px + l.px.row_pad_y};
         Rect c = case_toggle_rect(&l, row, width_of(STR_LIT("A=a")));
         Rect b = ignore_toggle_rect(&l, row, width_of(STR_LIT("A=a")), width_of(STR_LIT("ign")));
         EXPECT_EQ(b.x + b.w + l.px.button_gap, c.x) << dpi;
@@ -86,7 +87,7 @@ TEST_F(IgnoreToggleTest, ClickThroughEventsFlipsTheModeAndSearches) {
     EXPECT_EQ(hit_store.count, 0);
     // Only this button took the click: the case mode and the row stay.
     EXPECT_TRUE(case_sensitive.load());
-    EXPECT_FALSE(saved_list_open);
+    EXPECT_FALSE(ui->saved_list_open);
     EXPECT_EQ(w.at(b.x, b.y), 0xFFFFFFFFu);  // lit while on
     search_requested = false;
     click_frame(w, b.x + b.w - 2, b.y + b.h - 2);

@@ -1,7 +1,7 @@
 // The event callback: key-state edges across frames, wheel scrolling, Tab and
 // Enter, Escape, and the window's moves, resizes and DPI changes.
-#include "app/app_state.h"
 #include "config/settings.h"
+#include "ui/ui_state.h"
 #include "ui_test_support.h"
 
 using namespace ui_test;
@@ -85,9 +85,9 @@ TEST_F(InputTest, EndOfFrameClearsOnlyTheKeysThatChangedAndEmptiesTheList) {
     press('A');
     press('A');  // a code may appear more than once
     release(KEY_CONTROL);
-    EXPECT_EQ(changed_keys.count, 4);
+    EXPECT_EQ(ui->changed_keys.count, 4);
     end_input_frame();
-    EXPECT_EQ(changed_keys.count, 0);
+    EXPECT_EQ(ui->changed_keys.count, 0);
     EXPECT_EQ(flags(KEY_SHIFT), KEY_DOWN);
     EXPECT_EQ(flags('A'), KEY_DOWN);
     EXPECT_EQ(flags(KEY_CONTROL), 0);
@@ -144,11 +144,11 @@ TEST_F(InputTest, WheelScrollsByAFifthOfTheHeightAndStopsAtBothEnds) {
         SearchHit h{i == 0, 0, i, 1, 0, STR_LIT("text")};
         array_push(&hit_store, sizeof(SearchHit), &h);
     }
-    list_rows_shown = 30;
-    i32 saved_line_height = line_height_px;
+    ui->list_rows_shown = 30;
+    i32 saved_line_height = ui->line_height_px;
     for (const Case &c : cases) {
         window.client_height = c.height;
-        line_height_px = c.line_height;
+        ui->line_height_px = c.line_height;
         result_scroll = c.scroll_before;
         InputEvent e{};
         e.type = EVENT_WHEEL;
@@ -157,7 +157,7 @@ TEST_F(InputTest, WheelScrollsByAFifthOfTheHeightAndStopsAtBothEnds) {
         send(e);
         EXPECT_EQ(result_scroll.load(), c.scroll_after) << c.height << " " << c.line_height << " " << c.scroll_before;
     }
-    line_height_px = saved_line_height;
+    ui->line_height_px = saved_line_height;
 }
 
 TEST_F(InputTest, TabFromThePathEndsItWithOneSlashAndSelectsTheQuery) {
@@ -178,7 +178,7 @@ TEST_F(InputTest, TabFromThePathEndsItWithOneSlashAndSelectsTheQuery) {
         push_str(&other_suggestion_store, "src");
         hit_store.count = 3;
         redraw_requested = search_requested = false;
-        saved_list_open = true;
+        ui->saved_list_open = true;
         press(KEY_TAB);
         EXPECT_EQ(text_of(path_field), c.after);
         EXPECT_EQ(focused_field.load(), &query_field);
@@ -187,7 +187,7 @@ TEST_F(InputTest, TabFromThePathEndsItWithOneSlashAndSelectsTheQuery) {
         EXPECT_EQ(hit_store.count, 0);
         EXPECT_TRUE(redraw_requested);
         EXPECT_TRUE(search_requested);
-        EXPECT_TRUE(saved_list_open) << "Tab leaves the popup as it is";
+        EXPECT_TRUE(ui->saved_list_open) << "Tab leaves the popup as it is";
         EXPECT_EQ(text_of(query_field), "needle");
         release(KEY_TAB);
     }
@@ -277,7 +277,7 @@ TEST_F(InputTest, EnterInThePathHandsTheFirstMatchingSuggestionOn) {
     push_str(&other_suggestion_store, "srv");
     push_str(&matching_suggestion_store, "user");
     push_str(&matching_suggestion_store, "usr");
-    saved_list_open = true;
+    ui->saved_list_open = true;
     press(KEY_ENTER);
     EXPECT_EQ(recorded.accepted, std::vector<std::string>({"user"}));
     // Repeats, the release and the LF character do not take another one,
@@ -313,7 +313,7 @@ TEST_F(InputTest, MovesResizesAndDpiChangesSaveTheStateUnlessPortable) {
     Window window{};
     window.dpi = 144;
     i32 saved_font = font_size, saved_line = line_height, saved_offset = text_y_offset;
-    i32 saved_px[3] = {font_size_px, line_height_px, text_y_offset_px};
+    i32 saved_px[3] = {ui->font_size_px, ui->line_height_px, ui->text_y_offset_px};
     font_size = 14;
     line_height = 15;
     text_y_offset = 12;
@@ -338,9 +338,9 @@ TEST_F(InputTest, MovesResizesAndDpiChangesSaveTheStateUnlessPortable) {
         send(resized);
         EXPECT_EQ(recorded.saves, is_portable ? 0 : 2);
         EXPECT_EQ(recorded.draws, 1) << "a resize draws at once";
-        EXPECT_EQ(font_size_px, 21);       // (14 * 144 + 48) / 96
-        EXPECT_EQ(line_height_px, 23);     // (15 * 144 + 48) / 96
-        EXPECT_EQ(text_y_offset_px, 18);
+        EXPECT_EQ(ui->font_size_px, 21);       // (14 * 144 + 48) / 96
+        EXPECT_EQ(ui->line_height_px, 23);     // (15 * 144 + 48) / 96
+        EXPECT_EQ(ui->text_y_offset_px, 18);
 
         window.dpi = 120;
         InputEvent dpi{};
@@ -361,18 +361,18 @@ TEST_F(InputTest, MovesResizesAndDpiChangesSaveTheStateUnlessPortable) {
         EXPECT_EQ(recorded.moves[0].width, 1000);
         EXPECT_EQ(recorded.moves[0].height, 700);
         EXPECT_FALSE(recorded.moves[0].client_area) << "the suggested rectangle is the whole window's";
-        EXPECT_EQ(font_size_px, 18);   // (14 * 120 + 48) / 96
-        EXPECT_EQ(line_height_px, 19);
-        EXPECT_EQ(text_y_offset_px, 15);
+        EXPECT_EQ(ui->font_size_px, 18);   // (14 * 120 + 48) / 96
+        EXPECT_EQ(ui->line_height_px, 19);
+        EXPECT_EQ(ui->text_y_offset_px, 15);
         EXPECT_EQ(recorded.draws, 1);
         window.dpi = 144;
     }
     font_size = saved_font;
     line_height = saved_line;
     text_y_offset = saved_offset;
-    font_size_px = saved_px[0];
-    line_height_px = saved_px[1];
-    text_y_offset_px = saved_px[2];
+    ui->font_size_px = saved_px[0];
+    ui->line_height_px = saved_px[1];
+    ui->text_y_offset_px = saved_px[2];
 }
 
 TEST_F(InputTest, ADpiChangeKeepsTheSuggestedRectangleInsideTheWorkArea) {

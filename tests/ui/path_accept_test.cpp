@@ -6,6 +6,7 @@
 #include "ui/field_rows.h"
 #include "ui/path_accept.h"
 #include "ui/ui_fixture.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -45,8 +46,8 @@ TEST_F(PathAcceptFieldTest, ARightClickOnTheQueryRowAcceptsThePathToo) {
     field_row_right_click(&query_field);
     EXPECT_EQ(field_text(path_field), start + "rel/sub");
     EXPECT_EQ(focused_field.load(), &query_field);
-    EXPECT_TRUE(saved_list_open);
-    saved_list_open = false;
+    EXPECT_TRUE(ui->saved_list_open);
+    ui->saved_list_open = false;
 }
 
 }  // namespace

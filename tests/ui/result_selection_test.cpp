@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/ui_fixture.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -25,14 +26,14 @@ struct ResultSelectionTest : UiTest {
     UiCommandEffects real{};
     void SetUp() override {
         UiTest::SetUp();
-        real = ui_command_effects;
-        ui_command_effects.run_click = record_click;
+        real = ui->command_effects;
+        ui->command_effects.run_click = record_click;
         started.clear();
         left_click_cmd = STR_LIT("left {trwx_file_name}:{trwx_row}:{trwx_column}");
         right_click_cmd = STR_LIT("right {trwx_file_folder}{trwx_file_name}");
     }
     void TearDown() override {
-        ui_command_effects = real;
+        ui->command_effects = real;
         UiTest::TearDown();
     }
 };
@@ -66,7 +67,7 @@ void frame(MemoryWindow &w) {
 
 i64 selection() {
     os_lock_enter(&results_lock);
-    i64 i = list_focused ? result_selection_index_locked() : -1;
+    i64 i = ui->list_focused ? result_selection_index_locked() : -1;
     os_lock_leave(&results_lock);
     return i;
 }
@@ -184,11 +185,11 @@ TEST_F(ResultSelectionTest, DownWithoutHitsOrFromThePathDoesNothing) {
     MemoryWindow w(500, 300, 96);
     frame(w);
     key(KEY_ARROW_DOWN);
-    EXPECT_FALSE(list_focused);
+    EXPECT_FALSE(ui->list_focused);
     two_files();
     focused_field = &path_field;
     key(KEY_ARROW_DOWN);
-    EXPECT_FALSE(list_focused);
+    EXPECT_FALSE(ui->list_focused);
 }
 
 TEST_F(ResultSelectionTest, TypingGoesBackToTheQuery) {
@@ -198,12 +199,12 @@ TEST_F(ResultSelectionTest, TypingGoesBackToTheQuery) {
     two_files();
     frame(w);
     key(KEY_ARROW_DOWN);
-    ASSERT_TRUE(list_focused);
+    ASSERT_TRUE(ui->list_focused);
     InputEvent c{};
     c.type = EVENT_CHARACTER;
     c.character = 'x';
     on_input_event(&c);
-    EXPECT_FALSE(list_focused);
+    EXPECT_FALSE(ui->list_focused);
     EXPECT_EQ(field_text(query_field), "abx");
 }
 

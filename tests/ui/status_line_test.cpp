@@ -5,6 +5,7 @@
 
 #include "ui/status_line.h"
 #include "ui/ui_fixture.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -164,11 +165,11 @@ TEST_F(StatusLineTest, TheStatusSitsAtTheRightOfTheQueryRow) {
     EXPECT_GT(total, 0);
     // All of it right of the middle, left of the toggle.
     EXPECT_EQ(w.ink(red, 0xFF000000, 0, QUERY_ROW, 350, QUERY_ROW + ROW_H), 0);
-    Rect toggle = case_toggle_rect(&l, row, draw_text(nullptr, 0, 0, font_size_px, line_height_px, 0, STR_LIT("A=a")).width);
+    Rect toggle = case_toggle_rect(&l, row, draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, STR_LIT("A=a")).width);
     EXPECT_EQ(w.ink(red, 0xFF000000, toggle.x, QUERY_ROW, 700, QUERY_ROW + ROW_H), 0);
 }
 
-i64 width_of(const char *text) { return draw_text_line(nullptr, 0, 0, font_size_px, line_height_px, 0, str_cstr(text)).width; }
+i64 width_of(const char *text) { return draw_text_line(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, str_cstr(text)).width; }
 
 TEST_F(StatusLineTest, ANarrowRowGivesWayPieceByPiece) {
     StatusInputs in = served();

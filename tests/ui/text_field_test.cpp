@@ -2,6 +2,7 @@
 // deletions, merging, replacing at several cursors, UTF-8 steps and typing.
 #include <random>
 
+#include "ui/ui_state.h"
 #include "ui_test_support.h"
 
 using namespace ui_test;
@@ -87,7 +88,7 @@ TEST_F(TextFieldTest, MovesByCharacterAndWordWithAndWithoutShift) {
         set_cursors({c.before});
         search_requested = false;
         key_with(c.mods, c.key);
-        ASSERT_EQ(cursor_list.count, 1);
+        ASSERT_EQ(ui->cursor_list.count, 1);
         EXPECT_EQ(*cursor_at(0), c.after);
         EXPECT_EQ(text_of(query_field), c.text);
         EXPECT_FALSE(search_requested) << "a move is no change";
@@ -137,13 +138,13 @@ TEST_F(TextFieldTest, HomeEndAndSelectAll) {
     }
     // With no cursor, Home, End and Ctrl+A leave the list empty.
     for (u16 key : {(u16)KEY_HOME, (u16)KEY_END}) {
-        cursor_list.count = 0;
+        ui->cursor_list.count = 0;
         key_with(NONE, key);
         key_with(SHIFT, key);
-        EXPECT_EQ(cursor_list.count, 0);
+        EXPECT_EQ(ui->cursor_list.count, 0);
     }
     key_with(CTRL, 'A');
-    EXPECT_EQ(cursor_list.count, 0);
+    EXPECT_EQ(ui->cursor_list.count, 0);
 }
 
 struct DeleteCase {
@@ -254,7 +255,7 @@ TEST_F(TextFieldTest, ReplacingTheSelectionsOfSeveralCursors) {
     }
     // With no cursor nothing changes.
     set_field(&query_field, "abc");
-    cursor_list.count = 0;
+    ui->cursor_list.count = 0;
     replace_selections(&query_field, STR_LIT("x"));
     EXPECT_EQ(text_of(query_field), "abc");
 }
@@ -352,7 +353,7 @@ TEST_F(TextFieldTest, ACharacterWithoutBytesStillDeletesTheSelection) {
 
 TEST_F(TextFieldTest, EmptyCursorListInsertsNothingButStillStartsASearch) {
     set_field(&query_field, "abc");
-    cursor_list.count = 0;
+    ui->cursor_list.count = 0;
     type_text("x");
     EXPECT_EQ(text_of(query_field), "abc");
     EXPECT_TRUE(search_requested);
@@ -360,32 +361,32 @@ TEST_F(TextFieldTest, EmptyCursorListInsertsNothingButStillStartsASearch) {
     tap(KEY_BACKSPACE);
     tap(KEY_ARROW_LEFT);
     EXPECT_EQ(text_of(query_field), "abc");
-    EXPECT_EQ(cursor_list.count, 0);
+    EXPECT_EQ(ui->cursor_list.count, 0);
 }
 
 TEST_F(TextFieldTest, ChangeEmptiesHitsAndRaisesFlagsAndClosesThePopup) {
     set_field(&query_field, "ab");
     set_single_cursor(2, 2);
     hit_store.count = 7;
-    saved_list_open = true;
+    ui->saved_list_open = true;
     type_text("c");
     EXPECT_EQ(text_of(query_field), "abc");
     EXPECT_EQ(hit_store.count, 0);
     EXPECT_TRUE(redraw_requested);
     EXPECT_TRUE(search_requested);
-    EXPECT_FALSE(saved_list_open);
+    EXPECT_FALSE(ui->saved_list_open);
 
     // Keys that change nothing keep the hits but still close the popup,
     // releases included; up and down do nothing in a field.
     hit_store.count = 7;
     search_requested = redraw_requested = false;
     for (u16 key : {(u16)KEY_ARROW_LEFT, (u16)KEY_ARROW_UP, (u16)KEY_ARROW_DOWN, (u16)KEY_SHIFT, (u16)'C'}) {
-        saved_list_open = true;
+        ui->saved_list_open = true;
         press(key);
-        EXPECT_FALSE(saved_list_open) << key;
-        saved_list_open = true;
+        EXPECT_FALSE(ui->saved_list_open) << key;
+        ui->saved_list_open = true;
         release(key);
-        EXPECT_FALSE(saved_list_open) << key;
+        EXPECT_FALSE(ui->saved_list_open) << key;
     }
     EXPECT_EQ(hit_store.count, 7);
     EXPECT_FALSE(search_requested);
@@ -470,7 +471,7 @@ TEST_F(TextFieldTest, RandomEditingKeepsCursorsInsideAndTextValid) {
                     return p;
                 };
                 Cursor c{boundary(a), boundary(b)};
-                array_push(&cursor_list, sizeof(Cursor), &c);
+                array_push(&ui->cursor_list, sizeof(Cursor), &c);
             }
             if (rng() % 8 == 0) end_input_frame();
             std::string text = text_of(query_field);

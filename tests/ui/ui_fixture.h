@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "commands/click_command.h"
 #include "config/portable.h"
 #include "config/saved_lists.h"
@@ -22,9 +21,12 @@
 #include "ui/field_rows.h"
 #include "ui/frame.h"
 #include "ui/input.h"
+#include "ui/interact.h"
+#include "ui/result_selection.h"
 #include "ui/status_note.h"
 #include "ui/text_field.h"
-#include "ui_modes.h"
+#include "ui/ui_commands.h"
+#include "ui/ui_state.h"
 
 struct MemoryWindow {
     Window window{};
@@ -70,7 +72,7 @@ struct MemoryWindow {
     }
     FrameLayout layout() {
         Point p{key_states[KEY_POINTER].x, key_states[KEY_POINTER].y};
-        return frame_layout_make(&window, p, line_height_px);
+        return frame_layout_make(&window, p, ui->line_height_px);
     }
 };
 
@@ -110,8 +112,8 @@ static inline std::string field_text(const TextField &f) { return std::string(f.
 static inline void set_field(TextField *f, const std::string &text) { strbuf_set(f, Str{text.size(), text.data()}); }
 
 static inline Cursor only_cursor() {
-    EXPECT_EQ(cursor_list.count, 1);
-    return *(Cursor *)array_at(&cursor_list, sizeof(Cursor), 0);
+    EXPECT_EQ(ui->cursor_list.count, 1);
+    return *(Cursor *)array_at(&ui->cursor_list, sizeof(Cursor), 0);
 }
 
 // Everything the frame reads, back to a quiet start: empty fields and
@@ -142,7 +144,9 @@ struct UiTest : ::testing::Test {
         // The font beside the test binary (or a system monospace font).
         if (!the_font.file_data) load_font_with_fallbacks(Str{0, nullptr});
         portable = true;
-        if (!cursor_list.items) cursor_list_init();
+        // The interface's own state in one go: keys, cursors, scrolls, popup,
+        // selection, drag, histories, queued commands, note.
+        ui_state_reset();
         if (!saved_paths.items) saved_lists_init();
         empty_saved_items(&saved_paths);
         empty_saved_items(&saved_queries);
@@ -153,17 +157,11 @@ struct UiTest : ::testing::Test {
         file_store.count = 0;
         matching_suggestion_store.count = 0;
         other_suggestion_store.count = 0;
-        for (int k = 0; k < KEY_COUNT; k++) key_states[k] = KeyState{};
-        end_input_frame();
-        saved_list_open = false;
-        reset_interface_modes();
         focused_field = &query_field;
         set_single_cursor(0, 0);
         search_requested = false;
-        // No counts of an earlier test's search, and no note (whose clearing
-        // asks for a frame: before the flag is cleared).
+        // No counts of an earlier test's search.
         search_status_reset(search_requests_taken.load());
-        status_note_set(Str{0, nullptr});
         search_running = false;
         redraw_requested = false;
         case_sensitive = true;
@@ -177,13 +175,10 @@ struct UiTest : ::testing::Test {
         right_click_cmd = STR_LIT("true right {trwx_column}");
     }
     void TearDown() override {
-        for (int k = 0; k < KEY_COUNT; k++) key_states[k] = KeyState{};
-        end_input_frame();
+        ui_state_reset();
         search_requested = false;
         search_running = false;
         redraw_requested = false;
-        saved_list_open = false;
-        reset_interface_modes();
         hit_store.count = 0;
         file_store.count = 0;
         matching_suggestion_store.count = 0;

@@ -16,9 +16,13 @@
 #include "test_support.h"
 #include "ui/clipboard_ops.h"
 #include "ui/field_rows.h"
+#include "ui/frame.h"
 #include "ui/input.h"
+#include "ui/interact.h"
+#include "ui/result_selection.h"
 #include "ui/text_field.h"
-#include "ui_modes.h"
+#include "ui/ui_commands.h"
+#include "ui/ui_state.h"
 
 inline bool operator==(const Cursor &a, const Cursor &b) { return a.anchor == b.anchor && a.caret == b.caret; }
 inline std::ostream &operator<<(std::ostream &os, const Cursor &c) {
@@ -72,13 +76,13 @@ inline void set_field(TextField *f, const std::string &text) { strbuf_set(f, to_
 
 inline std::vector<Cursor> cursors() {
     std::vector<Cursor> out;
-    for (i64 i = 0; i < cursor_list.count; i++) out.push_back(*cursor_at(i));
+    for (i64 i = 0; i < ui->cursor_list.count; i++) out.push_back(*cursor_at(i));
     return out;
 }
 
 inline void set_cursors(const std::vector<Cursor> &list) {
-    cursor_list.count = 0;
-    for (const Cursor &c : list) array_push(&cursor_list, sizeof(Cursor), &c);
+    ui->cursor_list.count = 0;
+    for (const Cursor &c : list) array_push(&ui->cursor_list, sizeof(Cursor), &c);
 }
 
 inline void push_str(DynArray *store, const char *text) {
@@ -135,14 +139,14 @@ struct UiTest : ::testing::Test {
             os_lock_enter(&results_lock);
             holding = true;
         }
-        if (!cursor_list.items) cursor_list_init();
+        // The interface's own state in one go: keys, cursors, scrolls, popup,
+        // selection, drag, histories, queued commands, note, real services.
+        ui_state_reset();
         if (!saved_paths.items) saved_lists_init();
         recorded = Recorded{};
-        input_effects = {record_open, record_move, record_save, record_draw, record_accept, fake_monitor_at};
+        ui->input_effects = {record_open, record_move, record_save, record_draw, record_accept, fake_monitor_at};
         test_monitor = nullptr;
-        clipboard_io = {fake_set_text, fake_get_text};
-        memset(key_states, 0, sizeof(KeyState) * KEY_COUNT);
-        end_input_frame();
+        ui->clipboard_io = {fake_set_text, fake_get_text};
         set_field(&path_field, "");
         set_field(&query_field, "");
         focused_field = &query_field;
@@ -151,14 +155,10 @@ struct UiTest : ::testing::Test {
         matching_suggestion_store.count = other_suggestion_store.count = 0;
         redraw_requested = search_requested = false;
         result_scroll = 0;
-        saved_list_open = false;
-        reset_interface_modes();
         portable = true;
     }
     void TearDown() override {
-        reset_interface_modes();
-        input_effects = real_effects;
-        clipboard_io = real_clipboard;
+        ui_state_reset();
         portable = false;
         // A request this test raised may still be taken after it: with no
         // focused field and empty texts it then does nothing.
@@ -173,8 +173,6 @@ struct UiTest : ::testing::Test {
             os_lock_leave(&results_lock);
         }
     }
-    InputEffects real_effects = input_effects;
-    ClipboardIo real_clipboard = clipboard_io;
 };
 
 }  // namespace ui_test

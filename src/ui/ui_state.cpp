@@ -1,0 +1,59 @@
+#include "ui/ui_state.h"
+
+#include "commands/click_command.h"
+#include "config/remembered_state.h"
+#include "config/settings.h"
+#include "render/font_metrics.h"
+#include "ui/frame.h"
+#include "ui/text_field.h"
+
+static UiState fresh_state(void) {
+    UiState s{};
+    s.font_size_px = 14;
+    s.line_height_px = 15;
+    s.text_y_offset_px = 12;
+    s.list_rows_shown = 1;
+    s.selected = -1;
+    s.input_effects = {os_shell_open, os_move_window, save_remembered_state, draw_frame, apply_suggestion,
+                       os_monitor_at};
+    s.clipboard_io = {os_clipboard_set_text, os_clipboard_get_text};
+    s.command_effects = {run_click_command, apply_suggestion, go_up_one_folder, search_dropped_path};
+    return s;
+}
+
+static UiState first_state = fresh_state();
+UiState *ui = &first_state;
+
+UiState *ui_state_create(void) {
+    UiState *s = (UiState *)os_alloc(sizeof(UiState));
+    if (s) *s = fresh_state();
+    return s;
+}
+
+void ui_state_reset(void) {
+    ui_commands_clear();
+    field_history_clear();
+    for (FieldHistory &h : ui->histories) {
+        os_free(h.undo.items);
+        os_free(h.redo.items);
+    }
+    os_free(ui->commands.items);
+    os_free(ui->cursor_list.items);
+    ui->cursor_list = DynArray{};
+    os_free(ui->changed_keys.items);
+    os_free(ui->note.data);
+    UiState s = fresh_state();
+    s.window = ui->window;
+    s.font_size_px = ui->font_size_px;
+    s.line_height_px = ui->line_height_px;
+    s.text_y_offset_px = ui->text_y_offset_px;
+    *ui = s;
+    cursor_list_init();
+}
+
+void compute_scaled_metrics(i32 dpi) {
+    ui->font_size_px = dpi_scale(font_size, dpi);
+    ui->line_height_px = dpi_scale(line_height, dpi);
+    ui->text_y_offset_px = dpi_scale(text_y_offset, dpi);
+    if (text_y_offset_from_font) ui->text_y_offset_px = font_baseline_px(ui->font_size_px, ui->line_height_px);
+}

@@ -1,0 +1,76 @@
+// The interface's own state in one value, as an immediate-mode interface
+// keeps its context: the window it draws into and the text metrics for its
+// DPI, the key table, the focused field's cursors and the fields' histories,
+// the scrolls, the popup, the list's selection, the drag, the queued
+// commands, the note and the seams through which it reaches the desktop.
+// ui/ alone reads and writes it, on the interface thread; start-up makes it
+// (ui_state_create) and sets `ui`. What the search thread sees too (the
+// fields, the stores, the focus, the result scroll and the flags) stays in
+// search/shared.h.
+#pragma once
+
+#include "ui/clipboard_ops.h"
+#include "ui/input.h"
+#include "ui/ui_commands.h"
+
+// One field's undo and redo steps (FieldSnapshot records, the newest last).
+struct FieldHistory {
+    DynArray undo, redo;
+    bool typing;  // the last recorded step was typed characters
+};
+
+struct UiState {
+    // What start-up made; ui_state_reset keeps these.
+    Window *window;
+    i32 font_size_px, line_height_px, text_y_offset_px;  // the settings at the window's DPI
+
+    // Input: the key table and what changed in this frame.
+    KeyState keys[KEY_COUNT];
+    DynArray changed_keys;   // u16 codes, room for CHANGED_KEYS_CAP at first
+    bool changed_keys_lost;  // changed_keys could not grow: the next frame clears every edge
+    bool left_press_was_double;
+    u32 active_id;           // the thing being dragged (0 none)
+
+    // The fields: the focused one's cursors (Cursor), and one history each
+    // (0 path, 1 query) with how far its text is scrolled left, in pixels.
+    DynArray cursor_list;
+    FieldHistory histories[2];
+    i64 field_scroll[2];
+
+    // The saved-list popup, the suggestions and the result list.
+    bool saved_list_open;
+    i64 popup_scroll;       // first entry the popup shows
+    i64 suggestion_scroll;  // first suggestion shown
+    bool list_focused;      // the keyboard is in the result list
+    i64 list_rows_shown;    // rows the list showed in the last frame (at least 1)
+    i64 selected;           // the selected record in hit_store, -1 none
+    u64 selected_request;   // the request the selection belongs to
+    i64 thumb_grab_offset;  // where on the scroll thumb the drag took hold
+
+    // What the frame decided, done after it (UiCommand), and the note.
+    DynArray commands;
+    StrBuf note;
+    u64 note_request;
+
+    // Where the interface reaches the world; tests put recorders here.
+    InputEffects input_effects;
+    ClipboardIo clipboard_io;
+    UiCommandEffects command_effects;
+};
+
+// The interface state everything in ui/ works on. Before start-up sets its
+// own it points at a fresh one, so tools and tests can draw without start-up.
+extern UiState *ui;
+
+// A fresh state on the heap: nothing focused, nothing scrolled, the real
+// services, the default metrics, room for the cursors.
+UiState *ui_state_create(void);
+// Back to a fresh state, releasing what the old one held; the window and
+// the metrics stay.
+void ui_state_reset(void);
+
+// A length of n pixels at 96 DPI at the given DPI: (n * dpi + 48) / 96.
+static inline i32 dpi_scale(i32 n, i32 dpi) { return (n * dpi + 48) / 96; }
+// Recomputes the text metrics from the settings for a DPI (start-up, DPI
+// changes, resizes).
+void compute_scaled_metrics(i32 dpi);
