@@ -131,6 +131,12 @@ struct UiTest : ::testing::Test {
     } saved{};
     bool saved_taken = false;
     bool holding = false;
+    // No test starts a real program: under Wine a missing "true" would fall
+    // back to Notepad, which stays open and keeps the Wine server alive.
+    ClickLaunchers real_launchers = click_launchers;
+    static bool started_nothing(Str) { return true; }
+    static bool started_nothing_argv(const Str *, u32) { return true; }
+    static void opened_nothing(Str) {}
     void SetUp() override {
         if (!holding) {
             os_lock_enter(&results_lock);
@@ -173,6 +179,7 @@ struct UiTest : ::testing::Test {
         show_full_paths = false;
         left_click_cmd = STR_LIT("true left {trwx_row}");
         right_click_cmd = STR_LIT("true right {trwx_column}");
+        click_launchers = {started_nothing, started_nothing_argv, opened_nothing};
     }
     void TearDown() override {
         ui_state_reset();
@@ -192,6 +199,7 @@ struct UiTest : ::testing::Test {
         compute_scaled_metrics(96);
         left_click_cmd = saved.left;
         right_click_cmd = saved.right;
+        click_launchers = real_launchers;
         if (holding) {
             // A request this test raised may still be taken after it: with
             // no focused field and empty texts it then does nothing.
