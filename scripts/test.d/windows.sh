@@ -59,8 +59,15 @@ if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=64k tmpfs "$full_disk" 2>/dev/nu
   export TRAWLIX_FULL_DISK
 fi
 
-# The tests and Wine's own processes end before the display does.
-runner='timeout 600 wine "$0" "$@"; rc=$?; wineserver -w; exit $rc'
+# The tests and Wine's own processes end before the display does. A
+# program a test started and left running would keep the Wine server up
+# forever: after a minute it is ended and the run fails, naming it.
+runner='timeout 600 wine "$0" "$@"; rc=$?
+if ! timeout 60 wineserver -w; then
+  echo "windows.sh: a program the tests started was still running a minute after them; ended it"
+  wineserver -k; rc=1
+fi
+exit $rc'
 # One run of the test binary under Wine; its log, then gtest's arguments.
 run_unit_tests() {
   local log=$1; shift
