@@ -151,9 +151,10 @@ void apply_suggestion(Str text) {
     empty_suggestions_locked();
     refresh_saved_marks(&path_field);
     os_lock_leave(&results_lock);
-    // The file is written without the lock, which the search thread waits on.
-    if (!portable) save_saved_list(&saved_paths);
     restart_search();
+    // Without the lock, which the search thread waits on, and after the
+    // request, so that a slow disk does not hold the search back.
+    if (!portable) save_saved_list(&saved_paths);
 }
 
 void path_text_replaced(void) {

@@ -62,11 +62,12 @@ struct UiState {
 // own it points at a fresh one, so tools and tests can draw without start-up.
 extern UiState *ui;
 
-// A fresh state on the heap: nothing focused, nothing scrolled, the real
-// services, the default metrics, room for the cursors.
+// A fresh state on the heap: nothing scrolled, open or selected, the real
+// services, the default metrics; its cursor list is made at start-up's turn
+// for it (cursor_list_init). Null when the heap has no room.
 UiState *ui_state_create(void);
-// Back to a fresh state, releasing what the old one held; the window and
-// the metrics stay.
+// Back to a fresh state, releasing what the old one held, with an empty
+// cursor list; the window and the metrics stay.
 void ui_state_reset(void);
 
 // A length of n pixels at 96 DPI at the given DPI: (n * dpi + 48) / 96.
