@@ -34,6 +34,9 @@ struct SearchRequest {
     u64 part_bytes = 0;
 };
 enum : u64 { SEARCH_PART_BYTES = 4 << 20 };
+// The size limit callers use when nothing names one: the max_file_size
+// setting's default and trawlix-scan's.
+enum : u64 { SEARCH_DEFAULT_MAX_FILE_SIZE = 10000000 };
 
 // One line hit; text is the trimmed line cut to 512 bytes, valid during the
 // sink's call only.
