@@ -5,8 +5,8 @@ if(NOT WIN32)
   return()
 endif()
 
-target_compile_definitions(trawlix_lib PUBLIC _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE)
-target_link_libraries(trawlix_lib PUBLIC user32 gdi32 shell32)
+target_compile_definitions(trawlix_core PUBLIC _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE)
+target_link_libraries(trawlix_platform PUBLIC user32 gdi32 shell32)
 add_link_options(-static -static-libgcc -static-libstdc++)
 
 # The window layer's desktop test under Wine drives this probe program

@@ -15,7 +15,7 @@ build=build-win64
 font_dir=$(cat .font-dir 2>/dev/null || true)
 
 cmake --no-warn-unused-cli -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAWLIX_FONT_DIR="$font_dir" -DTRAWLIX_BENCH=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAWLIX_FONT_DIR="$font_dir" -DTRAWLIX_BENCH=OFF -DTRAWLIX_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 # The program's icon, version information and manifest, and the zip.

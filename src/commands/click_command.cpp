@@ -1,7 +1,7 @@
 #include "commands/click_command.h"
 
-#include "commands/command_args.h"
 #include "commands/file_safety.h"
+#include "core/command_args.h"
 #include "core/text.h"
 #include "platform/os.h"
 #include "ui/status_note.h"

@@ -26,7 +26,7 @@ static bool text_y_offset_given;
 bool show_full_paths = false;
 bool remember_last_path = true;
 bool remember_last_query = true;
-i64 max_file_size = 10000000;
+i64 max_file_size = SEARCH_DEFAULT_MAX_FILE_SIZE;
 i32 search_threads = 0;
 i64 max_hits = DEFAULT_MAX_HITS;
 Str left_click_cmd = STR_LIT(DEFAULT_LEFT_CLICK);
@@ -45,7 +45,7 @@ void restore_default_settings(void) {
     show_full_paths = false;
     remember_last_path = true;
     remember_last_query = true;
-    max_file_size = 10000000;
+    max_file_size = SEARCH_DEFAULT_MAX_FILE_SIZE;
     text_y_offset_from_font = false;
     text_y_offset_given = false;
     search_threads = 0;

@@ -5,6 +5,7 @@
 
 #include "core/buffers.h"
 #include "platform/os.h"
+#include "search/engine.h"
 
 extern i32 font_size;        // pixels at 96 DPI
 extern i32 line_height;      // pixels at 96 DPI
@@ -24,12 +25,8 @@ extern i64 max_hits;
 enum : i64 { DEFAULT_MAX_HITS = 5000000 };
 extern Str left_click_cmd;   // empty: the click runs nothing
 extern Str right_click_cmd;
-// How a file whose first block holds a NUL byte shows its matches.
-enum BinaryFiles : u8 {
-    BINARY_SUMMARY,  // its header and one row saying where it first matches
-    BINARY_TEXT,     // its matching lines, as any other file's
-    BINARY_SKIP,     // nothing
-};
+// How a file whose first block holds a NUL byte shows its matches
+// (BinaryFiles, search/engine.h).
 extern BinaryFiles binary_files;
 // The first value of the interface's ignore toggle: searches leave out what
 // .gitignore and .ignore files exclude, hidden names and .git.

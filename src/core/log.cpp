@@ -3,6 +3,11 @@
 #include <stdarg.h>
 
 #include "platform/os.h"
+
+// The one place stb_sprintf's implementation is compiled. Byte-wise copies:
+// the word-at-a-time path stores to unaligned addresses.
+#define STB_SPRINTF_NOUNALIGNED
+#define STB_SPRINTF_IMPLEMENTATION
 #include "stb_sprintf.h"
 
 namespace {

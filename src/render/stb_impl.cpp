@@ -1,5 +1,5 @@
-// The one place the stb implementations are compiled: stb_truetype for the
-// font and stb_sprintf for log_print.
+// The one place stb_truetype's implementation is compiled (stb_sprintf's,
+// for log_print, is in core/log.cpp).
 #include <stdlib.h>
 
 #include "platform/os.h"
@@ -18,11 +18,6 @@
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #endif
 #include "stb_truetype.h"
-
-// Byte-wise copies: the word-at-a-time path stores to unaligned addresses.
-#define STB_SPRINTF_NOUNALIGNED
-#define STB_SPRINTF_IMPLEMENTATION
-#include "stb_sprintf.h"
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif

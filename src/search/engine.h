@@ -10,6 +10,13 @@
 
 #include "platform/os.h"
 
+// How a file whose first block holds a NUL byte shows its matches.
+enum BinaryFiles : u8 {
+    BINARY_SUMMARY,  // its header and one row saying where it first matches
+    BINARY_TEXT,     // its matching lines, as any other file's
+    BINARY_SKIP,     // nothing
+};
+
 struct SearchRequest {
     Str root;            // a folder (trailing slashes allowed) or one file
     Str query;           // at least one byte, as typed (search_run folds it when case is ignored)
@@ -19,7 +26,7 @@ struct SearchRequest {
     u32 threads;         // 0: one per processor; 1: the calling thread alone
     const std::atomic<bool> *cancel;  // raised by a newer request; may be null
     bool respect_ignore = false;  // leave out what ignore files exclude, hidden names and .git
-    u8 binary_files = 0;          // BinaryFiles (config/settings.h): how a binary file's matches come out
+    u8 binary_files = 0;          // BinaryFiles: how a binary file's matches come out
     bool files_only = false;      // every file the walk keeps is handed on unread, without hits; no query
     // A file read as plain bytes and at least two parts long is searched in
     // parts of this many bytes by several workers (0: SEARCH_PART_BYTES),
@@ -27,6 +34,9 @@ struct SearchRequest {
     u64 part_bytes = 0;
 };
 enum : u64 { SEARCH_PART_BYTES = 4 << 20 };
+// The size limit callers use when nothing names one: the max_file_size
+// setting's default and trawlix-scan's.
+enum : u64 { SEARCH_DEFAULT_MAX_FILE_SIZE = 10000000 };
 
 // One line hit; text is the trimmed line cut to 512 bytes, valid during the
 // sink's call only.

@@ -1,6 +1,5 @@
 #include "search/file_scan.h"
 
-#include "config/settings.h"  // BinaryFiles, the request's binary_files
 #include "core/text.h"
 #include "core/utf8.h"
 #include "search/fast_scan.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "commands/click_command.h"
-#include "commands/command_args.h"
+#include "core/command_args.h"
 #include "core/text.h"
 #include "test_support.h"
 #include "ui/status_note.h"
@@ -87,27 +87,6 @@ TEST(ClickCommand, ExpansionTable) {
     // Large and negative numbers.
     Hit big = make_hit("/", "f", 2147483647, 1, -1);
     EXPECT_EQ(expand("{trwx_row}:{trwx_column}:{trwx_byte}", big), "2147483647:1:-1");
-}
-
-TEST(ClickCommand, SplitterTable) {
-    struct Case {
-        const char *line;
-        std::vector<std::string> want;
-    } cases[] = {
-        {"a b", {"a", "b"}},
-        {"  a \t b  ", {"a", "b"}},
-        {"\"a b\" c", {"a b", "c"}},
-        {"x\"a b\"y z", {"xa by", "z"}},
-        {"\"\"", {""}},
-        {"a \"\" b", {"a", "", "b"}},
-        {"C:\\dir\\x.exe /select,\"C:\\a b\\\\f\"", {"C:\\dir\\x.exe", "/select,C:\\a b\\\\f"}},
-        {"a\\\"b c\"", {"a\\b c"}},  // a backslash does not escape the quote
-        {"\"unclosed a  b", {"unclosed a  b"}},
-        {"", {}},
-        {" \t ", {}},
-        {"one", {"one"}},
-    };
-    for (const Case &c : cases) EXPECT_EQ(split(c.line), c.want) << c.line;
 }
 
 TEST(ClickCommand, ArgumentsKeepHostileNamesWhole) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "commands/click_command.h"
-#include "commands/command_args.h"
+#include "core/command_args.h"
 #include "fuzz_support.h"
 
 static std::vector<std::string> to_strings(DynArray *args) {

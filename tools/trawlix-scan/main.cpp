@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <string>
 
-#include "config/settings.h"
 #include "core/arena.h"
 #include "core/text.h"
 #include "core/version.h"
@@ -213,7 +212,7 @@ int main(int argc, char **argv) {
     bool list_files = false;
     bool ignore_rules = false;
     BinaryFiles binary_mode = BINARY_SUMMARY;
-    i64 size_limit = max_file_size;
+    i64 size_limit = SEARCH_DEFAULT_MAX_FILE_SIZE;
     i64 hit_limit = 0;
     i64 threads = 0;
     const char *operands[2];

@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "commands/command_args.h"
+#include "core/command_args.h"
 #include "platform/os.h"
 #include "platform/posix/posix_internal.h"
 

@@ -17,3 +17,7 @@ bool posix_path(Str path, char *out);
 // The CLOCK_MONOTONIC time ms milliseconds from now, for timed waits on
 // condition variables set to that clock.
 struct timespec posix_deadline_ms(u32 ms);
+
+// The eventfd os_wake_interface writes to, made on first use; the window
+// system's wait polls it. -1 when none could be made.
+int posix_wake_fd(void);

@@ -1,32 +1,16 @@
-// The main loop's wait on X11: the X connection's descriptor and an eventfd
-// that other threads write to wake the interface, polled together.
+// The main loop's wait on X11: the X connection's descriptor and the eventfd
+// that other threads write to wake the interface (posix/os_wake.cpp),
+// polled together.
 #include <errno.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/posix/posix_internal.h"
 #include "platform/x11/x11_internal.h"
 
-// Made on first use by whichever thread comes first (a static's
-// initialisation is thread-safe); -1 when no eventfd could be made, and the
-// wait then only ends on input or time.
-static int wake_fd(void) {
-    static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    return fd;
-}
-
-void os_wake_interface(void) {
-    int fd = wake_fd();
-    if (fd < 0) return;
-    u64 one = 1;
-    // The counter only adds up; a full counter is still a pending wake.
-    ssize_t n = write(fd, &one, sizeof one);
-    (void)n;
-}
-
 u32 os_wait_for_input(u64 timeout_us) {
-    int fd = wake_fd();
+    int fd = posix_wake_fd();
     Display *d = x11.display;
     // Events Xlib has already read off the socket would not wake the poll
     // (this also sends what the program has queued for the server): with

@@ -1,4 +1,4 @@
-#include "commands/command_args.h"
+#include "core/command_args.h"
 
 #include "core/text.h"
 #include "platform/os.h"
