@@ -26,14 +26,15 @@ struct Clock {
     std::atomic<bool> *stop_after_first;
 };
 
-void ignore_file(void *, Str, Str, const FoundHit *, u64) {}
+bool ignore_file(void *, Str, Str, const FoundHit *, u64) { return true; }
 
-void note_first(void *context, Str, Str, const FoundHit *, u64 count) {
+bool note_first(void *context, Str, Str, const FoundHit *, u64 count) {
     Clock *c = (Clock *)context;
     if (count && !c->first_hit.load()) {
         c->first_hit.store(os_now_ticks());
         c->stop_after_first->store(true);
     }
+    return true;
 }
 
 u64 resident_kb(void) {

@@ -49,7 +49,7 @@ static void store_hits(i32 index, const FoundHit *hits, u64 hit_count) {
     }
 }
 
-static void store_file(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) {
+static bool store_file(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) {
     StoreSinkState *state = (StoreSinkState *)context;
     SearchFile file{arena_copy(&search_arena, folder), arena_copy(&search_arena, name)};
     i32 index = append_file(file);
@@ -58,10 +58,11 @@ static void store_file(void *context, Str folder, Str name, const FoundHit *hits
     search_status.files_searched.fetch_add(1);
     if (hit_count) search_status.files_with_hits.fetch_add(1);
     store_hits(index, hits, hit_count);
+    return true;
 }
 
 // A large file's later parts: their hits join the file stored last.
-static void store_more(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) {
+static bool store_more(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) {
     (void)folder;
     (void)name;
     StoreSinkState *state = (StoreSinkState *)context;
@@ -70,6 +71,7 @@ static void store_more(void *context, Str folder, Str name, const FoundHit *hits
         search_status.files_with_hits.fetch_add(1);
     }
     store_hits(state->file, hits, hit_count);
+    return true;
 }
 
 static void store_skipped(void *context, Str folder, Str name, SearchSkip why) {

@@ -24,8 +24,11 @@
 
 WalkFolder root_parent_info = {0, 0, nullptr, Str{0, ""}, FolderIdentity{}, nullptr};
 
-bool walk_entry_wanted(const SearchRequest *request, const IgnoreFolder *rules, Str folder, Str name, bool is_folder) {
-    return !request->respect_ignore || !ignore_skip_entry(rules, folder, name, is_folder);
+WalkDecision walk_entry_decision(const SearchRequest *request, const IgnoreFolder *rules, Str folder, Str name,
+                                 bool is_folder) {
+    if (request->cancel && request->cancel->load(std::memory_order_relaxed)) return WALK_STOP;
+    if (request->respect_ignore && ignore_skip_entry(rules, folder, name, is_folder)) return WALK_SKIP;
+    return WALK_ENTER;
 }
 
 bool rendered_reserve(RenderedBytes *b, u64 more) {
@@ -54,16 +57,21 @@ namespace {
 struct ListingContext {
     WalkWorker *worker;
     WalkJob *job;
-    u64 seen;
     const IgnoreFolder *rules;
+    bool stopped;  // the walk's decision ended the search
 };
 }  // namespace
 
 static bool listing_entry(void *context, Str folder, Str name, u64 size, bool is_folder) {
     ListingContext *c = (ListingContext *)context;
     WalkWorker *w = c->worker;
-    if ((++c->seen & 255) == 0 && cancelled(c->job)) return false;
-    if (!walk_entry_wanted(c->job->request, c->rules, folder, name, is_folder)) return true;
+    switch (walk_entry_decision(c->job->request, c->rules, folder, name, is_folder)) {
+    case WALK_ENTER: break;
+    case WALK_SKIP: return true;
+    case WALK_STOP:
+        c->stopped = true;
+        return false;
+    }
     if (!heap_grow((void **)&w->entries, &w->entry_cap, w->entry_count + 1, sizeof(WalkWorker::Entry), 64)) return true;
     if (!heap_grow((void **)&w->names, &w->names_cap, w->names_len + name.len + 1, 1, 64)) return true;
     memcpy(w->names + w->names_len, name.data, name.len);
@@ -74,8 +82,9 @@ static bool listing_entry(void *context, Str folder, Str name, u64 size, bool is
 }
 
 // Lists a folder node into a new WalkFolder (null when it cannot be listed
-// or memory ran out); its entries stay in the worker's scratch.
-static WalkFolder *list_folder_node(WalkJob *j, WalkWorker *w, WalkNode *n) {
+// or memory ran out); its entries stay in the worker's scratch. *stopped:
+// an entry's decision ended the search.
+static WalkFolder *list_folder_node(WalkJob *j, WalkWorker *w, WalkNode *n, bool *stopped) {
     w->entry_count = 0;
     w->names_len = 0;
     Str path = node_path(w, n, true);
@@ -90,9 +99,10 @@ static WalkFolder *list_folder_node(WalkJob *j, WalkWorker *w, WalkNode *n) {
         if (!w->rules.base) arena_init(&w->rules, (u64)256 << 20, 64 << 10);
         rules = is_root ? ignore_walk_root(&w->rules, path) : ignore_enter_folder(&w->rules, rules, path);
     }
-    ListingContext c{w, j, 0, rules};
+    ListingContext c{w, j, rules, false};
     os_list_folder_identified(path, !is_root, is_root ? nullptr : &n->parent->identity, &identity,
                               FolderEntryCallback{listing_entry, &c});
+    *stopped = c.stopped;
     u32 depth = n->parent->depth + 1;
     u64 bytes = sizeof(WalkFolder) + depth * sizeof(u32) + path.len + 1 + w->names_len;
     WalkFolder *info = (WalkFolder *)os_alloc(bytes);
@@ -145,7 +155,7 @@ bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n) {
         // A file in parts is rendered piece by piece once its lines are numbered.
         if (!n->parts) render_hits(j, n);
     } else {
-        n->self = list_folder_node(j, w, n);
+        n->self = list_folder_node(j, w, n, &n->walk_stopped);
     }
     return slow;
 }

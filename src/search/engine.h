@@ -61,13 +61,14 @@ struct RenderedBytes {
 bool rendered_reserve(RenderedBytes *bytes, u64 more);
 
 // Receives the results in the walk's order, on the thread that runs the
-// search. folder ends with one slash; the texts are
-// valid during the call only.
+// search. folder ends with one slash; the texts are valid during the call
+// only. file, rendered and more return whether the search goes on: false
+// ends it there (SearchSummary::stopped_by_sink) and nothing more comes.
 struct SearchSink {
     void *context;
     // A file that was read and scanned, with its hits (none, or at most what
     // the hit limit left).
-    void (*file)(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count);
+    bool (*file)(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count);
     // A file left out; may be null.
     void (*skipped)(void *context, Str folder, Str name, SearchSkip why);
     // Optional, for sinks whose output is heavy: render turns a file's hits
@@ -78,12 +79,12 @@ struct SearchSink {
     // large file searched in parts is rendered part by part: rendered then
     // gets each part's bytes in order, one call each.
     bool (*render)(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count, RenderedBytes *out) = nullptr;
-    void (*rendered)(void *context, Str bytes) = nullptr;
+    bool (*rendered)(void *context, Str bytes) = nullptr;
     // Optional: more hits of the file that file gave last. A large file
     // searched in parts then comes as file with its first part's hits and
     // more with each later part's; without it, every file is searched whole
     // by one worker.
-    void (*more)(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) = nullptr;
+    bool (*more)(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) = nullptr;
 };
 
 struct SearchSummary {
@@ -95,6 +96,7 @@ struct SearchSummary {
     u64 folders_repeated;   // reached again through another path: not searched again
     bool stopped_at_limit;  // max_hits ended the search early
     bool cancelled;         // the cancel flag ended it
+    bool stopped_by_sink;   // the sink asked to end it
 };
 
 // Runs one search to its end (or its cancellation) and returns its counts.
@@ -109,10 +111,19 @@ u32 search_worker_count(u32 threads);
 
 // The seams where what is searched is decided, kept as single functions so
 // that rules (ignore files, decoding) plug in at one place each:
-// walk_entry_wanted decides each listed entry of a folder (true: walk it);
+// walk_entry_decision decides each listed entry of a folder;
 // scan_file_block (search/file_scan.h) turns a file's bytes into hits.
 // rules are the ignore records in force for the folder's entries (null when
 // none applies); they are consulted only when the request respects ignore
 // files.
 struct IgnoreFolder;
-bool walk_entry_wanted(const SearchRequest *request, const IgnoreFolder *rules, Str folder, Str name, bool is_folder);
+enum WalkDecision : u8 {
+    WALK_ENTER,  // search the file, or list the folder and walk what it holds
+    WALK_SKIP,   // leave the entry out (a folder with everything under it)
+    // End the search: the folder's listing stops there, nothing more is
+    // claimed, and the search ends as a cancelled one (what was committed
+    // stands). Given for a request whose cancel flag is raised.
+    WALK_STOP,
+};
+WalkDecision walk_entry_decision(const SearchRequest *request, const IgnoreFolder *rules, Str folder, Str name,
+                                 bool is_folder);

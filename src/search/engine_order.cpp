@@ -184,6 +184,13 @@ WalkNode *finish_node_locked(WalkJob *j, WalkWorker *w, WalkNode *n) {
         j->in_progress--;
         return take_numbered_locked(j, n->kind == NODE_PART ? n->whole : n);
     }
+    if (n->walk_stopped && !j->stop) {
+        // The walk's decision ends the search as the cancel flag does.
+        j->stop = true;
+        j->summary.cancelled = true;
+        wake_workers_locked(j);
+        wake_committer_locked(j);
+    }
     u64 new_nodes = 0;
     if (n->kind == NODE_FOLDER && n->self && !n->voided && !j->stop) {
         new_nodes = insert_children_locked(j, w, n, n->self);
@@ -214,7 +221,7 @@ static void emit(WalkJob *j, WalkNode **batch, u32 count) {
     const SearchRequest *r = j->request;
     for (u32 i = 0; i < count; i++) {
         WalkNode *n = batch[i];
-        if (n->kind != NODE_FILE || n->voided || s->stopped_at_limit) continue;
+        if (n->kind != NODE_FILE || n->voided || s->stopped_at_limit || s->stopped_by_sink) continue;
         // A file in parts: the first piece not searched decides the outcome,
         // and the hits are all pieces' together. Rendered when every piece
         // with hits was.
@@ -238,21 +245,23 @@ static void emit(WalkJob *j, WalkNode **batch, u32 count) {
             s->files_searched++;
             if (hit_count) s->files_with_hits++;
             s->hits += hit_count;
+            bool go_on = true;
             if (as_rendered) {
-                for (WalkNode *p = n; p != end; p = p->next)
-                    if (p->rendered.len) j->sink.rendered(j->sink.context, Str{p->rendered.len, p->rendered.data});
+                for (WalkNode *p = n; p != end && go_on; p = p->next)
+                    if (p->rendered.len) go_on = j->sink.rendered(j->sink.context, Str{p->rendered.len, p->rendered.data});
             } else {
                 // Each piece's hits as they are (a file not in parts is one
                 // piece), up to the limit's cut: the first through file, the
                 // rest of a file in parts through more.
                 u64 left = hit_count;
-                for (WalkNode *p = n; p != end; p = p->next) {
+                for (WalkNode *p = n; p != end && go_on; p = p->next) {
                     u64 take = p->hits.count < left ? p->hits.count : left;
                     left -= take;
-                    if (p == n && j->sink.file) j->sink.file(j->sink.context, n->parent->path, n->name, p->hits.items, take);
-                    else if (p != n && take) j->sink.more(j->sink.context, n->parent->path, n->name, p->hits.items, take);
+                    if (p == n && j->sink.file) go_on = j->sink.file(j->sink.context, n->parent->path, n->name, p->hits.items, take);
+                    else if (p != n && take) go_on = j->sink.more(j->sink.context, n->parent->path, n->name, p->hits.items, take);
                 }
             }
+            if (!go_on) s->stopped_by_sink = true;
         } else if (outcome == FILE_TOO_LARGE || outcome == FILE_UNREADABLE) {
             if (outcome == FILE_TOO_LARGE) s->files_skipped_size++;
             else s->files_unreadable++;
@@ -305,7 +314,7 @@ void commit_locked(WalkJob *j) {
         emit(j, batch, count);
         os_lock_enter(&j->lock);
         for (u32 i = 0; i < count; i++) free_with_parts_locked(j, batch[i]);
-        if (j->summary.stopped_at_limit) j->stop = true;
+        if (j->summary.stopped_at_limit || j->summary.stopped_by_sink) j->stop = true;
         // Workers held back for room are woken once half of it is free (or
         // when the head waits for one), not after every batch: waking them
         // all only to find the bound still reached costs the committer more

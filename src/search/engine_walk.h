@@ -36,6 +36,7 @@ struct WalkNode {
     u32 index;         // among the parent's children
     u8 kind, state, outcome;
     bool voided;       // under a folder that is not searched: leaves nothing
+    bool walk_stopped; // a listed folder whose entry decision ended the search
     WalkFolder *self;  // a listed folder
     HitList hits;
     RenderedBytes rendered;  // the sink's bytes for the hits, when it renders

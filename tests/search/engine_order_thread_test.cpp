@@ -238,6 +238,7 @@ TEST(EngineOrderThread, ARaisedCancelFlagEndsTheSearch) {
                         Ctx *x = (Ctx *)context;
                         collect_file(&x->c, folder, name, hits, count);
                         x->seen->fetch_add(1);
+                        return true;
                     },
                     nullptr};
     SearchSummary s = search_run(&r, sink);

@@ -27,20 +27,22 @@ struct Collected {
     u64 rendered_files = 0;  // files that came as bytes the workers rendered
 };
 
-inline void collect_file(void *context, Str folder, Str name, const FoundHit *hits, u64 count) {
+inline bool collect_file(void *context, Str folder, Str name, const FoundHit *hits, u64 count) {
     Collected *c = (Collected *)context;
     std::string path = from_str(folder) + from_str(name);
     c->files.push_back(path);
     for (u64 i = 0; i < count; i++)
         c->hits.push_back({path, hits[i].line, hits[i].column, hits[i].byte_offset, from_str(hits[i].text)});
+    return true;
 }
 
 // More hits of the file collected last (a large file's later parts).
-inline void collect_more(void *context, Str folder, Str name, const FoundHit *hits, u64 count) {
+inline bool collect_more(void *context, Str folder, Str name, const FoundHit *hits, u64 count) {
     Collected *c = (Collected *)context;
     std::string path = from_str(folder) + from_str(name);
     for (u64 i = 0; i < count; i++)
         c->hits.push_back({path, hits[i].line, hits[i].column, hits[i].byte_offset, from_str(hits[i].text)});
+    return true;
 }
 
 inline void collect_skip(void *context, Str folder, Str name, SearchSkip why) {
@@ -64,7 +66,7 @@ inline bool render_collect(void *context, Str folder, Str name, const FoundHit *
     return true;
 }
 
-inline void collect_rendered(void *context, Str bytes) {
+inline bool collect_rendered(void *context, Str bytes) {
     Collected *c = (Collected *)context;
     std::string all = from_str(bytes);
     size_t at = 0;
@@ -84,6 +86,7 @@ inline void collect_rendered(void *context, Str bytes) {
         c->hits.push_back(h);
     }
     c->rendered_files++;
+    return true;
 }
 
 struct EngineSearch {

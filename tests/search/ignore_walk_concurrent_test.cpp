@@ -10,10 +10,11 @@
 #include "test_support.h"
 
 namespace {
-void collect(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) {
+bool collect(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) {
     (void)hits;
     (void)hit_count;
     ((std::vector<std::string> *)context)->push_back(from_str(folder) + from_str(name));
+    return true;
 }
 
 std::vector<std::string> walk(const std::string &root, u32 threads) {

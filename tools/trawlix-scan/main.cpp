@@ -149,19 +149,20 @@ bool render_file(void *context, Str folder, Str name, const FoundHit *hits, u64 
 // The scan tool's sink, on the committing thread: the lines the workers
 // rendered, in order, as the engine commits each file. A file's lines longer
 // than the block go out as they are, not copied through it.
-void print_rendered(void *context, Str bytes) {
+bool print_rendered(void *context, Str bytes) {
     Output *o = (Output *)context;
     if (bytes.len < OUTPUT_BLOCK) {
         out_str(o, bytes);
-        return;
+        return true;
     }
     out_flush(o);
     os_write_stdout(bytes.data, bytes.len);
+    return true;
 }
 
 // A file the workers did not render (a large one, or one the hit limit
 // cut), put together in the output block line by line.
-void print_file(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) {
+bool print_file(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) {
     Output *o = (Output *)context;
     for (u64 i = 0; i < hit_count; i++) {
         u64 need = hit_line_room(folder, name, hits[i]);
@@ -176,16 +177,18 @@ void print_file(void *context, Str folder, Str name, const FoundHit *hits, u64 h
         out_bytes(o, line, (u64)(put_hit_line(line, folder, name, hits[i]) - line));
         os_free(line);
     }
+    return true;
 }
 
 // The file list's sink: one path a line.
-void print_path(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) {
+bool print_path(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) {
     (void)hits;
     (void)hit_count;
     Output *o = (Output *)context;
     out_str(o, folder);
     out_str(o, name);
     out_char(o, '\n');
+    return true;
 }
 
 bool parse_binary_mode(const char *s, BinaryFiles *out) {
