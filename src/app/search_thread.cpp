@@ -88,6 +88,24 @@ SearchSink store_sink(StoreSinkState *state) {
     return sink;
 }
 
+static bool store_suggestion(void *context, Str text, bool matching) {
+    (void)context;
+    append_suggestion(matching, arena_copy(&search_arena, text));
+    notify_interface();
+    return true;
+}
+
+static void sort_stored_suggestions(void *context) {
+    (void)context;
+    os_lock_enter(&results_lock);
+    sort_suggestions_locked(&matching_suggestion_store);
+    sort_suggestions_locked(&other_suggestion_store);
+    os_lock_leave(&results_lock);
+    notify_interface();
+}
+
+SuggestSink suggestion_store_sink(void) { return SuggestSink{nullptr, store_suggestion, sort_stored_suggestions}; }
+
 SearchSummary search_into_stores(const SearchRequest *request) {
     StoreSinkState state{-1, false};
     SearchSummary s = search_run(request, store_sink(&state));
@@ -155,7 +173,10 @@ static void search_contents(Request *r) {
 void serve_one_request(void) {
     Request r = take_request();
     if (r.focus == &query_field && r.path.len && os_path_exists(r.path)) search_contents(&r);
-    else if (r.focus == &path_field) list_suggestions(r.path);
+    else if (r.focus == &path_field) {
+        SuggestRequest suggest{r.path, &search_requested, &search_arena};
+        suggest_run(&suggest, suggestion_store_sink());
+    }
     else if (r.focus == &query_field && r.path.len) {
         // Said at once: the status text shows "folder not found".
         search_status.folder_missing.store(true);

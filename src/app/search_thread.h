@@ -9,6 +9,7 @@
 #include "platform/os.h"
 #include "search/engine.h"
 #include "search/shared.h"
+#include "search/suggestions.h"
 
 // The thread routine; never returns. Creates search_arena unless it exists.
 void search_thread_main(OsThread *thread);
@@ -27,6 +28,10 @@ struct StoreSinkState {
     bool with_hits;
 };
 SearchSink store_sink(StoreSinkState *state);
+
+// The interface's sink for suggestions: each one copied into search_arena
+// and appended to the matching or the other store, both sorted at the end.
+SuggestSink suggestion_store_sink(void);
 
 // Runs a content search into the stores (as a request does once it is
 // taken), then hands back arena pages beyond what the stores use.

@@ -6,7 +6,6 @@
 #include "core/text.h"
 #include "core/typed_path.h"
 #include "platform/os.h"
-#include "search/shared.h"
 
 bool suggestion_prefix_matches(Str candidate, Str prefix) {
     if (prefix.len == 0) return true;
@@ -16,28 +15,27 @@ bool suggestion_prefix_matches(Str candidate, Str prefix) {
     return true;
 }
 
+static bool suggest_cancelled(const SuggestRequest *r) {
+    return r->cancel && r->cancel->load(std::memory_order_relaxed);
+}
+
 bool suggest_drive_job(void *context, Str drive) {
-    Str prefix = *(Str *)context;
-    Str copy = arena_copy(&search_arena, drive);
-    u64 len = copy.len;
-    while (len && copy.data[len - 1] == '/') len--;
+    SuggestJob *job = (SuggestJob *)context;
+    Str text = drive;
+    while (text.len && text.data[text.len - 1] == '/') text.len--;
     // A root that is only a slash keeps it: stripped it would be nothing.
-    if (len) copy.len = len;
-    append_suggestion(suggestion_prefix_matches(drive, prefix), copy);
-    notify_interface();
-    return true;
+    if (!text.len) text = drive;
+    // A system has few drives: their listing is not cancelled.
+    return job->sink.suggestion(job->sink.context, text, suggestion_prefix_matches(drive, job->prefix));
 }
 
 bool suggest_folder_job(void *context, Str folder, Str name, u64 size, bool is_folder) {
     (void)folder;
     (void)size;
-    if (search_requested.load()) return false;
+    SuggestJob *job = (SuggestJob *)context;
+    if (suggest_cancelled(job->request)) return false;
     if (!is_folder) return true;
-    Str prefix = *(Str *)context;
-    Str copy = arena_copy(&search_arena, name);
-    append_suggestion(suggestion_prefix_matches(name, prefix), copy);
-    notify_interface();
-    return true;
+    return job->sink.suggestion(job->sink.context, name, suggestion_prefix_matches(name, job->prefix));
 }
 
 static int compare_names(const void *a, const void *b) {
@@ -52,18 +50,16 @@ static int compare_names(const void *a, const void *b) {
     return raw < 0 ? -1 : raw > 0 ? 1 : 0;
 }
 
-void sort_suggestions_locked(DynArray *store) {
-    if (store->count > 1) qsort(store->items, (size_t)store->count, sizeof(Str), compare_names);
+void sort_suggestions(Str *items, u64 count) {
+    if (count > 1) qsort(items, (size_t)count, sizeof(Str), compare_names);
 }
 
+void sort_suggestions_locked(DynArray *store) { sort_suggestions((Str *)store->items, (u64)store->count); }
+
 // Listed in the system's order; shown by name.
-static void sort_both_stores(void) {
-    if (search_requested.load()) return;  // a newer request empties them anyway
-    os_lock_enter(&results_lock);
-    sort_suggestions_locked(&matching_suggestion_store);
-    sort_suggestions_locked(&other_suggestion_store);
-    os_lock_leave(&results_lock);
-    notify_interface();
+static void suggest_finished(const SuggestJob *job) {
+    if (suggest_cancelled(job->request)) return;  // a newer request replaces them anyway
+    if (job->sink.finished) job->sink.finished(job->sink.context);
 }
 
 static bool note_slash_root(void *context, Str drive) {
@@ -81,7 +77,8 @@ static bool roots_are_one_slash(void) {
     return found;
 }
 
-void list_suggestions(Str path) {
+void suggest_run(const SuggestRequest *request, SuggestSink sink) {
+    Str path = request->path;
     u64 last_slash = path.len;
     for (u64 i = path.len; i > 0; i--) {
         if (path.data[i - 1] == '/') {
@@ -90,17 +87,17 @@ void list_suggestions(Str path) {
         }
     }
     if (last_slash == path.len) {
-        Str prefix = path;
-        os_list_drives(DriveCallback{suggest_drive_job, &prefix});
-        sort_both_stores();
+        SuggestJob job{request, sink, path};
+        os_list_drives(DriveCallback{suggest_drive_job, &job});
+        suggest_finished(&job);
         return;
     }
-    Str prefix{path.len - last_slash - 1, path.data + last_slash + 1};
+    SuggestJob job{request, sink, Str{path.len - last_slash - 1, path.data + last_slash + 1}};
     Str folder{last_slash, path.data};
     if (last_slash > 0) {
         // "~/..." and relative folders are listed where the field will take
         // them once accepted; the suggestions stay names either way.
-        folder = resolve_typed_path(&search_arena, folder, os_home_folder(), os_current_folder());
+        folder = resolve_typed_path(request->scratch, folder, os_home_folder(), os_current_folder());
         while (folder.len > 1 && folder.data[folder.len - 1] == '/') folder.len--;
     } else {
         // A drive's folders are reached through "C:/", so a leading slash
@@ -109,6 +106,6 @@ void list_suggestions(Str path) {
         folder = STR_LIT("/");
     }
     if (!os_path_exists(folder)) return;
-    os_list_folder(folder, FolderEntryCallback{suggest_folder_job, &prefix});
-    sort_both_stores();
+    os_list_folder(folder, FolderEntryCallback{suggest_folder_job, &job});
+    suggest_finished(&job);
 }

@@ -13,9 +13,10 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
     std::sort(v.begin(), v.end());
     return v;
 }
+// A request served into the stores as the search thread serves it.
 Results suggest(const std::string &path) {
-    Str copy = arena_copy(&search_arena, to_str(path));
-    list_suggestions(copy);
+    SuggestRequest r{arena_copy(&search_arena, to_str(path)), &search_requested, &search_arena};
+    suggest_run(&r, suggestion_store_sink());
     return snapshot_results();
 }
 }  // namespace
@@ -90,8 +91,9 @@ TEST_F(Suggestions, ANewerRequestStopsTheFolderListing) {
     TempDir d;
     d.mkdir("a");
     search_requested.store(true);
-    Str prefix{0, nullptr};
-    EXPECT_FALSE(suggest_folder_job(&prefix, to_str(d.path()), STR_LIT("a"), 0, true));
+    SuggestRequest request{STR_LIT(""), &search_requested, &search_arena};
+    SuggestJob job{&request, suggestion_store_sink(), Str{0, nullptr}};
+    EXPECT_FALSE(suggest_folder_job(&job, to_str(d.path()), STR_LIT("a"), 0, true));
     Results r = suggest(d.path());
     EXPECT_TRUE(r.matching.empty() && r.other.empty());
 }
@@ -108,8 +110,9 @@ TEST_F(Suggestions, DriveRootsLoseTheirSlashButALoneSlashStays) {
     };
     for (const Case &c : cases) {
         stores_empty_locked();
-        Str prefix = str_cstr(c.prefix);
-        EXPECT_TRUE(suggest_drive_job(&prefix, str_cstr(c.drive)));
+        SuggestRequest request{STR_LIT(""), &search_requested, &search_arena};
+        SuggestJob job{&request, suggestion_store_sink(), str_cstr(c.prefix)};
+        EXPECT_TRUE(suggest_drive_job(&job, str_cstr(c.drive)));
         Results r = snapshot_results();
         std::vector<std::string> expected{c.filed};
         EXPECT_EQ(c.matching ? r.matching : r.other, expected) << c.drive << " / " << c.prefix;
@@ -142,4 +145,50 @@ TEST_F(Suggestions, HomeAndRelativeFoldersAreListedWhereTheyLead) {
         EXPECT_EQ(from_tilde.matching, from_home.matching);
         EXPECT_EQ(from_tilde.other, from_home.other);
     }
+}
+
+namespace {
+// A sink of the test's own: the stores stay untouched.
+struct Listed {
+    std::vector<std::string> matching, other;
+    u64 allowed = ~(u64)0;
+    bool finished = false;
+};
+bool list_one(void *context, Str text, bool matching) {
+    Listed *l = (Listed *)context;
+    (matching ? l->matching : l->other).push_back(from_str(text));
+    return l->matching.size() + l->other.size() < l->allowed;
+}
+void list_finished(void *context) { ((Listed *)context)->finished = true; }
+}  // namespace
+
+// A suggestion request has its own cancel flag and sink: the program's
+// request flag and stores play no part, a raised flag of its own ends the
+// listing, and a sink that answers false stops it.
+TEST_F(Suggestions, ARequestHasItsOwnCancelFlagAndSink) {
+    TempDir d;
+    for (const char *f : {"a1", "a2", "a3", "b1"}) d.mkdir(f);
+    std::string path = d.path() + "a";
+    std::atomic<bool> cancel{false};
+    SuggestRequest r{to_str(path), &cancel, &search_arena};
+    Listed all;
+    search_requested.store(true);  // not this request's flag
+    suggest_run(&r, SuggestSink{&all, list_one, list_finished});
+    search_requested.store(false);
+    EXPECT_EQ(sorted(all.matching), (std::vector<std::string>{"a1", "a2", "a3"}));
+    EXPECT_EQ(all.other, (std::vector<std::string>{"b1"}));
+    EXPECT_TRUE(all.finished);
+    Results stores = snapshot_results();
+    EXPECT_TRUE(stores.matching.empty() && stores.other.empty());
+
+    Listed two;
+    two.allowed = 2;
+    suggest_run(&r, SuggestSink{&two, list_one, nullptr});
+    EXPECT_EQ(two.matching.size() + two.other.size(), 2u);
+
+    cancel.store(true);
+    Listed none;
+    suggest_run(&r, SuggestSink{&none, list_one, list_finished});
+    EXPECT_TRUE(none.matching.empty() && none.other.empty());
+    EXPECT_FALSE(none.finished);
 }

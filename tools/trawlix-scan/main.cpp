@@ -14,7 +14,6 @@
 #include "platform/os.h"
 #include "search/engine.h"
 #include "search/suggestions.h"
-#include "search/shared.h"
 
 namespace {
 // Output gathered in large blocks; written when full and at the end.
@@ -199,6 +198,26 @@ bool parse_binary_mode(const char *s, BinaryFiles *out) {
     return true;
 }
 
+// The suggestions as they come, texts copied into the arena; each list
+// ordered by name when the listing ends, as the window shows them.
+struct SuggestionLists {
+    Arena *arena;
+    DynArray matching, other;  // Str
+};
+
+bool keep_suggestion(void *context, Str text, bool matching) {
+    SuggestionLists *l = (SuggestionLists *)context;
+    Str copy = arena_copy(l->arena, text);
+    array_push(matching ? &l->matching : &l->other, sizeof(Str), &copy);
+    return true;
+}
+
+void sort_suggestion_lists(void *context) {
+    SuggestionLists *l = (SuggestionLists *)context;
+    sort_suggestions((Str *)l->matching.items, (u64)l->matching.count);
+    sort_suggestions((Str *)l->other.items, (u64)l->other.count);
+}
+
 void print_suggestions(Output *o, const DynArray *store, Str kind) {
     for (i64 i = 0; i < store->count; i++) {
         out_str(o, kind);
@@ -258,16 +277,17 @@ int main(int argc, char **argv) {
     os_stdout_widen_pipe(PIPE_BYTES);  // a pipe that keeps its size is only slower
     u64 start = os_now_ticks();
     if (suggest) {
-        stores_init();
-        arena_init(&search_arena, (u64)1 << 30, (u64)1 << 20);
-        search_requested.store(false);  // the listing stops while a request waits
-        list_suggestions(arena_copy(&search_arena, str_cstr(operands[0])));
-        print_suggestions(&o, &matching_suggestion_store, STR_LIT("match"));
-        print_suggestions(&o, &other_suggestion_store, STR_LIT("other"));
+        Arena arena{};
+        arena_init(&arena, (u64)1 << 30, (u64)1 << 20);
+        SuggestionLists lists{&arena, array_make(sizeof(Str), 128), array_make(sizeof(Str), 128)};
+        SuggestRequest request{str_cstr(operands[0]), nullptr, &arena};
+        suggest_run(&request, SuggestSink{&lists, keep_suggestion, sort_suggestion_lists});
+        print_suggestions(&o, &lists.matching, STR_LIT("match"));
+        print_suggestions(&o, &lists.other, STR_LIT("other"));
         out_flush(&o);
         u64 ms = os_ticks_to_us(os_now_ticks() - start) / 1000;
-        fprintf(stderr, "suggestions %lld, %llu ms\n",
-                (long long)(matching_suggestion_store.count + other_suggestion_store.count), (unsigned long long)ms);
+        fprintf(stderr, "suggestions %lld, %llu ms\n", (long long)(lists.matching.count + lists.other.count),
+                (unsigned long long)ms);
         return 0;
     }
 

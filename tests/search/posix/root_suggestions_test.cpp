@@ -13,7 +13,8 @@ using RootSuggestions = EngineTest;
 namespace {
 Results suggest(const std::string &path) {
     stores_empty_locked();
-    list_suggestions(arena_copy(&search_arena, to_str(path)));
+    SuggestRequest r{arena_copy(&search_arena, to_str(path)), &search_requested, &search_arena};
+    suggest_run(&r, suggestion_store_sink());
     return snapshot_results();
 }
 
