@@ -12,17 +12,6 @@
 enum { SEARCH_POLL_MS = 100 };
 enum : u64 { SEARCH_ARENA_FIRST_COMMIT = 16 << 20 };
 
-namespace {
-struct Request {
-    Str path;   // room for one more byte: a trailing slash
-    Str query;
-    TextField *focus;
-    bool case_sensitive;
-    bool respect_ignore;
-    u64 number;
-};
-}  // namespace
-
 // A hit past what 32 bits hold (a file or line beyond 2 GiB) keeps every
 // number that fits exact; one that does not shows INT32_MAX rather than a
 // wrapped, plausible-looking wrong number.
@@ -124,45 +113,54 @@ static Str copy_field_text(const TextField *field, u64 spare) {
     return Str{field->len, p};
 }
 
-static Request take_request(void) {
-    Request r{};
+// Takes the waiting request: empties the stores and the arena, and copies
+// what the request asks for, the only place where the thread reads the
+// interface's fields, modes and settings.
+static SearchOrder take_order(void) {
+    SearchOrder o{};
     os_lock_enter(&results_lock);
     search_requested.store(false);
     stores_empty_locked();
     result_scroll.store(0);
     // Only now that no record points into the arena may it be reused.
     arena_reset(&search_arena);
-    r.path = copy_field_text(&path_field, 1);
-    r.query = copy_field_text(&query_field, 0);
-    r.focus = focused_field.load();
-    r.case_sensitive = case_sensitive.load();
-    r.respect_ignore = respect_ignore.load();
-    r.number = search_requests_taken.load() + 1;
-    search_requests_taken.store(r.number);
-    search_status_reset(r.number);
+    TextField *focus = focused_field.load();
+    o.kind = focus == &query_field ? ORDER_CONTENTS : focus == &path_field ? ORDER_SUGGESTIONS : ORDER_NOTHING;
+    o.root = copy_field_text(&path_field, 1);
+    o.query = copy_field_text(&query_field, 0);
+    o.case_sensitive = case_sensitive.load();
+    o.respect_ignore = respect_ignore.load();
+    o.max_file_size = max_file_size > 0 ? (u64)max_file_size : 0;
+    o.max_hits = max_hits > 0 ? (u64)max_hits : 0;
+    o.threads = search_threads > 0 ? (u32)search_threads : 0;
+    o.binary_files = (u8)binary_files;
+    o.number = search_requests_taken.load() + 1;
+    search_requests_taken.store(o.number);
+    search_status_reset(o.number);
     os_lock_leave(&results_lock);
-    return r;
+    return o;
 }
 
-static void search_contents(Request *r) {
-    // A folder's path gets its slash; a path naming a file is searched as
-    // that one file.
-    if (r->path.data[r->path.len - 1] != '/' && os_path_is_folder(r->path)) {
-        ((char *)r->path.data)[r->path.len] = '/';
-        ((char *)r->path.data)[r->path.len + 1] = 0;
-        r->path.len++;
+static void search_contents(const SearchOrder *o) {
+    // A folder's path gets its slash (in the spare byte of its copy); a path
+    // naming a file is searched as that one file.
+    Str root = o->root;
+    if (root.data[root.len - 1] != '/' && os_path_is_folder(root)) {
+        ((char *)root.data)[root.len] = '/';
+        ((char *)root.data)[root.len + 1] = 0;
+        root.len++;
     }
-    if (r->query.len == 0) return;
+    if (o->query.len == 0) return;
     SearchRequest request{};
-    request.root = r->path;
-    request.query = r->query;
-    request.case_sensitive = r->case_sensitive;
-    request.max_file_size = (u64)max_file_size;
-    request.max_hits = max_hits > 0 ? (u64)max_hits : 0;
-    request.threads = search_threads > 0 ? (u32)search_threads : 0;
+    request.root = root;
+    request.query = o->query;
+    request.case_sensitive = o->case_sensitive;
+    request.max_file_size = o->max_file_size;
+    request.max_hits = o->max_hits;
+    request.threads = o->threads;
     request.cancel = &search_requested;
-    request.respect_ignore = r->respect_ignore;
-    request.binary_files = (u8)binary_files;
+    request.respect_ignore = o->respect_ignore;
+    request.binary_files = o->binary_files;
     search_running.store(true);
     search_into_stores(&request);
     search_status.ended_ticks.store(os_now_ticks());
@@ -170,23 +168,27 @@ static void search_contents(Request *r) {
     search_running.store(false);
 }
 
-void serve_one_request(void) {
-    Request r = take_request();
-    if (r.focus == &query_field && r.path.len && os_path_exists(r.path)) search_contents(&r);
-    else if (r.focus == &path_field) {
-        SuggestRequest suggest{r.path, &search_requested, &search_arena};
+void serve_order(const SearchOrder *o) {
+    if (o->kind == ORDER_CONTENTS && o->root.len && os_path_exists(o->root)) {
+        search_contents(o);
+    } else if (o->kind == ORDER_SUGGESTIONS) {
+        SuggestRequest suggest{o->root, &search_requested, &search_arena};
         suggest_run(&suggest, suggestion_store_sink());
-    }
-    else if (r.focus == &query_field && r.path.len) {
+    } else if (o->kind == ORDER_CONTENTS && o->root.len) {
         // Said at once: the status text shows "folder not found".
         search_status.folder_missing.store(true);
     }
     // A past peak of the arena is not kept for the next request.
-    if (r.focus != &query_field) arena_decommit_beyond(&search_arena, SEARCH_ARENA_FIRST_COMMIT);
-    search_requests_done.store(r.number);
+    if (o->kind != ORDER_CONTENTS) arena_decommit_beyond(&search_arena, SEARCH_ARENA_FIRST_COMMIT);
+    search_requests_done.store(o->number);
     // Every request ends in a frame: its totals, an emptied list (an empty
     // query searches nothing) or "folder not found".
     notify_interface_now();
+}
+
+void serve_one_request(void) {
+    SearchOrder order = take_order();
+    serve_order(&order);
 }
 
 void search_thread_main(OsThread *thread) {

@@ -14,6 +14,32 @@
 // The thread routine; never returns. Creates search_arena unless it exists.
 void search_thread_main(OsThread *thread);
 
+// What one request asks for, copied when the request is taken: the thread
+// serves it from this order alone, not from the interface's fields, modes
+// and settings. Texts are in search_arena, NUL-terminated; root has one
+// spare byte after its NUL, for the slash a folder gets.
+enum OrderKind : u8 {
+    ORDER_NOTHING,      // no field has focus: the emptied stores stand
+    ORDER_CONTENTS,     // the query field has focus: search root's files for query
+    ORDER_SUGGESTIONS,  // the path field has focus: what root can go on with
+};
+struct SearchOrder {
+    OrderKind kind;
+    u64 number;  // the request's number (search_requests_taken)
+    Str root;    // the path as typed
+    Str query;   // as typed
+    bool case_sensitive;
+    bool respect_ignore;
+    u64 max_file_size;  // bytes; 0: no limit
+    u64 max_hits;       // 0: no limit
+    u32 threads;        // 0: one per processor
+    u8 binary_files;    // BinaryFiles
+};
+
+// Serves a taken order into the stores and the status, then marks its
+// number done and wakes the interface.
+void serve_order(const SearchOrder *order);
+
 // Takes and serves one request (steps of the thread's loop, without the
 // waiting); the thread calls it whenever search_requested is set.
 void serve_one_request(void);

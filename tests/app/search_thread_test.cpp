@@ -209,3 +209,36 @@ TEST_F(RequestProtocol, AFileSearchedInPartsIsStoredAsOneFile) {
     EXPECT_EQ(search_status.files_with_hits.load(), 1u);
     EXPECT_EQ(search_status.hits.load(), (u64)lines.size());
 }
+
+// An order is served from what it says alone: the fields, focus, case mode
+// and size limit of the interface at the time play no part.
+TEST_F(RequestProtocol, AnOrderIsServedFromItsOwnCopy) {
+    TempDir d;
+    d.write("a.txt", "Needle\n");
+    d.write("big.txt", std::string(200, 'x') + "\nneedle\n");
+    d.mkdir("sub");
+    std::string root = d.path();
+    std::vector<char> root_copy(root.begin(), root.end());
+    root_copy.resize(root.size() + 2, 0);  // the NUL and the spare byte
+    raise_request({Focus::none, "/nowhere", "other", true, 10});
+    search_requested.store(false);
+    SearchOrder o{};
+    o.kind = ORDER_CONTENTS;
+    o.number = search_requests_done.load();  // marks nothing new as done
+    o.root = Str{root.size(), root_copy.data()};
+    o.query = STR_LIT("NEEDLE");
+    o.case_sensitive = false;
+    serve_order(&o);
+    Results r = snapshot_results();
+    ASSERT_EQ(r.files.size(), 2u);
+    EXPECT_EQ(r.line_hits().size(), 2u);
+
+    stores_empty_locked();
+    std::string typed = root + "s";
+    o.kind = ORDER_SUGGESTIONS;
+    o.root = to_str(typed);
+    serve_order(&o);
+    r = snapshot_results();
+    EXPECT_EQ(r.matching, (std::vector<std::string>{"sub"}));
+    EXPECT_TRUE(r.files.empty());
+}
