@@ -174,44 +174,37 @@ void prefetch_files(WalkWorker *w, WalkNode **nodes, u32 count) {
 
 static thread_local WalkWorker *caller_worker;
 
-SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
-    pool_prepare();
-    SearchSummary none{};
-    if (!request->root.len || (!request->query.len && !request->files_only) || !os_path_exists(request->root))
-        return none;
-    if (!caller_worker) caller_worker = (WalkWorker *)os_alloc_zeroed(sizeof(WalkWorker));
-    if (!caller_worker) return none;
-    // The scanners compare against a query whose letters are already folded.
-    SearchRequest folded_request = *request;
-    char *folded = nullptr;
-    if (!request->case_sensitive && request->query.len) {
-        folded = (char *)os_alloc(request->query.len + 1);
-        if (!folded) return none;
-        for (u64 i = 0; i < request->query.len; i++) folded[i] = (char)ascii_fold((u8)request->query.data[i]);
-        folded[request->query.len] = 0;
-        folded_request.query = Str{request->query.len, folded};
-    }
-    request = &folded_request;
+// The request with its query's letters folded when case is ignored (the
+// scanners compare against a folded query), in a heap copy at *folded for
+// the caller to free. False when memory ran out.
+static bool fold_request(const SearchRequest *request, SearchRequest *out, char **folded) {
+    *out = *request;
+    *folded = nullptr;
+    if (request->case_sensitive || !request->query.len) return true;
+    char *q = (char *)os_alloc(request->query.len + 1);
+    if (!q) return false;
+    for (u64 i = 0; i < request->query.len; i++) q[i] = (char)ascii_fold((u8)request->query.data[i]);
+    q[request->query.len] = 0;
+    out->query = Str{request->query.len, q};
+    *folded = q;
+    return true;
+}
 
+// A job whose list holds the root node: a folder named by the root without
+// its trailing slashes ("" for "/"), or a file beside its folder. Null when
+// memory ran out.
+static WalkJob *job_new(const SearchRequest *request, SearchSink sink) {
     WalkJob *j = (WalkJob *)os_alloc_zeroed(sizeof(WalkJob));
-    if (!j) {
-        os_free(folded);
-        return none;
-    }
+    if (!j) return nullptr;
     os_lock_init(&j->lock);
     os_cond_init(&j->work_cond);
     os_cond_init(&j->commit_cond);
     j->request = request;
     j->sink = sink;
-
-    // The root node: a folder named by the root without its trailing
-    // slashes ("" for "/"), or a file beside its folder.
-    WalkFolder *root_folder = nullptr;
     WalkNode *root = node_new_locked(j);
     if (!root) {
         os_free(j);
-        os_free(folded);
-        return none;
+        return nullptr;
     }
     root->parent = &root_parent_info;
     root->state = NODE_PENDING;
@@ -224,36 +217,31 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     } else {
         u64 cut = text.len;
         while (cut && text.data[cut - 1] != '/') cut--;
-        root_folder = (WalkFolder *)os_alloc(sizeof(WalkFolder) + cut + 1);
-        if (!root_folder) {
+        // Freed with the root node, its one reference.
+        WalkFolder *folder = (WalkFolder *)os_alloc(sizeof(WalkFolder) + cut + 1);
+        if (!folder) {
             os_free(j->chunks);
             os_free(j);
-            os_free(folded);
-            return none;
+            return nullptr;
         }
-        *root_folder = WalkFolder{};
-        root_folder->refs = 1;
-        char *p = (char *)(root_folder + 1);
+        *folder = WalkFolder{};
+        folder->refs = 1;
+        char *p = (char *)(folder + 1);
         memcpy(p, text.data, cut);
         p[cut] = 0;
-        root_folder->path = Str{cut, p};
-        root->parent = root_folder;
+        folder->path = Str{cut, p};
+        root->parent = folder;
         root->kind = NODE_FILE;
         root->name = Str{text.len - cut, text.data + cut};
     }
     j->head = root;
     j->cursor = root;
+    return j;
+}
 
-    u32 workers = search_worker_count(request->threads);
-    j->workers = workers;
-    if (workers > 1) j->workers = workers = pool_offer_job(j, workers);
-    // Alone, the calling thread does everything; with helpers it commits
-    // what they finish, so the sink is always called on this thread.
-    work(j, caller_worker, workers == 1, true);
-    if (workers > 1) pool_withdraw_job(j);
-    worker_after_search(caller_worker);
-
-    // A stopped search leaves nodes behind; none is in work any more.
+// Frees a job no worker is in any more (a stopped search leaves nodes
+// behind); returns its summary.
+static SearchSummary job_free(WalkJob *j) {
     os_lock_enter(&j->lock);
     while (j->head) {
         WalkNode *n = j->head;
@@ -269,12 +257,37 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     }
     pair_set_free(&j->visited);
     os_free(j);
+    return summary;
+}
+
+SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
+    pool_prepare();
+    SearchSummary none{};
+    if (!request->root.len || (!request->query.len && !request->files_only) || !os_path_exists(request->root))
+        return none;
+    if (!caller_worker) caller_worker = (WalkWorker *)os_alloc_zeroed(sizeof(WalkWorker));
+    if (!caller_worker) return none;
+    SearchRequest folded_request;
+    char *folded;
+    if (!fold_request(request, &folded_request, &folded)) return none;
+    WalkJob *j = job_new(&folded_request, sink);
+    if (!j) {
+        os_free(folded);
+        return none;
+    }
+    u32 workers = search_worker_count(folded_request.threads);
+    j->workers = workers;
+    if (workers > 1) j->workers = workers = pool_offer_job(j, workers);
+    // Alone, the calling thread does everything; with helpers it commits
+    // what they finish, so the sink is always called on this thread.
+    work(j, caller_worker, workers == 1, true);
+    if (workers > 1) pool_withdraw_job(j);
+    worker_after_search(caller_worker);
+    SearchSummary summary = job_free(j);
     os_free(folded);
-    (void)root_folder;
     // What the workers' heaps grew to for this search is not kept for the
     // next one; a cancelled search has a new one waiting, which would only
     // wait longer for the trim and take the pages again.
     if (!summary.cancelled) os_heap_trim();
     return summary;
 }
-

@@ -3,6 +3,55 @@
 // calling thread) claims work and commits what is finished.
 #include "search/engine_walk.h"
 
+// Works on claimed nodes, outside the lock; returns how many were done.
+// A worker whose files came from the disk asks the disk for the rest of the
+// batch at once.
+static u32 work_on_batch(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 count) {
+    u64 since = os_now_ticks();
+    u32 done = 0;
+    bool prefetch = !j->request->files_only;
+    bool prefetched = prefetch && w->from_disk && count > 1;
+    if (prefetched) prefetch_files(w, batch + 1, count - 1);
+    w->from_disk = false;
+    while (done < count) {
+        if (do_node(j, w, batch[done++]) && prefetch) {
+            w->from_disk = true;
+            if (!prefetched && done < count) prefetch_files(w, batch + done, count - done);
+            prefetched = true;
+        }
+        // A batch that takes long (a large file) ends here: what is done
+        // is handed on and the rest goes back for other workers, so
+        // large files are not searched one after another by one worker.
+        if (done < count && os_ticks_to_us(os_now_ticks() - since) >= CLAIM_FLUSH_US) break;
+    }
+    return done;
+}
+
+// Hands on the batch's done nodes and gives the rest back; the pieces of
+// files in parts that this makes ready are numbered (outside the lock) and
+// then done too.
+static void hand_on_locked(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 done, u32 count) {
+    WalkNode *numbered = nullptr;
+    for (u32 i = 0; i < done; i++) {
+        WalkNode *more = finish_node_locked(j, w, batch[i]);
+        if (!more) continue;
+        WalkNode *last = more;
+        while (last->taken_next) last = last->taken_next;
+        last->taken_next = numbered;
+        numbered = more;
+    }
+    if (done < count) give_back_locked(j, batch + done, count - done);
+    if (!numbered) return;
+    os_lock_leave(&j->lock);
+    for (WalkNode *p = numbered; p; p = p->taken_next) number_piece(j, p);
+    os_lock_enter(&j->lock);
+    for (WalkNode *p = numbered; p;) {
+        WalkNode *next = p->taken_next;
+        done_locked(j, p);
+        p = next;
+    }
+}
+
 // One participant's loop over a search: claims and works on nodes (claims),
 // commits the finished head (commits), or both when it is alone. The sink
 // is called by the committer only, so from the thread that runs the search.
@@ -38,44 +87,9 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
         }
         j->in_progress += count;
         os_lock_leave(&j->lock);
-        u64 since = os_now_ticks();
-        u32 done = 0;
-        bool prefetch = !j->request->files_only;
-        bool prefetched = prefetch && w->from_disk && count > 1;
-        if (prefetched) prefetch_files(w, batch + 1, count - 1);
-        w->from_disk = false;
-        while (done < count) {
-            if (do_node(j, w, batch[done++]) && prefetch) {
-                w->from_disk = true;
-                if (!prefetched && done < count) prefetch_files(w, batch + done, count - done);
-                prefetched = true;
-            }
-            // A batch that takes long (a large file) ends here: what is done
-            // is handed on and the rest goes back for other workers, so
-            // large files are not searched one after another by one worker.
-            if (done < count && os_ticks_to_us(os_now_ticks() - since) >= CLAIM_FLUSH_US) break;
-        }
+        u32 done = work_on_batch(j, w, batch, count);
         os_lock_enter(&j->lock);
-        WalkNode *numbered = nullptr;
-        for (u32 i = 0; i < done; i++) {
-            WalkNode *more = finish_node_locked(j, w, batch[i]);
-            if (!more) continue;
-            WalkNode *last = more;
-            while (last->taken_next) last = last->taken_next;
-            last->taken_next = numbered;
-            numbered = more;
-        }
-        if (done < count) give_back_locked(j, batch + done, count - done);
-        if (numbered) {
-            os_lock_leave(&j->lock);
-            for (WalkNode *p = numbered; p; p = p->taken_next) number_piece(j, p);
-            os_lock_enter(&j->lock);
-            for (WalkNode *p = numbered; p;) {
-                WalkNode *next = p->taken_next;
-                done_locked(j, p);
-                p = next;
-            }
-        }
+        hand_on_locked(j, w, batch, done, count);
     }
     os_lock_leave(&j->lock);
 }
