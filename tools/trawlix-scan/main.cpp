@@ -226,6 +226,40 @@ void print_suggestions(Output *o, const DynArray *store, Str kind) {
         out_char(o, '\n');
     }
 }
+// Lists the suggestions for a typed path, the matching ones first, each
+// list by name; the count and time go to standard error.
+int run_suggest(Output *o, const char *path, u64 start) {
+    Arena arena{};
+    arena_init(&arena, (u64)1 << 30, (u64)1 << 20);
+    SuggestionLists lists{&arena, array_make(sizeof(Str), 128), array_make(sizeof(Str), 128)};
+    SuggestRequest request{str_cstr(path), nullptr, &arena};
+    suggest_run(&request, SuggestSink{&lists, keep_suggestion, sort_suggestion_lists});
+    print_suggestions(o, &lists.matching, STR_LIT("match"));
+    print_suggestions(o, &lists.other, STR_LIT("other"));
+    out_flush(o);
+    u64 ms = os_ticks_to_us(os_now_ticks() - start) / 1000;
+    fprintf(stderr, "suggestions %lld, %llu ms\n", (long long)(lists.matching.count + lists.other.count),
+            (unsigned long long)ms);
+    return 0;
+}
+
+// Runs the search, printing each committed file's hit lines (or, listing
+// files, each path); the summary goes to standard error.
+int run_search(Output *o, const SearchRequest *request, u64 start) {
+    SearchSink sink{o, print_path, nullptr, nullptr, nullptr};
+    if (!request->files_only) {
+        sink = SearchSink{o, print_file, nullptr, render_file, print_rendered};
+        sink.more = print_file;  // every line names its file
+    }
+    SearchSummary s = search_run(request, sink);
+    out_flush(o);
+    u64 ms = os_ticks_to_us(os_now_ticks() - start) / 1000;
+    fprintf(stderr, "files %llu, hits %llu, skipped for size %llu, unreadable %llu, folders reached again %llu%s, %llu ms\n",
+            (unsigned long long)s.files_searched, (unsigned long long)s.hits, (unsigned long long)s.files_skipped_size,
+            (unsigned long long)s.files_unreadable, (unsigned long long)s.folders_repeated,
+            s.stopped_at_limit ? ", stopped at the hit limit" : "", (unsigned long long)ms);
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -276,21 +310,7 @@ int main(int argc, char **argv) {
     Output o{output_block, 0, OUTPUT_BLOCK};
     os_stdout_widen_pipe(PIPE_BYTES);  // a pipe that keeps its size is only slower
     u64 start = os_now_ticks();
-    if (suggest) {
-        Arena arena{};
-        arena_init(&arena, (u64)1 << 30, (u64)1 << 20);
-        SuggestionLists lists{&arena, array_make(sizeof(Str), 128), array_make(sizeof(Str), 128)};
-        SuggestRequest request{str_cstr(operands[0]), nullptr, &arena};
-        suggest_run(&request, SuggestSink{&lists, keep_suggestion, sort_suggestion_lists});
-        print_suggestions(&o, &lists.matching, STR_LIT("match"));
-        print_suggestions(&o, &lists.other, STR_LIT("other"));
-        out_flush(&o);
-        u64 ms = os_ticks_to_us(os_now_ticks() - start) / 1000;
-        fprintf(stderr, "suggestions %lld, %llu ms\n", (long long)(lists.matching.count + lists.other.count),
-                (unsigned long long)ms);
-        return 0;
-    }
-
+    if (suggest) return run_suggest(&o, operands[0], start);
     std::string query = list_files ? std::string() : operands[1];
     SearchRequest request{};
     request.root = str_cstr(operands[0]);
@@ -303,17 +323,5 @@ int main(int argc, char **argv) {
     request.respect_ignore = ignore_rules;
     request.binary_files = binary_mode;
     request.files_only = list_files;
-    SearchSink sink{&o, print_path, nullptr, nullptr, nullptr};
-    if (!list_files) {
-        sink = SearchSink{&o, print_file, nullptr, render_file, print_rendered};
-        sink.more = print_file;  // every line names its file
-    }
-    SearchSummary s = search_run(&request, sink);
-    out_flush(&o);
-    u64 ms = os_ticks_to_us(os_now_ticks() - start) / 1000;
-    fprintf(stderr, "files %llu, hits %llu, skipped for size %llu, unreadable %llu, folders reached again %llu%s, %llu ms\n",
-            (unsigned long long)s.files_searched, (unsigned long long)s.hits, (unsigned long long)s.files_skipped_size,
-            (unsigned long long)s.files_unreadable, (unsigned long long)s.folders_repeated,
-            s.stopped_at_limit ? ", stopped at the hit limit" : "", (unsigned long long)ms);
-    return 0;
+    return run_search(&o, &request, start);
 }
