@@ -277,7 +277,7 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     }
     u32 workers = search_worker_count(folded_request.threads);
     j->workers = workers;
-    if (workers > 1) j->workers = workers = pool_offer_job(j, workers);
+    if (workers > 1) workers = pool_offer_job(j, workers);
     // Alone, the calling thread does everything; with helpers it commits
     // what they finish, so the sink is always called on this thread.
     work(j, caller_worker, workers == 1, true);

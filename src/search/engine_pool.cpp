@@ -165,6 +165,7 @@ u32 pool_offer_job(WalkJob *j, u32 workers) {
         // Not one helper could be started: the caller claims the work
         // itself, or nobody would.
         workers = 1;
+        j->workers = 1;
     }
     os_lock_leave(&pool_lock);
     return workers;

@@ -187,8 +187,9 @@ void number_piece(WalkJob *j, WalkNode *p);
 
 // Makes the pool's lock (and the heap ready for threads) on first use.
 void pool_prepare(void);
-// Offers the job to up to workers helper threads; returns the workers the
-// search has (1 when not one helper could be started).
+// Offers the job (its workers set) to up to workers helper threads; returns
+// the workers the search has (1, also in the job, when not one helper could
+// be started).
 u32 pool_offer_job(WalkJob *j, u32 workers);
 // Takes the job back and waits until every helper has left it.
 void pool_withdraw_job(WalkJob *j);
