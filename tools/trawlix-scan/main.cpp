@@ -240,6 +240,8 @@ int run_suggest(Output *o, const char *path, u64 start) {
     u64 ms = os_ticks_to_us(os_now_ticks() - start) / 1000;
     fprintf(stderr, "suggestions %lld, %llu ms\n", (long long)(lists.matching.count + lists.other.count),
             (unsigned long long)ms);
+    os_free(lists.matching.items);
+    os_free(lists.other.items);
     return 0;
 }
 
