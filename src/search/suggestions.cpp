@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "core/arena.h"
+#include "core/path_text.h"
 #include "core/text.h"
 #include "core/typed_path.h"
 #include "platform/os.h"
@@ -18,11 +19,8 @@ bool suggestion_prefix_matches(Str candidate, Str prefix) {
 
 bool suggest_drive_job(void *context, Str drive) {
     Str prefix = *(Str *)context;
-    Str copy = arena_copy(&search_arena, drive);
-    u64 len = copy.len;
-    while (len && copy.data[len - 1] == '/') len--;
     // A root that is only a slash keeps it: stripped it would be nothing.
-    if (len) copy.len = len;
+    Str copy = path_trim_slashes_keep_one(arena_copy(&search_arena, drive));
     append_suggestion(suggestion_prefix_matches(drive, prefix), copy);
     notify_interface();
     return true;
@@ -101,7 +99,7 @@ void list_suggestions(Str path) {
         // "~/..." and relative folders are listed where the field will take
         // them once accepted; the suggestions stay names either way.
         folder = resolve_typed_path(&search_arena, folder, os_home_folder(), os_current_folder());
-        while (folder.len > 1 && folder.data[folder.len - 1] == '/') folder.len--;
+        folder = path_trim_slashes_keep_one(folder);
     } else {
         // A drive's folders are reached through "C:/", so a leading slash
         // names nothing, unless the system's one root is the slash itself.
