@@ -1,6 +1,6 @@
-// os_init, the monitor list, the program's window (creation, fitting into a
-// monitor, moving), the cursor table and showing the pixel buffer on Win32.
-// Interface thread only.
+// os_init, the monitor list, the program's window (creation, moving), the
+// cursor table and showing the pixel buffer on Win32; the monitor choice and
+// the fit into a work area are window_rules'. Interface thread only.
 #include "platform/win32/win32_internal.h"
 
 #include <shellapi.h>

@@ -1,7 +1,7 @@
 // The program's top-level window on X11: creation with its title, close
 // protocol, position hints and frame extents; the pixel buffer (MIT-SHM when
-// the server offers it) and presenting it; moving, fitting, the cursor and
-// the teardown.
+// the server offers it) and presenting it; moving, the cursor and the
+// teardown. The fit into a work area is window_rules'.
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
