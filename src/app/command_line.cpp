@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "core/arena.h"
+#include "core/path_text.h"
 #include "core/text.h"
 #include "platform/os.h"
 #include "search/shared.h"
@@ -43,7 +44,7 @@ void read_command_line(Str line) {
         if (copy.data) {
             Str path = clean_path_text((char *)copy.data, copy.len, true, false);
             // A relative folder (".") means the one the program was started in.
-            if (path.len) path = absolute_path(&frame_arena, os_current_folder(), path);
+            if (path.len) path = path_join(&frame_arena, os_current_folder(), path);
             if (path.len) strbuf_set(&path_field, path);
         }
     }

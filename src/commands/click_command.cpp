@@ -2,6 +2,7 @@
 
 #include "commands/file_safety.h"
 #include "core/command_args.h"
+#include "core/path_text.h"
 #include "core/text.h"
 #include "platform/os.h"
 #include "ui/status_note.h"

@@ -4,6 +4,7 @@
 
 #include "config/config_folders.h"
 #include "config/portable.h"
+#include "core/path_text.h"
 #include "core/text.h"
 
 // The one place that chooses the default click commands per platform.
@@ -158,21 +159,10 @@ BinaryFiles parse_binary_files(Str value) {
     return BINARY_SUMMARY;
 }
 
-static bool font_path_is_absolute(Str path) {
-#ifdef _WIN32
-    if (memchr(path.data, ':', path.len)) return true;
-    return path.data[0] == '/' || path.data[0] == '\\';
-#else
-    // Drive letters and backslashes mean nothing here: only a leading slash
-    // makes a path absolute.
-    return path.data[0] == '/';
-#endif
-}
-
 Str font_file_value_path(Str value, Str exe_folder) {
     if (value.len >= 2 && value.data[0] == '"' && value.data[value.len - 1] == '"')
         value = Str{value.len - 2, value.data + 1};
-    if (value.len == 0 || font_path_is_absolute(value)) return value;
+    if (value.len == 0 || path_is_absolute(value)) return value;
     Str parts[] = {exe_folder, value, Str{0, nullptr}};
     return join_texts(parts);
 }

@@ -1,6 +1,7 @@
 #include "core/text.h"
 
 #include "core/arena.h"
+#include "core/path_text.h"
 #include "platform/os.h"
 
 void strbuf_set(StrBuf *b, Str text) {
@@ -98,9 +99,8 @@ Str clean_path_text(char *data, u64 len, bool keep_trailing_slash, bool keep_tra
     u64 end = len;
     if (!keep_trailing_space)
         while (end > start && data[end - 1] == ' ') end--;
-    if (!keep_trailing_slash)
-        while (end > start && data[end - 1] == '/') end--;
-    return Str{end - start, data + start};
+    Str out{end - start, data + start};
+    return keep_trailing_slash ? out : path_trim_slashes(out, PATH_POSIX);
 }
 
 f64 parse_real(Str text) {
@@ -149,33 +149,6 @@ f64 parse_real(Str text) {
     return negative ? -value : value;
 }
 
-u64 cut_to_folder(char *data, u64 len) {
-    u64 last = len;
-    for (u64 i = len; i > 0; i--) {
-        if (data[i - 1] == '/') {
-            last = i - 1;
-            break;
-        }
-    }
-    if (last == len) {
-        data[len++] = '/';
-    } else {
-        u64 end = last;
-        while (end > 0 && data[end - 1] == '/') end--;
-        data[end] = '/';
-        len = end + 1;
-    }
-    data[len] = 0;
-    return len;
-}
-
-Str path_file_name(Str path) {
-    u64 start = 0;
-    for (u64 i = 0; i < path.len; i++)
-        if (path.data[i] == '/') start = i + 1;
-    return Str{path.len - start, path.data + start};
-}
-
 StrBuf utf16_to_utf8(const u8 *bytes, u64 len, bool big_endian) {
     StrBuf out{};
     strbuf_grow(&out, len + len / 2 + 8);
@@ -217,49 +190,4 @@ StrBuf utf16_to_utf8(const u8 *bytes, u64 len, bool big_endian) {
         strbuf_append(&out, n, e);
     }
     return out;
-}
-
-static bool path_is_absolute(Str p) {
-    if (p.len && p.data[0] == '/') return true;
-#ifdef _WIN32
-    if (p.len >= 2 && p.data[1] == ':') return true;
-#endif
-    return false;
-}
-
-Str absolute_path(Arena *arena, Str folder, Str path) {
-    if (path_is_absolute(path)) return arena_copy(arena, path);
-    Str parts[] = {folder, path, Str{0, nullptr}};
-    Str whole = arena_join_texts(arena, parts);
-    if (!whole.data) return whole;
-    char *s = (char *)whole.data;
-    u64 n = whole.len;
-    // The part no ".." may climb above: "C:/", a share's "//", or "/".
-    u64 root_len = 0;
-    if (n >= 3 && s[1] == ':' && s[2] == '/') root_len = 3;
-    else if (n >= 2 && s[0] == '/' && s[1] == '/') root_len = 2;
-    else if (n >= 1 && s[0] == '/') root_len = 1;
-    bool trailing_slash = path.len && path.data[path.len - 1] == '/';
-    // Rewrites in place; out never passes in. Every kept part is followed
-    // by a slash, and the last one loses it below unless the path had it.
-    u64 out = root_len, in = root_len;
-    while (in < n) {
-        u64 end = in;
-        while (end < n && s[end] != '/') end++;
-        u64 seg = end - in;
-        if (seg == 2 && s[in] == '.' && s[in + 1] == '.') {
-            if (out > root_len) {
-                out--;
-                while (out > root_len && s[out - 1] != '/') out--;
-            }
-        } else if (seg > 0 && !(seg == 1 && s[in] == '.')) {
-            memmove(s + out, s + in, seg);
-            out += seg;
-            s[out++] = '/';
-        }
-        in = end + 1;
-    }
-    if (!trailing_slash && out > root_len) out--;
-    s[out] = 0;
-    return Str{out, s};
 }

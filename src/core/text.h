@@ -27,20 +27,12 @@ Str arena_copy(struct Arena *arena, Str text);
 
 // Rewrites the bytes in place (tab, CR, LF, quote to space; backslash to
 // slash), drops leading spaces, then trailing spaces and trailing slashes
-// unless the flags keep them. Returns a view into the same bytes.
+// unless the flags keep them. Returns a view into the same bytes. The other
+// rules on a path's shape are in path_text.h.
 Str clean_path_text(char *data, u64 len, bool keep_trailing_slash, bool keep_trailing_space);
 static inline Str clean_path_text(StrBuf *b, bool keep_trailing_slash, bool keep_trailing_space) {
     return clean_path_text(b->data, b->len, keep_trailing_slash, keep_trailing_space);
 }
-
-// Cuts a full file path (slashes only) in place to its folder with one
-// trailing slash ("/a/b//x" gives "/a/b/", a bare "x" gives "x/") and ends
-// it with a NUL; data needs two spare bytes past len. Returns the new length.
-u64 cut_to_folder(char *data, u64 len);
-
-// The part of a path (slashes only) after its last slash: a view into the
-// same bytes, so a NUL-terminated path gives a NUL-terminated name.
-Str path_file_name(Str path);
 
 // Decimal fraction without exponent; stops at the first foreign byte.
 f64 parse_real(Str text);
@@ -60,9 +52,3 @@ static inline u32 utf8_step(u8 b) {
 // dropped) as UTF-8 in a new heap buffer; an unpaired surrogate becomes
 // U+FFFD. Null data when out of memory.
 StrBuf utf16_to_utf8(const u8 *bytes, u64 len, bool big_endian);
-
-// A path (slashes only) made absolute against folder (ending with "/")
-// unless it already is (a leading "/", or on Windows a drive or a share),
-// with its "." and ".." parts resolved by text alone; in arena.
-// "." gives the folder itself, without its trailing slash.
-Str absolute_path(struct Arena *arena, Str folder, Str path);

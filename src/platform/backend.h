@@ -16,3 +16,35 @@ Str backend_exe_path(void);
 Monitor **backend_monitors(u64 *count);
 // The monitor nearest to the point (window_rules.h); null without monitors.
 Monitor *nearest_monitor(i64 x, i64 y);
+
+// ---- Folder listings ------------------------------------------------------
+// folder_listing.cpp holds the os_list_* entry points; each backend lists.
+enum ListingKind : u8 {
+    LISTING_SIZED,         // files with their sizes (os_list_folder)
+    LISTING_FOLDERS_ONLY,  // folders only, links to folders included
+    LISTING_UNSIZED,       // plainly regular files as FILE_SIZE_UNKNOWN
+};
+struct ListingRequest {
+    ListingKind kind;
+    bool skip_pseudo;               // a folder on a pseudo file system lists nothing
+    const FolderIdentity *parent;   // the folder it was listed from, or null
+    FolderIdentity *identity;       // null, or zeroed and to be filled before the first entry
+};
+// Lists one folder, given without trailing slashes ("" for the root) and
+// holding no NUL byte; reports it to the callback with exactly one
+// trailing slash, and skips "." and "..". The callback is not null.
+void backend_list_folder(Str folder, FolderEntryCallback callback, const ListingRequest *request);
+
+// The rule every listing keeps: a nested listing of a folder whose listing
+// is already open on this thread (a link or junction back to an ancestor)
+// yields nothing, so a walk never repeats a tree it is inside. True, with
+// the folder now open, when the backend may list it; listing_leave closes
+// it again. False also when LISTING_DEPTH_MAX listings are open.
+enum { LISTING_DEPTH_MAX = 4096 };
+bool listing_enter(u64 volume, u64 index);
+void listing_leave(void);
+// How many listings are open on this thread.
+u32 listing_depth(void);
+static inline bool is_dot_entry(const char *name) {
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}

@@ -1,7 +1,7 @@
 // The running executable's folder and file name, both cut from the one full
 // path the backend reads (backend_exe_path). Filled on first use, during
 // start-up, and kept for the run.
-#include "core/text.h"
+#include "core/path_text.h"
 #include "platform/backend.h"
 
 Str os_exe_folder(void) {

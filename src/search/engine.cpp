@@ -18,6 +18,7 @@
 //   core/hash_set.h    the set of folders searched, by identity
 #include "search/engine.h"
 
+#include "core/path_text.h"
 #include "core/text.h"
 #include "search/engine_walk.h"
 #include "search/ignore_rules.h"
@@ -211,7 +212,7 @@ static WalkJob *job_new(const SearchRequest *request, SearchSink sink) {
     root->listed_size = FILE_SIZE_UNKNOWN;
     Str text = request->root;
     if (os_path_is_folder(text)) {
-        while (text.len && (text.data[text.len - 1] == '/' || text.data[text.len - 1] == '\\')) text.len--;
+        text = path_trim_slashes(text);
         root->kind = NODE_FOLDER;
         root->name = text;
     } else {

@@ -1,5 +1,6 @@
 #include "search/ignore_rules.h"
 
+#include "core/path_text.h"
 #include "core/text.h"
 #include "platform/os.h"
 
@@ -297,10 +298,6 @@ static Str trim_text(Str s) {
     while (s.len && is_whitespace((u8)s.data[s.len - 1])) s.len--;
     while (s.len && is_whitespace((u8)s.data[0])) s = Str{s.len - 1, s.data + 1};
     return s;
-}
-
-static bool path_is_absolute(Str p) {
-    return (p.len && p.data[0] == '/') || (p.len && p.data[0] == '\\') || (p.len > 1 && p.data[1] == ':');
 }
 
 // The info/exclude of the repository whose .git is in folder. A .git file

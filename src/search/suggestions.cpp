@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "core/arena.h"
+#include "core/path_text.h"
 #include "core/text.h"
 #include "core/typed_path.h"
 #include "platform/os.h"
@@ -21,10 +22,8 @@ static bool suggest_cancelled(const SuggestRequest *r) {
 
 bool suggest_drive_job(void *context, Str drive) {
     SuggestJob *job = (SuggestJob *)context;
-    Str text = drive;
-    while (text.len && text.data[text.len - 1] == '/') text.len--;
     // A root that is only a slash keeps it: stripped it would be nothing.
-    if (!text.len) text = drive;
+    Str text = path_trim_slashes_keep_one(drive);
     // A system has few drives: their listing is not cancelled.
     return job->sink.suggestion(job->sink.context, text, suggestion_prefix_matches(drive, job->prefix));
 }
@@ -98,7 +97,7 @@ void suggest_run(const SuggestRequest *request, SuggestSink sink) {
         // "~/..." and relative folders are listed where the field will take
         // them once accepted; the suggestions stay names either way.
         folder = resolve_typed_path(request->scratch, folder, os_home_folder(), os_current_folder());
-        while (folder.len > 1 && folder.data[folder.len - 1] == '/') folder.len--;
+        folder = path_trim_slashes_keep_one(folder);
     } else {
         // A drive's folders are reached through "C:/", so a leading slash
         // names nothing, unless the system's one root is the slash itself.

@@ -4,6 +4,7 @@
 #include "config/saved_lists.h"
 #include "config/settings.h"
 #include "core/arena.h"
+#include "core/path_text.h"
 #include "core/text.h"
 #include "render/present.h"
 #include "render/text_draw.h"
@@ -109,8 +110,7 @@ Str header_folder_text(Str folder, Str path_text, bool full_paths) {
         out.data += k;
         out.len -= k;
     }
-    if (out.len > 0 && out.data[out.len - 1] == '/') out.len--;
-    return out;
+    return path_trim_slashes(out);
 }
 
 // ---- Click actions ----------------------------------------------------------
@@ -124,8 +124,7 @@ void go_up_one_folder(void) {
     field_history_record(&path_field);
     os_lock_enter(&results_lock);
     empty_suggestions_locked();
-    u64 n = path_field.len;
-    while (n > 0 && path_field.data[n - 1] == '/') n--;
+    u64 n = path_trim_slashes(strbuf_str(&path_field)).len;
     while (n > 0 && path_field.data[n - 1] != '/') n--;
     path_field.len = n;
     path_field.data[n] = 0;
@@ -145,7 +144,7 @@ void apply_suggestion(Str text) {
     path_field.data[n] = 0;
     strbuf_append(&path_field, text.len, text.data);
     // The Linux root suggestion is "/" itself: no second slash after it.
-    if (path_field.len == 0 || path_field.data[path_field.len - 1] != '/') strbuf_append(&path_field, 1, "/");
+    strbuf_end_with_slash(&path_field);
     set_single_cursor((i32)path_field.len, (i32)path_field.len);
     ui->saved_list_open = false;
     empty_suggestions_locked();
@@ -176,9 +175,7 @@ void search_dropped_path(Str path) {
     field_history_record(&path_field);
     os_lock_enter(&results_lock);
     strbuf_set(&path_field, Str{n, path.data});
-    while (path_field.len > 1 && path_field.data[path_field.len - 1] == '/') path_field.len--;
-    path_field.data[path_field.len] = 0;
-    strbuf_append(&path_field, 1, "/");
+    strbuf_end_with_slash(&path_field);
     empty_suggestions_locked();
     ui->saved_list_open = false;
     // The query searches the new folder: it takes the focus, its text as it was.

@@ -1,5 +1,7 @@
 #include "ui/style.h"
 
+#include "core/dpi.h"
+
 static UiStyle make_style(void) {
     UiStyle s{};
     u32 *c = s.colours;
@@ -69,7 +71,7 @@ const UiStyle ui_style = make_style();
 
 UiLengths ui_lengths_scaled(i32 dpi) {
     const UiLengths &b = ui_style.lengths;
-    auto sc = [dpi](i32 n) { return (n * dpi + 48) / 96; };
+    auto sc = [dpi](i32 n) { return dpi_scale(n, dpi); };
     UiLengths o{};
     o.row_pad_y = sc(b.row_pad_y);
     o.field_pad_x = sc(b.field_pad_x);

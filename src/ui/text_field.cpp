@@ -2,6 +2,7 @@
 
 #include "config/portable.h"
 #include "config/saved_lists.h"
+#include "core/path_text.h"
 #include "core/text.h"
 #include "ui/clipboard_ops.h"
 #include "ui/input.h"
@@ -367,9 +368,7 @@ void ensure_trailing_slash(TextField *field) {
         os_lock_leave(&results_lock);
         return;
     }
-    while (field->len > 0 && field->data[field->len - 1] == '/') field->len--;
-    if (field->data) field->data[field->len] = 0;
-    strbuf_append(field, 1, "/");
+    strbuf_end_with_slash(field);
     refresh_saved_marks(field);
     os_lock_leave(&results_lock);
 }

@@ -9,6 +9,7 @@
 // search/shared.h.
 #pragma once
 
+#include "core/dpi.h"
 #include "ui/clipboard_ops.h"
 #include "ui/input.h"
 #include "ui/ui_commands.h"
@@ -70,8 +71,6 @@ UiState *ui_state_create(void);
 // cursor list; the window and the metrics stay.
 void ui_state_reset(void);
 
-// A length of n pixels at 96 DPI at the given DPI: (n * dpi + 48) / 96.
-static inline i32 dpi_scale(i32 n, i32 dpi) { return (n * dpi + 48) / 96; }
 // Recomputes the text metrics from the settings for a DPI (start-up, DPI
 // changes, resizes).
 void compute_scaled_metrics(i32 dpi);

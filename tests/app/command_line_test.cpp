@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_line.h"
+#include "core/path_text.h"
 #include "core/text.h"
 #include "search/shared.h"
 #include "test_support.h"
@@ -23,12 +24,7 @@ Fields read_line(const std::string &line) {
 
 // A relative folder as the reader makes it: joined to the current folder.
 std::string abs_path(const std::string &p) {
-#ifdef _WIN32
-    bool absolute = p[0] == '/' || (p.size() >= 2 && p[1] == ':');
-#else
-    bool absolute = p[0] == '/';
-#endif
-    return absolute ? p : from_str(os_current_folder()) + p;
+    return path_is_absolute(to_str(p)) ? p : from_str(os_current_folder()) + p;
 }
 
 }  // namespace

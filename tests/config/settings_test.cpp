@@ -208,12 +208,13 @@ TEST(Settings, FontFilePathTable) {
         {"\"\"", ""},
         {"", ""},
         {"fonts\\mono.ttf", "/opt/trwx/fonts\\mono.ttf"},  // backslashes are kept
+        {"C:/Fonts/mono.ttf", "C:/Fonts/mono.ttf"},        // a drive is kept everywhere
 #ifdef _WIN32
         {"C:\\Fonts\\mono.ttf", "C:\\Fonts\\mono.ttf"},
         {"\\\\server\\share\\mono.ttf", "\\\\server\\share\\mono.ttf"},
-        {"fonts:x.ttf", "fonts:x.ttf"},
+        {"fonts:x.ttf", "/opt/trwx/fonts:x.ttf"},  // a colon past a drive letter names no drive
 #else
-        // No drives here: only a leading slash makes a path absolute.
+        // Backslashes are names here, so neither is a drive or a share.
         {"C:\\Fonts\\mono.ttf", "/opt/trwx/C:\\Fonts\\mono.ttf"},
         {"\\\\server\\share\\mono.ttf", "/opt/trwx/\\\\server\\share\\mono.ttf"},
         {"fonts:x.ttf", "/opt/trwx/fonts:x.ttf"},

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/arena.h"
+#include "core/path_text.h"
 #include "core/text.h"
 #include "platform/os.h"
 #include "test_support.h"

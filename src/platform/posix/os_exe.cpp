@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/path_text.h"
 #include "platform/backend.h"
 #include "platform/posix/posix_internal.h"
 
@@ -30,12 +31,10 @@ Str backend_exe_path(void) {
 static Str folder_with_slash(const char *text) {
     if (!text || !text[0]) return Str{0, nullptr};
     u64 n = strlen(text);
-    while (n > 1 && text[n - 1] == '/') n--;
     char *buf = (char *)malloc(n + 2);
     if (!buf) return Str{0, nullptr};
     memcpy(buf, text, n);
-    if (buf[n - 1] != '/') buf[n++] = '/';
-    buf[n] = 0;
+    n = path_end_with_slash(buf, n);
     return Str{n, buf};
 }
 

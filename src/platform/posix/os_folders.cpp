@@ -1,4 +1,4 @@
-// Folder listing, the one root, and path existence on POSIX.
+// Listing one folder, the one root, and path existence on POSIX.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -6,20 +6,15 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include "platform/os.h"
+#include "core/path_text.h"
+#include "platform/backend.h"
 #include "platform/posix/posix_internal.h"
 
-// Folders whose listing is open on this thread, outermost first. A nested
-// listing of the same folder (a link back to an ancestor) yields nothing,
-// so a walk never repeats a tree it is already inside.
-struct OpenFolder {
-    dev_t dev;
-    ino_t ino;
-};
-enum { OPEN_FOLDER_MAX = 4096, DIR_BLOCK = 32 << 10 };
-static thread_local OpenFolder open_folders[OPEN_FOLDER_MAX];
-static thread_local u32 open_folder_count;
-static thread_local u8 *dir_blocks[OPEN_FOLDER_MAX];
+enum { DIR_BLOCK = 32 << 10 };
+// One entry block per listing depth, kept for the thread's life: freeing it
+// would hand its pages back to the system, to be faulted in again by the
+// next listing.
+static thread_local u8 *dir_blocks[LISTING_DEPTH_MAX];
 
 // File systems whose entries are made up by the kernel: walking them reads
 // no user files, and /proc alone leads back into every tree many times over.
@@ -57,25 +52,16 @@ static bool is_pseudo_file_system(int fd, dev_t dev) {
     }
 }
 
-// Lists one folder; with folders_only, files are left out without asking
-// the system for their size; with unsized, they are reported without it.
-// identity, when given, is filled from the opened folder; with skip_pseudo
-// a folder on a pseudo file system is not listed.
-static void list_folder(Str folder, FolderEntryCallback callback, bool folders_only, bool unsized = false,
-                        FolderIdentity *identity = nullptr, bool skip_pseudo = false,
-                        const FolderIdentity *parent = nullptr) {
-    if (identity) *identity = FolderIdentity{};
-    if (!callback.fn) return;
-    // Folder text with backslashes as slashes (the program's convention),
-    // trailing slashes removed and exactly one added; "/" for the root.
+void backend_list_folder(Str folder, FolderEntryCallback callback, const ListingRequest *request) {
+    bool folders_only = request->kind == LISTING_FOLDERS_ONLY;
+    bool unsized = request->kind == LISTING_UNSIZED;
+    FolderIdentity *identity = request->identity;
+    const FolderIdentity *parent = request->parent;
     char path[POSIX_PATH_MAX];
     u64 len = folder.len;
     if (len >= POSIX_PATH_MAX - 1) return;
-    if (len && memchr(folder.data, 0, len)) return;
     memcpy(path, folder.data, len);
-    while (len && path[len - 1] == '/') len--;
-    path[len++] = '/';
-    path[len] = 0;
+    len = path_end_with_slash(path, len);
 
     int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
@@ -92,34 +78,25 @@ static void list_folder(Str folder, FolderEntryCallback callback, bool folders_o
         // costs more than the listing of a small folder: only at a mount.
         bool same_mount = parent && parent->known && parent->volume == (u64)st.st_dev;
         identity->pseudo = same_mount ? parent->pseudo : is_pseudo_file_system(fd, st.st_dev);
-        if (identity->pseudo && skip_pseudo) {
+        if (identity->pseudo && request->skip_pseudo) {
             close(fd);
             return;
         }
     }
-    for (u32 i = 0; i < open_folder_count; i++) {
-        if (open_folders[i].dev == st.st_dev && open_folders[i].ino == st.st_ino) {
-            close(fd);
-            return;
-        }
-    }
-    if (open_folder_count >= OPEN_FOLDER_MAX) {
+    if (!listing_enter((u64)st.st_dev, (u64)st.st_ino)) {
         close(fd);
         return;
     }
     // The entries come straight from the system in blocks (getdents64):
     // no directory stream, which would ask for the folder's status and
     // flags once more on every listing.
-    // One block per listing depth, kept for the thread's life: freeing it
-    // would hand its pages back to the system, to be faulted in again by the
-    // next listing.
-    u8 *&block = dir_blocks[open_folder_count];
+    u8 *&block = dir_blocks[listing_depth() - 1];
     if (!block) block = (u8 *)malloc(DIR_BLOCK);
     if (!block) {
+        listing_leave();
         close(fd);
         return;
     }
-    open_folders[open_folder_count++] = OpenFolder{st.st_dev, st.st_ino};
 
     Str folder_text{len, path};
     bool go_on = true;
@@ -130,7 +107,7 @@ static void list_folder(Str folder, FolderEntryCallback callback, bool folders_o
             struct dirent64 *e = (struct dirent64 *)(block + at);
             at += e->d_reclen;
             const char *name = e->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            if (is_dot_entry(name)) continue;
             bool is_folder = false;
             u64 size = 0;
             unsigned char type = e->d_type;
@@ -156,20 +133,8 @@ static void list_folder(Str folder, FolderEntryCallback callback, bool folders_o
             if (!callback.fn(callback.context, folder_text, str_cstr(name), size, is_folder)) go_on = false;
         }
     }
-    open_folder_count--;
+    listing_leave();
     close(fd);
-}
-
-void os_list_folder(Str folder, FolderEntryCallback callback) { list_folder(folder, callback, false); }
-
-void os_list_subfolders(Str folder, FolderEntryCallback callback) { list_folder(folder, callback, true); }
-
-void os_list_folder_unsized(Str folder, FolderEntryCallback callback) { list_folder(folder, callback, false, true); }
-
-void os_list_folder_identified(Str folder, bool skip_pseudo, const FolderIdentity *parent, FolderIdentity *identity,
-                               FolderEntryCallback callback) {
-    FolderIdentity scratch;
-    list_folder(folder, callback, false, true, identity ? identity : &scratch, skip_pseudo, parent);
 }
 
 bool os_path_is_folder(Str path) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/path_text.h"
 #include "core/text.h"
 #include "platform/os.h"
 #include "platform/posix/posix_internal.h"
@@ -22,14 +23,13 @@ Str xdg_user_folder(const char *xdg_value, const char *home, const char *home_de
         add(&b, xdg_value);
     } else if (home && home[0] == '/') {
         add(&b, home);
-        while (b.len && b.data[b.len - 1] == '/') b.len--;
-        add(&b, "/");
+        strbuf_end_with_slash(&b);
         add(&b, home_default);
     } else {
         return Str{0, nullptr};
     }
-    while (b.len && b.data[b.len - 1] == '/') b.len--;
-    add(&b, "/trawlix/");
+    strbuf_end_with_slash(&b);
+    add(&b, "trawlix/");
     return strbuf_str(&b);
 }
 
@@ -99,9 +99,7 @@ Str os_current_folder(void) {
         free(buf);
         return folder;
     }
-    u64 len = strlen(buf);
-    if (len == 0 || buf[len - 1] != '/') buf[len++] = '/';
-    buf[len] = 0;
+    u64 len = path_end_with_slash(buf, strlen(buf));
     folder = Str{len, buf};
     return folder;
 }

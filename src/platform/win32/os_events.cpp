@@ -251,7 +251,7 @@ LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
     case WM_DPICHANGED: {
         u32 old_dpi = (u32)w->dpi;
         w->dpi = LOWORD(wparam);
-        w->scale = (f32)w->dpi * (1.0f / 96.0f);
+        w->scale = dpi_scale_factor(w->dpi);
         const RECT *r = (const RECT *)lparam;
         e.type = EVENT_DPI_CHANGED;
         e.old_dpi = old_dpi;

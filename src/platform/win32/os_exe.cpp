@@ -1,5 +1,6 @@
 // The running executable's path, the home folder and standard output on
 // Win32. The caches are filled on first use, during start-up.
+#include "core/path_text.h"
 #include "platform/win32/win32_internal.h"
 
 // The module's full path in UTF-8 with slashes for backslashes, read once.
@@ -30,10 +31,8 @@ static Str folder_from_wide(const wchar_t *wide, i32 units) {
     if (!buf) return Str{0, nullptr};
     for (u64 i = 0; i < len; i++)
         if (buf[i] == '\\') buf[i] = '/';
-    while (len > 1 && buf[len - 1] == '/') len--;
     if (len == 0) return Str{0, nullptr};
-    buf[len++] = '/';
-    buf[len] = 0;
+    len = path_end_with_slash(buf, len);
     return Str{len, buf};
 }
 

@@ -1,17 +1,11 @@
-// Folder listing, drive list on Win32.
+// Listing one folder, and the drive list, on Win32.
 #include "platform/win32/win32_internal.h"
 
-// Folders whose listing is open on this thread, outermost first, by volume
-// serial and file index. A nested listing of the same folder (a junction or
-// a link back to an ancestor) yields nothing, so a walk never repeats a tree
-// it is already inside.
+// A folder's volume serial and file index, for the loop rule.
 struct OpenFolder {
     DWORD volume;
     u64 index;
 };
-enum { OPEN_FOLDER_MAX = 1024 };
-static thread_local OpenFolder open_folders[OPEN_FOLDER_MAX];
-static thread_local u32 open_folder_count;
 
 // Identity of the folder a path names, links and junctions followed.
 static bool folder_identity(const wchar_t *path, OpenFolder *out) {
@@ -27,15 +21,15 @@ static bool folder_identity(const wchar_t *path, OpenFolder *out) {
     return true;
 }
 
-static void list_folder(Str folder, FolderEntryCallback callback, FolderIdentity *identity) {
-    if (identity) *identity = FolderIdentity{};
-    if (!callback.fn) return;
+// The system's listing gives every entry's attributes and size anyway: the
+// unsized listing is the sized one, and the subfolder listing leaves the
+// files out of it. There are no pseudo file systems to leave out.
+void backend_list_folder(Str folder, FolderEntryCallback callback, const ListingRequest *request) {
+    FolderIdentity *identity = request->identity;
     if (folder.len > 0x7FFFFFFF) return;
-    if (folder.len && memchr(folder.data, 0, folder.len)) return;
-    // Trailing slashes go before the copy; what is left can only fit the
-    // 1024-unit pattern when it is at most three bytes per unit.
+    // The folder can only fit the 1024-unit pattern when it is at most three
+    // bytes per unit.
     i32 len = (i32)folder.len;
-    while (len > 0 && (folder.data[len - 1] == '/' || folder.data[len - 1] == '\\')) len--;
     if (len > 3 * WIN32_PATH_UNITS) return;
     char scratch[3 * WIN32_PATH_UNITS + 3];
     memcpy(scratch, folder.data, (u64)len);
@@ -63,41 +57,30 @@ static void list_folder(Str folder, FolderEntryCallback callback, FolderIdentity
         identity->index = self.index;
         identity->known = true;
     }
-    if (known) {
-        for (u32 i = 0; i < open_folder_count; i++)
-            if (open_folders[i].volume == self.volume && open_folders[i].index == self.index) return;
-        if (open_folder_count >= OPEN_FOLDER_MAX) return;
-    }
+    if (known && !listing_enter(self.volume, self.index)) return;
 
     WIN32_FIND_DATAW entry;
     HANDLE find = FindFirstFileW(pattern, &entry);
-    if (find == INVALID_HANDLE_VALUE) return;
-    if (known) open_folders[open_folder_count++] = self;
+    if (find == INVALID_HANDLE_VALUE) {
+        if (known) listing_leave();
+        return;
+    }
 
+    bool folders_only = request->kind == LISTING_FOLDERS_ONLY;
     scratch[len + 1] = 0;
     Str folder_text{(u64)len + 1, scratch};
     char name[1025];
     do {
         i32 name_len = win32_to_utf8(entry.cFileName, -1, name, 1024);
         if (name_len == 0) continue;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        if (is_dot_entry(name)) continue;
         bool is_folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (folders_only && !is_folder) continue;
         u64 size = is_folder ? 0 : (((u64)entry.nFileSizeHigh << 32) | entry.nFileSizeLow);
         if (!callback.fn(callback.context, folder_text, Str{(u64)name_len, name}, size, is_folder)) break;
     } while (FindNextFileW(find, &entry));
     FindClose(find);
-    if (known) open_folder_count--;
-}
-
-void os_list_folder(Str folder, FolderEntryCallback callback) { list_folder(folder, callback, nullptr); }
-
-// Windows has no pseudo file systems to leave out.
-void os_list_folder_identified(Str folder, bool skip_pseudo, const FolderIdentity *parent, FolderIdentity *identity,
-                               FolderEntryCallback callback) {
-    (void)skip_pseudo;
-    (void)parent;
-    FolderIdentity scratch;
-    list_folder(folder, callback, identity ? identity : &scratch);
+    if (known) listing_leave();
 }
 
 bool os_path_is_folder(Str path) {

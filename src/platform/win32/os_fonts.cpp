@@ -1,6 +1,7 @@
 // Fallback font files on Windows: fonts that every Windows 10 and 11
 // installs, in the Fonts folder of the Windows folder, widest coverage first.
-#include "win32_internal.h"
+#include "core/path_text.h"
+#include "platform/win32/win32_internal.h"
 
 static const char *const fallback_font_names[] = {
     "segoeui.ttf",   // Segoe UI: Latin, Greek, Cyrillic, Arabic, Hebrew
@@ -34,7 +35,7 @@ void os_font_files_for_code_point(u32 code, FontFileFn fn, void *context) {
     if (n <= 0) return;
     for (i32 i = 0; i < n; i++)
         if (folder[i] == '\\') folder[i] = '/';
-    if (folder[n - 1] == '/') n--;
+    n = (i32)path_trim_slashes(Str{(u64)n, folder}).len;
     for (const char *name : fallback_font_names) {
         char path[sizeof(folder) + 32];
         u64 name_len = strlen(name);

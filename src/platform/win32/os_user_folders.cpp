@@ -1,5 +1,6 @@
 // The user's folder for the program's files (%APPDATA%\Trawlix), the
 // writability probe, folder creation and the current folder on Win32.
+#include "core/path_text.h"
 #include "core/text.h"
 #include "platform/win32/win32_internal.h"
 
@@ -14,8 +15,7 @@ static Str utf8_folder(const wchar_t *wide, const char *tail) {
     if (!buf) return Str{0, nullptr};
     for (u64 i = 0; i < len; i++)
         if (buf[i] == '\\') buf[i] = '/';
-    while (len && buf[len - 1] == '/') len--;
-    buf[len++] = '/';
+    len = path_end_with_slash(buf, len);
     memcpy(buf + len, tail, tail_len);
     len += tail_len;
     buf[len] = 0;

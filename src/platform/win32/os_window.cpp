@@ -1,6 +1,6 @@
-// os_init, the monitor list, the program's window (creation, fitting into a
-// monitor, moving), the cursor table and showing the pixel buffer on Win32.
-// Interface thread only.
+// os_init, the monitor list, the program's window (creation, moving), the
+// cursor table and showing the pixel buffer on Win32; the monitor choice and
+// the fit into a work area are window_rules'. Interface thread only.
 #include "platform/win32/win32_internal.h"
 
 #include <shellapi.h>
@@ -61,7 +61,7 @@ static BOOL CALLBACK add_monitor(HMONITOR handle, HDC, LPRECT rect, LPARAM) {
         m->dpi = (i32)dpi_x;
     else
         m->dpi = 96;
-    m->scale = (f32)m->dpi * (1.0f / 96.0f);
+    m->scale = dpi_scale_factor(m->dpi);
 
     MONITORINFOEXW info;
     memset(&info, 0, sizeof(info));
@@ -211,7 +211,7 @@ Window *os_create_window(i32 x, i32 y, i32 width, i32 height, u32 clear_colour, 
     UINT dpi = win32.get_dpi_for_window ? win32.get_dpi_for_window(hwnd) : 0;
     if (!dpi && win32.get_device_caps && dc) dpi = (UINT)win32.get_device_caps(dc, LOGPIXELSX);
     window->dpi = dpi ? (i32)dpi : 96;
-    window->scale = (f32)window->dpi * (1.0f / 96.0f);
+    window->scale = dpi_scale_factor(window->dpi);
 
     win32_update_window_rects(window);
     DragAcceptFiles(hwnd, TRUE);

@@ -11,6 +11,7 @@
 #endif
 #include <windows.h>
 
+#include "core/dpi.h"
 #include "platform/backend.h"
 #include "platform/os.h"
 #include "platform/window_rules.h"

@@ -226,7 +226,7 @@ static void on_resources_changed(void) {
         X11Window *xw = (X11Window *)w->native;
         u32 from = (u32)w->dpi;
         w->dpi = x11.dpi;
-        w->scale = (f32)w->dpi * (1.0f / 96.0f);
+        w->scale = dpi_scale_factor(w->dpi);
         i64 cw = (w->client_width * w->dpi + (i64)from / 2) / (i64)from;
         i64 ch = (w->client_height * w->dpi + (i64)from / 2) / (i64)from;
         InputEvent event = {};

@@ -1,7 +1,7 @@
 // The program's top-level window on X11: creation with its title, close
 // protocol, position hints and frame extents; the pixel buffer (MIT-SHM when
-// the server offers it) and presenting it; moving, fitting, the cursor and
-// the teardown.
+// the server offers it) and presenting it; moving, the cursor and the
+// teardown. The fit into a work area is window_rules'.
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -292,7 +292,7 @@ Window *os_create_window(i32 x, i32 y, i32 width, i32 height, u32 clear_colour, 
     wait_until_mapped(xid);
 
     window->dpi = x11.dpi;
-    window->scale = (f32)window->dpi * (1.0f / 96.0f);
+    window->scale = dpi_scale_factor(window->dpi);
     x11_read_frame_extents(window);
     x11_refresh_geometry(window);
     if (window->client_width < 1) window->client_width = width;

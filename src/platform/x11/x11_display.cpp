@@ -183,7 +183,7 @@ static void add_monitor(i64 x, i64 y, i64 w, i64 h, bool primary, i32 refresh, c
     m->width = w;
     m->height = h;
     m->dpi = x11.dpi;
-    m->scale = (f32)m->dpi * (1.0f / 96.0f);
+    m->scale = dpi_scale_factor(m->dpi);
     m->refresh_rate = refresh < 2 ? 60 : refresh;
     m->name = heap_str(name);
     m->flags = primary ? MONITOR_PRIMARY : 0;
@@ -337,6 +337,6 @@ void x11_dpi_changed(void) {
     for (i64 i = 0; i < x11.monitors.count; i++) {
         Monitor *m = ((Monitor **)x11.monitors.items)[i];
         m->dpi = dpi;
-        m->scale = (f32)dpi * (1.0f / 96.0f);
+        m->scale = dpi_scale_factor(dpi);
     }
 }

@@ -16,6 +16,7 @@
 #undef Window
 
 #include "core/buffers.h"
+#include "core/dpi.h"
 #include "platform/backend.h"
 #include "platform/os.h"
 #include "platform/window_rules.h"
