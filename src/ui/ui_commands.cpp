@@ -2,6 +2,7 @@
 
 #include "commands/click_command.h"
 #include "config/settings.h"
+#include "ui/click_note.h"
 #include "core/text.h"
 #include "ui/field_rows.h"
 #include "ui/frame.h"
@@ -51,7 +52,8 @@ i64 ui_commands_pending(void) { return ui->commands.count; }
 static void run_click_copy(UiCommand *c) {
     u64 folder_len = c->folder_len <= c->text.len ? c->folder_len : c->text.len;
     SearchFile file{Str{folder_len, c->text.data}, Str{c->text.len - folder_len, c->text.data + folder_len}};
-    ui->command_effects.run_click(c->command_template, &file, &c->hit);
+    ClickResult r = ui->command_effects.run_click(c->command_template, &file, &c->hit);
+    show_click_result(&r);
 }
 
 // The selected hit, copied under the lock and run outside it.

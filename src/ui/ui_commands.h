@@ -7,6 +7,7 @@
 // search thread has replaced meanwhile. Interface thread only.
 #pragma once
 
+#include "commands/click_command.h"
 #include "core/buffers.h"
 #include "search/shared.h"
 
@@ -50,7 +51,7 @@ void ui_commands_clear(void);
 
 // Where the commands reach the world: tests put recorders here.
 struct UiCommandEffects {
-    void (*run_click)(Str command_template, const SearchFile *file, const SearchHit *hit);
+    ClickResult (*run_click)(Str command_template, const SearchFile *file, const SearchHit *hit);
     void (*apply_suggestion)(Str text);
     void (*go_up)(void);
     void (*open_dropped)(Str path);

@@ -50,8 +50,10 @@ struct UiState {
 
     // What the frame decided, done after it (UiCommand), and the note.
     DynArray commands;
-    StrBuf note;
+    StrBuf note, note_short;  // the note and its shorter form
     u64 note_request;
+    u64 note_ticks;            // when it was set (os_now_ticks)
+    bool note_expiry_pending;  // its time has not run out yet (or was not yet acted on)
 
     // Where the interface reaches the world; tests put recorders here.
     InputEffects input_effects;

@@ -28,12 +28,13 @@ std::string command_text() { return std::string(command_buffer.data, command_buf
 
 // The commands the frame started, each expanded as one text.
 std::vector<std::string> started;
-void record_click(Str command_template, const SearchFile *file, const SearchHit *hit) {
+ClickResult record_click(Str command_template, const SearchFile *file, const SearchHit *hit) {
     StrBuf buf{};
     strbuf_set(&buf, command_template);
     expand_click_command(&buf, file, hit, false);
     started.push_back(std::string(buf.data, buf.len));
     os_free(buf.data);
+    return ClickResult{};
 }
 
 struct FrameTest : UiTest {};
