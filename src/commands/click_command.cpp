@@ -1,6 +1,7 @@
 #include "commands/click_command.h"
 
 #include "commands/file_safety.h"
+#include "commands/hit_columns.h"
 #include "core/command_args.h"
 #include "core/path_text.h"
 #include "core/text.h"
@@ -8,15 +9,17 @@
 
 StrBuf command_buffer;
 
-enum PlaceholderKind { ROW, COLUMN, BYTE, FILE_NAME, FILE_FOLDER, FILE_FOLDER_BS };
+enum PlaceholderKind { ROW, COLUMN, BYTE, FILE_NAME, FILE_FOLDER, FILE_FOLDER_BS, CHAR_COLUMN, UTF16_COLUMN };
 
 // Tried in this order at every "{".
 static const Str placeholders[] = {
-    STR_LIT("{trwx_row}"),       STR_LIT("{trwx_column}"),      STR_LIT("{trwx_byte}"),
-    STR_LIT("{trwx_file_name}"), STR_LIT("{trwx_file_folder}"), STR_LIT("{trwx_file_folder_bs}"),
+    STR_LIT("{trwx_row}"),         STR_LIT("{trwx_column}"),      STR_LIT("{trwx_byte}"),
+    STR_LIT("{trwx_file_name}"),   STR_LIT("{trwx_file_folder}"), STR_LIT("{trwx_file_folder_bs}"),
+    STR_LIT("{trwx_char_column}"), STR_LIT("{trwx_utf16_column}"),
 };
 
-void expand_click_command(StrBuf *buf, const SearchFile *file, const SearchHit *hit, bool guard_leading_dash) {
+void expand_click_command(StrBuf *buf, const SearchFile *file, const SearchHit *hit, bool guard_leading_dash,
+                          const HitColumns *columns) {
     u64 i = 0;
     while (i < buf->len) {
         if (buf->data[i] != '{') {
@@ -44,6 +47,8 @@ void expand_click_command(StrBuf *buf, const SearchFile *file, const SearchHit *
         case ROW: strbuf_insert_int(buf, i, hit->line); break;
         case COLUMN: strbuf_insert_int(buf, i, hit->column); break;
         case BYTE: strbuf_insert_int(buf, i, hit->byte_offset); break;
+        case CHAR_COLUMN: strbuf_insert_int(buf, i, columns && columns->known ? columns->chars : hit->column); break;
+        case UTF16_COLUMN: strbuf_insert_int(buf, i, columns && columns->known ? columns->utf16 : hit->column); break;
         default: {
             Str value = kind == FILE_NAME ? file->name : file->folder;
             strbuf_insert(buf, i, value.len, value.data);
@@ -57,11 +62,12 @@ void expand_click_command(StrBuf *buf, const SearchFile *file, const SearchHit *
     }
 }
 
-void click_command_args(Str command_template, const SearchFile *file, const SearchHit *hit, DynArray *args) {
+void click_command_args(Str command_template, const SearchFile *file, const SearchHit *hit, DynArray *args,
+                        const HitColumns *columns) {
     i64 first = args->count;
     split_command_line(command_template, args);
     for (i64 a = first; a < args->count; a++)
-        expand_click_command((StrBuf *)array_at(args, sizeof(StrBuf), a), file, hit, true);
+        expand_click_command((StrBuf *)array_at(args, sizeof(StrBuf), a), file, hit, true, columns);
 }
 
 #ifdef _WIN32
@@ -199,15 +205,17 @@ bool opener_would_run(DynArray *args) {
 
 // Starts the command; for the desktop's opener (POSIX) its early failure
 // is waited for and recorded in r.
-bool start_command(DynArray *args, const SearchFile *file, const SearchHit *hit, ClickResult *r) {
+bool start_command(DynArray *args, const SearchFile *file, const SearchHit *hit, const HitColumns *columns,
+                   ClickResult *r) {
     bool started = false;
 #ifdef _WIN32
     (void)args;
-    expand_click_command(&command_buffer, file, hit, false);
+    expand_click_command(&command_buffer, file, hit, false, columns);
     if (command_buffer.len) started = click_launchers.run_command(strbuf_str(&command_buffer));
 #else
     (void)file;
     (void)hit;
+    (void)columns;
     if (args->count == 0) return false;
     Str *list = (Str *)os_alloc(sizeof(Str) * (u64)args->count);
     if (!list) return false;
@@ -232,7 +240,16 @@ bool start_command(DynArray *args, const SearchFile *file, const SearchHit *hit,
 
 }  // namespace
 
-ClickResult run_click_command(Str command_template, const SearchFile *file, const SearchHit *hit) {
+// The template names a placeholder that needs the columns in other units.
+static bool wants_other_columns(Str t) {
+    for (Str p : {placeholders[CHAR_COLUMN], placeholders[UTF16_COLUMN]})
+        for (u64 i = 0; i + p.len <= t.len; i++)
+            if (memcmp(t.data + i, p.data, p.len) == 0) return true;
+    return false;
+}
+
+ClickResult run_click_command(Str command_template, const SearchFile *file, const SearchHit *hit,
+                              const HitColumns *known_columns) {
     ClickResult r{};
     strbuf_set(&command_buffer, command_template);
     if (command_buffer.len == 0 || !file || !hit) return r;
@@ -243,13 +260,21 @@ ClickResult run_click_command(Str command_template, const SearchFile *file, cons
     f.name = file->name;
     set_name(&r.file, f.name);
     if (f.path.data) facts_of(strbuf_str(&f.path), f.name, &f.facts, f.head);
+    // Columns the hit's text could not give come from the file, read only
+    // when the template asks for them.
+    HitColumns columns = known_columns ? *known_columns : HitColumns{};
+    if (!columns.known && f.path.data && wants_other_columns(command_template)) {
+        FileContents contents = os_read_entire_file(strbuf_str(&f.path));
+        if (contents.data) columns = hit_columns_from_file(contents.data, contents.size, hit);
+        os_free_file_contents(&contents);
+    }
     DynArray args = array_make(sizeof(StrBuf), 8);
-    click_command_args(strbuf_str(&command_buffer), file, hit, &args);
+    click_command_args(strbuf_str(&command_buffer), file, hit, &args, &columns);
     // The program named first: the one that could not be started, if any.
     if (args.count > 0) set_name(&r.program, strbuf_str((StrBuf *)array_at(&args, sizeof(StrBuf), 0)));
     if (opener_would_run(&args)) {
         if (f.path.data) show_in_folder(&f, CLICK_SHOWN_IN_FOLDER, &r);
-    } else if (!start_command(&args, file, hit, &r) && r.program.len && f.path.data) {
+    } else if (!start_command(&args, file, hit, &columns, &r) && r.program.len && f.path.data) {
         // A command that names a program which is not there (an editor at a
         // path this machine does not have) still shows the file.
         fall_back(&f, &r);

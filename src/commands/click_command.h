@@ -5,6 +5,7 @@
 
 #include "core/buffers.h"
 #include "commands/file_safety.h"
+#include "commands/hit_columns.h"
 #include "platform/os.h"
 #include "search/shared.h"
 
@@ -16,13 +17,17 @@ extern StrBuf command_buffer;
 // from the start; inserted text is never looked into again. With
 // guard_leading_dash set, a file or folder value that would start buf and
 // begins with "-" gets "./" in front, so that it cannot read as an option.
-void expand_click_command(StrBuf *buf, const SearchFile *file, const SearchHit *hit, bool guard_leading_dash);
+// {trwx_char_column} and {trwx_utf16_column} take columns (the byte column
+// when it is null or not known).
+void expand_click_command(StrBuf *buf, const SearchFile *file, const SearchHit *hit, bool guard_leading_dash,
+                          const HitColumns *columns = nullptr);
 
 // The program and its arguments for a template: split first, then each
 // argument expanded on its own, so a name with spaces or quotes stays
 // inside the argument it was written in. Appends StrBufs to args; release
 // with free_command_args.
-void click_command_args(Str command_template, const SearchFile *file, const SearchHit *hit, DynArray *args);
+void click_command_args(Str command_template, const SearchFile *file, const SearchHit *hit, DynArray *args,
+                        const HitColumns *columns = nullptr);
 
 // What a click did, for the interface to tell the user.
 enum ClickOutcome : u8 {
@@ -65,7 +70,11 @@ struct ClickResult {
 // Windows; on POSIX the desktop's opener, or the file's folder when the file
 // could run), and a command that hands such a file to the desktop's opener
 // shows its folder instead. The desktop opener's early failure is detected.
-ClickResult run_click_command(Str command_template, const SearchFile *file, const SearchHit *hit);
+// known_columns: the columns the interface took from the hit's text, or
+// null; what is not known there is counted from the file when the template
+// asks for it.
+ClickResult run_click_command(Str command_template, const SearchFile *file, const SearchHit *hit,
+                              const HitColumns *known_columns = nullptr);
 
 // What run_click_command starts things with (the os_ services; tests put
 // recorders here).

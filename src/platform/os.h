@@ -192,7 +192,7 @@ struct OsStartReport {
     i32 exit_code;  // for OS_START_EXITED
 };
 // How long os_open_path lets the opener run before taking it as started.
-enum { OS_OPEN_WAIT_MS = 700 };
+enum { OS_OPEN_WAIT_MS = 500 };
 // The desktop opens the path and says whether it could: POSIX runs
 // xdg-open detached and waits up to OS_OPEN_WAIT_MS for its early end;
 // Windows asks the shell ("open", no message boxes). Windows runs a file of

@@ -7,6 +7,7 @@
 #include "ui/click_note.h"
 #include "ui/status_line.h"
 #include "ui/status_note.h"
+#include "ui/ui_commands.h"
 #include "test_support.h"
 #include "ui/ui_fixture.h"
 
@@ -155,4 +156,46 @@ TEST_F(ClickNoteTest, ANoteLastsAboutTenSeconds) {
     EXPECT_TRUE(status_note_expiry_due(later));
     EXPECT_FALSE(status_note_expiry_due(later));  // once
     status_note_set(Str{0, nullptr});
+}
+
+namespace {
+HitColumns seen_columns;
+ClickResult record_columns(Str, const SearchFile *, const SearchHit *, const HitColumns *known) {
+    seen_columns = known ? *known : HitColumns{};
+    return ClickResult{};
+}
+}  // namespace
+
+TEST_F(ClickNoteTest, AClickTakesTheColumnsFromTheHitsText) {
+    UiCommandEffects real = ui->command_effects;
+    ui->command_effects.run_click = record_columns;
+    set_field(&query_field, "needle");
+    SearchFile file{STR_LIT("/src/"), STR_LIT("words.txt")};
+    struct Case {
+        const char *text;
+        i32 column;
+        bool known;
+        i32 chars, utf16;
+    } cases[] = {
+        // Eight ideographs and kana, a space: the match is character 10.
+        {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88 needle", 26,
+         true, 10, 10},
+        {"\xE6\x97\xA5 needle", 6, true, 4, 4},       // trimmed: two spaces before it in the line
+        {"\xE2\x80\xA6" "abc needle", 900, false, 900, 900},  // a window: left to the file
+        {"no match here", 5, false, 5, 5},
+    };
+    for (const Case &c : cases) {
+        SearchHit hit{};
+        hit.line = 2;
+        hit.column = c.column;
+        hit.text = str_cstr(c.text);
+        os_lock_enter(&results_lock);
+        ui_command_click(STR_LIT("x {trwx_char_column}"), &file, &hit);
+        os_lock_leave(&results_lock);
+        ui_commands_run();
+        EXPECT_EQ(seen_columns.known, c.known) << c.text;
+        EXPECT_EQ(seen_columns.chars, c.chars) << c.text;
+        EXPECT_EQ(seen_columns.utf16, c.utf16) << c.text;
+    }
+    ui->command_effects = real;
 }

@@ -28,7 +28,7 @@ std::string command_text() { return std::string(command_buffer.data, command_buf
 
 // The commands the frame started, each expanded as one text.
 std::vector<std::string> started;
-ClickResult record_click(Str command_template, const SearchFile *file, const SearchHit *hit) {
+ClickResult record_click(Str command_template, const SearchFile *file, const SearchHit *hit, const HitColumns *) {
     StrBuf buf{};
     strbuf_set(&buf, command_template);
     expand_click_command(&buf, file, hit, false);

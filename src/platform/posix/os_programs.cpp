@@ -174,7 +174,7 @@ OsStartReport os_run_argv_report(const Str *args, u32 count, u32 wait_ms) {
             StartReport report{};
             u64 got = 0;
             struct pollfd p = {pipe_fds[0], POLLIN, 0};
-            while (got < sizeof(report) && poll(&p, 1, (int)wait_ms + 500) > 0) {
+            while (got < sizeof(report) && poll(&p, 1, (int)wait_ms + 200) > 0) {
                 ssize_t n = read(pipe_fds[0], (char *)&report + got, sizeof(report) - got);
                 if (n <= 0) break;
                 got += (u64)n;

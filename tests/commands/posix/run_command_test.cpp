@@ -308,3 +308,24 @@ TEST(RunCommand, TheOpenersEarlyFailureIsReportedWithoutWaitingLong) {
     EXPECT_TRUE(r.program_not_started);
     strbuf_set(&command_buffer, STR_LIT(""));
 }
+
+TEST(RunCommand, ARecorderGetsTheColumnInEachUnit) {
+    TempDir d;
+    std::string out = d.path() + "args.txt";
+    write_recorder(d, "recorder", out);
+    std::string folder = d.path() + "src/";
+    d.write("src/words.txt", "first\n\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9"
+                             "\xE3\x83\x88 needle\n");
+    SearchFile file{to_str(folder), STR_LIT("words.txt")};
+    SearchHit hit{};
+    hit.line = 2;
+    hit.column = 26;
+    hit.byte_offset = 6 + 25;
+    // No columns from the interface: counted from the file.
+    std::string templ = "\"" + d.path() + "recorder\" {trwx_row}:{trwx_char_column} {trwx_utf16_column} {trwx_column}";
+    ClickResult r = run_click_command(to_str(templ), &file, &hit);
+    EXPECT_EQ(r.outcome, CLICK_STARTED);
+    ASSERT_TRUE(wait_for_file(out));
+    EXPECT_EQ(recorded(out), (std::vector<std::string>{"2:10", "10", "26"}));
+    strbuf_set(&command_buffer, STR_LIT(""));
+}
