@@ -128,6 +128,11 @@ Str os_command_line(void); // the whole command line, program included
 // started in is os_current_folder.)
 Str os_home_folder(void);
 
+// The environment variable's value in UTF-8, into out (replaced); false
+// when it is not set.
+struct StrBuf;
+bool os_get_environment(const char *name, StrBuf *out);
+
 // ---- Threads, the lock, time --------------------------------------------
 struct OsThread;
 typedef void (*OsThreadRoutine)(OsThread *thread);
