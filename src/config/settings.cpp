@@ -302,10 +302,16 @@ static Str environment_folder(const char *name, StrBuf *buf) {
     return strbuf_str(buf);
 }
 
+static StrBuf chosen_left_click;
+
+bool default_left_click_found_no_editor(void) {
+    return chosen_left_click.len > 12 && memcmp(chosen_left_click.data, "notepad.exe ", 12) == 0;
+}
+
 Str default_left_click_here(void) {
     if (!CLICK_DEFAULT_SEARCHES_EDITORS) return default_left_click_cmd;
     // Chosen once: the program does not look again while it runs.
-    static StrBuf chosen;
+    StrBuf &chosen = chosen_left_click;
     if (chosen.len) return strbuf_str(&chosen);
     StrBuf local{}, programs{}, programs_x86{};
     EditorFolders folders{environment_folder("LOCALAPPDATA", &local), environment_folder("ProgramFiles", &programs),

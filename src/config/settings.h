@@ -42,6 +42,8 @@ extern const Str default_right_click_cmd;
 // editor installed (choose_default_left_click), chosen once; elsewhere
 // default_left_click_cmd.
 Str default_left_click_here(void);
+// True when that choice found no editor and fell to Notepad (Windows).
+bool default_left_click_found_no_editor(void);
 
 // The file settings.txt was read into; the two commands are views into it,
 // so it is kept for the program's lifetime.

@@ -118,6 +118,14 @@ void click_note_texts(const ClickResult *r, StrBuf *text, StrBuf *short_text) {
     }
 }
 
+void no_editor_note_texts(Str file_name, StrBuf *text, StrBuf *short_text) {
+    Out t{text}, s{short_text};
+    t.text("no editor found: opened ");
+    t.text(file_name);
+    t.text(" in Notepad (set left_click_cmd)");
+    s.text("no editor: Notepad");
+}
+
 void show_click_result(const ClickResult *r) {
     StrBuf text{}, short_text{};
     click_note_texts(r, &text, &short_text);

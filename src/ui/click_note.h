@@ -11,3 +11,6 @@
 void click_note_texts(const ClickResult *r, StrBuf *text, StrBuf *short_text);
 // The note for a click's result, if it needs one.
 void show_click_result(const ClickResult *r);
+// The default left click found no editor installed and opened the file in
+// Notepad: said once per click, so the user knows to name an editor.
+void no_editor_note_texts(Str file_name, StrBuf *text, StrBuf *short_text);

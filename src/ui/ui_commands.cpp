@@ -5,6 +5,7 @@
 #include "search/scan.h"  // the mark of a windowed hit text
 #include "ui/click_note.h"
 #include "ui/result_rows.h"
+#include "ui/status_note.h"
 #include "core/text.h"
 #include "ui/field_rows.h"
 #include "ui/frame.h"
@@ -69,6 +70,15 @@ static void run_click_copy(UiCommand *c) {
     u64 folder_len = c->folder_len <= c->text.len ? c->folder_len : c->text.len;
     SearchFile file{Str{folder_len, c->text.data}, Str{c->text.len - folder_len, c->text.data + folder_len}};
     ClickResult r = ui->command_effects.run_click(c->command_template, &file, &c->hit, &c->columns);
+    if (r.outcome == CLICK_STARTED && c->command_template.data == default_left_click_here().data &&
+        default_left_click_found_no_editor()) {
+        StrBuf text{}, short_text{};
+        no_editor_note_texts(file.name, &text, &short_text);
+        if (text.len) status_note_set(strbuf_str(&text), strbuf_str(&short_text));
+        os_free(text.data);
+        os_free(short_text.data);
+        return;
+    }
     show_click_result(&r);
 }
 

@@ -88,6 +88,15 @@ TEST(ClickNote, TextsForEachOutcome) {
     }
 }
 
+TEST(ClickNote, NoEditorInstalled) {
+    StrBuf a{}, b{};
+    no_editor_note_texts(STR_LIT("danger.bat"), &a, &b);
+    EXPECT_EQ(from_str(strbuf_str(&a)), "no editor found: opened danger.bat in Notepad (set left_click_cmd)");
+    EXPECT_EQ(from_str(strbuf_str(&b)), "no editor: Notepad");
+    os_free(a.data);
+    os_free(b.data);
+}
+
 struct ClickNoteTest : UiTest {};
 
 // The status of a finished search with a click's note, drawn into the
