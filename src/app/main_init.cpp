@@ -18,6 +18,7 @@
 #include "ui/frame.h"
 #include "ui/ignore_toggle.h"
 #include "ui/input.h"
+#include "ui/status_note.h"
 #include "ui/text_field.h"
 #include "ui/ui_state.h"
 
@@ -149,7 +150,10 @@ i32 run_main_loop(Window *window) {
             u64 raised = search_requests_raised.load();
             bool newly_raised = raised != seen_raised;
             seen_raised = raised;
-            i64 now_us = (i64)os_ticks_to_us(os_now_ticks() - loop_start);
+            u64 now_ticks = os_now_ticks();
+            i64 now_us = (i64)os_ticks_to_us(now_ticks - loop_start);
+            // A note's time is up: the frame that hides it.
+            if (status_note_expiry_due(now_ticks)) redraw_requested = true;
             PacingStep step = frame_pacing_step(&pacing, now_us, messages > 0 || redraw_requested.load(),
                                                 newly_raised, request_before, interface_woken_request.load());
             if (step.draw) {

@@ -1,23 +1,25 @@
 #include "commands/click_command.h"
 
 #include "commands/file_safety.h"
+#include "commands/hit_columns.h"
 #include "core/command_args.h"
 #include "core/path_text.h"
 #include "core/text.h"
 #include "platform/os.h"
-#include "ui/status_note.h"
 
 StrBuf command_buffer;
 
-enum PlaceholderKind { ROW, COLUMN, BYTE, FILE_NAME, FILE_FOLDER, FILE_FOLDER_BS };
+enum PlaceholderKind { ROW, COLUMN, BYTE, FILE_NAME, FILE_FOLDER, FILE_FOLDER_BS, CHAR_COLUMN, UTF16_COLUMN };
 
 // Tried in this order at every "{".
 static const Str placeholders[] = {
-    STR_LIT("{trwx_row}"),       STR_LIT("{trwx_column}"),      STR_LIT("{trwx_byte}"),
-    STR_LIT("{trwx_file_name}"), STR_LIT("{trwx_file_folder}"), STR_LIT("{trwx_file_folder_bs}"),
+    STR_LIT("{trwx_row}"),         STR_LIT("{trwx_column}"),      STR_LIT("{trwx_byte}"),
+    STR_LIT("{trwx_file_name}"),   STR_LIT("{trwx_file_folder}"), STR_LIT("{trwx_file_folder_bs}"),
+    STR_LIT("{trwx_char_column}"), STR_LIT("{trwx_utf16_column}"),
 };
 
-void expand_click_command(StrBuf *buf, const SearchFile *file, const SearchHit *hit, bool guard_leading_dash) {
+void expand_click_command(StrBuf *buf, const SearchFile *file, const SearchHit *hit, bool guard_leading_dash,
+                          const HitColumns *columns) {
     u64 i = 0;
     while (i < buf->len) {
         if (buf->data[i] != '{') {
@@ -45,6 +47,8 @@ void expand_click_command(StrBuf *buf, const SearchFile *file, const SearchHit *
         case ROW: strbuf_insert_int(buf, i, hit->line); break;
         case COLUMN: strbuf_insert_int(buf, i, hit->column); break;
         case BYTE: strbuf_insert_int(buf, i, hit->byte_offset); break;
+        case CHAR_COLUMN: strbuf_insert_int(buf, i, columns && columns->known ? columns->chars : hit->column); break;
+        case UTF16_COLUMN: strbuf_insert_int(buf, i, columns && columns->known ? columns->utf16 : hit->column); break;
         default: {
             Str value = kind == FILE_NAME ? file->name : file->folder;
             strbuf_insert(buf, i, value.len, value.data);
@@ -58,17 +62,19 @@ void expand_click_command(StrBuf *buf, const SearchFile *file, const SearchHit *
     }
 }
 
-void click_command_args(Str command_template, const SearchFile *file, const SearchHit *hit, DynArray *args) {
+void click_command_args(Str command_template, const SearchFile *file, const SearchHit *hit, DynArray *args,
+                        const HitColumns *columns) {
     i64 first = args->count;
     split_command_line(command_template, args);
     for (i64 a = first; a < args->count; a++)
-        expand_click_command((StrBuf *)array_at(args, sizeof(StrBuf), a), file, hit, true);
+        expand_click_command((StrBuf *)array_at(args, sizeof(StrBuf), a), file, hit, true, columns);
 }
 
 #ifdef _WIN32
-ClickLaunchers click_launchers = {os_run_command, nullptr, os_shell_open};  // no argv starts on Windows
+// No argv starts on Windows.
+ClickLaunchers click_launchers = {os_run_command, nullptr, nullptr, os_open_path};
 #else
-ClickLaunchers click_launchers = {os_run_command, os_run_argv, os_shell_open};
+ClickLaunchers click_launchers = {os_run_command, os_run_argv, os_run_argv_report, os_open_path};
 #endif
 
 namespace {
@@ -88,57 +94,87 @@ void facts_of(Str path, Str name, FileFacts *facts, u8 *head) {
     facts->head = Str{os_read_file_head(path, head, FILE_HEAD_BYTES), (const char *)head};
 }
 
-void note(Str a, const char *b, Str c = Str{0, nullptr}, const char *d = "") {
-    StrBuf text{};
-    strbuf_append(&text, a.len, a.data);
-    strbuf_append(&text, strlen(b), b);
-    strbuf_append(&text, c.len, c.data);
-    strbuf_append(&text, strlen(d), d);
-    if (text.data) status_note_set(strbuf_str(&text));
-    os_free(text.data);
+// The name after the last separator of either kind, cut to fit.
+void set_name(ClickName *out, Str path) {
+    u64 start = 0;
+    for (u64 i = 0; i < path.len; i++)
+        if (path.data[i] == '/' || path.data[i] == '\\') start = i + 1;
+    u64 n = path.len - start;
+    if (n > CLICK_NAME_CAP) n = CLICK_NAME_CAP;
+    if (n) memcpy(out->data, path.data + start, n);
+    out->len = (u32)n;
+}
+
+// A command line for Windows: program, a space, the file's path quoted with
+// backslashes.
+bool run_windows_line(Str program_and_options, const ClickedFile *f) {
+    StrBuf line{};
+    strbuf_set(&line, program_and_options);
+    strbuf_append(&line, 1, "\"");
+    u64 from = line.len;
+    strbuf_append(&line, f->path.len, f->path.data);
+    for (u64 k = from; k < line.len; k++)
+        if (line.data[k] == '/') line.data[k] = '\\';
+    strbuf_append(&line, 1, "\"");
+    bool started = line.data && click_launchers.run_command(strbuf_str(&line));
+    os_free(line.data);
+    return started;
+}
+
+// The desktop opener's report as the click's outcome: xdg-open says 2 for a
+// missing file and 3 or 4 when it found no program for the type.
+ClickFailure failure_of(OsStartReport report) {
+    switch (report.status) {
+    case OS_START_RUNNING: return CLICK_FAILURE_NONE;
+    case OS_START_EXITED:
+        if (report.exit_code == 0) return CLICK_FAILURE_NONE;
+        if (report.exit_code == 2) return CLICK_FILE_MISSING;
+        if (report.exit_code == 3 || report.exit_code == 4) return CLICK_NO_PROGRAM_FOR_TYPE;
+        return CLICK_OPENER_FAILED;
+    case OS_START_NOT_FOUND: return CLICK_OPENER_MISSING;
+    case OS_START_NO_PROGRAM: return CLICK_NO_PROGRAM_FOR_TYPE;
+    case OS_START_FAILED: return CLICK_OPENER_FAILED;
+    }
+    return CLICK_OPENER_FAILED;
+}
+
+void set_report(ClickResult *r, ClickOutcome done, OsStartReport report) {
+    r->failure = failure_of(report);
+    r->exit_code = report.status == OS_START_EXITED ? report.exit_code : 0;
+    r->outcome = r->failure == CLICK_FAILURE_NONE ? done : CLICK_NOT_OPENED;
 }
 
 // The file selected in the file manager: its folder through the desktop's
 // opener on POSIX, explorer /select on Windows; never the file itself.
-void show_in_folder(const ClickedFile *f) {
+void show_in_folder(const ClickedFile *f, ClickOutcome done, ClickResult *r) {
+    r->shown = SHOW_IN_FOLDER;
     if (click_platform_here == CLICK_WINDOWS) {
-        StrBuf line{};
-        strbuf_set(&line, STR_LIT("explorer /select,\""));
-        u64 from = line.len;
-        strbuf_append(&line, f->path.len, f->path.data);
-        for (u64 k = from; k < line.len; k++)
-            if (line.data[k] == '/') line.data[k] = '\\';
-        strbuf_append(&line, 1, "\"");
-        if (line.data) click_launchers.run_command(strbuf_str(&line));
-        os_free(line.data);
+        set_name(&r->opener, STR_LIT("explorer"));
+        bool started = run_windows_line(STR_LIT("explorer /select,"), f);
+        r->outcome = started ? done : CLICK_NOT_OPENED;
+        r->failure = started ? CLICK_FAILURE_NONE : CLICK_NOT_STARTED;
     } else {
-        click_launchers.shell_open(f->folder);
+        set_name(&r->opener, STR_LIT("xdg-open"));
+        set_report(r, done, click_launchers.open_path(f->folder));
     }
 }
 
 // The program could not be started: the file is shown, never run.
-void fall_back(const ClickedFile *f, Str program) {
-    switch (fallback_show_way(click_platform_here, &f->facts)) {
+void fall_back(const ClickedFile *f, ClickResult *r) {
+    r->program_not_started = true;
+    r->shown = fallback_show_way(click_platform_here, &f->facts);
+    switch (r->shown) {
     case SHOW_IN_NOTEPAD: {
-        StrBuf line{};
-        strbuf_set(&line, STR_LIT("notepad.exe \""));
-        u64 from = line.len;
-        strbuf_append(&line, f->path.len, f->path.data);
-        for (u64 k = from; k < line.len; k++)
-            if (line.data[k] == '/') line.data[k] = '\\';
-        strbuf_append(&line, 1, "\"");
-        if (line.data) click_launchers.run_command(strbuf_str(&line));
-        os_free(line.data);
-        note(program, " could not be started; opened the file in Notepad");
+        set_name(&r->opener, STR_LIT("notepad.exe"));
+        bool started = run_windows_line(STR_LIT("notepad.exe "), f);
+        r->outcome = started ? CLICK_FELL_BACK : CLICK_NOT_OPENED;
+        r->failure = started ? CLICK_FAILURE_NONE : CLICK_NOT_STARTED;
     } break;
     case SHOW_WITH_OPENER:
-        click_launchers.shell_open(strbuf_str(&f->path));
-        note(program, " could not be started; opened the file with the desktop's program");
+        set_name(&r->opener, STR_LIT("xdg-open"));
+        set_report(r, CLICK_FELL_BACK, click_launchers.open_path(strbuf_str(&f->path)));
         break;
-    case SHOW_IN_FOLDER:
-        show_in_folder(f);
-        note(program, " could not be started; showed the folder of ", f->name, ", which could run");
-        break;
+    case SHOW_IN_FOLDER: show_in_folder(f, CLICK_FELL_BACK, r); break;
     }
 }
 
@@ -167,45 +203,83 @@ bool opener_would_run(DynArray *args) {
     return false;
 }
 
+// Starts the command; for the desktop's opener (POSIX) its early failure
+// is waited for and recorded in r.
+bool start_command(DynArray *args, const SearchFile *file, const SearchHit *hit, const HitColumns *columns,
+                   ClickResult *r) {
+    bool started = false;
+#ifdef _WIN32
+    (void)args;
+    expand_click_command(&command_buffer, file, hit, false, columns);
+    if (command_buffer.len) started = click_launchers.run_command(strbuf_str(&command_buffer));
+#else
+    (void)file;
+    (void)hit;
+    (void)columns;
+    if (args->count == 0) return false;
+    Str *list = (Str *)os_alloc(sizeof(Str) * (u64)args->count);
+    if (!list) return false;
+    for (i64 a = 0; a < args->count; a++) list[a] = strbuf_str((StrBuf *)array_at(args, sizeof(StrBuf), a));
+    if (is_desktop_opener(CLICK_POSIX, list[0])) {
+        OsStartReport report = click_launchers.run_argv_report(list, (u32)args->count, OS_OPEN_WAIT_MS);
+        started = report.status != OS_START_NOT_FOUND && report.status != OS_START_FAILED;
+        if (started) {
+            r->shown = SHOW_WITH_OPENER;
+            set_name(&r->opener, list[0]);
+            set_report(r, CLICK_STARTED, report);
+        }
+    } else {
+        started = click_launchers.run_argv(list, (u32)args->count);
+        if (started) r->outcome = CLICK_STARTED;
+    }
+    os_free(list);
+#endif
+    if (started && r->outcome == CLICK_NOTHING) r->outcome = CLICK_STARTED;
+    return started;
+}
+
 }  // namespace
 
-void run_click_command(Str command_template, const SearchFile *file, const SearchHit *hit) {
+// The template names a placeholder that needs the columns in other units.
+static bool wants_other_columns(Str t) {
+    for (Str p : {placeholders[CHAR_COLUMN], placeholders[UTF16_COLUMN]})
+        for (u64 i = 0; i + p.len <= t.len; i++)
+            if (memcmp(t.data + i, p.data, p.len) == 0) return true;
+    return false;
+}
+
+ClickResult run_click_command(Str command_template, const SearchFile *file, const SearchHit *hit,
+                              const HitColumns *known_columns) {
+    ClickResult r{};
     strbuf_set(&command_buffer, command_template);
-    if (command_buffer.len == 0 || !file || !hit) return;
+    if (command_buffer.len == 0 || !file || !hit) return r;
     ClickedFile f{};
     strbuf_append(&f.path, file->folder.len, file->folder.data);
     strbuf_append(&f.path, file->name.len, file->name.data);
     f.folder = file->folder;
     f.name = file->name;
+    set_name(&r.file, f.name);
     if (f.path.data) facts_of(strbuf_str(&f.path), f.name, &f.facts, f.head);
-    // The program named first: the one that could not be started, if any.
+    // Columns the hit's text could not give come from the file, read only
+    // when the template asks for them.
+    HitColumns columns = known_columns ? *known_columns : HitColumns{};
+    if (!columns.known && f.path.data && wants_other_columns(command_template)) {
+        FileContents contents = os_read_entire_file(strbuf_str(&f.path));
+        if (contents.data) columns = hit_columns_from_file(contents.data, contents.size, hit);
+        os_free_file_contents(&contents);
+    }
     DynArray args = array_make(sizeof(StrBuf), 8);
-    click_command_args(strbuf_str(&command_buffer), file, hit, &args);
-    Str program = args.count > 0 ? strbuf_str((StrBuf *)array_at(&args, sizeof(StrBuf), 0)) : Str{0, nullptr};
+    click_command_args(strbuf_str(&command_buffer), file, hit, &args, &columns);
+    // The program named first: the one that could not be started, if any.
+    if (args.count > 0) set_name(&r.program, strbuf_str((StrBuf *)array_at(&args, sizeof(StrBuf), 0)));
     if (opener_would_run(&args)) {
-        show_in_folder(&f);
-        note(f.name, " could run if opened: showed its folder");
-        free_command_args(&args);
-        os_free(f.path.data);
-        return;
+        if (f.path.data) show_in_folder(&f, CLICK_SHOWN_IN_FOLDER, &r);
+    } else if (!start_command(&args, file, hit, &columns, &r) && r.program.len && f.path.data) {
+        // A command that names a program which is not there (an editor at a
+        // path this machine does not have) still shows the file.
+        fall_back(&f, &r);
     }
-    bool started = false;
-#ifdef _WIN32
-    expand_click_command(&command_buffer, file, hit, false);
-    if (command_buffer.len) started = click_launchers.run_command(strbuf_str(&command_buffer));
-#else
-    if (args.count > 0) {
-        Str *list = (Str *)os_alloc(sizeof(Str) * (u64)args.count);
-        if (list) {
-            for (i64 a = 0; a < args.count; a++) list[a] = strbuf_str((StrBuf *)array_at(&args, sizeof(StrBuf), a));
-            started = click_launchers.run_argv(list, (u32)args.count);
-            os_free(list);
-        }
-    }
-#endif
-    // A command that names a program which is not there (an editor at a
-    // path this machine does not have) still shows the file.
-    if (!started && program.len && f.path.data) fall_back(&f, path_file_name(program));
     free_command_args(&args);
     os_free(f.path.data);
+    return r;
 }

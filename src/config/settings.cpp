@@ -3,18 +3,22 @@
 #include <limits.h>
 
 #include "config/config_folders.h"
+#include "config/default_editor.h"
 #include "config/portable.h"
 #include "core/path_text.h"
 #include "core/text.h"
 
 // The one place that chooses the default click commands per platform.
 #ifdef _WIN32
+// The folder ends with a slash already; Sublime Text counts characters.
 #define DEFAULT_LEFT_CLICK \
-    "\"C:/Program Files/Sublime Text/sublime_text.exe\" \"{trwx_file_folder}/{trwx_file_name}\":{trwx_row}:{trwx_column}"
+    "\"C:/Program Files/Sublime Text/sublime_text.exe\" \"{trwx_file_folder}{trwx_file_name}\":{trwx_row}:{trwx_char_column}"
+#define CLICK_DEFAULT_SEARCHES_EDITORS true
 #define DEFAULT_RIGHT_CLICK "explorer /select,\"{trwx_file_folder_bs}\\{trwx_file_name}\""
 #else
 #define DEFAULT_LEFT_CLICK "xdg-open \"{trwx_file_folder}{trwx_file_name}\""
 #define DEFAULT_RIGHT_CLICK "xdg-open \"{trwx_file_folder}\""
+#define CLICK_DEFAULT_SEARCHES_EDITORS false
 #endif
 const Str default_left_click_cmd = STR_LIT(DEFAULT_LEFT_CLICK);
 const Str default_right_click_cmd = STR_LIT(DEFAULT_RIGHT_CLICK);
@@ -35,6 +39,10 @@ Str right_click_cmd = STR_LIT(DEFAULT_RIGHT_CLICK);
 BinaryFiles binary_files = BINARY_SUMMARY;
 bool respect_ignore_files = false;
 
+// Whether settings.txt named a left-click command; when not, Windows picks
+// the first editor installed.
+static bool left_click_given;
+
 FileContents settings_text;
 StrBuf font_file_path;
 bool font_loaded;
@@ -52,6 +60,7 @@ void restore_default_settings(void) {
     search_threads = 0;
     max_hits = DEFAULT_MAX_HITS;
     left_click_cmd = default_left_click_cmd;
+    left_click_given = false;
     right_click_cmd = default_right_click_cmd;
     binary_files = BINARY_SUMMARY;
     respect_ignore_files = false;
@@ -193,6 +202,7 @@ static void apply_setting(Str key, Str value, Str exe_folder) {
         max_hits = parse_settings_int(value);
     } else if (key_is(key, STR_LIT("left_click_cmd"))) {
         left_click_cmd = value;
+        left_click_given = true;
     } else if (key_is(key, STR_LIT("right_click_cmd"))) {
         right_click_cmd = value;
     } else if (key_is(key, STR_LIT("binary_files"))) {
@@ -281,6 +291,38 @@ void read_settings_file(Str folder) {
     settings_text = file;
 }
 
+static bool path_exists(void *, Str path) { return os_path_exists(path); }
+
+// A folder from the environment with a separator at its end; empty when
+// the variable is not set.
+static Str environment_folder(const char *name, StrBuf *buf) {
+    if (!os_get_environment(name, buf) || buf->len == 0) return Str{0, nullptr};
+    char last = buf->data[buf->len - 1];
+    if (last != '\\' && last != '/') strbuf_append(buf, 1, "\\");
+    return strbuf_str(buf);
+}
+
+static StrBuf chosen_left_click;
+
+bool default_left_click_found_no_editor(void) {
+    return chosen_left_click.len > 12 && memcmp(chosen_left_click.data, "notepad.exe ", 12) == 0;
+}
+
+Str default_left_click_here(void) {
+    if (!CLICK_DEFAULT_SEARCHES_EDITORS) return default_left_click_cmd;
+    // Chosen once: the program does not look again while it runs.
+    StrBuf &chosen = chosen_left_click;
+    if (chosen.len) return strbuf_str(&chosen);
+    StrBuf local{}, programs{}, programs_x86{};
+    EditorFolders folders{environment_folder("LOCALAPPDATA", &local), environment_folder("ProgramFiles", &programs),
+                          environment_folder("ProgramFiles(x86)", &programs_x86)};
+    choose_default_left_click(&folders, FileExistsTest{path_exists, nullptr}, &chosen);
+    os_free(local.data);
+    os_free(programs.data);
+    os_free(programs_x86.data);
+    return chosen.len ? strbuf_str(&chosen) : default_left_click_cmd;
+}
+
 void apply_settings_defaults(Str exe_folder) {
     if (font_size < 1) {
         font_size = 14;
@@ -294,6 +336,7 @@ void apply_settings_defaults(Str exe_folder) {
         text_y_offset_from_font = !text_y_offset_given;
     }
     if (max_file_size < 0) max_file_size = 0;
+    if (!left_click_given) left_click_cmd = default_left_click_here();
     if (search_threads < 0) search_threads = 0;
     if (max_hits < 0) max_hits = 0;
     if (!font_loaded) {

@@ -37,6 +37,13 @@ extern bool respect_ignore_files;
 // and for the right button its folder, to the desktop (xdg-open).
 extern const Str default_left_click_cmd;
 extern const Str default_right_click_cmd;
+// The left-click command used when settings.txt names none: on Windows
+// default_left_click_cmd when Sublime Text is at its path, else the first
+// editor installed (choose_default_left_click), chosen once; elsewhere
+// default_left_click_cmd.
+Str default_left_click_here(void);
+// True when that choice found no editor and fell to Notepad (Windows).
+bool default_left_click_found_no_editor(void);
 
 // The file settings.txt was read into; the two commands are views into it,
 // so it is kept for the program's lifetime.

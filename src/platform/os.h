@@ -128,6 +128,11 @@ Str os_command_line(void); // the whole command line, program included
 // started in is os_current_folder.)
 Str os_home_folder(void);
 
+// The environment variable's value in UTF-8, into out (replaced); false
+// when it is not set.
+struct StrBuf;
+bool os_get_environment(const char *name, StrBuf *out);
+
 // ---- Threads, the lock, time --------------------------------------------
 struct OsThread;
 typedef void (*OsThreadRoutine)(OsThread *thread);
@@ -178,11 +183,34 @@ u32 os_cpu_count(void);
 // (not found, not a program), so the caller can fall back to the desktop.
 bool os_run_command(Str command_line);
 void os_shell_open(Str path);           // the desktop opens the path
+// How a start went, for programs whose quick end says whether they did
+// their work (the desktop's opener).
+enum OsStartStatus : u8 {
+    OS_START_RUNNING,      // started; still running when the wait ended (or no word came)
+    OS_START_EXITED,       // started and ended within the wait, with exit_code
+    OS_START_NOT_FOUND,    // no such program (POSIX: xdg-open is not installed)
+    OS_START_NO_PROGRAM,   // Windows: the shell has no program for the path's type
+    OS_START_FAILED,       // could not be started, or the shell failed for another reason
+};
+struct OsStartReport {
+    OsStartStatus status;
+    i32 exit_code;  // for OS_START_EXITED
+};
+// How long os_open_path lets the opener run before taking it as started.
+enum { OS_OPEN_WAIT_MS = 500 };
+// The desktop opens the path and says whether it could: POSIX runs
+// xdg-open detached and waits up to OS_OPEN_WAIT_MS for its early end;
+// Windows asks the shell ("open", no message boxes). Windows runs a file of
+// a program type, so the clicks never hand it one.
+OsStartReport os_open_path(Str path);
 // POSIX only (click commands there): starts args[0], searched in PATH when it
 // holds no slash, with args[1..count) as its arguments, directly and without
 // a shell; detached, never waited for, no zombie left. False when the
 // program is not found or cannot be started. Windows starts command lines.
 bool os_run_argv(const Str *args, u32 count);
+// POSIX only: os_run_argv, then up to wait_ms spent (in a detached watcher,
+// the caller waiting for its word) on whether the program ended.
+OsStartReport os_run_argv_report(const Str *args, u32 count, u32 wait_ms);
 
 // ---- Diagnostics --------------------------------------------------------
 void os_write_stdout(const char *data, u64 len);

@@ -270,7 +270,9 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
             Interaction it = ui_interact(l, row_rect(y), HIT_LEFT | HIT_RIGHT | HIT_RELEASES);
             if (it.clicked) {
                 SearchHit line_one{0, hit->file, 1, 1, 0, Str{0, nullptr}};
-                ui_command_click(it.clicked == KEY_MOUSE_LEFT ? left_click_cmd : right_click_cmd, file, &line_one);
+                // A double click's second press has had its command already.
+                if (!it.second_press)
+                    ui_command_click(it.clicked == KEY_MOUSE_LEFT ? left_click_cmd : right_click_cmd, file, &line_one);
             }
             draw_header_row(l, g, y, file, path_text);
             y += ui->line_height_px;
@@ -284,7 +286,10 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
             result_selection_set_locked(i);
             ui->list_focused = true;
             selected = i;
-            ui_command_click(it.clicked == KEY_MOUSE_LEFT ? left_click_cmd : right_click_cmd, file, hit);
+            // A double click is one click to the user: its first press
+            // started the command, the second starts nothing more.
+            if (!it.second_press)
+                ui_command_click(it.clicked == KEY_MOUSE_LEFT ? left_click_cmd : right_click_cmd, file, hit);
         }
         if (i == selected)
             fill_rect(l->buffer, l->clip, Rect{0, y, row_w, ui->line_height_px}, ui_colour(COL_SELECTED_ROW));

@@ -178,6 +178,7 @@ void on_input_event(InputEvent *event) {
             release_key(event->key);
         } else {
             if (event->key == KEY_MOUSE_LEFT) ui->left_press_was_double = event->double_click;
+            if (event->key == KEY_MOUSE_RIGHT) ui->right_press_was_double = event->double_click;
             press_key(event->key, event->x, event->y);
         }
         break;

@@ -19,6 +19,7 @@ Interaction ui_interact(FrameLayout *l, Rect r, u32 flags, u32 id) {
             out.clicked = KEY_MOUSE_RIGHT;
         if (out.clicked) {
             out.double_click = out.clicked == KEY_MOUSE_LEFT && ui->left_press_was_double;
+            out.second_press = out.clicked == KEY_MOUSE_LEFT ? ui->left_press_was_double : ui->right_press_was_double;
             if (id && out.clicked == KEY_MOUSE_LEFT) ui->active_id = id;
             if (!(flags & HIT_NO_TAKE)) {
                 l->click_taken = true;

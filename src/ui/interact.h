@@ -24,6 +24,7 @@ struct Interaction {
     bool hovered;
     u16 clicked;       // KEY_MOUSE_LEFT or KEY_MOUSE_RIGHT when pressed on it this frame, else 0
     bool double_click; // the left press completed a double click
+    bool second_press; // the press (either button) completed a double click
     bool dragging;     // the left button is held since a press on this id
 };
 

@@ -27,7 +27,10 @@ StatusInputs status_inputs_now(void) {
     in.files_unreadable = s.files_unreadable.load();
     u64 start = s.started_ticks.load(), end = s.ended_ticks.load();
     in.elapsed_ms = end > start ? os_ticks_to_us(end - start) / 1000 : 0;
-    if (status_note_request() == in.taken) in.note = status_note_text();
+    if (status_note_request() == in.taken && status_note_fresh(os_now_ticks())) {
+        in.note = status_note_text();
+        in.note_short = status_note_short_text();
+    }
     return in;
 }
 
@@ -88,14 +91,29 @@ struct Writer {
 };
 }  // namespace
 
+static void status_counts_make(Writer *w, const StatusInputs *in);
+
 void status_text_make(StatusText *out, const StatusInputs *in) {
     out->count = 0;
     Writer w{out, 0, 0};
+    status_counts_make(&w, in);
+    // The note follows the counts, never in their place; it gives way to
+    // its short form as the warnings do.
     if (in->note.len > 0) {
+        const char *gap = out->count > 0 ? "; " : "";
+        w.text(gap);
         w.text(in->note);
-        w.end_piece(COL_STATUS_WARNING, 0);
-        return;
+        w.end_piece(COL_STATUS_WARNING, 1);
+        if (in->note_short.len > 0) {
+            w.text(gap);
+            w.text(in->note_short);
+            w.end_short();
+        }
     }
+}
+
+static void status_counts_make(Writer *wp, const StatusInputs *in) {
+    Writer &w = *wp;
     switch (search_phase(in)) {
     case PHASE_IDLE:
         return;

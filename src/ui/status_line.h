@@ -21,6 +21,7 @@ struct StatusInputs {
     u64 files_searched, files_with_hits, hits, files_skipped_size, files_unreadable;
     u64 elapsed_ms;       // of the finished search
     Str note;             // the program's note, empty unless still current
+    Str note_short;       // its shorter form, empty when it has none
 };
 StatusInputs status_inputs_now(void);
 

@@ -4,14 +4,28 @@
 #include "search/shared.h"
 #include "ui/ui_state.h"
 
-void status_note_set(Str text) {
+void status_note_set(Str text, Str short_text) {
     strbuf_set(&ui->note, text);
+    strbuf_set(&ui->note_short, text.len ? short_text : Str{0, nullptr});
     ui->note_request = search_requests_taken.load();
+    ui->note_ticks = os_now_ticks();
+    ui->note_expiry_pending = text.len > 0;
     // Set while a frame is drawn (a click's command), after the status: the
     // next frame shows it.
     redraw_requested = true;
 }
 
 Str status_note_text(void) { return strbuf_str(&ui->note); }
+Str status_note_short_text(void) { return strbuf_str(&ui->note_short); }
 
 u64 status_note_request(void) { return ui->note_request; }
+
+bool status_note_fresh(u64 now_ticks) {
+    return ui->note.len > 0 && os_ticks_to_us(now_ticks - ui->note_ticks) < (u64)STATUS_NOTE_SECONDS * 1000000;
+}
+
+bool status_note_expiry_due(u64 now_ticks) {
+    if (!ui->note_expiry_pending || status_note_fresh(now_ticks)) return false;
+    ui->note_expiry_pending = false;
+    return true;
+}

@@ -2,6 +2,10 @@
 
 #include "commands/click_command.h"
 #include "config/settings.h"
+#include "search/scan.h"  // the mark of a windowed hit text
+#include "ui/click_note.h"
+#include "ui/result_rows.h"
+#include "ui/status_note.h"
 #include "core/text.h"
 #include "ui/field_rows.h"
 #include "ui/frame.h"
@@ -13,11 +17,25 @@ static void push(UiCommand *c) {
     if (!array_push(&ui->commands, sizeof(UiCommand), c)) os_free(c->text.data);
 }
 
+// The hit's columns in other units, from its text while it is at hand: the
+// match is the query's first occurrence in the trimmed line. A window of a
+// long line (after its cut mark) leaves them to the file.
+static HitColumns columns_from_hit_text(const SearchHit *hit) {
+    HitColumns unknown{false, hit->column, hit->column, hit->column};
+    if (hit->column == 1) return hit_columns_from_text(hit->text, 0, 1);
+    Str text = hit->text;
+    bool cut = text.len >= HIT_TEXT_CUT_MARK_LEN && memcmp(text.data, HIT_TEXT_CUT_MARK, HIT_TEXT_CUT_MARK_LEN) == 0;
+    MatchSpan first;
+    if (cut || find_matches(text, strbuf_str(&query_field), case_sensitive.load(), &first, 1) != 1) return unknown;
+    return hit_columns_from_text(text, (i64)first.lo, hit->column);
+}
+
 void ui_command_click(Str command_template, const SearchFile *file, const SearchHit *hit) {
     UiCommand c{};
     c.kind = UI_CMD_CLICK;
     c.command_template = command_template;
     c.hit = *hit;
+    c.columns = columns_from_hit_text(hit);
     c.hit.text = Str{0, nullptr};
     strbuf_append(&c.text, file->folder.len, file->folder.data);
     c.folder_len = c.text.len;
@@ -51,7 +69,17 @@ i64 ui_commands_pending(void) { return ui->commands.count; }
 static void run_click_copy(UiCommand *c) {
     u64 folder_len = c->folder_len <= c->text.len ? c->folder_len : c->text.len;
     SearchFile file{Str{folder_len, c->text.data}, Str{c->text.len - folder_len, c->text.data + folder_len}};
-    ui->command_effects.run_click(c->command_template, &file, &c->hit);
+    ClickResult r = ui->command_effects.run_click(c->command_template, &file, &c->hit, &c->columns);
+    if (r.outcome == CLICK_STARTED && c->command_template.data == default_left_click_here().data &&
+        default_left_click_found_no_editor()) {
+        StrBuf text{}, short_text{};
+        no_editor_note_texts(file.name, &text, &short_text);
+        if (text.len) status_note_set(strbuf_str(&text), strbuf_str(&short_text));
+        os_free(text.data);
+        os_free(short_text.data);
+        return;
+    }
+    show_click_result(&r);
 }
 
 // The selected hit, copied under the lock and run outside it.
@@ -65,6 +93,7 @@ static void run_activation(bool right) {
         if (hit->file >= 0 && hit->file < file_store.count) {
             SearchFile *file = (SearchFile *)array_at(&file_store, sizeof(SearchFile), hit->file);
             c.hit = *hit;
+            c.columns = columns_from_hit_text(hit);
             c.hit.text = Str{0, nullptr};
             strbuf_append(&c.text, file->folder.len, file->folder.data);
             c.folder_len = c.text.len;

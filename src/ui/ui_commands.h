@@ -7,6 +7,7 @@
 // search thread has replaced meanwhile. Interface thread only.
 #pragma once
 
+#include "commands/click_command.h"
 #include "core/buffers.h"
 #include "search/shared.h"
 
@@ -24,6 +25,7 @@ struct UiCommand {
     bool right;
     Str command_template;  // a settings value: lives for the run
     SearchHit hit;         // a copy; its text is not kept
+    HitColumns columns;    // taken from the hit's text while it was there
     StrBuf text;           // owned: the file's folder then its name, the suggestion, or the dropped path
     u64 folder_len;        // of text, for UI_CMD_CLICK
     // For UI_CMD_FIELD_ROW: what, on which field (and saved entry), and for
@@ -36,7 +38,8 @@ struct UiCommand {
     Window *window;        // whose placement a toggle remembers
 };
 
-// The queue; each push copies what it needs.
+// The queue; each push copies what it needs. A click's push runs under
+// results_lock (it reads the query and the hit's text).
 void ui_command_click(Str command_template, const SearchFile *file, const SearchHit *hit);
 void ui_command_text(UiCommandKind kind, Str text);
 void ui_command_plain(UiCommandKind kind, bool right);
@@ -50,7 +53,8 @@ void ui_commands_clear(void);
 
 // Where the commands reach the world: tests put recorders here.
 struct UiCommandEffects {
-    void (*run_click)(Str command_template, const SearchFile *file, const SearchHit *hit);
+    ClickResult (*run_click)(Str command_template, const SearchFile *file, const SearchHit *hit,
+                             const HitColumns *known_columns);
     void (*apply_suggestion)(Str text);
     void (*go_up)(void);
     void (*open_dropped)(Str path);

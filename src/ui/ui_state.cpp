@@ -42,6 +42,7 @@ void ui_state_reset(void) {
     ui->cursor_list = DynArray{};
     os_free(ui->changed_keys.items);
     os_free(ui->note.data);
+    os_free(ui->note_short.data);
     UiState s = fresh_state();
     s.window = ui->window;
     s.font_size_px = ui->font_size_px;

@@ -29,7 +29,8 @@ struct UiState {
     KeyState keys[KEY_COUNT];
     DynArray changed_keys;   // u16 codes, room for CHANGED_KEYS_CAP at first
     bool changed_keys_lost;  // changed_keys could not grow: the next frame clears every edge
-    bool left_press_was_double;
+    bool left_press_was_double;   // the last left press completed a double click
+    bool right_press_was_double;  // the same for the right button
     u32 active_id;           // the thing being dragged (0 none)
 
     // The fields: the focused one's cursors (Cursor), and one history each
@@ -50,8 +51,10 @@ struct UiState {
 
     // What the frame decided, done after it (UiCommand), and the note.
     DynArray commands;
-    StrBuf note;
+    StrBuf note, note_short;  // the note and its shorter form
     u64 note_request;
+    u64 note_ticks;            // when it was set (os_now_ticks)
+    bool note_expiry_pending;  // its time has not run out yet (or was not yet acted on)
 
     // Where the interface reaches the world; tests put recorders here.
     InputEffects input_effects;

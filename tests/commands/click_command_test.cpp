@@ -6,7 +6,6 @@
 #include "core/command_args.h"
 #include "core/text.h"
 #include "test_support.h"
-#include "ui/status_note.h"
 
 namespace {
 
@@ -133,7 +132,10 @@ TEST(ClickCommand, OrdinaryNamesGiveExactlyTheWholeLineExpansion) {
 
 namespace {
 i32 shell_opens = 0;
-void count_shell_open(Str) { shell_opens++; }
+OsStartReport count_shell_open(Str) {
+    shell_opens++;
+    return OsStartReport{OS_START_RUNNING, 0};
+}
 // On Windows the fallback is Notepad, started as a command line: counted
 // too, and no command line really starts.
 bool count_notepad(Str line) {
@@ -146,7 +148,7 @@ TEST(ClickCommand, EmptyBufferOrMissingHitStartsNothing) {
     // The desktop's opener is a counter here: a missing program falls back
     // to it, and nothing real may start from a test.
     ClickLaunchers saved = click_launchers;
-    click_launchers.shell_open = count_shell_open;
+    click_launchers.open_path = count_shell_open;
     click_launchers.run_command = count_notepad;
     shell_opens = 0;
     Hit h = make_hit("/", "x");
@@ -159,5 +161,4 @@ TEST(ClickCommand, EmptyBufferOrMissingHitStartsNothing) {
     run_click_command(missing, &h.file, &h.hit);  // a program that cannot be found: the file is shown
     EXPECT_EQ(shell_opens, 1);
     click_launchers = saved;
-    status_note_set(Str{0, nullptr});
 }

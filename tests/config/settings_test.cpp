@@ -33,7 +33,7 @@ TEST(Settings, EmptyAndMissingFileGiveTheDefaults) {
     EXPECT_TRUE(remember_last_path);
     EXPECT_TRUE(remember_last_query);
     EXPECT_FALSE(show_full_paths);
-    EXPECT_TRUE(str_equal(left_click_cmd, default_left_click_cmd));
+    EXPECT_TRUE(str_equal(left_click_cmd, default_left_click_here()));
     EXPECT_TRUE(str_equal(right_click_cmd, default_right_click_cmd));
     EXPECT_EQ(from_str(strbuf_str(&font_file_path)), "/opt/trwx/source_code_pro.otf");
 
@@ -176,21 +176,24 @@ TEST(Settings, ClickCommandsAreTakenVerbatim) {
     std::string second = "right_click_cmd \"a  b\"\\c #x";
     read_all(second);
     EXPECT_EQ(from_str(right_click_cmd), "\"a  b\"\\c #x");
-    EXPECT_TRUE(str_equal(left_click_cmd, default_left_click_cmd));
+    EXPECT_TRUE(str_equal(left_click_cmd, default_left_click_here()));
     restore_default_settings();
 }
 
 TEST(Settings, DefaultClickCommandsPerPlatform) {
 #ifdef _WIN32
+    // One separator between folder and name (the folder ends with one), and
+    // the column in characters, as Sublime Text counts.
     EXPECT_EQ(from_str(default_left_click_cmd),
               "\"C:/Program Files/Sublime Text/sublime_text.exe\" "
-              "\"{trwx_file_folder}/{trwx_file_name}\":{trwx_row}:{trwx_column}");
-    EXPECT_EQ(default_left_click_cmd.len, 111u);
+              "\"{trwx_file_folder}{trwx_file_name}\":{trwx_row}:{trwx_char_column}");
+    EXPECT_EQ(default_left_click_cmd.len, 115u);
     EXPECT_EQ(from_str(default_right_click_cmd), "explorer /select,\"{trwx_file_folder_bs}\\{trwx_file_name}\"");
     EXPECT_EQ(default_right_click_cmd.len, 57u);
 #else
     EXPECT_EQ(from_str(default_left_click_cmd), "xdg-open \"{trwx_file_folder}{trwx_file_name}\"");
     EXPECT_EQ(from_str(default_right_click_cmd), "xdg-open \"{trwx_file_folder}\"");
+    EXPECT_TRUE(str_equal(default_left_click_here(), default_left_click_cmd));
 #endif
 }
 
@@ -245,7 +248,7 @@ TEST(Settings, FileBesideTheExecutableAndPortableMode) {
     d.write("settings.txt", "font_size 25\n");
     load_settings_in(to_str(d.path()));
     EXPECT_EQ(font_size, 25);
-    EXPECT_TRUE(str_equal(left_click_cmd, default_left_click_cmd));
+    EXPECT_TRUE(str_equal(left_click_cmd, default_left_click_here()));
 
     restore_default_settings();
     portable = true;
@@ -284,7 +287,7 @@ TEST(Settings, HostileTextGivesUsableValues) {
         EXPECT_GE(line_height, 1);
         EXPECT_GE(max_file_size, 0);
         // The commands stay inside the text they were read from.
-        if (left_click_cmd.len && !str_equal(left_click_cmd, default_left_click_cmd)) {
+        if (left_click_cmd.len && !str_equal(left_click_cmd, default_left_click_here())) {
             EXPECT_GE(left_click_cmd.data, t.data());
             EXPECT_LE(left_click_cmd.data + left_click_cmd.len, t.data() + t.size());
         }

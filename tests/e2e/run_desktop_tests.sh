@@ -71,8 +71,85 @@ stop_app() {
     app_pid=""
 }
 
+# Clicks that could run a file: an executable script, desktop entries (by
+# name and by content), a Windows batch file and a plain text file, each
+# holding "needle". xdg-open is played by the worst desktop there is: it
+# runs what it is handed when it can. After every click no marker exists.
+run_click_safety() {
+    local hostile="$work/hostile" marker="$work/marker" i
+    mkdir -p "$hostile"
+    printf '#!/bin/sh\n# needle\ntouch "%s"\n' "$marker" >"$hostile/run.sh"
+    chmod +x "$hostile/run.sh"
+    printf '[Desktop Entry]\nType=Application\nName=needle\nExec=touch %s\n' "$marker" >"$hostile/app.desktop"
+    printf '[Desktop Entry]\nType=Application\nName=needle\nExec=touch %s\n' "$marker" >"$hostile/entry"
+    printf 'touch "%s"\nrem needle\n' "$marker" >"$hostile/danger.bat"
+    printf 'a needle to read\n' >"$hostile/plain.txt"
+    cat >"$work/bin/xdg-open" <<EOF2
+#!/usr/bin/env bash
+printf '%s\n' "\$@" >> "$work/xdg-open.log"
+case "\$1" in
+*.desktop | */entry) sh -c "\$(sed -n 's/^Exec=//p' "\$1")" ;;
+*.bat) sh "\$1" ;;
+*) [ -f "\$1" ] && [ -x "\$1" ] && "\$1" ;;
+esac
+exit 0
+EOF2
+    chmod +x "$work/bin/xdg-open"
+    : >"$work/xdg-open.log"
+    # The default commands (xdg-open of the file, of its folder), then a
+    # left-click editor that is not there (the fallback).
+    local settings
+    for settings in "" "left_click_cmd trawlix-no-such-editor {trwx_file_name}"; do
+        printf '%s\n' "$settings" >"$app/settings.txt"
+        start_app "$hostile" "-needle" || return 1
+        wait_for 15 'test "$(hit_rows)" -eq 5'
+        for i in $(seq 0 9); do
+            click 1 300 "$(list_row_y "$i")"
+            sleep 0.3
+        done
+        sleep 1
+        check "clicks on hostile files (${settings:-default settings}): no marker" test ! -e "$marker"
+        check "the desktop was never handed a file that could run" \
+            eval '! grep -E "(run\.sh|app\.desktop|/entry|danger\.bat)\$" "$work/xdg-open.log"'
+        check "the folder was shown instead" grep -q -x "$hostile/\?" "$work/xdg-open.log"
+        check "plain.txt was opened" grep -q -x "$hostile/plain.txt" "$work/xdg-open.log"
+        check "a note says so ($(tr '\n' ' ' <"$work/xdg-open.log" | head -c 80))" \
+            wait_for 3 'test "$(ink 0xFFA040 0 "$QUERY_Y" "$W" 23)" -gt 0'
+        "$shot" png "$shots/click-safety.png" "$wid"
+        stop_app
+        : >"$work/xdg-open.log"
+    done
+
+    # The column in characters, and a double click that starts one process.
+    local words="$work/words" count="$work/clicks/count.txt"
+    mkdir -p "$words"
+    printf 'first line\n\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe3\x83\x86\xe3\x82\xad\xe3\x82\xb9\xe3\x83\x88 needle\n' >"$words/words.txt"
+    cat >"$work/count.sh" <<'EOF2'
+#!/usr/bin/env bash
+out=$1
+shift
+printf '%s\n' "$*" >>"$out"
+EOF2
+    chmod +x "$work/count.sh"
+    rm -f "$count"
+    printf 'left_click_cmd %s %s {trwx_char_column} {trwx_utf16_column} {trwx_column}\n' "$work/count.sh" "$count" >"$app/settings.txt"
+    start_app "$words" "-needle" || return 1
+    wait_for 15 'test "$(hit_rows)" -eq 1'
+    click 1 300 "$(list_row_y 1)"
+    check "the recorder gets the match's column in characters, UTF-16 units and bytes" \
+        wait_for 10 'test "$(cat "$count" 2>/dev/null)" = "10 10 26"'
+    rm -f "$count"
+    sleep 0.6
+    xdotool mousemove --window "$wid" 300 "$(list_row_y 1)" sleep 0.1 click --repeat 2 --delay 80 1
+    sleep 1.5
+    check "a double click on a hit starts one process ($(wc -l <"$count" 2>/dev/null) started)" \
+        test "$(wc -l <"$count" 2>/dev/null)" = 1
+    stop_app
+}
+
 start_private_x || exit 1
 run_interface_scenario
+run_click_safety
 echo "screenshots in $shots"
 if [ $failures -ne 0 ]; then
     echo "desktop tests: $failures failed"

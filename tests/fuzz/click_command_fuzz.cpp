@@ -26,14 +26,15 @@ static std::vector<std::string> to_strings(DynArray *args) {
 // order at each "{", the value never looked into again.
 static std::string expand_reference(const std::string &arg, const std::string &folder, const std::string &name,
                                     const SearchHit &hit) {
-    static const char *const names[] = {"{trwx_row}",       "{trwx_column}",      "{trwx_byte}",
-                                        "{trwx_file_name}", "{trwx_file_folder}", "{trwx_file_folder_bs}"};
+    static const char *const names[] = {"{trwx_row}",         "{trwx_column}",      "{trwx_byte}",
+                                        "{trwx_file_name}",   "{trwx_file_folder}", "{trwx_file_folder_bs}",
+                                        "{trwx_char_column}", "{trwx_utf16_column}"};
     std::string out;
     size_t i = 0;
     while (i < arg.size()) {
         int kind = -1;
         if (arg[i] == '{')
-            for (int k = 0; k < 6 && kind < 0; k++)
+            for (int k = 0; k < 8 && kind < 0; k++)
                 if (arg.compare(i, strlen(names[k]), names[k]) == 0) kind = k;
         if (kind < 0) {
             out += arg[i++];
@@ -43,6 +44,7 @@ static std::string expand_reference(const std::string &arg, const std::string &f
         if (kind == 0) value = std::to_string(hit.line);
         else if (kind == 1) value = std::to_string(hit.column);
         else if (kind == 2) value = std::to_string(hit.byte_offset);
+        else if (kind >= 6) value = std::to_string(hit.column);  // no columns given: the byte column
         else {
             value = kind == 3 ? name : folder;
             if (out.empty() && !value.empty() && value[0] == '-') value = "./" + value;

@@ -28,12 +28,13 @@ std::string command_text() { return std::string(command_buffer.data, command_buf
 
 // The commands the frame started, each expanded as one text.
 std::vector<std::string> started;
-void record_click(Str command_template, const SearchFile *file, const SearchHit *hit) {
+ClickResult record_click(Str command_template, const SearchFile *file, const SearchHit *hit, const HitColumns *) {
     StrBuf buf{};
     strbuf_set(&buf, command_template);
     expand_click_command(&buf, file, hit, false);
     started.push_back(std::string(buf.data, buf.len));
     os_free(buf.data);
+    return ClickResult{};
 }
 
 struct FrameTest : UiTest {};
@@ -495,3 +496,45 @@ TEST_F(FrameTest, AWindowWithoutPixelsIsLeftAlone) {
 }
 
 }  // namespace
+
+// A double click on a hit or a header is one click to the user: the
+// command starts once, for either button.
+TEST_F(FrameTest, ADoubleClickStartsTheCommandOnce) {
+    struct Case {
+        u16 button;
+        i64 row;  // 0 the header, 1 the hit
+        const char *command;
+    } cases[] = {{KEY_MOUSE_LEFT, 1, "true left 12"},
+                 {KEY_MOUSE_RIGHT, 1, "true right 3"},
+                 {KEY_MOUSE_LEFT, 0, "true left 1"}};
+    for (const Case &c : cases) {
+        SetUp();
+        MemoryWindow w(600, 300, 96);
+        add_file("/a/", "f.txt");
+        add_header(0);
+        add_hit(0, 12, 3, "short");
+        started.clear();
+        UiCommandEffects real = ui->command_effects;
+        ui->command_effects.run_click = record_click;
+        w.point(20, LIST_TOP + 5 + c.row * ui->line_height_px);
+        for (bool second : {false, true}) {
+            InputEvent e{};
+            e.type = EVENT_MOUSE_BUTTON;
+            e.x = key_states[KEY_POINTER].x;
+            e.y = key_states[KEY_POINTER].y;
+            e.key = c.button;
+            e.action = ACTION_PRESSED;
+            e.double_click = second;
+            on_input_event(&e);
+            draw_frame(&w.window);
+            end_input_frame();
+            e.action = ACTION_RELEASED;
+            e.double_click = false;
+            on_input_event(&e);
+            draw_frame(&w.window);
+            end_input_frame();
+        }
+        ui->command_effects = real;
+        EXPECT_EQ(started, std::vector<std::string>{c.command}) << c.command;
+    }
+}

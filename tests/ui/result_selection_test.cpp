@@ -14,12 +14,13 @@ const i64 LIST_TOP = 58;
 const i64 ROW = 20;
 
 std::vector<std::string> started;
-void record_click(Str command_template, const SearchFile *file, const SearchHit *hit) {
+ClickResult record_click(Str command_template, const SearchFile *file, const SearchHit *hit, const HitColumns *) {
     StrBuf buf{};
     strbuf_set(&buf, command_template);
     expand_click_command(&buf, file, hit, false);
     started.push_back(std::string(buf.data, buf.len));
     os_free(buf.data);
+    return ClickResult{};
 }
 
 struct ResultSelectionTest : UiTest {

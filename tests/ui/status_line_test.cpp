@@ -102,11 +102,18 @@ TEST(StatusText, EveryStateInWords) {
         in.taken = in.served = 6;
         in.folder_missing = true;
     });
-    add("a note", PHASE_DONE, "xdg-open could not be started", COL_STATUS_WARNING, [](StatusInputs &in) {
-        in.done = true;
-        in.hits = 3;
-        in.note = STR_LIT("xdg-open could not be started");
-    });
+    // A note follows the counts and never takes their place.
+    add("a note", PHASE_DONE, "3 hits in 0 of 0 files, 0 ms; xdg-open could not be started", COL_STATUS,
+        [](StatusInputs &in) {
+            in.done = true;
+            in.hits = 3;
+            in.note = STR_LIT("xdg-open could not be started");
+        });
+    add("a note with no search", PHASE_IDLE, "xdg-open could not be started", COL_STATUS_WARNING,
+        [](StatusInputs &in) {
+            in.taken = in.served = 6;
+            in.note = STR_LIT("xdg-open could not be started");
+        });
     for (const Case &c : cases) {
         EXPECT_EQ(search_phase(&c.in), c.phase) << c.what;
         StatusText t;

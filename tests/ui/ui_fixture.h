@@ -136,7 +136,8 @@ struct UiTest : ::testing::Test {
     ClickLaunchers real_launchers = click_launchers;
     static bool started_nothing(Str) { return true; }
     static bool started_nothing_argv(const Str *, u32) { return true; }
-    static void opened_nothing(Str) {}
+    static OsStartReport started_nothing_report(const Str *, u32, u32) { return OsStartReport{OS_START_RUNNING, 0}; }
+    static OsStartReport opened_nothing(Str) { return OsStartReport{OS_START_RUNNING, 0}; }
     void SetUp() override {
         if (!holding) {
             os_lock_enter(&results_lock);
@@ -179,7 +180,7 @@ struct UiTest : ::testing::Test {
         show_full_paths = false;
         left_click_cmd = STR_LIT("true left {trwx_row}");
         right_click_cmd = STR_LIT("true right {trwx_column}");
-        click_launchers = {started_nothing, started_nothing_argv, opened_nothing};
+        click_launchers = {started_nothing, started_nothing_argv, started_nothing_report, opened_nothing};
     }
     void TearDown() override {
         ui_state_reset();

@@ -4,9 +4,13 @@
 // A started program must not wait for us nor we for it, and must not stay a
 // zombie: a first child starts the program as its own child and ends at
 // once, we reap that first child, and the program, now an orphan, is reaped
-// by init. This needs no SIGCHLD handler, which would disturb every other
+// by init. Where the caller wants to know whether the program failed at
+// once (the desktop's opener), the first child's child watches it for a
+// moment and reports through a pipe. This needs no SIGCHLD handler, which would disturb every other
 // waitpid in the process (tests, libraries).
 #include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -53,18 +57,18 @@ static bool find_program(const char *name, char *out) {
     }
 }
 
-bool os_run_argv(const Str *args, u32 count) {
-    if (count == 0 || args[0].len == 0) return false;
-    // argv and its strings in one block, built before forking: after fork
-    // the other threads' locks (malloc's among them) may be held forever.
+// argv and its strings in one block, built before forking: after fork the
+// other threads' locks (malloc's among them) may be held forever. Null when
+// an argument holds a NUL (it would silently cut the argument) or memory is
+// short.
+static char **make_argv(const Str *args, u32 count) {
     u64 bytes = sizeof(char *) * ((u64)count + 1);
     for (u32 i = 0; i < count; i++) {
-        // A NUL would silently cut the argument; such a command is not run.
-        if (args[i].len && memchr(args[i].data, 0, args[i].len)) return false;
+        if (args[i].len && memchr(args[i].data, 0, args[i].len)) return nullptr;
         bytes += args[i].len + 1;
     }
     char **argv = (char **)malloc(bytes);
-    if (!argv) return false;
+    if (!argv) return nullptr;
     char *text = (char *)(argv + count + 1);
     for (u32 i = 0; i < count; i++) {
         argv[i] = text;
@@ -73,39 +77,117 @@ bool os_run_argv(const Str *args, u32 count) {
         text += args[i].len + 1;
     }
     argv[count] = nullptr;
-    char program[POSIX_PATH_MAX];
-    if (!find_program(argv[0], program)) {
-        free(argv);
-        return false;
-    }
+    return argv;
+}
 
+// What the watching child writes back: the program's state when the wait
+// ended.
+struct StartReport {
+    i32 status;  // OsStartStatus
+    i32 exit_code;
+};
+
+// Starts the program detached. With report_fd >= 0 the first child's child
+// (the watcher) starts the program as its own child, waits up to wait_ms for
+// it to end, writes a StartReport into report_fd and ends; the program,
+// should it run on, is then an orphan like any other started program. The
+// children make only async-signal-safe calls.
+static bool start_detached(const char *program, char **argv, int report_fd, u32 wait_ms) {
     pid_t first = fork();
-    if (first < 0) {
-        free(argv);
-        return false;
-    }
+    if (first < 0) return false;
     if (first == 0) {
         // Its own session: the program outlives us and a Ctrl+C in our
         // terminal does not reach it.
         setsid();
-        pid_t program_pid = fork();
-        if (program_pid == 0) {
-            sigset_t none;
-            sigemptyset(&none);
-            sigprocmask(SIG_SETMASK, &none, nullptr);
-            // No inherited descriptors beyond the standard three.
-            if (close_range(3, ~0u, 0) != 0)
-                for (int fd = 3; fd < 1024; fd++) close(fd);
-            execve(program, argv, environ);
-            _exit(127);
+        pid_t next = fork();
+        if (next != 0) _exit(next < 0 ? 1 : 0);
+        if (report_fd >= 0) {
+            pid_t program_pid = fork();
+            StartReport report{OS_START_FAILED, 0};
+            if (program_pid > 0) {
+                report.status = OS_START_RUNNING;
+                struct timespec step = {0, 10 * 1000 * 1000};
+                for (u32 waited = 0; waited <= wait_ms; waited += 10) {
+                    int status;
+                    pid_t got = waitpid(program_pid, &status, WNOHANG);
+                    if (got == program_pid) {
+                        report.status = OS_START_EXITED;
+                        report.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                        break;
+                    }
+                    if (got < 0 && errno != EINTR) break;
+                    nanosleep(&step, nullptr);
+                }
+            }
+            if (program_pid != 0) {
+                // A reader that gave up must not kill the watcher with SIGPIPE.
+                struct sigaction ignore;
+                memset(&ignore, 0, sizeof(ignore));
+                ignore.sa_handler = SIG_IGN;
+                sigaction(SIGPIPE, &ignore, nullptr);
+                ssize_t w = write(report_fd, &report, sizeof(report));
+                (void)w;
+                _exit(0);
+            }
         }
-        _exit(program_pid < 0 ? 1 : 0);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        // No inherited descriptors beyond the standard three.
+        if (close_range(3, ~0u, 0) != 0)
+            for (int fd = 3; fd < 1024; fd++) close(fd);
+        execve(program, argv, environ);
+        _exit(127);
     }
     int status;
     while (waitpid(first, &status, 0) < 0 && errno == EINTR) {
     }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool os_run_argv(const Str *args, u32 count) {
+    if (count == 0 || args[0].len == 0) return false;
+    char **argv = make_argv(args, count);
+    if (!argv) return false;
+    char program[POSIX_PATH_MAX];
+    bool started = find_program(argv[0], program) && start_detached(program, argv, -1, 0);
     free(argv);
-    return true;
+    return started;
+}
+
+OsStartReport os_run_argv_report(const Str *args, u32 count, u32 wait_ms) {
+    OsStartReport result{OS_START_FAILED, 0};
+    if (count == 0 || args[0].len == 0) return result;
+    char **argv = make_argv(args, count);
+    if (!argv) return result;
+    char program[POSIX_PATH_MAX];
+    int pipe_fds[2];
+    if (!find_program(argv[0], program)) {
+        result.status = OS_START_NOT_FOUND;
+    } else if (pipe2(pipe_fds, O_CLOEXEC) == 0) {
+        bool started = start_detached(program, argv, pipe_fds[1], wait_ms);
+        close(pipe_fds[1]);
+        if (started) {
+            // The watcher answers within wait_ms; a little more for it to be
+            // scheduled. No answer at all counts as still running.
+            result.status = OS_START_RUNNING;
+            StartReport report{};
+            u64 got = 0;
+            struct pollfd p = {pipe_fds[0], POLLIN, 0};
+            while (got < sizeof(report) && poll(&p, 1, (int)wait_ms + 200) > 0) {
+                ssize_t n = read(pipe_fds[0], (char *)&report + got, sizeof(report) - got);
+                if (n <= 0) break;
+                got += (u64)n;
+            }
+            if (got == sizeof(report)) {
+                result.status = (OsStartStatus)report.status;
+                result.exit_code = report.exit_code;
+            }
+        }
+        close(pipe_fds[0]);
+    }
+    free(argv);
+    return result;
 }
 
 bool os_run_command(Str command_line) {
@@ -124,8 +206,13 @@ bool os_run_command(Str command_line) {
     return started;
 }
 
-void os_shell_open(Str path) {
-    if (path.len == 0) return;
+// xdg-open hands the path to the desktop's program and usually ends at
+// once; an early end with a failure (no program for the type, exit code 3
+// or 4) is what the caller wants to hear about.
+OsStartReport os_open_path(Str path) {
+    if (path.len == 0) return OsStartReport{OS_START_FAILED, 0};
     Str args[] = {STR_LIT("xdg-open"), path};
-    os_run_argv(args, 2);
+    return os_run_argv_report(args, 2, OS_OPEN_WAIT_MS);
 }
+
+void os_shell_open(Str path) { os_open_path(path); }

@@ -29,20 +29,34 @@ bool os_run_command(Str command_line) {
     return started;
 }
 
-void os_shell_open(Str path) {
+OsStartReport os_open_path(Str path) {
+    OsStartReport report{OS_START_FAILED, 0};
     wchar_t wide[WIN32_PATH_UNITS + 1];
-    if (!win32_wide_path(path, wide)) return;
+    if (!win32_wide_path(path, wide)) return report;
     // The shell and the file browser expect backslashes in what they open.
     for (wchar_t *c = wide; *c; c++)
         if (*c == L'/') *c = L'\\';
     SHELLEXECUTEINFOW info;
     memset(&info, 0, sizeof(info));
     info.cbSize = sizeof(info);
-    // Failure is not reported: no message box about a missing file or a
-    // type without a program, which would also block the interface.
+    // No message box about a missing file or a type without a program,
+    // which would also block the interface: the caller is told instead.
     info.fMask = SEE_MASK_FLAG_NO_UI;
     info.lpVerb = L"open";
     info.lpFile = wide;
     info.nShow = SW_SHOWNORMAL;
-    ShellExecuteExW(&info);
+    if (ShellExecuteExW(&info)) {
+        report.status = OS_START_RUNNING;
+        return report;
+    }
+    DWORD error = GetLastError();
+    INT_PTR code = (INT_PTR)info.hInstApp;
+    if (error == ERROR_NO_ASSOCIATION || code == SE_ERR_NOASSOC || code == SE_ERR_ASSOCINCOMPLETE)
+        report.status = OS_START_NO_PROGRAM;
+    else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || code == SE_ERR_FNF ||
+             code == SE_ERR_PNF)
+        report.status = OS_START_NOT_FOUND;
+    return report;
 }
+
+void os_shell_open(Str path) { os_open_path(path); }

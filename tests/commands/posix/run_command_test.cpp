@@ -257,3 +257,75 @@ TEST(RunCommand, HostileFilesAreNeverRunByAClick) {
     EXPECT_FALSE(fs::exists(marker));
     strbuf_set(&command_buffer, STR_LIT(""));
 }
+
+TEST(RunCommand, TheOpenersEarlyFailureIsReportedWithoutWaitingLong) {
+    TempDir d;
+    std::string log = d.path() + "opener.log";
+    auto opener = [&](const std::string &body) {
+        d.write("fake/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log + "'\n" + body);
+        fs::permissions(d.path() + "fake/xdg-open", fs::perms::owner_all);
+    };
+    PathOverride path(d.path() + "fake");
+    std::string folder = d.path();
+    SearchFile file{to_str(folder), STR_LIT("a.c")};
+    d.write("a.c", "int needle;\n");
+    SearchHit hit{};
+    hit.line = 1;
+    hit.column = 5;
+    struct Case {
+        const char *body;
+        ClickOutcome outcome;
+        ClickFailure failure;
+    } cases[] = {
+        {"exit 0\n", CLICK_STARTED, CLICK_FAILURE_NONE},
+        {"exit 4\n", CLICK_NOT_OPENED, CLICK_NO_PROGRAM_FOR_TYPE},
+        {"exit 3\n", CLICK_NOT_OPENED, CLICK_NO_PROGRAM_FOR_TYPE},
+        {"exit 1\n", CLICK_NOT_OPENED, CLICK_OPENER_FAILED},
+        {"exec sleep 5\n", CLICK_STARTED, CLICK_FAILURE_NONE},  // still running: taken as started
+    };
+    for (const Case &c : cases) {
+        opener(c.body);
+        auto t0 = std::chrono::steady_clock::now();
+        ClickResult r = run_click_command(default_left_click_cmd, &file, &hit);
+        double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_EQ(r.outcome, c.outcome) << c.body;
+        EXPECT_EQ(r.failure, c.failure) << c.body;
+        // The interface waits for the opener's word, never for its end.
+        EXPECT_LT(waited, 2.5) << c.body;
+        // A missing editor falls back to the same opener, with the same word.
+        r = run_click_command(STR_LIT("trawlix-no-such-editor {trwx_file_name}"), &file, &hit);
+        EXPECT_EQ(r.outcome, c.outcome == CLICK_STARTED ? CLICK_FELL_BACK : c.outcome) << c.body;
+        EXPECT_EQ(r.failure, c.failure) << c.body;
+    }
+    EXPECT_EQ(zombie_children(), 0);
+    // No xdg-open at all.
+    fs::remove(d.path() + "fake/xdg-open");
+    PathOverride bare(d.path() + "fake");
+    setenv("PATH", (d.path() + "fake").c_str(), 1);
+    ClickResult r = run_click_command(STR_LIT("trawlix-no-such-editor {trwx_file_name}"), &file, &hit);
+    EXPECT_EQ(r.outcome, CLICK_NOT_OPENED);
+    EXPECT_EQ(r.failure, CLICK_OPENER_MISSING);
+    EXPECT_TRUE(r.program_not_started);
+    strbuf_set(&command_buffer, STR_LIT(""));
+}
+
+TEST(RunCommand, ARecorderGetsTheColumnInEachUnit) {
+    TempDir d;
+    std::string out = d.path() + "args.txt";
+    write_recorder(d, "recorder", out);
+    std::string folder = d.path() + "src/";
+    d.write("src/words.txt", "first\n\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9"
+                             "\xE3\x83\x88 needle\n");
+    SearchFile file{to_str(folder), STR_LIT("words.txt")};
+    SearchHit hit{};
+    hit.line = 2;
+    hit.column = 26;
+    hit.byte_offset = 6 + 25;
+    // No columns from the interface: counted from the file.
+    std::string templ = "\"" + d.path() + "recorder\" {trwx_row}:{trwx_char_column} {trwx_utf16_column} {trwx_column}";
+    ClickResult r = run_click_command(to_str(templ), &file, &hit);
+    EXPECT_EQ(r.outcome, CLICK_STARTED);
+    ASSERT_TRUE(wait_for_file(out));
+    EXPECT_EQ(recorded(out), (std::vector<std::string>{"2:10", "10", "26"}));
+    strbuf_set(&command_buffer, STR_LIT(""));
+}

@@ -9,8 +9,9 @@
 # an e acute and ideographs drawn from a fallback font without boxes), then
 # a copy in a read-only folder (settings.txt with a byte-order mark and the
 # saved lists in %APPDATA%\Trawlix, an unquoted folder argument, a missing
-# editor falling back to Notepad), and every close ending the program with
-# exit code 0. The click commands
+# editor falling back to Notepad), a batch file clicked with the default
+# settings opening in Notepad and never running, and every close ending the
+# program with exit code 0. The click commands
 # point at the probe's recorder; Wine's explorer shows the opened folder.
 # Screenshots are kept in <build>/desktop-screenshots/.
 #
@@ -171,7 +172,7 @@ run_installed_scenario() {
     check "installed: settings.txt with a byte-order mark is read from %APPDATA%\\Trawlix" \
         wait_for 10 'test "$(click_record "$work/clicks/installed-right.txt")" = "right one.txt"'
     click 1 300 "$(list_row_y 1)"
-    check "installed: a missing editor falls back to Windows' program for the file" \
+    check "installed: a missing editor falls back to Notepad for the file" \
         wait_for 15 'xdotool search --name "one\.txt" >/dev/null 2>&1'
     local w
     for w in $(xdotool search --name "one\.txt" 2>/dev/null); do
@@ -186,10 +187,42 @@ run_installed_scenario() {
     rm -rf "$home"
 }
 
+# A batch file that writes a marker when run, clicked with the default
+# settings (no editor installed in the prefix): it opens in Notepad, is
+# never run, and the status says what happened.
+run_danger_scenario() {
+    local fresh="$work/fresh" danger="$work/danger" marker="$work/danger/marker.txt" w
+    mkdir -p "$fresh" "$danger"
+    cp "$app/$exe_name" "$app/source_code_pro.otf" "$fresh/"
+    printf 'echo ran > "%s"\r\nrem needle\r\n' "$(win "$marker")" >"$danger/danger.bat"
+    start_in "$fresh" "$exe_name" "$(win "$danger")" "-needle" || return
+    wait_for 15 'test "$(hit_rows)" -eq 1'
+    click 1 300 "$(list_row_y 1)" # the hit
+    check "danger.bat: the default left click opens it in Notepad" \
+        wait_for 15 'xdotool search --name "danger\.bat" >/dev/null 2>&1'
+    check "danger.bat: a note says what the click did" wait_for 5 'test "$(ink 0xFFA040 0 "$QUERY_Y" "$W" 23)" -gt 0'
+    "$shot" png "$shots/danger-bat.png" "$wid"
+    for w in $(xdotool search --name "danger\.bat" 2>/dev/null); do
+        xdotool windowfocus --sync "$w" 2>/dev/null && xdotool key alt+F4
+        sleep 0.5
+    done
+    click 1 300 "$(list_row_y 0)" # its header
+    click 3 300 "$(list_row_y 1)" # the right click: explorer selects it
+    sleep 3
+    check "danger.bat: no click ran it (no marker)" test ! -e "$marker"
+    for w in $(xdotool search --name "danger" 2>/dev/null); do
+        [ "$w" = "$wid" ] && continue
+        xdotool windowfocus --sync "$w" 2>/dev/null && xdotool key alt+F4
+        sleep 0.5
+    done
+    stop_app
+}
+
 start_private_x || exit 1
 set_dpi 96
 run_interface_scenario
 run_installed_scenario
+run_danger_scenario
 check "every close ended the program with exit code 0 ($closes closes)" test "$closes" -gt 0 -a "$bad_exits" -eq 0
 echo "screenshots in $shots"
 if [ $failures -ne 0 ]; then

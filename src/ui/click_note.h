@@ -1,0 +1,16 @@
+// The note a click leaves: what run_click_command did, in words, with a
+// short form for a narrow status row. Interface thread only (the texts go
+// into the status note); click_note_texts itself is pure.
+#pragma once
+
+#include "commands/click_command.h"
+#include "core/buffers.h"
+
+// Fills text and short_text (appended to, caller frees) for a click's
+// result; both stay empty when there is nothing to say (it started).
+void click_note_texts(const ClickResult *r, StrBuf *text, StrBuf *short_text);
+// The note for a click's result, if it needs one.
+void show_click_result(const ClickResult *r);
+// The default left click found no editor installed and opened the file in
+// Notepad: said once per click, so the user knows to name an editor.
+void no_editor_note_texts(Str file_name, StrBuf *text, StrBuf *short_text);
