@@ -130,10 +130,10 @@ static SearchOrder take_order(void) {
     o.query = copy_field_text(&query_field, 0);
     o.case_sensitive = case_sensitive.load();
     o.respect_ignore = respect_ignore.load();
-    o.max_file_size = max_file_size > 0 ? (u64)max_file_size : 0;
-    o.max_hits = max_hits > 0 ? (u64)max_hits : 0;
-    o.threads = search_threads > 0 ? (u32)search_threads : 0;
-    o.binary_files = (u8)binary_files;
+    o.max_file_size = settings.max_file_size > 0 ? (u64)settings.max_file_size : 0;
+    o.max_hits = settings.max_hits > 0 ? (u64)settings.max_hits : 0;
+    o.threads = settings.search_threads > 0 ? (u32)settings.search_threads : 0;
+    o.binary_files = (u8)settings.binary_files;
     o.number = search_requests_taken.load() + 1;
     search_requests_taken.store(o.number);
     search_status_reset(o.number);

@@ -65,7 +65,7 @@ void encode_remembered_state(Window *window, bool case_on, u8 out[REMEMBERED_STA
     // Off is written as unset while the setting says off too, so such a file
     // is byte for byte what earlier versions wrote.
     u32 ignore = respect_ignore.load()  ? REMEMBERED_IGNORE_ON
-                 : respect_ignore_files ? REMEMBERED_IGNORE_OFF
+                 : settings.respect_ignore_files ? REMEMBERED_IGNORE_OFF
                                         : REMEMBERED_IGNORE_UNSET;
     write_le32(out + 20, (case_on ? 1u : 0u) | ignore << 8);
 }

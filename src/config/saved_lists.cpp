@@ -82,10 +82,10 @@ void read_saved_list_text(DynArray *list, char *text, u64 len) {
         if (line.len) {
             if (start == 0) {
                 // The field's last content, never an entry.
-                if (paths && remember_last_path) {
+                if (paths && settings.remember_last_path) {
                     strbuf_set(&path_field, line);
                     if (!root) strbuf_append(&path_field, 1, "/");
-                } else if (!paths && remember_last_query) {
+                } else if (!paths && settings.remember_last_query) {
                     strbuf_set(&query_field, line);
                 }
             } else if (paths) {

@@ -23,47 +23,16 @@
 const Str default_left_click_cmd = STR_LIT(DEFAULT_LEFT_CLICK);
 const Str default_right_click_cmd = STR_LIT(DEFAULT_RIGHT_CLICK);
 
-i32 font_size = 14;
-i32 line_height = 15;
-i32 text_y_offset = 12;
-bool text_y_offset_from_font = false;
-static bool text_y_offset_given;
-bool show_full_paths = false;
-bool remember_last_path = true;
-bool remember_last_query = true;
-i64 max_file_size = SEARCH_DEFAULT_MAX_FILE_SIZE;
-i32 search_threads = 0;
-i64 max_hits = DEFAULT_MAX_HITS;
-Str left_click_cmd = STR_LIT(DEFAULT_LEFT_CLICK);
-Str right_click_cmd = STR_LIT(DEFAULT_RIGHT_CLICK);
-BinaryFiles binary_files = BINARY_SUMMARY;
-bool respect_ignore_files = false;
-
-// Whether settings.txt named a left-click command; when not, Windows picks
-// the first editor installed.
-static bool left_click_given;
-
-FileContents settings_text;
-StrBuf font_file_path;
-bool font_loaded;
+Settings settings;
 
 void restore_default_settings(void) {
-    font_size = 14;
-    line_height = 15;
-    text_y_offset = 12;
-    show_full_paths = false;
-    remember_last_path = true;
-    remember_last_query = true;
-    max_file_size = SEARCH_DEFAULT_MAX_FILE_SIZE;
-    text_y_offset_from_font = false;
-    text_y_offset_given = false;
-    search_threads = 0;
-    max_hits = DEFAULT_MAX_HITS;
-    left_click_cmd = default_left_click_cmd;
-    left_click_given = false;
-    right_click_cmd = default_right_click_cmd;
-    binary_files = BINARY_SUMMARY;
-    respect_ignore_files = false;
+    // The text read and the font stay: the commands may point into the text,
+    // and the font is what the program draws with.
+    Settings fresh;
+    fresh.text = settings.text;
+    fresh.font_file_path = settings.font_file_path;
+    fresh.font_loaded = settings.font_loaded;
+    settings = fresh;
 }
 
 static bool is_digit(u8 c) { return c >= '0' && c <= '9'; }
@@ -182,33 +151,33 @@ static void apply_setting(Str key, Str value, Str exe_folder) {
     if (key_is(key, STR_LIT("font_file"))) {
         settings_load_font(font_file_value_path(value, exe_folder));
     } else if (key_is(key, STR_LIT("font_size"))) {
-        font_size = parse_settings_int(value);
+        settings.font_size = parse_settings_int(value);
     } else if (key_is(key, STR_LIT("line_height"))) {
-        line_height = parse_settings_fraction(value, font_size);
+        settings.line_height = parse_settings_fraction(value, settings.font_size);
     } else if (key_is(key, STR_LIT("text_y_offset"))) {
-        text_y_offset = parse_settings_fraction(value, font_size);
-        text_y_offset_given = true;
+        settings.text_y_offset = parse_settings_fraction(value, settings.font_size);
+        settings.text_y_offset_given = true;
     } else if (key_is(key, STR_LIT("show_full_paths"))) {
-        show_full_paths = parse_settings_bool(value);
+        settings.show_full_paths = parse_settings_bool(value);
     } else if (key_is(key, STR_LIT("remember_last_path"))) {
-        remember_last_path = parse_settings_bool(value);
+        settings.remember_last_path = parse_settings_bool(value);
     } else if (key_is(key, STR_LIT("remember_last_query"))) {
-        remember_last_query = parse_settings_bool(value);
+        settings.remember_last_query = parse_settings_bool(value);
     } else if (key_is(key, STR_LIT("max_file_size"))) {
-        max_file_size = parse_max_file_size(value);
+        settings.max_file_size = parse_max_file_size(value);
     } else if (key_is(key, STR_LIT("search_threads"))) {
-        search_threads = parse_settings_int(value);
+        settings.search_threads = parse_settings_int(value);
     } else if (key_is(key, STR_LIT("max_hits"))) {
-        max_hits = parse_settings_int(value);
+        settings.max_hits = parse_settings_int(value);
     } else if (key_is(key, STR_LIT("left_click_cmd"))) {
-        left_click_cmd = value;
-        left_click_given = true;
+        settings.left_click_cmd = value;
+        settings.left_click_given = true;
     } else if (key_is(key, STR_LIT("right_click_cmd"))) {
-        right_click_cmd = value;
+        settings.right_click_cmd = value;
     } else if (key_is(key, STR_LIT("binary_files"))) {
-        binary_files = parse_binary_files(value);
+        settings.binary_files = parse_binary_files(value);
     } else if (key_is(key, STR_LIT("respect_ignore_files"))) {
-        respect_ignore_files = parse_settings_bool(value);
+        settings.respect_ignore_files = parse_settings_bool(value);
     }
 }
 
@@ -216,10 +185,10 @@ void read_settings_text(Str text, Str exe_folder) {
     restore_default_settings();
     // The metrics start at 0 so that the defaults step can tell a missing
     // font_size, and fractions read before font_size come out as 0.
-    font_size = 0;
-    line_height = 0;
-    text_y_offset = 0;
-    text_y_offset_given = false;
+    settings.font_size = 0;
+    settings.line_height = 0;
+    settings.text_y_offset = 0;
+    settings.text_y_offset_given = false;
     const u8 *s = (const u8 *)text.data;
     u64 n = text.len, i = 0;
     while (i < n) {
@@ -287,8 +256,8 @@ void read_settings_file(Str folder) {
     read_settings_text(text, folder);
     // The commands now point into the new text, or at the built-in values;
     // nothing points into an earlier one any more.
-    os_free_file_contents(&settings_text);
-    settings_text = file;
+    os_free_file_contents(&settings.text);
+    settings.text = file;
 }
 
 static bool path_exists(void *, Str path) { return os_path_exists(path); }
@@ -324,22 +293,22 @@ Str default_left_click_here(void) {
 }
 
 void apply_settings_defaults(Str exe_folder) {
-    if (font_size < 1) {
-        font_size = 14;
-        line_height = 15;
-        text_y_offset = 12;
-        text_y_offset_from_font = false;
+    if (settings.font_size < 1) {
+        settings.font_size = 14;
+        settings.line_height = 15;
+        settings.text_y_offset = 12;
+        settings.text_y_offset_from_font = false;
     } else {
-        if (line_height < 1) line_height = font_size;
+        if (settings.line_height < 1) settings.line_height = settings.font_size;
         // A size alone would put the baseline at the row's top (offset 0)
         // and every line a row too high.
-        text_y_offset_from_font = !text_y_offset_given;
+        settings.text_y_offset_from_font = !settings.text_y_offset_given;
     }
-    if (max_file_size < 0) max_file_size = 0;
-    if (!left_click_given) left_click_cmd = default_left_click_here();
-    if (search_threads < 0) search_threads = 0;
-    if (max_hits < 0) max_hits = 0;
-    if (!font_loaded) {
+    if (settings.max_file_size < 0) settings.max_file_size = 0;
+    if (!settings.left_click_given) settings.left_click_cmd = default_left_click_here();
+    if (settings.search_threads < 0) settings.search_threads = 0;
+    if (settings.max_hits < 0) settings.max_hits = 0;
+    if (!settings.font_loaded) {
         // Beside the executable (a build tree, an unpacked copy), then where
         // an installed program's data lives (<prefix>/bin -> <prefix>/share).
         Str beside[] = {exe_folder, STR_LIT("source_code_pro.otf"), Str{0, nullptr}};

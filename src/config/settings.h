@@ -1,42 +1,66 @@
-// The settings values read from settings.txt at start-up, and their reader.
-// Written only during start-up on the interface thread; the search thread
-// reads max_file_size, search_threads and max_hits, set before it starts.
+// The settings read from settings.txt at start-up, one Settings value, and
+// their reader. Written only during start-up on the interface thread.
 #pragma once
 
 #include "core/buffers.h"
 #include "platform/os.h"
 #include "search/engine.h"
 
-extern i32 font_size;        // pixels at 96 DPI
-extern i32 line_height;      // pixels at 96 DPI
-extern i32 text_y_offset;    // pixels at 96 DPI
-// A font_size was given without a text_y_offset: the baseline then comes
-// from the font's ascent at that size (compute_scaled_metrics).
-extern bool text_y_offset_from_font;
-extern bool show_full_paths;
-extern bool remember_last_path;
-extern bool remember_last_query;
-extern i64 max_file_size;    // bytes; 0 means no limit
-// Workers of a content search: 0 one per processor, 1 the search thread
-// alone. max_hits: line hits kept at most (0: no limit); the default keeps
-// a search that hits every line of a large tree well under a gigabyte.
-extern i32 search_threads;
-extern i64 max_hits;
 enum : i64 { DEFAULT_MAX_HITS = 5000000 };
-extern Str left_click_cmd;   // empty: the click runs nothing
-extern Str right_click_cmd;
-// How a file whose first block holds a NUL byte shows its matches
-// (BinaryFiles, search/engine.h).
-extern BinaryFiles binary_files;
-// The first value of the interface's ignore toggle: searches leave out what
-// .gitignore and .ignore files exclude, hidden names and .git.
-extern bool respect_ignore_files;
 
 // The click commands used when settings.txt names none. Windows opens the
 // editor at the hit and selects the file in explorer; Linux hands the file,
 // and for the right button its folder, to the desktop (xdg-open).
 extern const Str default_left_click_cmd;
 extern const Str default_right_click_cmd;
+
+// Every setting in one value; a fresh Settings holds the built-in values.
+struct Settings {
+    i32 font_size = 14;      // pixels at 96 DPI
+    i32 line_height = 15;    // pixels at 96 DPI
+    i32 text_y_offset = 12;  // pixels at 96 DPI
+    // A font_size was given without a text_y_offset: the baseline then comes
+    // from the font's ascent at that size (compute_scaled_metrics).
+    bool text_y_offset_from_font = false;
+    bool text_y_offset_given = false;  // while reading: the text named one
+    bool show_full_paths = false;
+    bool remember_last_path = true;
+    bool remember_last_query = true;
+    i64 max_file_size = SEARCH_DEFAULT_MAX_FILE_SIZE;  // bytes; 0 means no limit
+    // Workers of a content search: 0 one per processor, 1 the search thread
+    // alone. max_hits: line hits kept at most (0: no limit); the default
+    // keeps a search that hits every line of a large tree well under a
+    // gigabyte.
+    i32 search_threads = 0;
+    i64 max_hits = DEFAULT_MAX_HITS;
+    Str left_click_cmd = default_left_click_cmd;  // empty: the click runs nothing
+    Str right_click_cmd = default_right_click_cmd;
+    // Whether settings.txt named a left-click command; when not, Windows
+    // picks the first editor installed.
+    bool left_click_given = false;
+    // How a file whose first block holds a NUL byte shows its matches
+    // (BinaryFiles, search/engine.h).
+    BinaryFiles binary_files = BINARY_SUMMARY;
+    // The first value of the interface's ignore toggle: searches leave out
+    // what .gitignore and .ignore files exclude, hidden names and .git.
+    bool respect_ignore_files = false;
+
+    // The file settings.txt was read into; the two commands are views into
+    // it, so it is kept for the program's lifetime.
+    FileContents text{};
+    // The font the settings asked for last: the path handed to
+    // settings_load_font (the configured font_file, then the default font
+    // beside the executable), and whether that load succeeded.
+    StrBuf font_file_path{};
+    bool font_loaded = false;
+};
+
+// The program's settings. Written only during start-up on the interface
+// thread (tests reset it with restore_default_settings or a fresh value);
+// the search thread copies max_file_size, search_threads, max_hits and
+// binary_files into each order it takes, under results_lock.
+extern Settings settings;
+
 // The left-click command used when settings.txt names none: on Windows
 // default_left_click_cmd when Sublime Text is at its path, else the first
 // editor installed (choose_default_left_click), chosen once; elsewhere
@@ -44,16 +68,6 @@ extern const Str default_right_click_cmd;
 Str default_left_click_here(void);
 // True when that choice found no editor and fell to Notepad (Windows).
 bool default_left_click_found_no_editor(void);
-
-// The file settings.txt was read into; the two commands are views into it,
-// so it is kept for the program's lifetime.
-extern FileContents settings_text;
-
-// The font the settings asked for last: the path handed to
-// settings_load_font (the configured font_file, then the default font
-// beside the executable), and whether that load succeeded.
-extern StrBuf font_file_path;
-extern bool font_loaded;
 
 // Start-up, step 12: reads settings.txt from the settings folder (beside
 // the executable or the user's, config_folders) unless portable, then
@@ -79,7 +93,8 @@ bool settings_bytes_to_utf8(FileContents *file, Str *text);
 // are views into text, which must outlive them.
 void read_settings_text(Str text, Str exe_folder);
 
-// The built-in values (metrics 14, 15, 12; default commands; no font).
+// The built-in values (metrics 14, 15, 12; default commands), keeping the
+// settings text read and the font state.
 void restore_default_settings(void);
 
 // The value rules, one per kind of key.

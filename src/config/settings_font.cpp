@@ -4,13 +4,13 @@
 #include "render/font.h"
 
 bool settings_load_font(Str path) {
-    strbuf_set(&font_file_path, path);
+    strbuf_set(&settings.font_file_path, path);
     Font font = load_font(path);
     // Only start-up replaces the font, before anything holds its glyphs.
     font_release(&the_font);
     the_font = font;
-    font_loaded = font.file_data != nullptr;
-    return font_loaded;
+    settings.font_loaded = font.file_data != nullptr;
+    return settings.font_loaded;
 }
 
 // When neither the configured font nor the default one beside the

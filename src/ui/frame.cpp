@@ -199,6 +199,11 @@ struct ListState {
     i64 scroll, max_scroll, rows;
 };
 
+// The command a click on a row runs: the left button's or the right's.
+static Str click_command_of(u16 button) {
+    return button == KEY_MOUSE_LEFT ? settings.left_click_cmd : settings.right_click_cmd;
+}
+
 static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
     Window *window = l->window;
     i64 client_h = window->client_height;
@@ -271,8 +276,7 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
             if (it.clicked) {
                 SearchHit line_one{0, hit->file, 1, 1, 0, Str{0, nullptr}};
                 // A double click's second press has had its command already.
-                if (!it.second_press)
-                    ui_command_click(it.clicked == KEY_MOUSE_LEFT ? left_click_cmd : right_click_cmd, file, &line_one);
+                if (!it.second_press) ui_command_click(click_command_of(it.clicked), file, &line_one);
             }
             draw_header_row(l, g, y, file, path_text);
             y += ui->line_height_px;
@@ -288,8 +292,7 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
             selected = i;
             // A double click is one click to the user: its first press
             // started the command, the second starts nothing more.
-            if (!it.second_press)
-                ui_command_click(it.clicked == KEY_MOUSE_LEFT ? left_click_cmd : right_click_cmd, file, hit);
+            if (!it.second_press) ui_command_click(click_command_of(it.clicked), file, hit);
         }
         if (i == selected)
             fill_rect(l->buffer, l->clip, Rect{0, y, row_w, ui->line_height_px}, ui_colour(COL_SELECTED_ROW));

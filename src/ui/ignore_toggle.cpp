@@ -23,7 +23,7 @@ void toggle_ignore_mode(Window *window) {
 void ignore_toggle_init(void) {
     if (remembered_ignore == REMEMBERED_IGNORE_ON) respect_ignore = true;
     else if (remembered_ignore == REMEMBERED_IGNORE_OFF) respect_ignore = false;
-    else respect_ignore = respect_ignore_files;
+    else respect_ignore = settings.respect_ignore_files;
 }
 
 void draw_ignore_toggle(FrameLayout *l, Rect r) {

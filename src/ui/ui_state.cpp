@@ -53,8 +53,8 @@ void ui_state_reset(void) {
 }
 
 void compute_scaled_metrics(i32 dpi) {
-    ui->font_size_px = dpi_scale(font_size, dpi);
-    ui->line_height_px = dpi_scale(line_height, dpi);
-    ui->text_y_offset_px = dpi_scale(text_y_offset, dpi);
-    if (text_y_offset_from_font) ui->text_y_offset_px = font_baseline_px(ui->font_size_px, ui->line_height_px);
+    ui->font_size_px = dpi_scale(settings.font_size, dpi);
+    ui->line_height_px = dpi_scale(settings.line_height, dpi);
+    ui->text_y_offset_px = dpi_scale(settings.text_y_offset, dpi);
+    if (settings.text_y_offset_from_font) ui->text_y_offset_px = font_baseline_px(ui->font_size_px, ui->line_height_px);
 }

@@ -109,8 +109,8 @@ TEST_F(SavedListsTest, QueriesFileTable) {
 }
 
 TEST_F(SavedListsTest, RememberFlagsOffReadButIgnoreTheFirstLine) {
-    remember_last_path = false;
-    remember_last_query = false;
+    settings.remember_last_path = false;
+    settings.remember_last_query = false;
     strbuf_set(&path_field, STR_LIT("/kept/"));
     strbuf_set(&query_field, STR_LIT("kept"));
     read_text(&saved_paths, "/last\n/entry");

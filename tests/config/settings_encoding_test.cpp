@@ -52,9 +52,9 @@ TEST(SettingsEncoding, ByteOrderMarkAndUtf16AreReadAsText) {
         read_settings_file(to_str(d.path()));
         apply_settings_defaults(to_str(d.path()));
         // The first key is the one a byte-order mark used to hide.
-        EXPECT_EQ(font_size, 17) << c.what;
-        EXPECT_FALSE(remember_last_query) << c.what;
-        EXPECT_EQ(from_str(left_click_cmd), "edit \"caf\xC3\xA9 \xF0\x9F\x98\x80\" {trwx_row}") << c.what;
+        EXPECT_EQ(settings.font_size, 17) << c.what;
+        EXPECT_FALSE(settings.remember_last_query) << c.what;
+        EXPECT_EQ(from_str(settings.left_click_cmd), "edit \"caf\xC3\xA9 \xF0\x9F\x98\x80\" {trwx_row}") << c.what;
     }
     restore_default_settings();
 }
@@ -68,6 +68,6 @@ TEST(SettingsEncoding, BrokenUtf16StillReadsItsKeys) {
     d.write("settings.txt", bytes);
     portable = false;
     read_settings_file(to_str(d.path()));
-    EXPECT_EQ(font_size, 19);
+    EXPECT_EQ(settings.font_size, 19);
     restore_default_settings();
 }

@@ -17,9 +17,9 @@ TEST(SettingsFont, ConfiguredThenDefaultThenSystemFont) {
     d.write("settings.txt", "font_file " + exe_font + "\n");
     read_settings_file(to_str(d.path()));
     apply_settings_defaults(to_str(d.path()));
-    EXPECT_TRUE(font_loaded);
+    EXPECT_TRUE(settings.font_loaded);
     EXPECT_NE(the_font.file_data, nullptr);
-    EXPECT_EQ(from_str(strbuf_str(&font_file_path)), exe_font);
+    EXPECT_EQ(from_str(strbuf_str(&settings.font_file_path)), exe_font);
     restore_default_settings();
 
     // A damaged configured font and no default font beside the (test's)
@@ -28,7 +28,7 @@ TEST(SettingsFont, ConfiguredThenDefaultThenSystemFont) {
     d.write("settings.txt", "font_file broken.otf\n");
     read_settings_file(to_str(d.path()));
     apply_settings_defaults(to_str(d.path()));
-    EXPECT_FALSE(font_loaded);
+    EXPECT_FALSE(settings.font_loaded);
     bool system_font = false;
     for (const char *const *p = system_monospace_fonts; *p; p++) system_font |= std::filesystem::exists(*p);
     EXPECT_EQ(the_font.file_data != nullptr, system_font);

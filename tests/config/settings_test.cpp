@@ -26,25 +26,25 @@ struct Metrics {
 
 TEST(Settings, EmptyAndMissingFileGiveTheDefaults) {
     read_all("");
-    EXPECT_EQ(font_size, 14);
-    EXPECT_EQ(line_height, 15);
-    EXPECT_EQ(text_y_offset, 12);
-    EXPECT_EQ(max_file_size, 10000000);
-    EXPECT_TRUE(remember_last_path);
-    EXPECT_TRUE(remember_last_query);
-    EXPECT_FALSE(show_full_paths);
-    EXPECT_TRUE(str_equal(left_click_cmd, default_left_click_here()));
-    EXPECT_TRUE(str_equal(right_click_cmd, default_right_click_cmd));
-    EXPECT_EQ(from_str(strbuf_str(&font_file_path)), "/opt/trwx/source_code_pro.otf");
+    EXPECT_EQ(settings.font_size, 14);
+    EXPECT_EQ(settings.line_height, 15);
+    EXPECT_EQ(settings.text_y_offset, 12);
+    EXPECT_EQ(settings.max_file_size, 10000000);
+    EXPECT_TRUE(settings.remember_last_path);
+    EXPECT_TRUE(settings.remember_last_query);
+    EXPECT_FALSE(settings.show_full_paths);
+    EXPECT_TRUE(str_equal(settings.left_click_cmd, default_left_click_here()));
+    EXPECT_TRUE(str_equal(settings.right_click_cmd, default_right_click_cmd));
+    EXPECT_EQ(from_str(strbuf_str(&settings.font_file_path)), "/opt/trwx/source_code_pro.otf");
 
     // A missing file changes nothing that was there; the defaults then fill in.
     TempDir d;
     read_all("font_size 30\nshow_full_paths yes");
     read_settings_file(to_str(d.path()));
     apply_settings_defaults(to_str(d.path()));
-    EXPECT_EQ(font_size, 30);
-    EXPECT_TRUE(show_full_paths);
-    EXPECT_EQ(from_str(strbuf_str(&font_file_path)), d.path() + "source_code_pro.otf");
+    EXPECT_EQ(settings.font_size, 30);
+    EXPECT_TRUE(settings.show_full_paths);
+    EXPECT_EQ(from_str(strbuf_str(&settings.font_file_path)), d.path() + "source_code_pro.otf");
     restore_default_settings();
 }
 
@@ -78,14 +78,14 @@ TEST(Settings, MetricsTable) {
     };
     for (const Case &c : cases) {
         read_all(c.text);
-        EXPECT_EQ(font_size, c.want.font_size) << c.text;
-        EXPECT_EQ(line_height, c.want.line_height) << c.text;
-        EXPECT_EQ(text_y_offset, c.want.text_y_offset) << c.text;
+        EXPECT_EQ(settings.font_size, c.want.font_size) << c.text;
+        EXPECT_EQ(settings.line_height, c.want.line_height) << c.text;
+        EXPECT_EQ(settings.text_y_offset, c.want.text_y_offset) << c.text;
     }
     // A long enough fraction multiplies out to infinity: clamped, not undefined.
     std::string huge = "font_size 20\nline_height " + std::string(400, '9');
     read_all(huge);
-    EXPECT_EQ(line_height, INT32_MAX);
+    EXPECT_EQ(settings.line_height, INT32_MAX);
     restore_default_settings();
 }
 
@@ -103,16 +103,16 @@ TEST(Settings, BooleanTable) {
         // Through the reader, which trims the value's end.
         read_all(std::string("show_full_paths ") + c.value + "\nremember_last_path " + c.value +
                  "\nremember_last_query " + c.value);
-        EXPECT_EQ(show_full_paths, c.want) << c.value;
-        EXPECT_EQ(remember_last_path, c.want) << c.value;
-        EXPECT_EQ(remember_last_query, c.want) << c.value;
+        EXPECT_EQ(settings.show_full_paths, c.want) << c.value;
+        EXPECT_EQ(settings.remember_last_path, c.want) << c.value;
+        EXPECT_EQ(settings.remember_last_query, c.want) << c.value;
     }
     // The raw rule decides by length: a trailing space makes "1 " two bytes.
     EXPECT_FALSE(parse_settings_bool(STR_LIT("1 ")));
     EXPECT_FALSE(parse_settings_bool(Str{0, nullptr}));
     // An empty value at the very end of the file.
     read_all("show_full_paths yes\nshow_full_paths");
-    EXPECT_FALSE(show_full_paths);
+    EXPECT_FALSE(settings.show_full_paths);
     restore_default_settings();
 }
 
@@ -160,7 +160,7 @@ TEST(Settings, MaxFileSizeTable) {
     };
     for (const FileCase &c : file_cases) {
         read_all(c.text);
-        EXPECT_EQ(max_file_size, c.want) << c.text;
+        EXPECT_EQ(settings.max_file_size, c.want) << c.text;
     }
     restore_default_settings();
 }
@@ -170,13 +170,13 @@ TEST(Settings, ClickCommandsAreTakenVerbatim) {
         "left_click_cmd   code -g \"{trwx_file_folder}{trwx_file_name}\":{trwx_row}  \t\r\n"
         "right_click_cmd";
     read_all(text);
-    EXPECT_EQ(from_str(left_click_cmd), "code -g \"{trwx_file_folder}{trwx_file_name}\":{trwx_row}");
-    EXPECT_EQ(right_click_cmd.len, 0u);  // an empty value runs nothing
+    EXPECT_EQ(from_str(settings.left_click_cmd), "code -g \"{trwx_file_folder}{trwx_file_name}\":{trwx_row}");
+    EXPECT_EQ(settings.right_click_cmd.len, 0u);  // an empty value runs nothing
     // The values are views into the text, which must outlive them.
     std::string second = "right_click_cmd \"a  b\"\\c #x";
     read_all(second);
-    EXPECT_EQ(from_str(right_click_cmd), "\"a  b\"\\c #x");
-    EXPECT_TRUE(str_equal(left_click_cmd, default_left_click_here()));
+    EXPECT_EQ(from_str(settings.right_click_cmd), "\"a  b\"\\c #x");
+    EXPECT_TRUE(str_equal(settings.left_click_cmd, default_left_click_here()));
     restore_default_settings();
 }
 
@@ -227,13 +227,13 @@ TEST(Settings, FontFilePathTable) {
         EXPECT_EQ(from_str(font_file_value_path(str_cstr(c.value), folder)), c.want) << c.value;
         // The reader hands the same path to the font loader at once.
         read_settings_text(to_str(std::string("font_file ") + c.value + "\n"), folder);
-        EXPECT_EQ(from_str(strbuf_str(&font_file_path)), c.want) << c.value;
+        EXPECT_EQ(from_str(strbuf_str(&settings.font_file_path)), c.want) << c.value;
     }
     // A font that cannot be loaded leaves none, so the defaults step goes on
     // to the default font beside the executable.
     read_all("font_file fonts/missing.ttf");
-    EXPECT_FALSE(font_loaded);
-    EXPECT_EQ(from_str(strbuf_str(&font_file_path)), "/opt/trwx/source_code_pro.otf");
+    EXPECT_FALSE(settings.font_loaded);
+    EXPECT_EQ(from_str(strbuf_str(&settings.font_file_path)), "/opt/trwx/source_code_pro.otf");
     restore_default_settings();
 }
 
@@ -241,25 +241,25 @@ TEST(Settings, FileBesideTheExecutableAndPortableMode) {
     TempDir d;
     d.write("settings.txt", "font_size 30\nleft_click_cmd gedit {trwx_file_name}\n");
     load_settings_in(to_str(d.path()));
-    EXPECT_EQ(font_size, 30);
-    EXPECT_EQ(line_height, 30);
-    EXPECT_EQ(from_str(left_click_cmd), "gedit {trwx_file_name}");
+    EXPECT_EQ(settings.font_size, 30);
+    EXPECT_EQ(settings.line_height, 30);
+    EXPECT_EQ(from_str(settings.left_click_cmd), "gedit {trwx_file_name}");
     // Read again: the commands now view the new text, the old block is freed.
     d.write("settings.txt", "font_size 25\n");
     load_settings_in(to_str(d.path()));
-    EXPECT_EQ(font_size, 25);
-    EXPECT_TRUE(str_equal(left_click_cmd, default_left_click_here()));
+    EXPECT_EQ(settings.font_size, 25);
+    EXPECT_TRUE(str_equal(settings.left_click_cmd, default_left_click_here()));
 
     restore_default_settings();
     portable = true;
     load_settings_in(to_str(d.path()));
     portable = false;
-    EXPECT_EQ(font_size, 14);
-    EXPECT_EQ(line_height, 15);
-    EXPECT_EQ(text_y_offset, 12);
-    EXPECT_EQ(max_file_size, 10000000);
+    EXPECT_EQ(settings.font_size, 14);
+    EXPECT_EQ(settings.line_height, 15);
+    EXPECT_EQ(settings.text_y_offset, 12);
+    EXPECT_EQ(settings.max_file_size, 10000000);
     // Portable still loads the default font.
-    EXPECT_EQ(from_str(strbuf_str(&font_file_path)), d.path() + "source_code_pro.otf");
+    EXPECT_EQ(from_str(strbuf_str(&settings.font_file_path)), d.path() + "source_code_pro.otf");
     restore_default_settings();
 }
 
@@ -283,13 +283,13 @@ TEST(Settings, HostileTextGivesUsableValues) {
     texts.push_back(big);
     for (const std::string &t : texts) {
         read_all(t);
-        EXPECT_GE(font_size, 1);
-        EXPECT_GE(line_height, 1);
-        EXPECT_GE(max_file_size, 0);
+        EXPECT_GE(settings.font_size, 1);
+        EXPECT_GE(settings.line_height, 1);
+        EXPECT_GE(settings.max_file_size, 0);
         // The commands stay inside the text they were read from.
-        if (left_click_cmd.len && !str_equal(left_click_cmd, default_left_click_here())) {
-            EXPECT_GE(left_click_cmd.data, t.data());
-            EXPECT_LE(left_click_cmd.data + left_click_cmd.len, t.data() + t.size());
+        if (settings.left_click_cmd.len && !str_equal(settings.left_click_cmd, default_left_click_here())) {
+            EXPECT_GE(settings.left_click_cmd.data, t.data());
+            EXPECT_LE(settings.left_click_cmd.data + settings.left_click_cmd.len, t.data() + t.size());
         }
     }
     restore_default_settings();
@@ -297,8 +297,8 @@ TEST(Settings, HostileTextGivesUsableValues) {
 
 TEST(Settings, BinaryFilesAndTheIgnoreToggleDefault) {
     read_all("");
-    EXPECT_EQ(binary_files, BINARY_SUMMARY);
-    EXPECT_FALSE(respect_ignore_files);
+    EXPECT_EQ(settings.binary_files, BINARY_SUMMARY);
+    EXPECT_FALSE(settings.respect_ignore_files);
     struct Case {
         const char *text;
         BinaryFiles binary;
@@ -313,7 +313,7 @@ TEST(Settings, BinaryFilesAndTheIgnoreToggleDefault) {
     };
     for (const Case &c : cases) {
         read_all(c.text);
-        EXPECT_EQ(binary_files, c.binary) << c.text;
-        EXPECT_EQ(respect_ignore_files, c.ignore) << c.text;
+        EXPECT_EQ(settings.binary_files, c.binary) << c.text;
+        EXPECT_EQ(settings.respect_ignore_files, c.ignore) << c.text;
     }
 }

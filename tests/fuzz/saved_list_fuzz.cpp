@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) return 0;
     DynArray *list = (data[0] & 1) ? &saved_paths : &saved_queries;
     bool paths = list == &saved_paths;
-    remember_last_path = remember_last_query = (data[0] & 2) != 0;
+    settings.remember_last_path = settings.remember_last_query = (data[0] & 2) != 0;
     std::vector<char> text(data + 1, data + size);
     clear_saved_list(list);
     strbuf_set(paths ? &path_field : &query_field, STR_LIT("sentinel"));

@@ -19,15 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const char *base = text.data();
     Str exe_folder = STR_LIT("/nonexistent-trawlix-fuzz/");
     read_settings_text(Str{size, base}, exe_folder);
-    fuzz_check(inside(left_click_cmd, base, size) || left_click_cmd.data == default_left_click_cmd.data,
+    Str left = settings.left_click_cmd, right = settings.right_click_cmd;
+    fuzz_check(inside(left, base, size) || left.data == default_left_click_cmd.data,
                "left_click_cmd points outside the text");
-    fuzz_check(inside(right_click_cmd, base, size) || right_click_cmd.data == default_right_click_cmd.data,
+    fuzz_check(inside(right, base, size) || right.data == default_right_click_cmd.data,
                "right_click_cmd points outside the text");
     // The defaults step without its font fallback (that reads system files).
-    font_loaded = true;
+    settings.font_loaded = true;
     apply_settings_defaults(exe_folder);
-    fuzz_check(font_size >= 1 && line_height >= 1, "metrics not usable after the defaults");
-    fuzz_check(max_file_size >= 0, "negative size limit after the defaults");
+    fuzz_check(settings.font_size >= 1 && settings.line_height >= 1, "metrics not usable after the defaults");
+    fuzz_check(settings.max_file_size >= 0, "negative size limit after the defaults");
 
     // Each value rule over the whole text.
     Str all{size, base};

@@ -56,11 +56,11 @@ TEST(FontMetrics, FontSizeAloneTakesTheBaselineFromTheFont) {
     for (const Case &c : cases) {
         read_settings_text(str_cstr(c.text), folder);
         // The scope holds the font: the defaults step must not load another.
-        bool was_loaded = font_loaded;
-        font_loaded = true;
+        bool was_loaded = settings.font_loaded;
+        settings.font_loaded = true;
         apply_settings_defaults(folder);
-        font_loaded = was_loaded;
-        EXPECT_EQ(text_y_offset_from_font, c.from_font) << c.text;
+        settings.font_loaded = was_loaded;
+        EXPECT_EQ(settings.text_y_offset_from_font, c.from_font) << c.text;
         compute_scaled_metrics(96);
         i32 want = c.want_offset_px >= 0 ? c.want_offset_px : font_baseline_px(ui->font_size_px, ui->line_height_px);
         EXPECT_EQ(ui->text_y_offset_px, want) << c.text;

@@ -16,11 +16,11 @@ struct SearchModes : ::testing::Test {
     BinaryFiles saved_binary = BINARY_SUMMARY;
     void SetUp() override {
         saved_ignore = respect_ignore.load();
-        saved_binary = binary_files;
+        saved_binary = settings.binary_files;
     }
     void TearDown() override {
         respect_ignore = saved_ignore;
-        binary_files = saved_binary;
+        settings.binary_files = saved_binary;
     }
 };
 
@@ -122,7 +122,7 @@ TEST_F(SearchModes, BinaryFilesShowOneRowTheirLinesOrNothing) {
         {BINARY_SKIP, {}},
     };
     for (const Case &c : cases) {
-        binary_files = c.mode;
+        settings.binary_files = c.mode;
         Results r = run_request({Focus::query, d.path(), "needle"});
         std::vector<std::string> texts;
         int late = 0;

@@ -70,7 +70,7 @@ inline SearchRequest engine_request(Str root, const SearchQuery *q, u32 threads 
     r.root = root;
     r.query = q->text;
     r.case_sensitive = q->case_sensitive;
-    r.max_file_size = max_file_size > 0 ? (u64)max_file_size : 0;
+    r.max_file_size = settings.max_file_size > 0 ? (u64)settings.max_file_size : 0;
     r.threads = threads;
     r.cancel = &search_requested;
     return r;
@@ -115,11 +115,11 @@ protected:
         focused_field.store(nullptr);
         stores_empty_locked();
         arena_reset(&search_arena);
-        saved_max_file_size = max_file_size;
-        max_file_size = 10000000;
+        saved_max_file_size = settings.max_file_size;
+        settings.max_file_size = 10000000;
     }
     void TearDown() override {
-        max_file_size = saved_max_file_size;
+        settings.max_file_size = saved_max_file_size;
         focused_field.store(nullptr);
         search_requested.store(false);
         os_lock_leave(&results_lock);
@@ -154,7 +154,7 @@ inline u64 raise_request(const RequestFields &req) {
     focused_field.store(req.focus == Focus::path ? &path_field : req.focus == Focus::query ? &query_field : nullptr);
     case_sensitive.store(req.case_sensitive);
     // Written only when it changes: a search still running reads it.
-    if (max_file_size != req.max_size) max_file_size = req.max_size;
+    if (settings.max_file_size != req.max_size) settings.max_file_size = req.max_size;
     stores_empty_locked();
     request_search();
     redraw_requested.store(true);

@@ -11,17 +11,14 @@
 
 namespace {
 struct IgnoreToggleTest : UiTest {
-    bool saved_ignore = false, saved_setting = false;
+    bool saved_ignore = false;
     void SetUp() override {
         UiTest::SetUp();
         saved_ignore = respect_ignore.load();
-        saved_setting = respect_ignore_files;
         respect_ignore = false;
-        respect_ignore_files = false;
     }
     void TearDown() override {
         respect_ignore = saved_ignore;
-        respect_ignore_files = saved_setting;
         remembered_ignore = REMEMBERED_IGNORE_UNSET;
         UiTest::TearDown();
     }
@@ -120,7 +117,7 @@ TEST_F(IgnoreToggleTest, RememberedAcrossRunsWithTheSettingAsFirstValue) {
         {false, false, REMEMBERED_IGNORE_UNSET, false, false},
     };
     for (const Case &c : cases) {
-        respect_ignore_files = c.setting;
+        settings.respect_ignore_files = c.setting;
         respect_ignore = c.on;
         case_sensitive = false;
         save_remembered_state_to(to_str(path), &win);
@@ -131,7 +128,7 @@ TEST_F(IgnoreToggleTest, RememberedAcrossRunsWithTheSettingAsFirstValue) {
         respect_ignore = !c.want;
         case_sensitive = true;
         load_remembered_state_from(to_str(path));
-        respect_ignore_files = c.setting_next_run;
+        settings.respect_ignore_files = c.setting_next_run;
         ignore_toggle_init();
         EXPECT_EQ(respect_ignore.load(), c.want) << c.setting << c.on;
         EXPECT_FALSE(case_sensitive.load());  // the ignore byte does not read as case

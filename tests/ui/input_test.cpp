@@ -312,11 +312,10 @@ TEST_F(InputTest, EscapeOpensTheExecutablesFolderFromEitherField) {
 TEST_F(InputTest, MovesResizesAndDpiChangesSaveTheStateUnlessPortable) {
     Window window{};
     window.dpi = 144;
-    i32 saved_font = font_size, saved_line = line_height, saved_offset = text_y_offset;
     i32 saved_px[3] = {ui->font_size_px, ui->line_height_px, ui->text_y_offset_px};
-    font_size = 14;
-    line_height = 15;
-    text_y_offset = 12;
+    settings.font_size = 14;
+    settings.line_height = 15;
+    settings.text_y_offset = 12;
     for (bool is_portable : {false, true}) {
         SCOPED_TRACE(is_portable ? "portable" : "installed");
         portable = is_portable;
@@ -367,9 +366,6 @@ TEST_F(InputTest, MovesResizesAndDpiChangesSaveTheStateUnlessPortable) {
         EXPECT_EQ(recorded.draws, 1);
         window.dpi = 144;
     }
-    font_size = saved_font;
-    line_height = saved_line;
-    text_y_offset = saved_offset;
     ui->font_size_px = saved_px[0];
     ui->line_height_px = saved_px[1];
     ui->text_y_offset_px = saved_px[2];

@@ -125,9 +125,8 @@ struct UiTest : ::testing::Test {
     // The settings and modes a test changes, put back afterwards: the whole
     // binary runs in one process under Wine.
     struct Saved {
-        bool portable, show_full_paths, case_sensitive;
-        i32 font_size, line_height, text_y_offset;
-        Str left, right;
+        bool portable, case_sensitive;
+        Settings settings;
     } saved{};
     bool saved_taken = false;
     bool holding = false;
@@ -144,8 +143,7 @@ struct UiTest : ::testing::Test {
             holding = true;
         }
         if (!saved_taken) {
-            saved = Saved{portable, show_full_paths, case_sensitive.load(), font_size, line_height, text_y_offset,
-                          left_click_cmd, right_click_cmd};
+            saved = Saved{portable, case_sensitive.load(), settings};
             saved_taken = true;
         }
         // The font beside the test binary (or a system monospace font).
@@ -173,13 +171,15 @@ struct UiTest : ::testing::Test {
         redraw_requested = false;
         case_sensitive = true;
         result_scroll = 0;
-        font_size = 14;
-        line_height = 20;
-        text_y_offset = 15;
+        // The built-in settings, then the metrics and the commands the
+        // tests draw and click with.
+        restore_default_settings();
+        settings.font_size = 14;
+        settings.line_height = 20;
+        settings.text_y_offset = 15;
         compute_scaled_metrics(96);
-        show_full_paths = false;
-        left_click_cmd = STR_LIT("true left {trwx_row}");
-        right_click_cmd = STR_LIT("true right {trwx_column}");
+        settings.left_click_cmd = STR_LIT("true left {trwx_row}");
+        settings.right_click_cmd = STR_LIT("true right {trwx_column}");
         click_launchers = {started_nothing, started_nothing_argv, started_nothing_report, opened_nothing};
     }
     void TearDown() override {
@@ -192,14 +192,9 @@ struct UiTest : ::testing::Test {
         matching_suggestion_store.count = 0;
         other_suggestion_store.count = 0;
         portable = saved.portable;
-        show_full_paths = saved.show_full_paths;
         case_sensitive = saved.case_sensitive;
-        font_size = saved.font_size;
-        line_height = saved.line_height;
-        text_y_offset = saved.text_y_offset;
+        settings = saved.settings;
         compute_scaled_metrics(96);
-        left_click_cmd = saved.left;
-        right_click_cmd = saved.right;
         click_launchers = real_launchers;
         if (holding) {
             // A request this test raised may still be taken after it: with
