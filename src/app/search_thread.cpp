@@ -121,7 +121,6 @@ static SearchOrder take_order(void) {
     os_lock_enter(&results_lock);
     search_requested.store(false);
     stores_empty_locked();
-    result_scroll.store(0);
     // Only now that no record points into the arena may it be reused.
     arena_reset(&search_arena);
     TextField *focus = focused_field.load();

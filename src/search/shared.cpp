@@ -15,7 +15,6 @@ std::atomic<bool> redraw_requested{false};
 std::atomic<bool> case_sensitive{true};
 std::atomic<bool> respect_ignore{false};
 std::atomic<TextField *> focused_field{nullptr};
-std::atomic<i64> result_scroll{0};
 OsEvent search_wake;
 SearchStatus search_status;
 

@@ -45,7 +45,6 @@ extern std::atomic<bool> case_sensitive;
 // Searches leave out what ignore files exclude, hidden names and .git.
 extern std::atomic<bool> respect_ignore;
 extern std::atomic<TextField *> focused_field;  // &path_field, &query_field or null
-extern std::atomic<i64> result_scroll;
 
 // Signalled with every request, so the search thread takes it at once; the
 // thread's wait on it is bounded by its 100 ms poll of search_requested.

@@ -252,7 +252,7 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
     if (st.rows < 1) st.rows = 1;
     if (focused_field.load() == &query_field) ui->list_rows_shown = st.rows;
     st.max_scroll = scroll_max(&hit_store, st.rows);
-    i64 scroll = result_scroll.load();
+    i64 scroll = *result_scroll_locked();
     if (scroll < 0) scroll = 0;
     // The keys bring the selection into view when they move it; here it is
     // only looked up, so the wheel and the bar can scroll away from it.
@@ -260,7 +260,7 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
     // Fewer records than before (a resize, a wheel turn before the records
     // shrank): the last record stays on the bottom row.
     if (scroll > st.max_scroll) scroll = st.max_scroll;
-    if (scroll != result_scroll.load()) result_scroll.store(scroll);
+    if (scroll != *result_scroll_locked()) *result_scroll_locked() = scroll;
     st.scroll = scroll;
 
     bool first = true;
@@ -305,9 +305,9 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
 static void set_scroll(i64 scroll, i64 max_scroll) {
     if (scroll > max_scroll) scroll = max_scroll;
     if (scroll < 0) scroll = 0;
-    // Under the lock: the search thread resets the scroll for a new request.
+    // Under the lock, under which the search thread takes requests.
     os_lock_enter(&results_lock);
-    result_scroll.store(scroll);
+    *result_scroll_locked() = scroll;
     os_lock_leave(&results_lock);
     redraw_requested = true;
 }

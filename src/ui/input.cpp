@@ -89,12 +89,12 @@ void scroll_by_wheel(Window *window, i32 wheel) {
     if (suggestions) {
         ui->suggestion_scroll = ui->suggestion_scroll - step < 0 ? 0 : ui->suggestion_scroll - step;
     } else {
-        // The search thread resets the scroll under the same lock.
-        i64 scroll = result_scroll.load() - step;
+        // Under the lock, under which the search thread takes requests.
+        i64 scroll = *result_scroll_locked() - step;
         i64 top = scroll_max(&hit_store, ui->list_rows_shown);
         if (scroll > top) scroll = top;
         if (scroll < 0) scroll = 0;
-        result_scroll.store(scroll);
+        *result_scroll_locked() = scroll;
     }
     os_lock_leave(&results_lock);
 }

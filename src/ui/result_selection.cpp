@@ -74,10 +74,10 @@ static void keep_selection_visible_locked(void) {
     i64 i = result_selection_index_locked();
     if (i < 0) return;
     i64 rows = ui->list_rows_shown;
-    i64 s = scroll_showing(&hit_store, result_scroll.load(), i, rows);
+    i64 s = scroll_showing(&hit_store, *result_scroll_locked(), i, rows);
     i64 m = scroll_max(&hit_store, rows);
     // Past the bound the last page shows it anyway.
-    result_scroll.store(s < m ? s : m);
+    *result_scroll_locked() = s < m ? s : m;
 }
 
 static bool key_down(u16 key) { return (key_states[key].flags & KEY_DOWN) != 0; }

@@ -52,6 +52,15 @@ void ui_state_reset(void) {
     cursor_list_init();
 }
 
+i64 *result_scroll_locked(void) {
+    u64 taken = search_requests_taken.load();
+    if (taken != ui->result_scroll_request) {
+        ui->result_scroll_request = taken;
+        ui->result_scroll = 0;
+    }
+    return &ui->result_scroll;
+}
+
 void compute_scaled_metrics(i32 dpi) {
     ui->font_size_px = dpi_scale(settings.font_size, dpi);
     ui->line_height_px = dpi_scale(settings.line_height, dpi);

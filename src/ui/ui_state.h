@@ -5,7 +5,7 @@
 // commands, the note and the seams through which it reaches the desktop.
 // ui/ alone reads and writes it, on the interface thread; start-up makes it
 // (ui_state_create) and sets `ui`. What the search thread sees too (the
-// fields, the stores, the focus, the result scroll and the flags) stays in
+// fields, the stores, the focus, the modes and the flags) stays in
 // search/shared.h.
 #pragma once
 
@@ -48,6 +48,10 @@ struct UiState {
     i64 selected;           // the selected record in hit_store, -1 none
     u64 selected_request;   // the request the selection belongs to
     i64 thumb_grab_offset;  // where on the scroll thumb the drag took hold
+    // The first record of hit_store the list shows, and the request taken
+    // when it was set; read and written through result_scroll_locked.
+    i64 result_scroll;
+    u64 result_scroll_request;
 
     // What the frame decided, done after it (UiCommand), and the note.
     DynArray commands;
@@ -73,6 +77,12 @@ UiState *ui_state_create(void);
 // Back to a fresh state, releasing what the old one held, with an empty
 // cursor list; the window and the metrics stay.
 void ui_state_reset(void);
+
+// The result list's scroll, back at 0 once the search thread has taken a
+// new request since it was last set (the stores were emptied then, so the
+// new results show from the top). The caller holds results_lock, under which
+// requests are taken.
+i64 *result_scroll_locked(void);
 
 // Recomputes the text metrics from the settings for a DPI (start-up, DPI
 // changes, resizes).

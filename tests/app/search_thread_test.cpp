@@ -5,6 +5,7 @@
 
 #include "app/search_thread.h"
 #include "search/search_test_support.h"
+#include "ui/ui_state.h"
 
 // The request protocol, one request at a time on the test's own thread.
 using RequestProtocol = EngineTest;
@@ -23,12 +24,12 @@ TEST_F(RequestProtocol, QueryFocusSearchesThePathWithASlashAdded) {
     TempDir d;
     d.write("a.txt", "Needle\nneedle\n");
     std::string root = d.path().substr(0, d.path().size() - 1);  // no slash
-    result_scroll.store(7);
+    *result_scroll_locked() = 7;
     Results r = serve({Focus::query, root, "needle"});
     ASSERT_EQ(r.files.size(), 1u);
     EXPECT_EQ(r.files[0].folder, root + "/");
     EXPECT_EQ(r.line_hits().size(), 1u);
-    EXPECT_EQ(result_scroll.load(), 0);
+    EXPECT_EQ(*result_scroll_locked(), 0);
     EXPECT_FALSE(search_running.load());
     EXPECT_TRUE(r.matching.empty() && r.other.empty());
 

@@ -130,16 +130,16 @@ TEST_F(FrameEventsTest, TheThumbDragsToTheListsEndAndBack) {
         pointer_to(w, 495, 60);
         button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 495, 60);
     });
-    EXPECT_EQ(result_scroll.load(), 0);  // a press on the thumb does not jump
+    EXPECT_EQ(*result_scroll_locked(), 0);  // a press on the thumb does not jump
     frame(w, [&] { pointer_to(w, 495, 400); });  // dragged past the window's bottom
-    EXPECT_EQ(result_scroll.load(), 989);
+    EXPECT_EQ(*result_scroll_locked(), 989);
     frame(w, [&] { pointer_to(w, 495, 60 + 110); });  // about the middle
-    EXPECT_NEAR((double)result_scroll.load(), 989.0 * 110 / 220, 5.0);
+    EXPECT_NEAR((double)*result_scroll_locked(), 989.0 * 110 / 220, 5.0);
     frame(w, [&] { pointer_to(w, 495, 0); });
-    EXPECT_EQ(result_scroll.load(), 0);
+    EXPECT_EQ(*result_scroll_locked(), 0);
     frame(w, [&] { button(w, KEY_MOUSE_LEFT, ACTION_RELEASED, 495, 0); });
     frame(w, [&] { pointer_to(w, 495, 250); });  // released: moving scrolls no more
-    EXPECT_EQ(result_scroll.load(), 0);
+    EXPECT_EQ(*result_scroll_locked(), 0);
     // No hit row took the press on the bar.
     EXPECT_TRUE(ui_commands_pending() == 0);
 }
@@ -152,14 +152,14 @@ TEST_F(FrameEventsTest, ATrackClickPagesTowardThePointer) {
         pointer_to(w, 495, 250);
         button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 495, 250);
     });
-    EXPECT_EQ(result_scroll.load(), 11);  // a page: the rows less one
+    EXPECT_EQ(*result_scroll_locked(), 11);  // a page: the rows less one
     frame(w, [&] { button(w, KEY_MOUSE_LEFT, ACTION_RELEASED, 495, 250); });
-    result_scroll = 500;
+    *result_scroll_locked() = 500;
     frame(w, [&] {
         pointer_to(w, 495, 62);
         button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 495, 62);
     });
-    EXPECT_EQ(result_scroll.load(), 489);
+    EXPECT_EQ(*result_scroll_locked(), 489);
 }
 
 TEST_F(FrameEventsTest, TheWheelMovesThroughALongPopupAndAClickBelowClosesIt) {
@@ -273,7 +273,7 @@ TEST_F(FrameEventsTest, TheWheelScrollsTheSuggestionsThatDoNotFit) {
         });
     }
     EXPECT_EQ(ui->suggestion_scroll, 19);
-    EXPECT_EQ(result_scroll.load(), 0);
+    EXPECT_EQ(*result_scroll_locked(), 0);
     frame(w, [&] {
         pointer_to(w, 100, 78 + 5);
         button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 100, 78 + 5);

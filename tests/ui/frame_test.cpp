@@ -265,9 +265,9 @@ TEST_F(FrameTest, ScrolledIntoAFileTheFirstRowNamesIt) {
     add_header(1);
     add_hit(1, 5, 1, "x");
     add_hit(1, 6, 1, "x");
-    result_scroll = 4;  // the second hit of second.txt
+    *result_scroll_locked() = 4;  // the second hit of second.txt
     draw_frame(&w.window);
-    EXPECT_EQ(result_scroll.load(), 4);
+    EXPECT_EQ(*result_scroll_locked(), 4);
     EXPECT_GT(w.ink(0xFFFFFF00, 0xFF1A1A1A, 0, LIST_TOP, 600, LIST_TOP + ROW), 0);
     EXPECT_GT(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, LIST_TOP + ROW, 600, LIST_TOP + 2 * ROW), 0);
 }
@@ -279,10 +279,10 @@ TEST_F(FrameTest, ScrolledPastTheEndShowsTheLastPage) {
     add_file("/a/", "f");
     add_header(0);
     for (int i = 0; i < 9; i++) add_hit(0, i + 1, 1, "x");
-    result_scroll = 50;
+    *result_scroll_locked() = 50;
     draw_frame(&w.window);
     // Header above the last two hits (records 8 and 9).
-    EXPECT_EQ(result_scroll.load(), 8);
+    EXPECT_EQ(*result_scroll_locked(), 8);
     EXPECT_GT(w.ink(0xFFFFFF00, 0xFF1A1A1A, 0, LIST_TOP, 580, LIST_TOP + ROW), 0);
     EXPECT_GT(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, LIST_TOP + 2 * ROW, 580, 120), 0);
     // The thumb (its border) reaches the track's last pixel.

@@ -149,13 +149,13 @@ TEST_F(InputTest, WheelScrollsByAFifthOfTheHeightAndStopsAtBothEnds) {
     for (const Case &c : cases) {
         window.client_height = c.height;
         ui->line_height_px = c.line_height;
-        result_scroll = c.scroll_before;
+        *result_scroll_locked() = c.scroll_before;
         InputEvent e{};
         e.type = EVENT_WHEEL;
         e.window = &window;
         e.wheel = c.wheel;
         send(e);
-        EXPECT_EQ(result_scroll.load(), c.scroll_after) << c.height << " " << c.line_height << " " << c.scroll_before;
+        EXPECT_EQ(*result_scroll_locked(), c.scroll_after) << c.height << " " << c.line_height << " " << c.scroll_before;
     }
     ui->line_height_px = saved_line_height;
 }

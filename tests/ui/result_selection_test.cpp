@@ -111,7 +111,7 @@ TEST_F(ResultSelectionTest, KeysMoveTheSelectionOverHitsAndKeepItInView) {
             frame(w);
         }
         EXPECT_EQ(selection(), s.selected) << "after key " << s.keys.back();
-        EXPECT_EQ(result_scroll.load(), s.scroll) << "after key " << s.keys.back();
+        EXPECT_EQ(*result_scroll_locked(), s.scroll) << "after key " << s.keys.back();
     }
     // Escape in the list left the executable's folder alone, and nothing typed.
     EXPECT_EQ(field_text(query_field), "hit");
@@ -173,13 +173,13 @@ TEST_F(ResultSelectionTest, TheWheelScrollsAwayFromTheSelectionAndAKeyBringsItBa
     for (int notch = 0; notch < 4; notch++) on_input_event(&e);  // a row a notch at this height
     frame(w);
     frame(w);
-    i64 scrolled = result_scroll.load();
+    i64 scrolled = *result_scroll_locked();
     EXPECT_GT(scrolled, 2) << "the list stays where the wheel put it, past the selected hit";
     EXPECT_EQ(selection(), 2);
     key(KEY_ARROW_DOWN);
     frame(w);
     EXPECT_EQ(selection(), 3);
-    EXPECT_EQ(result_scroll.load(), 3) << "the moved selection is brought into view";
+    EXPECT_EQ(*result_scroll_locked(), 3) << "the moved selection is brought into view";
 }
 
 TEST_F(ResultSelectionTest, DownWithoutHitsOrFromThePathDoesNothing) {

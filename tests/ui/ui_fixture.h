@@ -170,7 +170,7 @@ struct UiTest : ::testing::Test {
         search_running = false;
         redraw_requested = false;
         case_sensitive = true;
-        result_scroll = 0;
+        *result_scroll_locked() = 0;
         // The built-in settings, then the metrics and the commands the
         // tests draw and click with.
         restore_default_settings();

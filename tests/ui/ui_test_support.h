@@ -154,7 +154,7 @@ struct UiTest : ::testing::Test {
         file_store.count = hit_store.count = 0;
         matching_suggestion_store.count = other_suggestion_store.count = 0;
         redraw_requested = search_requested = false;
-        result_scroll = 0;
+        *result_scroll_locked() = 0;
         portable = true;
     }
     void TearDown() override {
