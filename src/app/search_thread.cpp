@@ -127,8 +127,8 @@ static SearchOrder take_order(void) {
     o.kind = focus == &query_field ? ORDER_CONTENTS : focus == &path_field ? ORDER_SUGGESTIONS : ORDER_NOTHING;
     o.root = copy_field_text(&path_field, 1);
     o.query = copy_field_text(&query_field, 0);
-    o.case_sensitive = case_sensitive.load();
-    o.respect_ignore = respect_ignore.load();
+    o.case_sensitive = search_modes.case_sensitive.load();
+    o.respect_ignore = search_modes.respect_ignore.load();
     o.max_file_size = settings.max_file_size > 0 ? (u64)settings.max_file_size : 0;
     o.max_hits = settings.max_hits > 0 ? (u64)settings.max_hits : 0;
     o.threads = settings.search_threads > 0 ? (u32)settings.search_threads : 0;

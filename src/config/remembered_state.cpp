@@ -33,7 +33,7 @@ void apply_remembered_state(const u8 *bytes, u64 size) {
         window_start_width = w < 500 ? 500 : w;
         window_start_height = h < 500 ? 500 : h;
         u32 modes = (u32)read_le32(record + 20);
-        case_sensitive = (modes & ~0xFF00u) != 0;
+        search_modes.case_sensitive = (modes & ~0xFF00u) != 0;
         remembered_ignore = (u8)(modes >> 8);
     }
     state_loaded = true;
@@ -64,16 +64,16 @@ void encode_remembered_state(Window *window, bool case_on, u8 out[REMEMBERED_STA
     write_le32(out + 16, (u32)window->client_height);
     // Off is written as unset while the setting says off too, so such a file
     // is byte for byte what earlier versions wrote.
-    u32 ignore = respect_ignore.load()  ? REMEMBERED_IGNORE_ON
-                 : settings.respect_ignore_files ? REMEMBERED_IGNORE_OFF
-                                        : REMEMBERED_IGNORE_UNSET;
+    u32 ignore = search_modes.respect_ignore.load() ? REMEMBERED_IGNORE_ON
+                 : settings.respect_ignore_files     ? REMEMBERED_IGNORE_OFF
+                                                     : REMEMBERED_IGNORE_UNSET;
     write_le32(out + 20, (case_on ? 1u : 0u) | ignore << 8);
 }
 
 void save_remembered_state_to(Str path, Window *window) {
     if (portable || !window || !path.data) return;
     u8 record[REMEMBERED_STATE_SIZE];
-    encode_remembered_state(window, case_sensitive, record);
+    encode_remembered_state(window, search_modes.case_sensitive, record);
     os_write_file(path, record, sizeof(record));  // a failure waits for the next trigger
 }
 

@@ -24,7 +24,7 @@ enum { REMEMBERED_STATE_SIZE = 24, REMEMBERED_STATE_VERSION = 1 };
 
 // Start-up, step 4: from remember.state beside the executable.
 void load_remembered_state(void);
-// Writes the window's client rectangle, case_sensitive and respect_ignore.
+// Writes the window's client rectangle and the two search modes (search_modes).
 void save_remembered_state(Window *window);
 
 // The same with the file's path given (tests use their own folder); these

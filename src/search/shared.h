@@ -41,9 +41,14 @@ extern TextField query_field;
 extern std::atomic<bool> search_requested;  // interface sets, search thread clears
 extern std::atomic<bool> search_running;    // search thread
 extern std::atomic<bool> redraw_requested;  // both set, main loop clears
-extern std::atomic<bool> case_sensitive;
-// Searches leave out what ignore files exclude, hidden names and .git.
-extern std::atomic<bool> respect_ignore;
+// The interface's two toggles, which the search thread copies into the
+// order it takes.
+struct SearchToggles {
+    std::atomic<bool> case_sensitive{true};
+    // Searches leave out what ignore files exclude, hidden names and .git.
+    std::atomic<bool> respect_ignore{false};
+};
+extern SearchToggles search_modes;
 extern std::atomic<TextField *> focused_field;  // &path_field, &query_field or null
 
 // Signalled with every request, so the search thread takes it at once; the

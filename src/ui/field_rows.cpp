@@ -231,7 +231,7 @@ void run_field_row_action(const UiCommand *c) {
 }
 
 void toggle_case_mode(Window *window) {
-    case_sensitive = !case_sensitive.load();
+    search_modes.case_sensitive = !search_modes.case_sensitive.load();
     search_mode_changed(window);
 }
 
@@ -328,7 +328,7 @@ static void draw_case_toggle(FrameLayout *l, Rect r) {
     Str label = STR_LIT("A=a");
     i64 tw = draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, label).width;
     // Lit while matching ignores case.
-    if (draw_toggle_button(l, case_toggle_rect(l, r, tw), label, !case_sensitive.load()))
+    if (draw_toggle_button(l, case_toggle_rect(l, r, tw), label, !search_modes.case_sensitive.load()))
         queue_field_row_action(ROW_TOGGLE_CASE, nullptr, l->window);
 }
 

@@ -153,7 +153,7 @@ void draw_hit_row(FrameLayout *l, const ListGeometry *g, i64 y, const SearchHit 
     bool cut = text.len >= HIT_TEXT_CUT_MARK_LEN && memcmp(text.data, HIT_TEXT_CUT_MARK, HIT_TEXT_CUT_MARK_LEN) == 0;
     if (cut) text = sub(text, HIT_TEXT_CUT_MARK_LEN, text.len);
     Str query = strbuf_str(&query_field);
-    bool cs = case_sensitive.load();
+    bool cs = search_modes.case_sensitive.load();
     MatchSpan first;
     u64 start = 0;
     bool matched = find_matches(text, query, cs, &first, 1) == 1;

@@ -14,7 +14,7 @@ void reset_start_values() {
     state_loaded = false;
     window_start_x = window_start_y = WINDOW_POS_DEFAULT;
     window_start_width = window_start_height = 500;
-    case_sensitive = true;
+    search_modes.case_sensitive = true;
 }
 
 std::string le32(u32 v) {
@@ -70,7 +70,7 @@ TEST(RememberedState, FixtureTable) {
         EXPECT_EQ(window_start_y, c.want.y) << c.what;
         EXPECT_EQ(window_start_width, c.want.w) << c.what;
         EXPECT_EQ(window_start_height, c.want.h) << c.what;
-        EXPECT_EQ(case_sensitive.load(), c.want.case_on) << c.what;
+        EXPECT_EQ(search_modes.case_sensitive.load(), c.want.case_on) << c.what;
     }
     // No file, or a folder in its place: nothing is loaded and nothing changes.
     for (const std::string &p : {d.path() + "missing.state", d.path()}) {
@@ -79,7 +79,7 @@ TEST(RememberedState, FixtureTable) {
         EXPECT_FALSE(state_loaded) << p;
         EXPECT_EQ(window_start_x, WINDOW_POS_DEFAULT);
         EXPECT_EQ(window_start_width, 500);
-        EXPECT_TRUE(case_sensitive.load());
+        EXPECT_TRUE(search_modes.case_sensitive.load());
     }
     reset_start_values();
 }
@@ -92,7 +92,7 @@ TEST(RememberedState, SavedBytesAndRoundTrip) {
     w.client_y = 30;
     w.client_width = 800;
     w.client_height = 600;
-    case_sensitive = false;
+    search_modes.case_sensitive = false;
     save_remembered_state_to(to_str(path), &w);
     EXPECT_EQ(read_file_text(path), record(1, -5, 30, 800, 600, 0));
 
@@ -103,21 +103,21 @@ TEST(RememberedState, SavedBytesAndRoundTrip) {
     EXPECT_EQ(window_start_y, 30);
     EXPECT_EQ(window_start_width, 800);
     EXPECT_EQ(window_start_height, 600);
-    EXPECT_FALSE(case_sensitive.load());
+    EXPECT_FALSE(search_modes.case_sensitive.load());
 
     // Coordinates are cut to 32 bits.
     w.client_x = ((i64)1 << 32) + 7;
     w.client_y = -((i64)1 << 33) - 2;
-    case_sensitive = true;
+    search_modes.case_sensitive = true;
     save_remembered_state_to(to_str(path), &w);
     EXPECT_EQ(read_file_text(path), record(1, 7, -2, 800, 600, 1));
 
     // Toggling the case mode twice leaves the file as it was.
     std::string before = read_file_text(path);
-    case_sensitive = !case_sensitive;
+    search_modes.case_sensitive = !search_modes.case_sensitive;
     save_remembered_state_to(to_str(path), &w);
     EXPECT_NE(read_file_text(path), before);
-    case_sensitive = !case_sensitive;
+    search_modes.case_sensitive = !search_modes.case_sensitive;
     save_remembered_state_to(to_str(path), &w);
     EXPECT_EQ(read_file_text(path), before);
 
@@ -142,6 +142,6 @@ TEST(RememberedState, PortableModeReadsAndWritesNothing) {
     portable = false;
     EXPECT_FALSE(state_loaded);
     EXPECT_EQ(window_start_width, 500);
-    EXPECT_TRUE(case_sensitive.load());
+    EXPECT_TRUE(search_modes.case_sensitive.load());
     reset_start_values();
 }

@@ -28,12 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         window.client_width = window_start_width;
         window.client_height = window_start_height;
         u8 again[REMEMBERED_STATE_SIZE];
-        encode_remembered_state(&window, case_sensitive.load(), again);
+        encode_remembered_state(&window, search_modes.case_sensitive.load(), again);
         i32 x = window_start_x, y = window_start_y, w = window_start_width, h = window_start_height;
-        bool c = case_sensitive.load();
+        bool c = search_modes.case_sensitive.load();
         apply_remembered_state(again, sizeof(again));
         fuzz_check(x == window_start_x && y == window_start_y && w == window_start_width &&
-                       h == window_start_height && c == case_sensitive.load(),
+                       h == window_start_height && c == search_modes.case_sensitive.load(),
                    "state does not read back as written");
     }
     return 0;

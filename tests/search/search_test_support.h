@@ -152,7 +152,7 @@ inline u64 raise_request(const RequestFields &req) {
     strbuf_set(&path_field, to_str(req.path));
     strbuf_set(&query_field, to_str(req.query));
     focused_field.store(req.focus == Focus::path ? &path_field : req.focus == Focus::query ? &query_field : nullptr);
-    case_sensitive.store(req.case_sensitive);
+    search_modes.case_sensitive.store(req.case_sensitive);
     // Written only when it changes: a search still running reads it.
     if (settings.max_file_size != req.max_size) settings.max_file_size = req.max_size;
     stores_empty_locked();

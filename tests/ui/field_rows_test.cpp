@@ -334,7 +334,7 @@ TEST_F(FieldRowsTest, RowClicksActOnlyAfterTheRowsAreDrawn) {
     Rect toggle = case_toggle_rect(&pl, Rect{0, 29, 500, 28}, tw);
     const Case cases[] = {
         {"query row star", 485, 39, KEY_MOUSE_LEFT, [] { return saved_queries.count == 1; }},
-        {"case toggle", toggle.x + 2, toggle.y + 2, KEY_MOUSE_LEFT, [] { return !case_sensitive.load(); }},
+        {"case toggle", toggle.x + 2, toggle.y + 2, KEY_MOUSE_LEFT, [] { return !search_modes.case_sensitive.load(); }},
         {"path row", 100, 10, KEY_MOUSE_LEFT, [] { return focused_field.load() == &path_field; }},
         {"query row, right", 100, 40, KEY_MOUSE_RIGHT, [] { return ui->saved_list_open; }},
     };
@@ -431,7 +431,7 @@ TEST_F(FieldRowsTest, CaseToggleIsLitWhileCaseIsIgnored) {
     };
     for (const Case &c : cases) {
         SetUp();
-        case_sensitive = c.sensitive;
+        search_modes.case_sensitive = c.sensitive;
         MemoryWindow w(500, 300, 96);
         FrameLayout l = w.layout();
         i64 tw = draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, STR_LIT("A=a")).width;
@@ -453,7 +453,7 @@ TEST_F(FieldRowsTest, CaseToggleClickFlipsTheModeAndSearches) {
     press_button(KEY_MOUSE_LEFT);
     press_button(KEY_MOUSE_RIGHT);
     draw_frame(&w.window);
-    EXPECT_FALSE(case_sensitive.load());
+    EXPECT_FALSE(search_modes.case_sensitive.load());
     EXPECT_TRUE(search_requested.load());
     EXPECT_EQ(hit_store.count, 0);
     EXPECT_FALSE(key_states[KEY_MOUSE_LEFT].flags & KEY_PRESSED);

@@ -189,7 +189,7 @@ TEST_F(ResultRowsTest, MatchesAreHighlightedAndLineNumbersAligned) {
     EXPECT_EQ(leftmost(w, 0xFFFFFFFF, first), leftmost(w, 0xFFFFFFFF, first + ROW));
 
     // Ignoring case, the capitals are highlighted too.
-    case_sensitive = false;
+    search_modes.case_sensitive = false;
     draw_frame(&w.window);
     EXPECT_EQ(runs(first + 2 * ROW), 1);
 }

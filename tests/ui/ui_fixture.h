@@ -143,7 +143,7 @@ struct UiTest : ::testing::Test {
             holding = true;
         }
         if (!saved_taken) {
-            saved = Saved{portable, case_sensitive.load(), settings};
+            saved = Saved{portable, search_modes.case_sensitive.load(), settings};
             saved_taken = true;
         }
         // The font beside the test binary (or a system monospace font).
@@ -169,7 +169,7 @@ struct UiTest : ::testing::Test {
         search_status_reset(search_requests_taken.load());
         search_running = false;
         redraw_requested = false;
-        case_sensitive = true;
+        search_modes.case_sensitive = true;
         *result_scroll_locked() = 0;
         // The built-in settings, then the metrics and the commands the
         // tests draw and click with.
@@ -192,7 +192,7 @@ struct UiTest : ::testing::Test {
         matching_suggestion_store.count = 0;
         other_suggestion_store.count = 0;
         portable = saved.portable;
-        case_sensitive = saved.case_sensitive;
+        search_modes.case_sensitive = saved.case_sensitive;
         settings = saved.settings;
         compute_scaled_metrics(96);
         click_launchers = real_launchers;

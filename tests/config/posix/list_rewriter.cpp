@@ -42,7 +42,7 @@ int main(int argc, char **argv) {
         window.client_y = sv.y;
         window.client_width = sv.width;
         window.client_height = sv.height;
-        case_sensitive.store(sv.case_sensitive != 0);
+        search_modes.case_sensitive.store(sv.case_sensitive != 0);
         save_remembered_state_to(Str{state_path.size(), state_path.data()}, &window);
     }
 }
