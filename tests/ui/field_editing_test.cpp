@@ -78,6 +78,9 @@ TEST_F(FieldEditingTest, PastedLinesBecomeOneLine) {
         {true, "/home/u/src\n", "/home/u/src"},             // pwd's output
         {true, "  /srv/data  \r\nsecond\n", "/srv/data"},
         {true, "\n\n  /x\n", "/x"},                          // the first line that holds something
+        {true, "\"C:/my src\" \r\n", "C:/my src"},              // Explorer's "Copy as path"
+        {true, "\"/a b/\"", "/a b/"},
+        {false, "\"quoted\"", "\"quoted\""},                    // a query keeps its quotes
         {false, "two\nlines", "two lines"},
         {false, "a\r\nb\r\n", "a b"},
         {false, "\nfoo\n", "foo"},
