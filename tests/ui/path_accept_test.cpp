@@ -68,8 +68,12 @@ TEST_F(PathAcceptFieldTest, TabFillsInAVariableAndDropsQuotes) {
     e.key = KEY_TAB;
     e.action = ACTION_PRESSED;
     on_input_event(&e);
-    // The field may end an existing folder with its slash.
+    // Compared with slashes, whichever the field shows; it may end an
+    // existing folder with its slash.
     std::string after = field_text(path_field);
+    for (std::string *p : {&after, &home})
+        for (char &c : *p)
+            if (c == '\\') c = '/';
     if (!after.empty() && after.back() == '/' && home.back() != '/') after.pop_back();
     EXPECT_EQ(after, home);
 }
