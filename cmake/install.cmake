@@ -4,7 +4,8 @@
 #   share/trawlix/source_code_pro.otf and its licence (the program looks
 #     there, ../share/trawlix from its own folder, for its default font)
 #   share/applications/trawlix.desktop, share/icons/hicolor/NxN/apps/trawlix.png
-#   share/man/man1/trawlix.1.gz, share/doc/trawlix/
+#   share/man/man1/trawlix.1.gz and trawlix-scan.1.gz,
+#   share/doc/trawlix/ (README.md, copyright, the font's licence)
 # An installed program's folder is not writable, so it keeps settings and
 # saved files in the user's XDG folders (src/config/config_folders.h).
 if(WIN32)
@@ -33,18 +34,32 @@ function(trawlix_linux_install)
             RENAME trawlix.png)
   endforeach()
   install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-
-  # The man page with the build's version, compressed as Debian keeps them.
-  set(man ${CMAKE_BINARY_DIR}/trawlix.1)
   set(TRAWLIX_VERSION ${PROJECT_VERSION})
-  configure_file(${pkg}/linux/trawlix.1 ${man} @ONLY)
-  add_custom_command(OUTPUT ${man}.gz
-    COMMAND gzip -9 -n -c ${man} > ${man}.gz
-    DEPENDS ${man}
-    COMMENT "Compressing the man page"
-    VERBATIM)
-  add_custom_target(trawlix_man ALL DEPENDS ${man}.gz)
-  install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  # doc/trawlix/copyright, where Debian users look for it: the program's
+  # notice, then the default font's licence text.
+  set(copyright ${CMAKE_BINARY_DIR}/copyright)
+  configure_file(${pkg}/linux/copyright.in ${copyright} @ONLY)
+  if(EXISTS ${CMAKE_BINARY_DIR}/source_code_pro_LICENSE.md)
+    file(READ ${CMAKE_BINARY_DIR}/source_code_pro_LICENSE.md font_licence)
+    file(APPEND ${copyright} "${font_licence}")
+  endif()
+  install(FILES ${copyright} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  # The man pages with the build's version, compressed as Debian keeps them.
+  set(pages)
+  foreach(page trawlix trawlix-scan)
+    set(man ${CMAKE_BINARY_DIR}/${page}.1)
+    configure_file(${pkg}/linux/${page}.1 ${man} @ONLY)
+    add_custom_command(OUTPUT ${man}.gz
+      COMMAND gzip -9 -n -c ${man} > ${man}.gz
+      DEPENDS ${man}
+      COMMENT "Compressing the man page ${page}.1"
+      VERBATIM)
+    list(APPEND pages ${man}.gz)
+  endforeach()
+  add_custom_target(trawlix_man ALL DEPENDS ${pages})
+  install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME trawlix)

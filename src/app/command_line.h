@@ -1,7 +1,8 @@
 // The command-line reader: an optional folder (in double quotes, or without
-// them up to the next blank; a relative one is taken against the current
-// folder), then "-" and the query. Start-up only (before the search thread starts); what it finds
-// replaces the fields' contents.
+// them as the longest run of blank-separated pieces that names an existing
+// folder; a relative one is taken against the current folder), then "-" and
+// the query, or the query in quotes ("-two words"). Start-up only (before
+// the search thread starts); what it finds replaces the fields' contents.
 #pragma once
 
 #include "core/base.h"
@@ -10,3 +11,5 @@
 void read_command_line(void);
 // Reads one command-line text, the program's own token first.
 void read_command_line(Str line);
+// The same, asking folder_exists whether an unquoted run names a folder.
+void read_command_line(Str line, bool (*folder_exists)(Str path));

@@ -15,6 +15,7 @@
 #include "render/present.h"
 #include "app/search_thread.h"
 #include "search/shared.h"
+#include "ui/field_rows.h"
 #include "ui/frame.h"
 #include "ui/ignore_toggle.h"
 #include "ui/input.h"
@@ -97,12 +98,11 @@ i32 main_init(void) {
     }
     read_command_line();
 
-    // Saved marks for both fields, and the query focused with its whole
-    // text selected.
+    // Saved marks for both fields, and the focus: the query with its whole
+    // text selected, or an empty path field.
     refresh_saved_marks(&path_field);
     refresh_saved_marks(&query_field);
-    focused_field = &query_field;
-    set_single_cursor(0, (i32)query_field.len);
+    focus_at_start();
 
     // The search thread; search_requested starts true, so it searches what
     // the fields hold at once.

@@ -1,7 +1,7 @@
 // What a typed path names: "~" and "~/..." start at the home folder, a
-// relative path at a given start folder. Pure text rules (path_text.h), any
-// thread; the path field's acceptance and the folder suggestions both use
-// them.
+// relative path at a given start folder, environment variables are filled
+// in, a pasted path loses its quotes. Pure text rules (path_text.h), any
+// thread; the path field's acceptance and the folder suggestions use them.
 #pragma once
 
 #include "core/path_text.h"
@@ -11,3 +11,23 @@
 // Absolute and empty texts come back unchanged (as views of text). The
 // result lives in arena.
 Str resolve_typed_path(Arena *arena, Str text, Str home, Str start, PathStyle style = PATH_NATIVE);
+
+// A path pasted as Explorer's "Copy as path" gives it, "C:\my src", without
+// its pair of double quotes and the spaces and tabs around and inside them;
+// text not in quotes comes back whole (a name may end in a space on Linux).
+// A view of text.
+Str unquote_typed_path(Str text);
+
+// Where expand_path_variables reads a variable: true and the value in out
+// (replaced) when name is set. The name is NUL-terminated.
+struct EnvironmentLookup {
+    void *context;
+    bool (*get)(void *context, const char *name, StrBuf *out);
+};
+
+// text with its environment variables filled in, as the system's shell
+// writes them: %NAME% on Windows, $NAME and ${NAME} on POSIX (a name of
+// letters, digits and '_', not starting with a digit). A variable that is
+// not set stays as typed, so a mistyped name still shows. text itself
+// when it names none; otherwise the result lives in arena.
+Str expand_path_variables(Arena *arena, Str text, EnvironmentLookup env, PathStyle style = PATH_NATIVE);

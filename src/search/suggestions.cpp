@@ -70,6 +70,10 @@ static bool note_slash_root(void *context, Str drive) {
 }
 
 // True where the system has the one root "/" instead of drives.
+// The search thread only reads the environment; nothing in the program
+// changes it once started.
+static bool read_environment(void *, const char *name, StrBuf *out) { return os_get_environment(name, out); }
+
 static bool roots_are_one_slash(void) {
     bool found = false;
     os_list_drives(DriveCallback{note_slash_root, &found});
@@ -94,8 +98,10 @@ void suggest_run(const SuggestRequest *request, SuggestSink sink) {
     SuggestJob job{request, sink, Str{path.len - last_slash - 1, path.data + last_slash + 1}};
     Str folder{last_slash, path.data};
     if (last_slash > 0) {
-        // "~/..." and relative folders are listed where the field will take
-        // them once accepted; the suggestions stay names either way.
+        // "~/...", "$HOME/..." and relative folders are listed where the
+        // field will take them once accepted; the suggestions stay names
+        // either way.
+        folder = expand_path_variables(request->scratch, folder, EnvironmentLookup{nullptr, read_environment});
         folder = resolve_typed_path(request->scratch, folder, os_home_folder(), os_current_folder());
         folder = path_trim_slashes_keep_one(folder);
     } else {

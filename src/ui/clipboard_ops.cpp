@@ -2,6 +2,7 @@
 
 #include "core/arena.h"
 #include "core/text.h"
+#include "core/typed_path.h"
 #include "ui/text_field.h"
 #include "ui/ui_state.h"
 
@@ -41,8 +42,10 @@ Str single_line_paste(Arena *arena, Str text, bool first_line_only) {
             u64 stop = end;
             while (stop > start && (text.data[stop - 1] == ' ' || text.data[stop - 1] == '\t')) stop--;
             if (stop > start) {
-                memcpy(out, text.data + start, stop - start);
-                n = stop - start;
+                // Explorer's "Copy as path" puts it in double quotes.
+                Str line = unquote_typed_path(Str{stop - start, text.data + start});
+                memcpy(out, line.data, line.len);
+                n = line.len;
                 break;
             }
             at = end + 1;

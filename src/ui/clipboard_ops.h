@@ -20,7 +20,7 @@ struct ClipboardIo {
 StrBuf selections_text(TextField *field);
 // A field holds one line: pasted text with line breaks keeps its first line
 // for a path (the first that is not blank, spaces and tabs around it
-// trimmed), or has its lines joined by
+// trimmed, a pair of double quotes around it dropped), or has its lines joined by
 // one space for a query. The result lives in arena.
 Str single_line_paste(Arena *arena, Str text, bool first_line_only);
 // Every cursor's selection replaced by the pasted line; true when that line

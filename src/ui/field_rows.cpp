@@ -162,6 +162,12 @@ void field_row_left_click(TextField *field) {
     select_whole(field);
 }
 
+void focus_at_start(void) {
+    TextField *field = path_field.len == 0 ? &path_field : &query_field;
+    focused_field = field;
+    select_whole(field);
+}
+
 void field_row_right_click(TextField *field) {
     redraw_requested = true;
     result_selection_clear();

@@ -59,6 +59,9 @@ DynArray *saved_list_for(TextField *field);
 void pick_saved_item(TextField *field, DynArray *list, i64 index);
 // The popup entry's star: flips that item only.
 void flip_saved_item(TextField *field, DynArray *list, i64 index);
+// The focus at start-up: the query with its whole text selected, or the
+// path field when it is empty (nothing can be searched until it is filled).
+void focus_at_start(void);
 // Clicks on a field row.
 void field_row_left_click(TextField *field);
 void field_row_right_click(TextField *field);

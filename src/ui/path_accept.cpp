@@ -3,11 +3,18 @@
 #include "core/arena.h"
 #include "core/text.h"
 
+static bool read_environment(void *, const char *name, StrBuf *out) { return os_get_environment(name, out); }
+
+Str accepted_path(Arena *arena, Str text, EnvironmentLookup env) {
+    Str expanded = expand_path_variables(arena, unquote_typed_path(text), env);
+    return resolve_typed_path(arena, expanded, os_home_folder(), os_current_folder());
+}
+
 bool accept_path_field(void) {
     os_lock_enter(&results_lock);
     Str text = strbuf_str(&path_field);
-    Str resolved = resolve_typed_path(&frame_arena, text, os_home_folder(), os_current_folder());
-    bool changed = resolved.data != text.data;
+    Str resolved = accepted_path(&frame_arena, text, EnvironmentLookup{nullptr, read_environment});
+    bool changed = resolved.data != text.data || resolved.len != text.len;
     if (changed) strbuf_set(&path_field, resolved);
     os_lock_leave(&results_lock);
     return changed;

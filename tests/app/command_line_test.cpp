@@ -79,3 +79,52 @@ TEST(CommandLine, ReaderTable) {
     strbuf_set(&path_field, STR_LIT(""));
     strbuf_set(&query_field, STR_LIT(""));
 }
+
+namespace {
+
+// The folders that exist for the table below, as the reader asks for them.
+bool fake_folder_exists(Str path) {
+    static const char *const folders[] = {"C:/my src", "C:/my src/two  blanks", "/home/u/My Documents", "C:/a", "C:/a b c"};
+    for (const char *f : folders)
+        if (str_equal(path, str_cstr(f))) return true;
+    return false;
+}
+
+Fields read_line_with_folders(const std::string &line) {
+    strbuf_set(&path_field, STR_LIT("/saved/path/"));
+    strbuf_set(&query_field, STR_LIT("saved query"));
+    read_command_line(to_str(line), fake_folder_exists);
+    return Fields{from_str(strbuf_str(&path_field)), from_str(strbuf_str(&query_field))};
+}
+
+}  // namespace
+
+// Typed by hand, a folder with spaces comes unquoted, in pieces: the longest
+// run of leading pieces that names an existing folder is the folder. A query
+// in quotes is the query.
+TEST(CommandLine, AnUnquotedFolderWithSpacesAndAQuotedQuery) {
+    const std::string P = "/saved/path/", Q = "saved query";
+    struct Case {
+        const char *line;
+        Fields want;
+    } cases[] = {
+        {"trawlix.exe C:\\my src -needle", {"C:/my src", "needle"}},
+        {"trawlix.exe C:\\my src", {"C:/my src", Q}},
+        {"trawlix.exe C:\\my src\\two  blanks -x y", {"C:/my src/two  blanks", "x y"}},  // blanks kept as typed
+        {"trawlix.exe /home/u/My Documents\t-q", {"/home/u/My Documents", "q"}},
+        {"trawlix.exe C:\\a b c -x", {"C:/a b c", "x"}},  // the longest run, not the first folder
+        {"trawlix.exe C:\\a b -x", {"C:/a", Q}},          // "b" is neither folder nor query
+        {"trawlix.exe C:\\nothing here -x", {"C:/nothing", Q}},  // no run names a folder: the first piece
+        {"trawlix.exe C:\\my src \"-two words\"", {"C:/my src", "two words"}},
+        {"trawlix.exe \"-two words\"", {P, "two words"}},
+        {"trawlix.exe \"-two words\" ignored", {P, "two words"}},
+        {"trawlix.exe \"C:\\my src\" \"-two words\"", {"C:/my src", "two words"}},
+        {"trawlix.exe \"-\"", {P, ""}},
+        {"trawlix.exe \"-unclosed", {P, "unclosed"}},
+        {"trawlix.exe C:\\my \"src\" -x", {"C:/my", Q}},  // a quoted piece is not part of an unquoted folder
+        {"trawlix.exe -C:\\my src", {P, "C:\\my src"}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(read_line_with_folders(c.line), c.want) << c.line;
+    strbuf_set(&path_field, STR_LIT(""));
+    strbuf_set(&query_field, STR_LIT(""));
+}

@@ -1,9 +1,12 @@
 // "~" and relative typed paths: the absolute folder they name.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
+#include "core/text.h"
 #include "core/typed_path.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -41,6 +44,87 @@ TEST(PathAccept, HomeAndRelativePathsBecomeAbsolute) {
     for (const Case &c : cases) {
         Str r = resolve_typed_path(&arena, str_cstr(c.typed), str_cstr(c.home), str_cstr(c.start), c.style);
         EXPECT_EQ(std::string(r.data ? r.data : "", r.len), c.after) << c.typed;
+    }
+}
+
+// A pasted "Copy as path" loses its quotes and the blanks around and inside
+// them; anything else is left whole.
+TEST(PathAccept, APathInDoubleQuotesLosesThem) {
+    struct Case {
+        const char *pasted, *after;
+    } cases[] = {
+        {"\"C:\\my src\"", "C:\\my src"},
+        {"  \"C:\\my src\" \t", "C:\\my src"},
+        {"\" /tmp/a b \"", "/tmp/a b"},
+        {"\"\"", ""},
+        {"/tmp/trailing ", "/tmp/trailing "},  // not quoted: a Linux name may end in a space
+        {"\"half", "\"half"},
+        {"a\"b\"", "a\"b\""},
+        {"\"", "\""},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        Str r = unquote_typed_path(str_cstr(c.pasted));
+        EXPECT_EQ(std::string(r.data, r.len), c.after) << c.pasted;
+    }
+}
+
+// A fake environment: the variables a case names, nothing else.
+struct FakeEnvironment {
+    std::map<std::string, std::string> vars;
+    static bool get(void *context, const char *name, StrBuf *out) {
+        FakeEnvironment *e = (FakeEnvironment *)context;
+        auto it = e->vars.find(name);
+        if (it == e->vars.end()) return false;
+        strbuf_set(out, Str{it->second.size(), it->second.data()});
+        return true;
+    }
+};
+
+TEST(PathAccept, EnvironmentVariablesExpandTheSystemsWay) {
+    FakeEnvironment env{{{"USERPROFILE", "C:\\Users\\u"},
+                         {"HOME", "/home/u"},
+                         {"A_1", "x"},
+                         {"EMPTY", ""},
+                         {"PCT", "%HOME%"},
+                         {"DOLLAR", "$HOME"}}};
+    struct Case {
+        PathStyle style;
+        const char *typed, *after;
+    } cases[] = {
+        {PATH_WINDOWS, "%USERPROFILE%\\src", "C:\\Users\\u\\src"},
+        {PATH_WINDOWS, "%A_1%%A_1%/%A_1%", "xx/x"},
+        {PATH_WINDOWS, "%NOPE%\\x", "%NOPE%\\x"},          // not set: as typed
+        {PATH_WINDOWS, "%NOPE%A_1%", "%NOPEx"},             // its closing '%' opens the next
+        {PATH_WINDOWS, "50%", "50%"},
+        {PATH_WINDOWS, "%%x", "%%x"},
+        {PATH_WINDOWS, "C:/%EMPTY%dir", "C:/dir"},
+        {PATH_WINDOWS, "%PCT%", "%HOME%"},                  // a value is not expanded again
+        {PATH_WINDOWS, "$HOME/x", "$HOME/x"},               // '$' is a name character there (C$)
+        {PATH_POSIX, "$HOME/src", "/home/u/src"},
+        {PATH_POSIX, "${HOME}/src", "/home/u/src"},
+        {PATH_POSIX, "${A_1}y/$A_1", "xy/x"},
+        {PATH_POSIX, "$A_1y", "$A_1y"},                     // the longest name, A_1y, is not set
+        {PATH_POSIX, "$NOPE/x", "$NOPE/x"},
+        {PATH_POSIX, "${NOPE}/x", "${NOPE}/x"},
+        {PATH_POSIX, "${HOME", "${HOME"},
+        {PATH_POSIX, "${1A}", "${1A}"},
+        {PATH_POSIX, "$1/x", "$1/x"},
+        {PATH_POSIX, "cost$", "cost$"},
+        {PATH_POSIX, "a/$EMPTY/b", "a//b"},
+        {PATH_POSIX, "$DOLLAR", "$HOME"},
+        {PATH_POSIX, "%HOME%", "%HOME%"},                   // '%' is a name character on Linux
+        {PATH_POSIX, "", ""},
+    };
+    Arena arena{};
+    ASSERT_TRUE(arena_init(&arena, 1 << 20, 1 << 16));
+    for (const Case &c : cases) {
+        Str typed = str_cstr(c.typed);
+        Str r = expand_path_variables(&arena, typed, EnvironmentLookup{&env, FakeEnvironment::get}, c.style);
+        EXPECT_EQ(std::string(r.data ? r.data : "", r.len), c.after) << c.typed;
+        if (std::string(c.typed) == c.after) {
+            EXPECT_EQ(r.data, typed.data) << c.typed << " comes back as a view";
+        }
     }
 }
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: unpacked into a scratch root
-# (dpkg-deb -x, no system install), its metadata, desktop entry, icons and
-# man page checked, and the installed program started on a private Xvfb
-# from that root. Its own folder cannot be written (it runs as "nobody" when
-# we are root, else the folder loses its write bits), so it reads
-# settings.txt from $XDG_CONFIG_HOME/trawlix/ and keeps its lists and
+# (dpkg-deb -x, no system install), its metadata, desktop entry, icons,
+# copyright file and man pages checked, and the installed program started
+# on a private Xvfb from that root. Its own folder cannot be written (it
+# runs as "nobody" when we are root, else the folder loses its write bits),
+# so it reads settings.txt from $XDG_CONFIG_HOME/trawlix/ and keeps its lists and
 # remember.state in $XDG_STATE_HOME/trawlix/, made on the first save. Where
 # a private mount namespace is allowed the system fonts are hidden, so text
 # on the screen proves the default font was found in share/trawlix/.
@@ -40,14 +40,17 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root" || { echo "dpkg-deb -x failed"; exit 1; }
 usr="$root/usr"
 for f in bin/trawlix bin/trawlix-scan share/trawlix/source_code_pro.otf share/trawlix/source_code_pro_LICENSE.md \
-    share/applications/trawlix.desktop share/man/man1/trawlix.1.gz; do
+    share/applications/trawlix.desktop share/man/man1/trawlix.1.gz share/man/man1/trawlix-scan.1.gz \
+    share/doc/trawlix/copyright; do
     check "installs $f" test -s "$usr/$f"
 done
 desktop="$usr/share/applications/trawlix.desktop"
 check "the desktop entry validates" desktop-file-validate "$desktop"
+check "the desktop entry claims no file types (a folder opened elsewhere never starts trawlix)" \
+    bash -c "! grep -q '^MimeType' '$desktop'"
 check "the desktop entry starts trawlix with the dropped folders (%F)" grep -qx 'Exec=trawlix %F' "$desktop"
 check "the desktop entry names its icon and categories" \
-    bash -c "grep -qx 'Icon=trawlix' '$desktop' && grep -qx 'Categories=Development;Utility;' '$desktop'"
+    bash -c "grep -qx 'Icon=trawlix' '$desktop' && grep -qx 'Categories=Utility;TextTools;' '$desktop'"
 png_size() { # width and height from a PNG's header
     od -An -tu1 -j16 -N8 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}'
 }
@@ -55,9 +58,26 @@ for size in 16 24 32 48 64 128 256; do
     icon="$usr/share/icons/hicolor/${size}x${size}/apps/trawlix.png"
     check "icon ${size}x${size} is a PNG of that size" test "$(png_size "$icon" 2>/dev/null)" = "${size}x${size}"
 done
-man_warnings=$(zcat "$usr/share/man/man1/trawlix.1.gz" | groff -man -ww -z 2>&1)
-check "the man page formats without warnings${man_warnings:+ ($man_warnings)}" test -z "$man_warnings"
-check "the man page carries the version" bash -c "zcat '$usr/share/man/man1/trawlix.1.gz' | grep -q 'trawlix $version'"
+for page in trawlix trawlix-scan; do
+    man="$usr/share/man/man1/$page.1.gz"
+    man_warnings=$(zcat "$man" | groff -man -ww -z 2>&1)
+    check "$page.1 formats without warnings${man_warnings:+ ($man_warnings)}" test -z "$man_warnings"
+    check "$page.1 carries the version" bash -c "zcat '$man' | grep -q 'trawlix $version'"
+done
+man_lacks_options() { # prints each option trawlix-scan's usage names that its man page does not
+    local text
+    text=$(zcat "$usr/share/man/man1/trawlix-scan.1.gz" | groff -man -Tascii 2>/dev/null | sed 's/.\x08//g')
+    for o in $("$usr/bin/trawlix-scan" 2>&1 | grep -o -- '[[ ]--*[a-z][a-z-]*' | cut -c2- | sort -u); do
+        grep -q -- "$o" <<<"$text" || echo "$o"
+    done
+}
+lacking=$(man_lacks_options | tr '\n' ' ')
+check "trawlix-scan.1 describes every option of trawlix-scan's usage${lacking:+ (not: $lacking)}" test -z "$lacking"
+copyright="$usr/share/doc/trawlix/copyright"
+check "doc/trawlix/copyright holds the program's notice and the font's licence word for word" \
+    bash -c "grep -q 'Copyright 2026 the Trawlix developers' '$copyright' &&
+        tr -d '\r' <'$usr/share/trawlix/source_code_pro_LICENSE.md' >'$work/font_licence' &&
+        tail -c \$(stat -c %s '$work/font_licence') '$copyright' | cmp -s - '$work/font_licence'"
 check "trawlix-scan runs from the root" bash -c "'$usr/bin/trawlix-scan' --version | grep -q '$version'"
 
 # ---- The installed program on a private X server ------------------------

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/path_text.h"
 #include "search/suggestions.h"
 #include "search_test_support.h"
 
@@ -145,6 +146,19 @@ TEST_F(Suggestions, HomeAndRelativeFoldersAreListedWhereTheyLead) {
         EXPECT_EQ(from_tilde.matching, from_home.matching);
         EXPECT_EQ(from_tilde.other, from_home.other);
     }
+    // A variable, written the system's way, lists the folder it names.
+    const char *name = PATH_NATIVE == PATH_WINDOWS ? "TEMP" : "HOME";
+    StrBuf value{};
+    if (os_get_environment(name, &value) && value.len) {
+        std::string folder(value.data, value.len);
+        stores_empty_locked();
+        Results from_value = suggest(folder + "/");
+        stores_empty_locked();
+        Results from_variable = suggest(PATH_NATIVE == PATH_WINDOWS ? "%TEMP%/" : "${HOME}/");
+        EXPECT_EQ(from_variable.matching, from_value.matching);
+        EXPECT_EQ(from_variable.other, from_value.other);
+    }
+    os_free(value.data);
 }
 
 namespace {

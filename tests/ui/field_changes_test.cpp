@@ -26,7 +26,6 @@ TEST_F(FieldChangesTest, ThePathIsCleanedAsItIsTypedAndTheCursorsFollow) {
         {"", {{0, 0}}, " ", "", {{0, 0}}},                        // a space into an empty path goes at once
         {"C:", {{2, 2}}, "\\", "C:/", {{3, 3}}},                  // backslash becomes a slash
         {"/home", {{5, 5}}, "\"", "/home ", {{6, 6}}},           // a quote becomes a space, kept at the end
-        {"", {{0, 0}}, "\"/srv/data\"", "/srv/data ", {{10, 10}}},  // the opening quote vanishes
         {"abc", {{0, 0}}, "  x", "xabc", {{1, 1}}},               // the cursor stays after the x
         {"abc", {{0, 3}}, "\t\r\n/p", "/p", {{2, 2}}},          // the first line that holds something
         {"/a", {{2, 2}}, "\\b\"c", "/a/b c", {{6, 6}}},
@@ -48,6 +47,22 @@ TEST_F(FieldChangesTest, ThePathIsCleanedAsItIsTypedAndTheCursorsFollow) {
         EXPECT_EQ(text_of(path_field), c.after);
         EXPECT_EQ(cursors(), c.after_cursors);
     }
+    // A path in quotes: typed, the opening quote vanishes and the closing one
+    // is a space kept at the end; pasted (Explorer's "Copy as path"), both
+    // go with the blanks inside them.
+    focused_field = &path_field;
+    set_field(&path_field, "");
+    set_cursors({{0, 0}});
+    type_text("\"/srv/data\"");
+    EXPECT_EQ(text_of(path_field), "/srv/data ");
+    EXPECT_EQ(cursors(), (std::vector<Cursor>{{10, 10}}));
+    set_field(&path_field, "");
+    set_cursors({{0, 0}});
+    recorded.has_clipboard = true;
+    recorded.clipboard = "\"/srv/data \"";
+    chord({KEY_CONTROL}, 'V');
+    EXPECT_EQ(text_of(path_field), "/srv/data");
+    EXPECT_EQ(cursors(), (std::vector<Cursor>{{9, 9}}));
 }
 
 TEST_F(FieldChangesTest, EveryChangeRewritesTheFieldsSavedListUnlessPortable) {

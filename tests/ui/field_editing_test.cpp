@@ -1,6 +1,7 @@
 // The fields edited as a user edits them, through the input events: undo and
 // redo, Tab taking the grey completion, pasting several lines, Escape with
-// the popup open, and Alt-free typing.
+// the popup open, Alt-free typing, and which field takes the first keys.
+#include "ui/field_rows.h"
 #include "ui/ui_state.h"
 #include "ui_test_support.h"
 
@@ -78,6 +79,9 @@ TEST_F(FieldEditingTest, PastedLinesBecomeOneLine) {
         {true, "/home/u/src\n", "/home/u/src"},             // pwd's output
         {true, "  /srv/data  \r\nsecond\n", "/srv/data"},
         {true, "\n\n  /x\n", "/x"},                          // the first line that holds something
+        {true, "\"C:/my src\" \r\n", "C:/my src"},              // Explorer's "Copy as path"
+        {true, "\"/a b/\"", "/a b/"},
+        {false, "\"quoted\"", "\"quoted\""},                    // a query keeps its quotes
         {false, "two\nlines", "two lines"},
         {false, "a\r\nb\r\n", "a b"},
         {false, "\nfoo\n", "foo"},
@@ -100,6 +104,35 @@ TEST_F(FieldEditingTest, PastedLinesBecomeOneLine) {
     chord({KEY_CONTROL}, KEY_V);
     EXPECT_EQ(text_of(query_field), "");
     EXPECT_FALSE(search_requested);
+}
+
+// At start the query has the focus, its text selected to be typed over,
+// unless there is no folder yet: then what is typed goes into the path.
+TEST_F(FieldEditingTest, TheFocusAtStartIsTheQueryUnlessThePathIsEmpty) {
+    struct Case {
+        const char *path, *query;
+        TextField *focused;
+        Cursor cursor;
+        const char *path_after, *query_after;  // after typing "x"
+    } cases[] = {
+        {"/src/", "needle", &query_field, {0, 6}, "/src/", "x"},
+        {"/src/", "", &query_field, {0, 0}, "/src/", "x"},
+        {"", "needle", &path_field, {0, 0}, "x", "needle"},
+        {"", "", &path_field, {0, 0}, "x", ""},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        SCOPED_TRACE(std::string(c.path) + " | " + c.query);
+        focused_field = &query_field;
+        set_field(&path_field, c.path);
+        set_field(&query_field, c.query);
+        focus_at_start();
+        EXPECT_EQ(focused_field.load(), c.focused);
+        EXPECT_EQ(cursors(), std::vector<Cursor>{c.cursor});
+        type_text("x");
+        EXPECT_EQ(text_of(path_field), c.path_after);
+        EXPECT_EQ(text_of(query_field), c.query_after);
+    }
 }
 
 TEST_F(FieldEditingTest, TabTakesTheGreyCompletionOfABegunName) {

@@ -1,4 +1,5 @@
-// "~" and relative paths in the path field: the absolute folder they name.
+// "~", relative paths, variables and quotes in the path field: the
+// absolute folder they name.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,6 +49,63 @@ TEST_F(PathAcceptFieldTest, ARightClickOnTheQueryRowAcceptsThePathToo) {
     EXPECT_EQ(focused_field.load(), &query_field);
     EXPECT_TRUE(ui->saved_list_open);
     ui->saved_list_open = false;
+}
+
+// Leaving the field fills in a variable of the real environment, written
+// the system's way, and drops the quotes of a pasted path.
+TEST_F(PathAcceptFieldTest, TabFillsInAVariableAndDropsQuotes) {
+    const char *name = PATH_NATIVE == PATH_WINDOWS ? "USERPROFILE" : "HOME";
+    StrBuf value{};
+    if (!os_get_environment(name, &value) || value.len == 0) GTEST_SKIP() << name << " is not set";
+    std::string home(value.data, value.len);
+    os_free(value.data);
+    std::string typed = PATH_NATIVE == PATH_WINDOWS ? "\"%USERPROFILE%\" " : "\"${HOME}\" ";
+    focused_field = &path_field;
+    set_field(&path_field, typed);
+    set_single_cursor(0, 0);
+    InputEvent e{};
+    e.type = EVENT_KEY;
+    e.key = KEY_TAB;
+    e.action = ACTION_PRESSED;
+    on_input_event(&e);
+    // Compared with slashes, whichever the field shows; it may end an
+    // existing folder with its slash.
+    std::string after = field_text(path_field);
+    for (std::string *p : {&after, &home})
+        for (char &c : *p)
+            if (c == '\\') c = '/';
+    if (!after.empty() && after.back() == '/' && home.back() != '/') after.pop_back();
+    EXPECT_EQ(after, home);
+}
+
+bool no_variables(void *, const char *, StrBuf *) { return false; }
+bool one_variable(void *, const char *name, StrBuf *out) {
+    if (std::string(name) != "SRC") return false;
+    strbuf_set(out, STR_LIT("sub dir"));
+    return true;
+}
+
+// The order of the rules: quotes first, then variables, then the folder
+// the result is taken against.
+TEST(PathAccept, QuotesThenVariablesThenTheStartFolder) {
+    std::string start(os_current_folder().data, os_current_folder().len);
+    ASSERT_FALSE(start.empty());
+    bool windows = PATH_NATIVE == PATH_WINDOWS;
+    struct Case {
+        const char *typed;
+        std::string after;
+        bool set;
+    } cases[] = {
+        {windows ? " \"%SRC%/x\" " : " \"$SRC/x\" ", start + "sub dir/x", true},
+        {windows ? "%SRC%" : "$SRC", start + (windows ? "%SRC%" : "$SRC"), false},
+        {"\"\"", "", true},
+    };
+    Arena arena{};
+    ASSERT_TRUE(arena_init(&arena, 1 << 20, 1 << 16));
+    for (const Case &c : cases) {
+        Str r = accepted_path(&arena, str_cstr(c.typed), EnvironmentLookup{nullptr, c.set ? one_variable : no_variables});
+        EXPECT_EQ(std::string(r.data ? r.data : "", r.len), c.after) << c.typed;
+    }
 }
 
 }  // namespace

@@ -167,7 +167,13 @@ Window *os_create_window(i32 x, i32 y, i32 width, i32 height, u32 clear_colour, 
         wc.lpfnWndProc = win32_window_proc;
         wc.hInstance = instance;
         wc.hbrBackground = CreateSolidBrush(RGB((clear_colour >> 16) & 0xFF, (clear_colour >> 8) & 0xFF, clear_colour & 0xFF));
-        wc.lpszClassName = L"kivo_windowclass";
+        // The exe's icon in the sizes the title bar and the task bar ask
+        // for; none when the module carries no icon (the unit tests' may).
+        wc.hIcon = (HICON)LoadImageW(instance, MAKEINTRESOURCEW(WIN32_ICON_ID), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                     GetSystemMetrics(SM_CYICON), LR_SHARED);
+        wc.hIconSm = (HICON)LoadImageW(instance, MAKEINTRESOURCEW(WIN32_ICON_ID), IMAGE_ICON,
+                                       GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED);
+        wc.lpszClassName = WIN32_WINDOW_CLASS;
         if (!RegisterClassExW(&wc)) return nullptr;
         win32.class_registered = true;
     }
@@ -189,7 +195,7 @@ Window *os_create_window(i32 x, i32 y, i32 width, i32 height, u32 clear_colour, 
 
     wchar_t wide_title[512 + 1];
     win32_to_wide(title, wide_title, 512);
-    HWND hwnd = CreateWindowExW(ex_style, L"kivo_windowclass", wide_title, style, r.left, r.top, r.right - r.left,
+    HWND hwnd = CreateWindowExW(ex_style, WIN32_WINDOW_CLASS, wide_title, style, r.left, r.top, r.right - r.left,
                                 r.bottom - r.top, nullptr, nullptr, instance, nullptr);
     if (!hwnd) return nullptr;
 

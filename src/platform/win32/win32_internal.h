@@ -68,6 +68,11 @@ struct Win32State {
 };
 extern Win32State win32;
 
+// The program's window class, and the id of the exe's icon in its resources
+// (packaging/windows/trawlix.rc.in), which the class carries.
+#define WIN32_WINDOW_CLASS L"trawlix_window"
+enum { WIN32_ICON_ID = 1 };
+
 LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // Window rectangle, client size and client origin from the system.
 void win32_update_window_rects(Window *window);

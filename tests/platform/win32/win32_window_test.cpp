@@ -61,7 +61,23 @@ Window WindowTest::opened;
 TEST_F(WindowTest, OpensCentredWithItsClassAndBuffer) {
     wchar_t cls[64];
     GetClassNameW(hwnd, cls, 64);
-    EXPECT_STREQ(cls, L"kivo_windowclass");
+    EXPECT_STREQ(cls, L"trawlix_window");
+    // The class carries the exe's icon (the test program has it too), large
+    // and small, at the sizes the system asks for.
+    struct {
+        int which, width_metric;
+    } icons[] = {{GCLP_HICON, SM_CXICON}, {GCLP_HICONSM, SM_CXSMICON}};
+    for (auto &i : icons) {
+        HICON icon = (HICON)GetClassLongPtrW(hwnd, i.which);
+        ASSERT_NE(icon, nullptr) << i.which;
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        BITMAP bm{};
+        GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(bm), &bm);
+        EXPECT_EQ(bm.bmWidth, GetSystemMetrics(i.width_metric)) << i.which;
+        if (info.hbmColor) DeleteObject(info.hbmColor);
+        if (info.hbmMask) DeleteObject(info.hbmMask);
+    }
     Monitor *m = os_monitor_at(WINDOW_POS_DEFAULT, WINDOW_POS_DEFAULT);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m, os_primary_monitor());

@@ -11,7 +11,8 @@
 # saved lists in %APPDATA%\Trawlix, an unquoted folder argument, a missing
 # editor falling back to Notepad), a batch file clicked with the default
 # settings opening in Notepad and never running, and every close ending the
-# program with exit code 0. The click commands
+# program with exit code 0; last, a folder with a space given without
+# quotes and the window's icon. The click commands
 # point at the probe's recorder; Wine's explorer shows the opened folder.
 # Screenshots are kept in <build>/desktop-screenshots/.
 #
@@ -24,7 +25,7 @@ if [ ! -f "$build/trawlix.exe" ]; then
     echo "run_wine_e2e.sh: no trawlix.exe yet: skipped"
     exit 0
 fi
-for tool in Xvfb xdotool xclip g++; do
+for tool in Xvfb xdotool xclip xprop g++; do
     command -v "$tool" >/dev/null || { echo "the Wine end-to-end test needs $tool"; exit 1; }
 done
 source "$root/tests/e2e/interface_scenario.sh"
@@ -218,11 +219,30 @@ run_danger_scenario() {
     stop_app
 }
 
+# Typed by hand in a console, a folder with spaces comes without quotes
+# (Wine quotes only arguments that hold a blank, so the folder is passed in
+# two pieces): the longest run that names a folder is searched. The window
+# carries the exe's icon, large and small, as Wine hands it to the X
+# server (_NET_WM_ICON; a window whose class has no icon gets Wine's own at
+# 32 pixels only).
+run_window_habits_scenario() {
+    local spaced="$work/my src" icons
+    mkdir -p "$spaced/sub"
+    printf 'find the needle here\n' >"$spaced/sub/one.txt"
+    start_app "$(win "$work/my")" src -needle || return
+    check "an unquoted folder with a space on the command line is searched" wait_for 15 'test "$(hit_rows)" -eq 1'
+    icons=$(xprop -id "$wid" _NET_WM_ICON 2>/dev/null | grep -o 'Icon ([0-9]* x [0-9]*)' | sort -u | tr '\n' ' ')
+    check "the window shows the exe's icon, 32 and 16 pixels ($icons)" \
+        bash -c 'grep -q "(32 x 32)" <<<"$0" && grep -q "(16 x 16)" <<<"$0"' "$icons"
+    stop_app
+}
+
 start_private_x || exit 1
 set_dpi 96
 run_interface_scenario
 run_installed_scenario
 run_danger_scenario
+run_window_habits_scenario
 check "every close ended the program with exit code 0 ($closes closes)" test "$closes" -gt 0 -a "$bad_exits" -eq 0
 echo "screenshots in $shots"
 if [ $failures -ne 0 ]; then
