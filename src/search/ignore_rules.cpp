@@ -88,7 +88,55 @@ static GlobResult bracket(const u8 **pp, const u8 *pe, u8 c) {
     return matched == negated || c == '/' ? GLOB_NO_MATCH : GLOB_MATCH;
 }
 
-static GlobResult glob_at(const u8 *p, const u8 *pe, const u8 *start, const u8 *t, const u8 *te) {
+namespace {
+// One match's fixed parts. Every "**" tries each place the rest of the path
+// could start; a "**" inside another would try them again for each of the
+// outer one's places, so below the outermost "**" each (pattern, text)
+// position's result is kept in memo (made on first need): every pair is
+// worked out once, whatever the nesting.
+struct Glob {
+    const u8 *start, *pe;  // the pattern
+    const u8 *ts, *te;     // the text
+    u8 *memo;              // (pattern offset) * (text length + 1) + text offset: result + 1, or 0
+    bool memo_failed;
+    u32 star_depth;        // "**" loops the current call is inside
+    u64 steps;             // calls of glob_at, for the tests' bound
+    u8 small[4096];        // the memo when it fits
+};
+}  // namespace
+
+static GlobResult glob_at(Glob *g, const u8 *p, const u8 *t);
+
+enum : u64 { GLOB_MEMO_MAX = 16 << 20 };
+
+// The rest of the pattern from p against the text from t, asked from a "**"
+// loop: nested loops look the answer up.
+static GlobResult glob_from_star(Glob *g, const u8 *p, const u8 *t) {
+    if (!g->star_depth) return glob_at(g, p, t);
+    u64 cols = (u64)(g->te - g->ts) + 1;
+    if (!g->memo && !g->memo_failed) {
+        u64 cells = ((u64)(g->pe - g->start) + 1) * cols;
+        // A pattern as long as a whole file's line could ask for gigabytes:
+        // past a bound the matcher goes without.
+        if (cells <= sizeof g->small) g->memo = g->small;
+        else if (cells <= GLOB_MEMO_MAX) g->memo = (u8 *)os_alloc(cells);
+        if (g->memo) memset(g->memo, 0, cells);
+        else g->memo_failed = true;  // slower, never wrong
+    }
+    if (!g->memo) return glob_at(g, p, t);
+    u8 *cell = &g->memo[(u64)(p - g->start) * cols + (u64)(t - g->ts)];
+    if (!*cell) *cell = (u8)(glob_at(g, p, t) + 1);
+    return (GlobResult)(*cell - 1);
+}
+
+// True when the pattern at p is a whole "**/" component.
+static bool is_starstar_slash(const u8 *p, const u8 *pe) {
+    return pe - p >= 3 && p[0] == '*' && p[1] == '*' && p[2] == '/';
+}
+
+static GlobResult glob_at(Glob *g, const u8 *p, const u8 *t) {
+    const u8 *pe = g->pe, *start = g->start, *te = g->te;
+    g->steps++;
     for (; p < pe; p++, t++) {
         u8 pc = *p;
         if (t == te && pc != '*') return GLOB_ABORT_ALL;
@@ -107,6 +155,9 @@ static GlobResult glob_at(const u8 *p, const u8 *pe, const u8 *start, const u8 *
             break;
         }
         case '*': {
+            // "**/**/" matches what "**/" does: only the last one is tried.
+            if (p == start || p[-1] == '/')
+                while (is_starstar_slash(p, pe) && is_starstar_slash(p + 3, pe)) p += 3;
             bool any_depth = false;
             const u8 *first = p;
             while (p + 1 < pe && p[1] == '*') p++;
@@ -116,8 +167,11 @@ static GlobResult glob_at(const u8 *p, const u8 *pe, const u8 *start, const u8 *
                 bool before = first == start || first[-1] == '/';
                 bool after = rest == pe || *rest == '/' || (*rest == '\\' && rest + 1 < pe && rest[1] == '/');
                 if (before && after) {
-                    if (rest < pe && *rest == '/' && glob_at(rest + 1, pe, start, t, te) == GLOB_MATCH)
-                        return GLOB_MATCH;
+                    g->star_depth++;
+                    GlobResult none = GLOB_NO_MATCH;
+                    if (rest < pe && *rest == '/') none = glob_from_star(g, rest + 1, t);
+                    g->star_depth--;
+                    if (none == GLOB_MATCH) return GLOB_MATCH;
                     any_depth = true;
                 }
             }
@@ -133,15 +187,22 @@ static GlobResult glob_at(const u8 *p, const u8 *pe, const u8 *start, const u8 *
                 t = slash;
                 break;
             }
+            if (any_depth) g->star_depth++;
+            GlobResult result = GLOB_ABORT_ALL;
             for (; t < te; t++) {
-                GlobResult r = glob_at(rest, pe, start, t, te);
+                GlobResult r = any_depth ? glob_from_star(g, rest, t) : glob_at(g, rest, t);
                 if (r != GLOB_NO_MATCH) {
-                    if (!any_depth || r != GLOB_ABORT_TO_STARSTAR) return r;
+                    if (!any_depth || r != GLOB_ABORT_TO_STARSTAR) {
+                        result = r;
+                        break;
+                    }
                 } else if (!any_depth && *t == '/') {
-                    return GLOB_ABORT_TO_STARSTAR;
+                    result = GLOB_ABORT_TO_STARSTAR;
+                    break;
                 }
             }
-            return GLOB_ABORT_ALL;
+            if (any_depth) g->star_depth--;
+            return result;
         }
         default:
             if (*t != pc) return GLOB_NO_MATCH;
@@ -151,9 +212,20 @@ static GlobResult glob_at(const u8 *p, const u8 *pe, const u8 *start, const u8 *
     return t == te ? GLOB_MATCH : GLOB_NO_MATCH;
 }
 
-bool ignore_glob_match(Str pattern, Str text) {
-    const u8 *p = (const u8 *)pattern.data, *t = (const u8 *)text.data;
-    return glob_at(p, p + pattern.len, p, t, t + text.len) == GLOB_MATCH;
+bool ignore_glob_match(Str pattern, Str text, u64 *steps) {
+    Glob g;
+    g.start = (const u8 *)pattern.data;
+    g.pe = g.start + pattern.len;
+    g.ts = (const u8 *)text.data;
+    g.te = g.ts + text.len;
+    g.memo = nullptr;
+    g.memo_failed = false;
+    g.star_depth = 0;
+    g.steps = 0;
+    bool matched = glob_at(&g, g.start, g.ts) == GLOB_MATCH;
+    if (g.memo && g.memo != g.small) os_free(g.memo);
+    if (steps) *steps = g.steps;
+    return matched;
 }
 
 // ---- Rule files

@@ -33,8 +33,11 @@ enum IgnoreMatch : u8 { IGNORE_NONE, IGNORE_EXCLUDED, IGNORE_INCLUDED };
 // git's wildmatch with pathname rules: "*", "?" and "[...]" never match "/";
 // "**" as a whole path component matches any number of components; "\"
 // quotes the next byte; brackets take ranges, "!" or "^" negation and
-// [:class:] names. Bytes, case-sensitive.
-bool ignore_glob_match(Str pattern, Str text);
+// [:class:] names. Bytes, case-sensitive. Consecutive "**/" match as one,
+// and nested "**" remember what they tried: the work grows with the pattern's
+// length times the text's, never exponentially. steps, when given, gets how
+// many positions were tried.
+bool ignore_glob_match(Str pattern, Str text, u64 *steps = nullptr);
 
 // Parses the text of one rule file: one pattern a line (LF or CRLF), blank
 // lines and "#" comments skipped, a leading UTF-8 byte-order mark skipped,

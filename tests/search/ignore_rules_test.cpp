@@ -24,6 +24,42 @@ using IgnoreRules = ArenaTest;
 using IgnoreWalk = ArenaTest;
 }  // namespace
 
+// Repeated and nested "**" once took time exponential in the path's depth;
+// the tried positions stay within a small multiple of pattern x text.
+TEST(IgnoreGlob, RepeatedAndNestedStarStarStayPolynomial) {
+    std::string deep, deep_q;
+    for (int i = 0; i < 40; i++) deep += "a/";
+    deep_q = deep + "q";
+    deep += "z";
+    std::string repeated;
+    for (int i = 0; i < 20; i++) repeated += "**/";
+    std::string nested;
+    for (int i = 0; i < 12; i++) nested += "**/a/";
+    struct Case {
+        std::string pattern, text;
+        bool match;
+    } cases[] = {
+        {repeated + "q", deep_q, true},
+        {repeated + "q", deep, false},
+        {repeated + "q", "q", true},
+        {"a/" + repeated + "q", "a/q", true},
+        {"a/" + repeated + "q", "a/b/c/q", true},
+        {"a/" + repeated + "q", "b/q", false},
+        {nested + "q", deep_q, true},
+        {nested + "q", deep, false},
+        {nested + "q", "a/a/a/q", false},
+        {"**/a*/**/a*/**/a*/**/a*/**/q", deep_q, true},
+        {"**/a*/**/a*/**/a*/**/a*/**/q", deep, false},
+        {"**/**", deep, true},
+        {"**/**/", "a/", true},
+    };
+    for (const Case &c : cases) {
+        u64 steps = 0;
+        EXPECT_EQ(ignore_glob_match(to_str(c.pattern), to_str(c.text), &steps), c.match) << c.pattern << " ~ " << c.text;
+        EXPECT_LE(steps, 4 * (c.pattern.size() + 1) * (c.text.size() + 1)) << c.pattern << " ~ " << c.text;
+    }
+}
+
 TEST(IgnoreGlob, MatchesLikeGitWildmatchWithPathnames) {
     const GlobCase cases[] = {
         {"abc", "abc", true},
