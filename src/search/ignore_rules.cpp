@@ -258,6 +258,9 @@ static Str trim_trailing_spaces(Str line) {
 
 static bool parse_rule(Str line, IgnoreRule *out) {
     if (line.len && line.data[line.len - 1] == '\r') line.len--;
+    // The pattern is a C string to git: a NUL ends it.
+    if (const char *nul = line.len ? (const char *)memchr(line.data, 0, line.len) : nullptr)
+        line.len = (u64)(nul - line.data);
     if (!line.len || line.data[0] == '#') return false;
     line = trim_trailing_spaces(line);
     u8 flags = 0;
@@ -289,14 +292,18 @@ static bool parse_rule(Str line, IgnoreRule *out) {
 }
 
 IgnoreRuleSet ignore_rules_parse(Arena *arena, Str text) {
-    IgnoreRuleSet set{nullptr, 0, false};
+    IgnoreRuleSet set{nullptr, 0, false, false};
     if (text.len >= 3 && memcmp(text.data, "\xEF\xBB\xBF", 3) == 0) text = Str{text.len - 3, text.data + 3};
+    if (!text.len) return set;
     u64 lines = 1;
     for (u64 i = 0; i < text.len; i++) lines += text.data[i] == '\n';
     // The rules point into the copied text, which lives as long as they do.
     Str copy = arena_copy(arena, text);
     IgnoreRule *rules = (IgnoreRule *)arena_push(arena, lines * sizeof(IgnoreRule));
-    if (!copy.data || !rules) return set;
+    if (!copy.data || !rules) {
+        set.cut = true;
+        return set;
+    }
     u64 at = 0;
     while (at <= copy.len) {
         const char *lf = (const char *)memchr(copy.data + at, '\n', copy.len - at);
@@ -356,13 +363,38 @@ static bool scratch_join(PathScratch *s, Str a, Str b, Str c = Str{0, nullptr}) 
     return true;
 }
 
+// A rule file's rules from its first IGNORE_FILE_MAX bytes: a larger file
+// (a mistake, or a hostile tree) keeps its whole lines within them, and the
+// set is marked cut.
 static IgnoreRuleSet read_rule_file(Arena *arena, Str folder, Str name) {
+    IgnoreRuleSet none{nullptr, 0, false, false};
     PathScratch path;
-    if (!scratch_join(&path, folder, name)) return IgnoreRuleSet{nullptr, 0, false};
-    FileContents f = os_read_entire_file(Str{path.len, path.data});
-    if (!f.data) return IgnoreRuleSet{nullptr, 0, false};
-    IgnoreRuleSet set = ignore_rules_parse(arena, Str{f.size, (const char *)f.data});
-    os_free_file_contents(&f);
+    if (!scratch_join(&path, folder, name)) return none;
+    OsFile file;
+    if (!os_file_open_read(Str{path.len, path.data}, &file)) return none;
+    u64 size = 0;
+    if (!os_file_size(&file, &size)) {
+        os_file_close(&file);
+        return none;
+    }
+    bool longer = size > IGNORE_FILE_MAX;
+    u64 want = longer ? IGNORE_FILE_MAX : size;
+    char *text = (char *)os_alloc(want + 1);
+    i64 got = text ? os_file_read(&file, text, want) : -1;
+    os_file_close(&file);
+    if (got < 0) {
+        os_free(text);
+        none.cut = !text;
+        return none;
+    }
+    Str kept{(u64)got, text};
+    if (longer) {
+        // The line the cap splits is left out with the rest.
+        while (kept.len && kept.data[kept.len - 1] != '\n') kept.len--;
+    }
+    IgnoreRuleSet set = ignore_rules_parse(arena, kept);
+    set.cut = set.cut || longer;
+    os_free(text);
     return set;
 }
 
@@ -378,11 +410,11 @@ static Str trim_text(Str s) {
 static IgnoreRuleSet read_git_exclude(Arena *arena, Str folder) {
     static const Str exclude = STR_LIT("info/exclude");
     PathScratch path;
-    if (!scratch_join(&path, folder, STR_LIT(".git"))) return IgnoreRuleSet{nullptr, 0, false};
+    if (!scratch_join(&path, folder, STR_LIT(".git"))) return IgnoreRuleSet{nullptr, 0, false, false};
     FileContents dot_git = os_read_entire_file(Str{path.len, path.data});
     if (!dot_git.data) return read_rule_file(arena, folder, STR_LIT(".git/info/exclude"));
     Str text = trim_text(Str{dot_git.size, (const char *)dot_git.data});
-    IgnoreRuleSet set{nullptr, 0, false};
+    IgnoreRuleSet set{nullptr, 0, false, false};
     static const Str tag = STR_LIT("gitdir:");
     if (text.len > tag.len && memcmp(text.data, tag.data, tag.len) == 0) {
         Str dir = trim_text(Str{text.len - tag.len, text.data + tag.len});
@@ -408,7 +440,7 @@ static IgnoreRuleSet read_git_exclude(Arena *arena, Str folder) {
     return set;
 }
 
-static const IgnoreFolder *enter(Arena *arena, const IgnoreFolder *parent, Str folder) {
+static const IgnoreFolder *enter(Arena *arena, const IgnoreFolder *parent, Str folder, u32 *cut) {
     PathScratch git;
     bool repo_top = scratch_join(&git, folder, STR_LIT(".git")) && os_path_exists(Str{git.len, git.data});
     bool in_repo = repo_top || (parent && parent->in_repo);
@@ -421,19 +453,23 @@ static const IgnoreFolder *enter(Arena *arena, const IgnoreFolder *parent, Str f
     if (repo_top) f.git_exclude = read_git_exclude(arena, folder);
     f.repo_top = repo_top;
     f.in_repo = in_repo;
+    if (cut) *cut += (u32)f.dot_ignore.cut + (u32)f.gitignore.cut + (u32)f.git_exclude.cut;
     if (!repo_top && !f.dot_ignore.count && !f.gitignore.count) return parent;
     // A full arena loses this folder's rules, never the walk.
     IgnoreFolder *made = (IgnoreFolder *)arena_push(arena, sizeof(IgnoreFolder));
-    if (!made) return parent;
+    if (!made) {
+        if (cut) *cut += (u32)(f.dot_ignore.count > 0) + (u32)(f.gitignore.count > 0) + (u32)(f.git_exclude.count > 0);
+        return parent;
+    }
     *made = f;
     return made;
 }
 
-const IgnoreFolder *ignore_enter_folder(Arena *arena, const IgnoreFolder *parent, Str folder) {
-    return enter(arena, parent, folder);
+const IgnoreFolder *ignore_enter_folder(Arena *arena, const IgnoreFolder *parent, Str folder, u32 *cut) {
+    return enter(arena, parent, folder, cut);
 }
 
-const IgnoreFolder *ignore_walk_root(Arena *arena, Str root) {
+const IgnoreFolder *ignore_walk_root(Arena *arena, Str root, u32 *cut) {
     const IgnoreFolder *chain = nullptr;
     // Every folder above the root, outermost first, then the root. A share's
     // "//server/" part is no folder to look into.
@@ -447,10 +483,10 @@ const IgnoreFolder *ignore_walk_root(Arena *arena, Str root) {
     }
     for (u64 i = from; i < root.len; i++) {
         if (root.data[i] != '/' && root.data[i] != '\\') continue;
-        chain = enter(arena, chain, Str{i + 1, root.data});
+        chain = enter(arena, chain, Str{i + 1, root.data}, cut);
     }
     if (!root.len || (root.data[root.len - 1] != '/' && root.data[root.len - 1] != '\\'))
-        chain = enter(arena, chain, root);
+        chain = enter(arena, chain, root, cut);
     return chain;
 }
 
