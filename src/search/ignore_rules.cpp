@@ -344,21 +344,31 @@ IgnoreMatch ignore_rules_match(const IgnoreRuleSet *set, Str path, Str name, boo
 // ---- The folders of a walk
 
 namespace {
-// A path built on the stack: longer paths than the platform can open are
-// never built (the file then reads as missing).
+// A path built on the stack, or on the heap when it is longer than that
+// (the platform opens paths of any length).
 enum { PATH_SCRATCH = 4096 };
 struct PathScratch {
-    char data[PATH_SCRATCH];
-    u64 len;
+    char small[PATH_SCRATCH];
+    char *data = nullptr;
+    u64 len = 0;
+    PathScratch() = default;
+    PathScratch(const PathScratch &) = delete;
+    PathScratch &operator=(const PathScratch &) = delete;
+    ~PathScratch() {
+        if (data != small) os_free(data);
+    }
 };
 }  // namespace
 
 static bool scratch_join(PathScratch *s, Str a, Str b, Str c = Str{0, nullptr}) {
-    if (a.len + b.len + c.len >= PATH_SCRATCH) return false;
+    u64 len = a.len + b.len + c.len;
+    if (s->data != s->small) os_free(s->data);
+    s->data = len < PATH_SCRATCH ? s->small : (char *)os_alloc(len + 1);
+    if (!s->data) return false;
     if (a.len) memcpy(s->data, a.data, a.len);
     if (b.len) memcpy(s->data + a.len, b.data, b.len);
     if (c.len) memcpy(s->data + a.len + b.len, c.data, c.len);
-    s->len = a.len + b.len + c.len;
+    s->len = len;
     s->data[s->len] = 0;
     return true;
 }

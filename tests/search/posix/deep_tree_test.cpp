@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "search/ignore_rules.h"
 #include "search/search_test_support.h"
 
 TEST(SearchThreadDepth, ReachesAFileNestedCloseToThePathLimit) {
@@ -64,7 +65,14 @@ TEST(SearchThreadDepth, FilesFarPastThePathLimitAreListedAndRead) {
         ASSERT_GE(f, 0) << i;
         ASSERT_EQ(write(f, "needle\n", 7), 7);
         close(f);
-        if (i == levels) break;
+        if (i == levels) {
+            // A rule file that deep is read too.
+            int rules = openat(dir, ".ignore", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ASSERT_GE(rules, 0);
+            ASSERT_EQ(write(rules, "/other.txt\n", 11), 11);
+            close(rules);
+            break;
+        }
         std::string name = std::to_string(100 + i) + std::string(147, 'x');
         ASSERT_EQ(mkdirat(dir, name.c_str(), 0700), 0) << i;
         int next = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY);
@@ -76,10 +84,18 @@ TEST(SearchThreadDepth, FilesFarPastThePathLimitAreListedAndRead) {
     close(dir);
     ASSERT_GT(folder.size(), 6000u);
     Results r = run_request({Focus::query, d.path(), "needle"});
-    EXPECT_EQ(r.files.size(), (size_t)levels + 1);
+    EXPECT_EQ(r.files.size(), (size_t)levels + 2);  // and the .ignore
     if (!r.files.empty()) {
         EXPECT_EQ(r.files.back().folder, folder);
     }
     EXPECT_EQ(r.line_hits().size(), (size_t)levels + 1);
+    Arena arena{};
+    ASSERT_TRUE(arena_init(&arena, 1 << 20, 1 << 16));
+    u32 cut = 0;
+    const IgnoreFolder *rules = ignore_enter_folder(&arena, nullptr, to_str(folder), &cut);
+    ASSERT_NE(rules, nullptr);
+    EXPECT_EQ(cut, 0u);
+    EXPECT_TRUE(ignore_skip_entry(rules, to_str(folder), STR_LIT("other.txt"), false));
+    EXPECT_FALSE(ignore_skip_entry(rules, to_str(folder), STR_LIT("f.txt"), false));
     remove_below(open(d.path().c_str(), O_RDONLY | O_DIRECTORY));
 }
