@@ -155,7 +155,8 @@ TEST_F(IgnoreRules, ParsesLinesIntoFlaggedRules) {
 
 // git reads a pattern as a C string: a NUL byte ends it.
 TEST_F(IgnoreRules, ANulByteEndsThePattern) {
-    IgnoreRuleSet set = parse(&arena, std::string("a.txt\0junk\n\0\nb*\0\n", 19));
+    static const char text[] = "a.txt\0junk\n\0\nb*\0\n";
+    IgnoreRuleSet set = parse(&arena, std::string(text, sizeof text - 1));
     ASSERT_EQ(set.count, 2u);
     EXPECT_EQ(from_str(set.rules[0].pattern), "a.txt");
     EXPECT_EQ(set.rules[0].kind, IGNORE_KIND_LITERAL);
