@@ -99,6 +99,8 @@ SearchSummary search_into_stores(const SearchRequest *request) {
     StoreSinkState state{-1, false};
     SearchSummary s = search_run(request, store_sink(&state));
     if (s.stopped_at_limit) search_status.stopped_at_limit.store(true);
+    search_status.folders_unopened.fetch_add(s.folders_unopened);
+    search_status.rule_files_cut.fetch_add(s.rule_files_cut);
     arena_decommit_beyond(&search_arena, SEARCH_ARENA_FIRST_COMMIT);
     return s;
 }

@@ -23,7 +23,7 @@
 #include "search/engine_walk.h"
 #include "search/ignore_rules.h"
 
-WalkFolder root_parent_info = {0, 0, nullptr, Str{0, ""}, FolderIdentity{}, nullptr};
+WalkFolder root_parent_info = {0, 0, nullptr, Str{0, ""}, FolderIdentity{}, nullptr, 0, false};
 
 WalkDecision walk_entry_decision(const SearchRequest *request, const IgnoreFolder *rules, Str folder, Str name,
                                  bool is_folder) {
@@ -95,10 +95,12 @@ static WalkFolder *list_folder_node(WalkJob *j, WalkWorker *w, WalkNode *n, bool
     // systems are left out.
     bool is_root = n->parent == &root_parent_info;
     const IgnoreFolder *rules = n->parent->rules;
+    u32 rule_files_cut = 0;
     if (j->request->respect_ignore) {
         // An arena of address space only; pages come as rule files need them.
         if (!w->rules.base) arena_init(&w->rules, (u64)256 << 20, 64 << 10);
-        rules = is_root ? ignore_walk_root(&w->rules, path) : ignore_enter_folder(&w->rules, rules, path);
+        rules = is_root ? ignore_walk_root(&w->rules, path, &rule_files_cut)
+                        : ignore_enter_folder(&w->rules, rules, path, &rule_files_cut);
     }
     ListingContext c{w, j, rules, false};
     os_list_folder_identified(path, !is_root, is_root ? nullptr : &n->parent->identity, &identity,
@@ -119,6 +121,9 @@ static WalkFolder *list_folder_node(WalkJob *j, WalkWorker *w, WalkNode *n, bool
     if (w->names_len) memcpy(p + path.len + 1, w->names, w->names_len);
     info->identity = identity;
     info->rules = rules;
+    info->rule_files_cut = rule_files_cut;
+    // The listing fills the identity once the folder is open.
+    info->unopened = !is_root && !identity.known;
     return info;
 }
 

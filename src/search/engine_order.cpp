@@ -221,7 +221,12 @@ static void emit(WalkJob *j, WalkNode **batch, u32 count) {
     const SearchRequest *r = j->request;
     for (u32 i = 0; i < count; i++) {
         WalkNode *n = batch[i];
-        if (n->kind != NODE_FILE || n->voided || s->stopped_at_limit || s->stopped_by_sink) continue;
+        if (n->voided || s->stopped_at_limit || s->stopped_by_sink) continue;
+        if (n->kind == NODE_FOLDER && n->self) {
+            s->rule_files_cut += n->self->rule_files_cut;
+            s->folders_unopened += n->self->unopened;
+        }
+        if (n->kind != NODE_FILE) continue;
         // A file in parts: the first piece not searched decides the outcome,
         // and the hits are all pieces' together. Rendered when every piece
         // with hits was.

@@ -21,6 +21,8 @@ struct WalkFolder {
     Str path;   // ends with one slash
     FolderIdentity identity;
     const IgnoreFolder *rules;  // the ignore records in force for its entries
+    u32 rule_files_cut;         // its rule files that lost rules (ignore_enter_folder)
+    bool unopened;              // below the root, and could not be opened: nothing listed
 };
 
 // A part is a later piece of a large file, right after the file's node (the

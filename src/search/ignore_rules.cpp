@@ -88,7 +88,55 @@ static GlobResult bracket(const u8 **pp, const u8 *pe, u8 c) {
     return matched == negated || c == '/' ? GLOB_NO_MATCH : GLOB_MATCH;
 }
 
-static GlobResult glob_at(const u8 *p, const u8 *pe, const u8 *start, const u8 *t, const u8 *te) {
+namespace {
+// One match's fixed parts. Every "**" tries each place the rest of the path
+// could start; a "**" inside another would try them again for each of the
+// outer one's places, so below the outermost "**" each (pattern, text)
+// position's result is kept in memo (made on first need): every pair is
+// worked out once, whatever the nesting.
+struct Glob {
+    const u8 *start, *pe;  // the pattern
+    const u8 *ts, *te;     // the text
+    u8 *memo;              // (pattern offset) * (text length + 1) + text offset: result + 1, or 0
+    bool memo_failed;
+    u32 star_depth;        // "**" loops the current call is inside
+    u64 steps;             // calls of glob_at, for the tests' bound
+    u8 small[4096];        // the memo when it fits
+};
+}  // namespace
+
+static GlobResult glob_at(Glob *g, const u8 *p, const u8 *t);
+
+enum : u64 { GLOB_MEMO_MAX = 16 << 20 };
+
+// The rest of the pattern from p against the text from t, asked from a "**"
+// loop: nested loops look the answer up.
+static GlobResult glob_from_star(Glob *g, const u8 *p, const u8 *t) {
+    if (!g->star_depth) return glob_at(g, p, t);
+    u64 cols = (u64)(g->te - g->ts) + 1;
+    if (!g->memo && !g->memo_failed) {
+        u64 cells = ((u64)(g->pe - g->start) + 1) * cols;
+        // A pattern as long as a whole file's line could ask for gigabytes:
+        // past a bound the matcher goes without.
+        if (cells <= sizeof g->small) g->memo = g->small;
+        else if (cells <= GLOB_MEMO_MAX) g->memo = (u8 *)os_alloc(cells);
+        if (g->memo) memset(g->memo, 0, cells);
+        else g->memo_failed = true;  // slower, never wrong
+    }
+    if (!g->memo) return glob_at(g, p, t);
+    u8 *cell = &g->memo[(u64)(p - g->start) * cols + (u64)(t - g->ts)];
+    if (!*cell) *cell = (u8)(glob_at(g, p, t) + 1);
+    return (GlobResult)(*cell - 1);
+}
+
+// True when the pattern at p is a whole "**/" component.
+static bool is_starstar_slash(const u8 *p, const u8 *pe) {
+    return pe - p >= 3 && p[0] == '*' && p[1] == '*' && p[2] == '/';
+}
+
+static GlobResult glob_at(Glob *g, const u8 *p, const u8 *t) {
+    const u8 *pe = g->pe, *start = g->start, *te = g->te;
+    g->steps++;
     for (; p < pe; p++, t++) {
         u8 pc = *p;
         if (t == te && pc != '*') return GLOB_ABORT_ALL;
@@ -107,6 +155,9 @@ static GlobResult glob_at(const u8 *p, const u8 *pe, const u8 *start, const u8 *
             break;
         }
         case '*': {
+            // "**/**/" matches what "**/" does: only the last one is tried.
+            if (p == start || p[-1] == '/')
+                while (is_starstar_slash(p, pe) && is_starstar_slash(p + 3, pe)) p += 3;
             bool any_depth = false;
             const u8 *first = p;
             while (p + 1 < pe && p[1] == '*') p++;
@@ -116,8 +167,11 @@ static GlobResult glob_at(const u8 *p, const u8 *pe, const u8 *start, const u8 *
                 bool before = first == start || first[-1] == '/';
                 bool after = rest == pe || *rest == '/' || (*rest == '\\' && rest + 1 < pe && rest[1] == '/');
                 if (before && after) {
-                    if (rest < pe && *rest == '/' && glob_at(rest + 1, pe, start, t, te) == GLOB_MATCH)
-                        return GLOB_MATCH;
+                    g->star_depth++;
+                    GlobResult none = GLOB_NO_MATCH;
+                    if (rest < pe && *rest == '/') none = glob_from_star(g, rest + 1, t);
+                    g->star_depth--;
+                    if (none == GLOB_MATCH) return GLOB_MATCH;
                     any_depth = true;
                 }
             }
@@ -133,15 +187,22 @@ static GlobResult glob_at(const u8 *p, const u8 *pe, const u8 *start, const u8 *
                 t = slash;
                 break;
             }
+            if (any_depth) g->star_depth++;
+            GlobResult result = GLOB_ABORT_ALL;
             for (; t < te; t++) {
-                GlobResult r = glob_at(rest, pe, start, t, te);
+                GlobResult r = any_depth ? glob_from_star(g, rest, t) : glob_at(g, rest, t);
                 if (r != GLOB_NO_MATCH) {
-                    if (!any_depth || r != GLOB_ABORT_TO_STARSTAR) return r;
+                    if (!any_depth || r != GLOB_ABORT_TO_STARSTAR) {
+                        result = r;
+                        break;
+                    }
                 } else if (!any_depth && *t == '/') {
-                    return GLOB_ABORT_TO_STARSTAR;
+                    result = GLOB_ABORT_TO_STARSTAR;
+                    break;
                 }
             }
-            return GLOB_ABORT_ALL;
+            if (any_depth) g->star_depth--;
+            return result;
         }
         default:
             if (*t != pc) return GLOB_NO_MATCH;
@@ -151,9 +212,20 @@ static GlobResult glob_at(const u8 *p, const u8 *pe, const u8 *start, const u8 *
     return t == te ? GLOB_MATCH : GLOB_NO_MATCH;
 }
 
-bool ignore_glob_match(Str pattern, Str text) {
-    const u8 *p = (const u8 *)pattern.data, *t = (const u8 *)text.data;
-    return glob_at(p, p + pattern.len, p, t, t + text.len) == GLOB_MATCH;
+bool ignore_glob_match(Str pattern, Str text, u64 *steps) {
+    Glob g;
+    g.start = (const u8 *)pattern.data;
+    g.pe = g.start + pattern.len;
+    g.ts = (const u8 *)text.data;
+    g.te = g.ts + text.len;
+    g.memo = nullptr;
+    g.memo_failed = false;
+    g.star_depth = 0;
+    g.steps = 0;
+    bool matched = glob_at(&g, g.start, g.ts) == GLOB_MATCH;
+    if (g.memo && g.memo != g.small) os_free(g.memo);
+    if (steps) *steps = g.steps;
+    return matched;
 }
 
 // ---- Rule files
@@ -186,6 +258,9 @@ static Str trim_trailing_spaces(Str line) {
 
 static bool parse_rule(Str line, IgnoreRule *out) {
     if (line.len && line.data[line.len - 1] == '\r') line.len--;
+    // The pattern is a C string to git: a NUL ends it.
+    if (const char *nul = line.len ? (const char *)memchr(line.data, 0, line.len) : nullptr)
+        line.len = (u64)(nul - line.data);
     if (!line.len || line.data[0] == '#') return false;
     line = trim_trailing_spaces(line);
     u8 flags = 0;
@@ -217,14 +292,18 @@ static bool parse_rule(Str line, IgnoreRule *out) {
 }
 
 IgnoreRuleSet ignore_rules_parse(Arena *arena, Str text) {
-    IgnoreRuleSet set{nullptr, 0, false};
+    IgnoreRuleSet set{nullptr, 0, false, false};
     if (text.len >= 3 && memcmp(text.data, "\xEF\xBB\xBF", 3) == 0) text = Str{text.len - 3, text.data + 3};
+    if (!text.len) return set;
     u64 lines = 1;
     for (u64 i = 0; i < text.len; i++) lines += text.data[i] == '\n';
     // The rules point into the copied text, which lives as long as they do.
     Str copy = arena_copy(arena, text);
     IgnoreRule *rules = (IgnoreRule *)arena_push(arena, lines * sizeof(IgnoreRule));
-    if (!copy.data || !rules) return set;
+    if (!copy.data || !rules) {
+        set.cut = true;
+        return set;
+    }
     u64 at = 0;
     while (at <= copy.len) {
         const char *lf = (const char *)memchr(copy.data + at, '\n', copy.len - at);
@@ -265,32 +344,67 @@ IgnoreMatch ignore_rules_match(const IgnoreRuleSet *set, Str path, Str name, boo
 // ---- The folders of a walk
 
 namespace {
-// A path built on the stack: longer paths than the platform can open are
-// never built (the file then reads as missing).
+// A path built on the stack, or on the heap when it is longer than that
+// (the platform opens paths of any length).
 enum { PATH_SCRATCH = 4096 };
 struct PathScratch {
-    char data[PATH_SCRATCH];
-    u64 len;
+    char small[PATH_SCRATCH];
+    char *data = nullptr;
+    u64 len = 0;
+    PathScratch() = default;
+    PathScratch(const PathScratch &) = delete;
+    PathScratch &operator=(const PathScratch &) = delete;
+    ~PathScratch() {
+        if (data != small) os_free(data);
+    }
 };
 }  // namespace
 
 static bool scratch_join(PathScratch *s, Str a, Str b, Str c = Str{0, nullptr}) {
-    if (a.len + b.len + c.len >= PATH_SCRATCH) return false;
+    u64 len = a.len + b.len + c.len;
+    if (s->data != s->small) os_free(s->data);
+    s->data = len < PATH_SCRATCH ? s->small : (char *)os_alloc(len + 1);
+    if (!s->data) return false;
     if (a.len) memcpy(s->data, a.data, a.len);
     if (b.len) memcpy(s->data + a.len, b.data, b.len);
     if (c.len) memcpy(s->data + a.len + b.len, c.data, c.len);
-    s->len = a.len + b.len + c.len;
+    s->len = len;
     s->data[s->len] = 0;
     return true;
 }
 
+// A rule file's rules from its first IGNORE_FILE_MAX bytes: a larger file
+// (a mistake, or a hostile tree) keeps its whole lines within them, and the
+// set is marked cut.
 static IgnoreRuleSet read_rule_file(Arena *arena, Str folder, Str name) {
+    IgnoreRuleSet none{nullptr, 0, false, false};
     PathScratch path;
-    if (!scratch_join(&path, folder, name)) return IgnoreRuleSet{nullptr, 0, false};
-    FileContents f = os_read_entire_file(Str{path.len, path.data});
-    if (!f.data) return IgnoreRuleSet{nullptr, 0, false};
-    IgnoreRuleSet set = ignore_rules_parse(arena, Str{f.size, (const char *)f.data});
-    os_free_file_contents(&f);
+    if (!scratch_join(&path, folder, name)) return none;
+    OsFile file;
+    if (!os_file_open_read(Str{path.len, path.data}, &file)) return none;
+    u64 size = 0;
+    if (!os_file_size(&file, &size)) {
+        os_file_close(&file);
+        return none;
+    }
+    bool longer = size > IGNORE_FILE_MAX;
+    u64 want = longer ? IGNORE_FILE_MAX : size;
+    char *text = (char *)os_alloc(want + 1);
+    i64 got = text ? os_file_read(&file, text, want) : -1;
+    os_file_close(&file);
+    if (got < 0) {
+        os_free(text);
+        none.cut = !text;
+        return none;
+    }
+    Str kept{(u64)got, text};
+    if (longer) {
+        // The line the cap splits is left out with the rest.
+        while (kept.len && kept.data[kept.len - 1] != '\n') kept.len--;
+    }
+    IgnoreRuleSet set = ignore_rules_parse(arena, kept);
+    set.cut = set.cut || longer;
+    os_free(text);
     return set;
 }
 
@@ -306,11 +420,11 @@ static Str trim_text(Str s) {
 static IgnoreRuleSet read_git_exclude(Arena *arena, Str folder) {
     static const Str exclude = STR_LIT("info/exclude");
     PathScratch path;
-    if (!scratch_join(&path, folder, STR_LIT(".git"))) return IgnoreRuleSet{nullptr, 0, false};
+    if (!scratch_join(&path, folder, STR_LIT(".git"))) return IgnoreRuleSet{nullptr, 0, false, false};
     FileContents dot_git = os_read_entire_file(Str{path.len, path.data});
     if (!dot_git.data) return read_rule_file(arena, folder, STR_LIT(".git/info/exclude"));
     Str text = trim_text(Str{dot_git.size, (const char *)dot_git.data});
-    IgnoreRuleSet set{nullptr, 0, false};
+    IgnoreRuleSet set{nullptr, 0, false, false};
     static const Str tag = STR_LIT("gitdir:");
     if (text.len > tag.len && memcmp(text.data, tag.data, tag.len) == 0) {
         Str dir = trim_text(Str{text.len - tag.len, text.data + tag.len});
@@ -336,7 +450,7 @@ static IgnoreRuleSet read_git_exclude(Arena *arena, Str folder) {
     return set;
 }
 
-static const IgnoreFolder *enter(Arena *arena, const IgnoreFolder *parent, Str folder) {
+static const IgnoreFolder *enter(Arena *arena, const IgnoreFolder *parent, Str folder, u32 *cut) {
     PathScratch git;
     bool repo_top = scratch_join(&git, folder, STR_LIT(".git")) && os_path_exists(Str{git.len, git.data});
     bool in_repo = repo_top || (parent && parent->in_repo);
@@ -349,19 +463,23 @@ static const IgnoreFolder *enter(Arena *arena, const IgnoreFolder *parent, Str f
     if (repo_top) f.git_exclude = read_git_exclude(arena, folder);
     f.repo_top = repo_top;
     f.in_repo = in_repo;
+    if (cut) *cut += (u32)f.dot_ignore.cut + (u32)f.gitignore.cut + (u32)f.git_exclude.cut;
     if (!repo_top && !f.dot_ignore.count && !f.gitignore.count) return parent;
     // A full arena loses this folder's rules, never the walk.
     IgnoreFolder *made = (IgnoreFolder *)arena_push(arena, sizeof(IgnoreFolder));
-    if (!made) return parent;
+    if (!made) {
+        if (cut) *cut += (u32)(f.dot_ignore.count > 0) + (u32)(f.gitignore.count > 0) + (u32)(f.git_exclude.count > 0);
+        return parent;
+    }
     *made = f;
     return made;
 }
 
-const IgnoreFolder *ignore_enter_folder(Arena *arena, const IgnoreFolder *parent, Str folder) {
-    return enter(arena, parent, folder);
+const IgnoreFolder *ignore_enter_folder(Arena *arena, const IgnoreFolder *parent, Str folder, u32 *cut) {
+    return enter(arena, parent, folder, cut);
 }
 
-const IgnoreFolder *ignore_walk_root(Arena *arena, Str root) {
+const IgnoreFolder *ignore_walk_root(Arena *arena, Str root, u32 *cut) {
     const IgnoreFolder *chain = nullptr;
     // Every folder above the root, outermost first, then the root. A share's
     // "//server/" part is no folder to look into.
@@ -375,10 +493,10 @@ const IgnoreFolder *ignore_walk_root(Arena *arena, Str root) {
     }
     for (u64 i = from; i < root.len; i++) {
         if (root.data[i] != '/' && root.data[i] != '\\') continue;
-        chain = enter(arena, chain, Str{i + 1, root.data});
+        chain = enter(arena, chain, Str{i + 1, root.data}, cut);
     }
     if (!root.len || (root.data[root.len - 1] != '/' && root.data[root.len - 1] != '\\'))
-        chain = enter(arena, chain, root);
+        chain = enter(arena, chain, root, cut);
     return chain;
 }
 

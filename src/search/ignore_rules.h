@@ -26,20 +26,29 @@ struct IgnoreRuleSet {
     const IgnoreRule *rules;
     u32 count;
     bool any_path;  // some rule has IGNORE_RULE_PATH
+    bool cut;       // rules were left out: the file passed IGNORE_FILE_MAX, or memory ran out
 };
+
+// The bytes of a rule file that are read; the rules of the lines past it are
+// left out (and the set says so).
+enum : u64 { IGNORE_FILE_MAX = 4 << 20 };
 
 enum IgnoreMatch : u8 { IGNORE_NONE, IGNORE_EXCLUDED, IGNORE_INCLUDED };
 
 // git's wildmatch with pathname rules: "*", "?" and "[...]" never match "/";
 // "**" as a whole path component matches any number of components; "\"
 // quotes the next byte; brackets take ranges, "!" or "^" negation and
-// [:class:] names. Bytes, case-sensitive.
-bool ignore_glob_match(Str pattern, Str text);
+// [:class:] names. Bytes, case-sensitive. Consecutive "**/" match as one,
+// and nested "**" remember what they tried: the work grows with the pattern's
+// length times the text's, never exponentially. steps, when given, gets how
+// many positions were tried.
+bool ignore_glob_match(Str pattern, Str text, u64 *steps = nullptr);
 
 // Parses the text of one rule file: one pattern a line (LF or CRLF), blank
 // lines and "#" comments skipped, a leading UTF-8 byte-order mark skipped,
-// trailing spaces dropped unless quoted by "\". The rules and their texts are
-// copied into arena; an empty set when it is full.
+// trailing spaces dropped unless quoted by "\"; a NUL byte ends a line's
+// pattern. The rules and their texts are copied into arena; an empty set
+// marked cut when it is full.
 IgnoreRuleSet ignore_rules_parse(Arena *arena, Str text);
 
 // What one rule file says of an entry: the last rule that matches decides.
@@ -61,11 +70,13 @@ struct IgnoreFolder {
 
 // The records in force at a walk's root: the root's own rule files and those
 // of every folder above it (root ends with a slash). Null when none applies.
-const IgnoreFolder *ignore_walk_root(Arena *arena, Str root);
+// *cut, when given, gets how many of the rule files read lost rules (too
+// long, or the arena full).
+const IgnoreFolder *ignore_walk_root(Arena *arena, Str root, u32 *cut = nullptr);
 
 // Entering folder (ends with a slash) below the record parent: a new record
-// when the folder has rule files or .git, else parent itself.
-const IgnoreFolder *ignore_enter_folder(Arena *arena, const IgnoreFolder *parent, Str folder);
+// when the folder has rule files or .git, else parent itself. *cut as above.
+const IgnoreFolder *ignore_enter_folder(Arena *arena, const IgnoreFolder *parent, Str folder, u32 *cut = nullptr);
 
 // True when the entry folder + name is left out: .git always; then the
 // nearest rule that matches, .ignore files before .gitignore files before

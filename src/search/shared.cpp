@@ -63,6 +63,8 @@ void search_status_reset(u64 request) {
     s->hits.store(0);
     s->files_skipped_size.store(0);
     s->files_unreadable.store(0);
+    s->folders_unopened.store(0);
+    s->rule_files_cut.store(0);
     s->stopped_at_limit.store(false);
     s->done.store(false);
     s->folder_missing.store(false);

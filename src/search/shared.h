@@ -94,6 +94,8 @@ struct SearchStatus {
     std::atomic<u64> hits;                // line hits committed to hit_store
     std::atomic<u64> files_skipped_size;  // larger than max_file_size
     std::atomic<u64> files_unreadable;    // listed but could not be read
+    std::atomic<u64> folders_unopened;    // listed but could not be opened (set at the end)
+    std::atomic<u64> rule_files_cut;      // ignore files whose rules were not all kept (set at the end)
     std::atomic<bool> stopped_at_limit;   // the hit limit ended the search early
     std::atomic<bool> done;               // the search of this request ended
     std::atomic<bool> folder_missing;     // a content search found no folder to search

@@ -25,6 +25,8 @@ StatusInputs status_inputs_now(void) {
     in.hits = s.hits.load();
     in.files_skipped_size = s.files_skipped_size.load();
     in.files_unreadable = s.files_unreadable.load();
+    in.folders_unopened = s.folders_unopened.load();
+    in.rule_files_cut = s.rule_files_cut.load();
     u64 start = s.started_ticks.load(), end = s.ended_ticks.load();
     in.elapsed_ms = end > start ? os_ticks_to_us(end - start) / 1000 : 0;
     if (status_note_request() == in.taken && status_note_fresh(os_now_ticks())) {
@@ -162,6 +164,15 @@ static void status_counts_make(Writer *wp, const StatusInputs *in) {
         w.text(", hit limit");
         w.end_short();
     }
+    if (in->rule_files_cut > 0) {
+        // Their rules did not all apply: files they name may be listed.
+        w.text(", rules of ");
+        w.count(in->rule_files_cut, "ignore file", "ignore files");
+        w.text(" left out");
+        w.end_piece(COL_STATUS_WARNING, 1);
+        w.text(", ignore rules left out");
+        w.end_short();
+    }
     if (in->files_skipped_size > 0) {
         w.text(", ");
         w.count(in->files_skipped_size, "file", "files");
@@ -183,10 +194,17 @@ static void status_counts_make(Writer *wp, const StatusInputs *in) {
         w.text(" s");
     }
     w.end_piece(COL_STATUS, 3);
-    if (in->files_unreadable > 0) {
-        w.text(", ");
-        w.number(in->files_unreadable);
-        w.text(" unreadable");
+    if (in->files_unreadable > 0 || in->folders_unopened > 0) {
+        if (in->files_unreadable > 0) {
+            w.text(", ");
+            w.number(in->files_unreadable);
+            w.text(" unreadable");
+        }
+        if (in->folders_unopened > 0) {
+            w.text(", ");
+            w.count(in->folders_unopened, "folder", "folders");
+            w.text(" not opened");
+        }
         w.end_piece(COL_STATUS, 3);
     }
 }

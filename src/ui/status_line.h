@@ -19,6 +19,7 @@ struct StatusInputs {
     bool running, done, folder_missing, stopped_at_limit;
     bool content_search;  // the query has the focus and both fields hold text
     u64 files_searched, files_with_hits, hits, files_skipped_size, files_unreadable;
+    u64 folders_unopened, rule_files_cut;
     u64 elapsed_ms;       // of the finished search
     Str note;             // the program's note, empty unless still current
     Str note_short;       // its shorter form, empty when it has none
@@ -33,7 +34,7 @@ bool search_pending(const StatusInputs *in);
 // The status as pieces in the order they read. Each has a rank (0 for the
 // one that always shows; higher ones give way first when the row is narrow)
 // and may have a shorter form. The texts point into text_buffer.
-enum { STATUS_PIECES_MAX = 6, STATUS_TEXT_CAP = 512 };
+enum { STATUS_PIECES_MAX = 7, STATUS_TEXT_CAP = 512 };
 struct StatusPiece {
     Str text;
     Str short_text;  // empty when there is none

@@ -24,6 +24,42 @@ using IgnoreRules = ArenaTest;
 using IgnoreWalk = ArenaTest;
 }  // namespace
 
+// Repeated and nested "**" once took time exponential in the path's depth;
+// the tried positions stay within a small multiple of pattern x text.
+TEST(IgnoreGlob, RepeatedAndNestedStarStarStayPolynomial) {
+    std::string deep, deep_q;
+    for (int i = 0; i < 40; i++) deep += "a/";
+    deep_q = deep + "q";
+    deep += "z";
+    std::string repeated;
+    for (int i = 0; i < 20; i++) repeated += "**/";
+    std::string nested;
+    for (int i = 0; i < 12; i++) nested += "**/a/";
+    struct Case {
+        std::string pattern, text;
+        bool match;
+    } cases[] = {
+        {repeated + "q", deep_q, true},
+        {repeated + "q", deep, false},
+        {repeated + "q", "q", true},
+        {"a/" + repeated + "q", "a/q", true},
+        {"a/" + repeated + "q", "a/b/c/q", true},
+        {"a/" + repeated + "q", "b/q", false},
+        {nested + "q", deep_q, true},
+        {nested + "q", deep, false},
+        {nested + "q", "a/a/a/q", false},
+        {"**/a*/**/a*/**/a*/**/a*/**/q", deep_q, true},
+        {"**/a*/**/a*/**/a*/**/a*/**/q", deep, false},
+        {"**/**", deep, true},
+        {"**/**/", "a/", true},
+    };
+    for (const Case &c : cases) {
+        u64 steps = 0;
+        EXPECT_EQ(ignore_glob_match(to_str(c.pattern), to_str(c.text), &steps), c.match) << c.pattern << " ~ " << c.text;
+        EXPECT_LE(steps, 4 * (c.pattern.size() + 1) * (c.text.size() + 1)) << c.pattern << " ~ " << c.text;
+    }
+}
+
 TEST(IgnoreGlob, MatchesLikeGitWildmatchWithPathnames) {
     const GlobCase cases[] = {
         {"abc", "abc", true},
@@ -117,6 +153,19 @@ TEST_F(IgnoreRules, ParsesLinesIntoFlaggedRules) {
     EXPECT_EQ(from_str(s.rules[6].literal), ".o");
 }
 
+// git reads a pattern as a C string: a NUL byte ends it.
+TEST_F(IgnoreRules, ANulByteEndsThePattern) {
+    static const char text[] = "a.txt\0junk\n\0\nb*\0\n";
+    IgnoreRuleSet set = parse(&arena, std::string(text, sizeof text - 1));
+    ASSERT_EQ(set.count, 2u);
+    EXPECT_EQ(from_str(set.rules[0].pattern), "a.txt");
+    EXPECT_EQ(set.rules[0].kind, IGNORE_KIND_LITERAL);
+    EXPECT_EQ(from_str(set.rules[1].pattern), "b*");
+    EXPECT_EQ(ignore_rules_match(&set, STR_LIT("a.txt"), STR_LIT("a.txt"), false), IGNORE_EXCLUDED);
+    EXPECT_EQ(ignore_rules_match(&set, STR_LIT("bz"), STR_LIT("bz"), false), IGNORE_EXCLUDED);
+    EXPECT_FALSE(set.cut);
+}
+
 TEST_F(IgnoreRules, LaterRulesWinAndFolderRulesSkipFiles) {
     IgnoreRuleSet s = parse(&arena, "*.log\n!keep.log\nout/\n/anchored\n");
     struct Case {
@@ -194,6 +243,34 @@ TEST_F(IgnoreWalk, RuleFilesCombineByDepthAndKind) {
     // with paths taken from the folder of their file.
     std::vector<std::string> below = {"x.log", "keep.log", "build/", "only-top"};
     EXPECT_EQ(kept(&arena, repo + "sub/", below), (std::vector<std::string>{"keep.log", "only-top"}));
+}
+
+// A rule file longer than the bytes read keeps the rules of its whole lines
+// within them and says that it lost the rest; so does a full arena.
+TEST_F(IgnoreWalk, ARuleFileTooLongOrAFullArenaIsCountedAsCut) {
+    TempDir d;
+    std::string text = "a.txt\n#" + std::string(IGNORE_FILE_MAX - 10, 'x') + "\nsplit.txt\nb.txt\n";
+    d.write("long/.ignore", text);
+    d.write("short/.ignore", "c.txt\n");
+    std::string root = d.path();
+    u32 cut = 0;
+    const IgnoreFolder *top = ignore_walk_root(&arena, to_str(root), &cut);
+    EXPECT_EQ(cut, 0u);
+    const IgnoreFolder *rules = ignore_enter_folder(&arena, top, to_str(root + "long/"), &cut);
+    EXPECT_EQ(cut, 1u);
+    ASSERT_NE(rules, nullptr);
+    EXPECT_TRUE(rules->dot_ignore.cut);
+    EXPECT_TRUE(ignore_skip_entry(rules, to_str(root + "long/"), STR_LIT("a.txt"), false));
+    EXPECT_FALSE(ignore_skip_entry(rules, to_str(root + "long/"), STR_LIT("split.txt"), false));
+    EXPECT_FALSE(ignore_skip_entry(rules, to_str(root + "long/"), STR_LIT("b.txt"), false));
+
+    Arena tiny{};
+    ASSERT_TRUE(arena_init(&tiny, 64, 64));
+    while (arena_push(&tiny, 64)) {
+    }
+    cut = 0;
+    EXPECT_EQ(ignore_enter_folder(&tiny, nullptr, to_str(root + "short/"), &cut), nullptr);
+    EXPECT_EQ(cut, 1u);
 }
 
 TEST_F(IgnoreWalk, GitignoreOutsideARepositoryMeansNothing) {

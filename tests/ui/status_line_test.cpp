@@ -91,6 +91,18 @@ TEST(StatusText, EveryStateInWords) {
             in.files_unreadable = 3;
             in.elapsed_ms = 1534;
         });
+    add("ignore rules left out, folders not opened", PHASE_DONE,
+        "2 hits in 1 of 5 files, rules of 1 ignore file left out, 4 ms, 1 unreadable, 2 folders not opened",
+        COL_STATUS, [](StatusInputs &in) {
+            in.done = true;
+            in.hits = 2;
+            in.files_with_hits = 1;
+            in.files_searched = 5;
+            in.rule_files_cut = 1;
+            in.files_unreadable = 1;
+            in.folders_unopened = 2;
+            in.elapsed_ms = 4;
+        });
     add("the only file too big", PHASE_DONE, "no hits in 0 files, 1 file over max_file_size skipped, 0 ms",
         COL_STATUS, [](StatusInputs &in) {
             in.done = true;

@@ -256,9 +256,12 @@ int run_search(Output *o, const SearchRequest *request, u64 start) {
     SearchSummary s = search_run(request, sink);
     out_flush(o);
     u64 ms = os_ticks_to_us(os_now_ticks() - start) / 1000;
-    fprintf(stderr, "files %llu, hits %llu, skipped for size %llu, unreadable %llu, folders reached again %llu%s, %llu ms\n",
+    fprintf(stderr,
+            "files %llu, hits %llu, skipped for size %llu, unreadable %llu, folders reached again %llu, folders not "
+            "opened %llu, ignore files cut %llu%s, %llu ms\n",
             (unsigned long long)s.files_searched, (unsigned long long)s.hits, (unsigned long long)s.files_skipped_size,
             (unsigned long long)s.files_unreadable, (unsigned long long)s.folders_repeated,
+            (unsigned long long)s.folders_unopened, (unsigned long long)s.rule_files_cut,
             s.stopped_at_limit ? ", stopped at the hit limit" : "", (unsigned long long)ms);
     return 0;
 }

@@ -8,10 +8,8 @@
 #include "platform/posix/posix_internal.h"
 
 bool os_file_open_read(Str path, OsFile *file) {
-    char p[POSIX_PATH_MAX];
     file->handle = 0;
-    if (!posix_path(path, p)) return false;
-    int fd = open(p, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int fd = posix_open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
     file->handle = (u64)fd + 1;
     return true;

@@ -56,11 +56,9 @@ bool os_read_file_into(Str path, u64 expected_size, u64 size_limit, FileBuffer *
     buffer->size = 0;
     bool known = expected_size != FILE_SIZE_UNKNOWN;
     if (known && size_limit && expected_size > size_limit) return false;
-    char p[POSIX_PATH_MAX];
-    if (!posix_path(path, p)) return false;
     // As os_read_entire_file: a FIFO or a terminal cannot stall the open or
     // the read.
-    int fd = open(p, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int fd = posix_open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
     // One byte more than expected is asked for, or as much as the buffer
     // holds when nothing is expected: getting all of it means the file is

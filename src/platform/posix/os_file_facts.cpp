@@ -8,19 +8,16 @@
 #include "platform/posix/posix_internal.h"
 
 bool os_file_has_execute_bit(Str path) {
-    char p[POSIX_PATH_MAX];
     struct stat st;
-    if (!posix_path(path, p) || stat(p, &st) != 0) return false;
+    if (!posix_stat(path, &st)) return false;
     // Any of the three bits: the desktop offers to run such a file whoever
     // clicks it.
     return S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
 }
 
 u64 os_read_file_head(Str path, void *out, u64 cap) {
-    char p[POSIX_PATH_MAX];
-    if (!posix_path(path, p)) return 0;
     // Never waits for a FIFO's writer; only a regular file is read.
-    int fd = open(p, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = posix_open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return 0;
     struct stat st;
     u64 got = 0;

@@ -19,13 +19,79 @@ bool posix_path(Str path, char *out) {
     return true;
 }
 
+// The folder that holds the last part of a long path, opened step by step
+// with pieces shorter than POSIX_PATH_MAX; *last then points at that part
+// inside copy (a NUL-terminated copy of the path). -1 when a step fails.
+static int open_long_parent(char *copy, u64 len, const char **last) {
+    char *end = copy + len;
+    while (end > copy && end[-1] == '/') *--end = 0;  // "a/b/" names b
+    char *name = end;
+    while (name > copy && name[-1] != '/') name--;
+    if (name == copy || end - name >= POSIX_PATH_MAX) return -1;
+    int dir = copy[0] == '/' ? open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD;
+    char *at = copy;
+    while (dir != -1 && at < name) {
+        // The longest run of whole parts that fits one call.
+        char *cut = name - at < POSIX_PATH_MAX ? name : at + POSIX_PATH_MAX - 1;
+        while (cut > at && cut[-1] != '/') cut--;
+        if (cut == at) {
+            dir = -1;  // one part longer than any name can be
+            break;
+        }
+        char keep = *cut;
+        *cut = 0;
+        int next = openat(dir, at, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        *cut = keep;
+        if (dir != AT_FDCWD) close(dir);
+        dir = next;
+        at = cut;
+    }
+    *last = name;
+    return dir == AT_FDCWD ? open(".", O_PATH | O_DIRECTORY | O_CLOEXEC) : dir;
+}
+
+int posix_open(Str path, int flags) {
+    if (path.len < POSIX_PATH_MAX) {
+        char p[POSIX_PATH_MAX];
+        if (!posix_path(path, p)) return -1;
+        return open(p, flags);
+    }
+    if (memchr(path.data, 0, path.len)) return -1;
+    char *copy = (char *)malloc(path.len + 1);
+    if (!copy) return -1;
+    memcpy(copy, path.data, path.len);
+    copy[path.len] = 0;
+    const char *name = nullptr;
+    int dir = open_long_parent(copy, path.len, &name);
+    int fd = dir < 0 ? -1 : openat(dir, name, flags);
+    if (dir >= 0) close(dir);
+    free(copy);
+    return fd;
+}
+
+bool posix_stat(Str path, struct stat *st) {
+    if (path.len < POSIX_PATH_MAX) {
+        char p[POSIX_PATH_MAX];
+        return posix_path(path, p) && stat(p, st) == 0;
+    }
+    if (memchr(path.data, 0, path.len)) return false;
+    char *copy = (char *)malloc(path.len + 1);
+    if (!copy) return false;
+    memcpy(copy, path.data, path.len);
+    copy[path.len] = 0;
+    const char *name = nullptr;
+    int dir = open_long_parent(copy, path.len, &name);
+    bool ok = dir >= 0 && fstatat(dir, name, st, 0) == 0;
+    if (dir >= 0) close(dir);
+    free(copy);
+    return ok;
+}
+
 FileContents os_read_entire_file(Str path) {
     FileContents result{};
-    char p[POSIX_PATH_MAX];
-    if (!posix_path(path, p)) return result;
     // O_NONBLOCK so that a FIFO cannot stall the open; only regular files
     // are read, whatever the listing said about them.
-    int fd = open(p, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int fd = posix_open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return result;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

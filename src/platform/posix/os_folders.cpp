@@ -57,13 +57,22 @@ void backend_list_folder(Str folder, FolderEntryCallback callback, const Listing
     bool unsized = request->kind == LISTING_UNSIZED;
     FolderIdentity *identity = request->identity;
     const FolderIdentity *parent = request->parent;
-    char path[POSIX_PATH_MAX];
+    // The folder's text as the callback gets it, with its slash; on the heap
+    // only for a path too long for one system call.
+    char short_path[POSIX_PATH_MAX];
+    char *path = folder.len < POSIX_PATH_MAX - 1 ? short_path : (char *)malloc(folder.len + 2);
+    if (!path) return;
+    struct PathFree {
+        char *p, *s;
+        ~PathFree() {
+            if (p != s) free(p);
+        }
+    } path_free{path, short_path};
     u64 len = folder.len;
-    if (len >= POSIX_PATH_MAX - 1) return;
     memcpy(path, folder.data, len);
     len = path_end_with_slash(path, len);
 
-    int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    int fd = posix_open(Str{len, path}, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
     struct stat st;
     if (fstat(fd, &st) != 0) {
@@ -138,10 +147,8 @@ void backend_list_folder(Str folder, FolderEntryCallback callback, const Listing
 }
 
 bool os_path_is_folder(Str path) {
-    char p[POSIX_PATH_MAX];
-    if (!posix_path(path, p)) return false;
     struct stat st;
-    return stat(p, &st) == 0 && S_ISDIR(st.st_mode);
+    return posix_stat(path, &st) && S_ISDIR(st.st_mode);
 }
 
 void os_list_drives(DriveCallback callback) {
@@ -150,15 +157,11 @@ void os_list_drives(DriveCallback callback) {
 }
 
 bool os_folder_exists(Str path) {
-    char p[POSIX_PATH_MAX];
-    if (!posix_path(path, p)) return false;
     struct stat st;
-    return stat(p, &st) == 0 && S_ISDIR(st.st_mode);
+    return posix_stat(path, &st) && S_ISDIR(st.st_mode);
 }
 
 bool os_path_exists(Str path) {
-    char p[POSIX_PATH_MAX];
-    if (!posix_path(path, p)) return false;
     struct stat st;
-    return stat(p, &st) == 0;
+    return posix_stat(path, &st);
 }

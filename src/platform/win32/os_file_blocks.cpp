@@ -3,9 +3,9 @@
 
 bool os_file_open_read(Str path, OsFile *file) {
     file->handle = 0;
-    wchar_t wide[WIN32_PATH_UNITS + 1];
-    if (!win32_wide_path(path, wide)) return false;
-    HANDLE h = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    Win32Path wide;
+    if (!win32_long_path(path, &wide)) return false;
+    HANDLE h = CreateFileW(wide.text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     if (GetFileType(h) != FILE_TYPE_DISK) {

@@ -22,10 +22,10 @@ static bool grow(FileBuffer *buffer, u64 need) {
 bool os_read_file_into(Str path, u64 expected_size, u64 size_limit, FileBuffer *buffer) {
     (void)expected_size;  // the size comes with the open handle here
     buffer->size = 0;
-    wchar_t wide[WIN32_PATH_UNITS + 1];
-    if (!win32_wide_path(path, wide)) return false;
+    Win32Path wide;
+    if (!win32_long_path(path, &wide)) return false;
     // Other programs may go on reading and writing the file meanwhile.
-    HANDLE file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    HANDLE file = CreateFileW(wide.text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size;

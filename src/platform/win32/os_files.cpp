@@ -1,5 +1,6 @@
 // Text conversion at the system boundary, whole-file read, safe whole-file
 // write and path existence on Win32.
+#include "core/text.h"
 #include "platform/win32/win32_internal.h"
 
 bool win32_to_wide(Str text, wchar_t *out, i32 max_units) {
@@ -48,10 +49,55 @@ char *win32_heap_utf8(const wchar_t *text, i32 units, u64 spare, u64 *out_len) {
     return buf;
 }
 
+Win32Path::~Win32Path() {
+    if (text && text != small) os_free(text);
+}
+
+bool win32_long_path(Str path, Win32Path *out) {
+    if (out->text && out->text != out->small) os_free(out->text);
+    out->text = nullptr;
+    if (win32_wide_path(path, out->small)) {
+        out->text = out->small;
+        return true;
+    }
+    if (path.len == 0 || path.len > 0x7FFFFFFF || memchr(path.data, 0, path.len)) return false;
+    auto separator = [](char c) { return c == '/' || c == '\\'; };
+    bool drive = path.len >= 3 && ascii_fold((u8)path.data[0]) >= 'a' && ascii_fold((u8)path.data[0]) <= 'z' &&
+                 path.data[1] == ':' && separator(path.data[2]);
+    bool share = path.len >= 3 && separator(path.data[0]) && separator(path.data[1]) && !separator(path.data[2]);
+    if (!drive && !share) return false;
+    // The prefix, then the path without a share's two leading separators.
+    const wchar_t *prefix = drive ? L"\\\\?\\" : L"\\\\?\\UNC\\";
+    u64 prefix_len = wcslen(prefix);
+    Str rest = share ? Str{path.len - 2, path.data + 2} : path;
+    int units = MultiByteToWideChar(CP_UTF8, 0, rest.data, (int)rest.len, nullptr, 0);
+    if (units <= 0) return false;
+    wchar_t *text = (wchar_t *)os_alloc((prefix_len + (u64)units + 1) * sizeof(wchar_t));
+    if (!text) return false;
+    memcpy(text, prefix, prefix_len * sizeof(wchar_t));
+    int n = MultiByteToWideChar(CP_UTF8, 0, rest.data, (int)rest.len, text + prefix_len, units);
+    if (n != units) {
+        os_free(text);
+        return false;
+    }
+    // The long form is taken as it is: "/" is no separator in it, and an
+    // empty part would name nothing.
+    u64 to = prefix_len;
+    for (u64 from = prefix_len; from < prefix_len + (u64)n; from++) {
+        wchar_t c = text[from] == L'/' ? L'\\' : text[from];
+        if (c == L'\\' && to > prefix_len && text[to - 1] == L'\\') continue;
+        text[to++] = c;
+    }
+    text[to] = 0;
+    out->text = text;
+    return true;
+}
+
 FileContents os_read_entire_file(Str path) {
     FileContents result{};
-    wchar_t wide[WIN32_PATH_UNITS + 1];
-    if (!win32_wide_path(path, wide)) return result;
+    Win32Path long_path;
+    if (!win32_long_path(path, &long_path)) return result;
+    const wchar_t *wide = long_path.text;
     // Other programs may go on reading and writing the file meanwhile.
     HANDLE file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -129,14 +175,14 @@ i32 os_write_file(Str path, const void *data, u32 len) {
 }
 
 bool os_folder_exists(Str path) {
-    wchar_t wide[WIN32_PATH_UNITS + 1];
-    if (!win32_wide_path(path, wide)) return false;
-    DWORD attributes = GetFileAttributesW(wide);
+    Win32Path wide;
+    if (!win32_long_path(path, &wide)) return false;
+    DWORD attributes = GetFileAttributesW(wide.text);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool os_path_exists(Str path) {
-    wchar_t wide[WIN32_PATH_UNITS + 1];
-    if (!win32_wide_path(path, wide)) return false;
-    return GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES;
+    Win32Path wide;
+    if (!win32_long_path(path, &wide)) return false;
+    return GetFileAttributesW(wide.text) != INVALID_FILE_ATTRIBUTES;
 }

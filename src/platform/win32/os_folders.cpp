@@ -26,31 +26,45 @@ static bool folder_identity(const wchar_t *path, OpenFolder *out) {
 // files out of it. There are no pseudo file systems to leave out.
 void backend_list_folder(Str folder, FolderEntryCallback callback, const ListingRequest *request) {
     FolderIdentity *identity = request->identity;
-    if (folder.len > 0x7FFFFFFF) return;
-    // The folder can only fit the 1024-unit pattern when it is at most three
-    // bytes per unit.
-    i32 len = (i32)folder.len;
-    if (len > 3 * WIN32_PATH_UNITS) return;
-    char scratch[3 * WIN32_PATH_UNITS + 3];
-    memcpy(scratch, folder.data, (u64)len);
-    for (i32 i = 0; i < len; i++)
+    if (folder.len > 0x7FFFFFFF - 3) return;
+    // The folder's text as the callback gets it; on the heap only for a
+    // folder too long for the buffer (its pattern then takes the long form).
+    char small[3 * WIN32_PATH_UNITS + 3];
+    u64 len = folder.len;
+    char *scratch = len + 3 <= sizeof small ? small : (char *)os_alloc(len + 3);
+    if (!scratch) return;
+    struct ScratchFree {
+        char *p, *s;
+        ~ScratchFree() {
+            if (p != s) os_free(p);
+        }
+    } scratch_free{scratch, small};
+    memcpy(scratch, folder.data, len);
+    for (u64 i = 0; i < len; i++)
         if (scratch[i] == '\\') scratch[i] = '/';
     // "<folder>/*"; an empty folder gives "/*", the root of the current drive.
     scratch[len] = '/';
     scratch[len + 1] = '*';
     scratch[len + 2] = 0;
 
-    wchar_t pattern[WIN32_PATH_UNITS + 1];
-    if (!win32_to_wide(Str{(u64)len + 2, scratch}, pattern, WIN32_PATH_UNITS)) return;
+    Win32Path pattern_path;
+    if (!win32_long_path(Str{len + 2, scratch}, &pattern_path)) return;
+    wchar_t *pattern = pattern_path.text;
 
     // The folder's identity for the loop rule: the pattern without its "*".
     OpenFolder self{};
     bool known = false;
     {
-        u64 n = wcslen(pattern);
-        pattern[n - 1] = 0;
+        u64 cut = wcslen(pattern) - 1;
+        // The long form names a folder without its last backslash (a drive's
+        // root keeps it).
+        if (pattern_path.text != pattern_path.small && cut >= 2 && pattern[cut - 1] == L'\\' &&
+            pattern[cut - 2] != L':')
+            cut--;
+        wchar_t keep = pattern[cut];
+        pattern[cut] = 0;
         known = folder_identity(pattern, &self);
-        pattern[n - 1] = L'*';
+        pattern[cut] = keep;
     }
     if (known && identity) {
         identity->volume = self.volume;
@@ -62,13 +76,16 @@ void backend_list_folder(Str folder, FolderEntryCallback callback, const Listing
     WIN32_FIND_DATAW entry;
     HANDLE find = FindFirstFileW(pattern, &entry);
     if (find == INVALID_HANDLE_VALUE) {
+        // An empty drive's root has no entries; any other failure is a
+        // folder that could not be opened, which the search counts.
+        if (identity && GetLastError() != ERROR_FILE_NOT_FOUND) *identity = FolderIdentity{};
         if (known) listing_leave();
         return;
     }
 
     bool folders_only = request->kind == LISTING_FOLDERS_ONLY;
     scratch[len + 1] = 0;
-    Str folder_text{(u64)len + 1, scratch};
+    Str folder_text{len + 1, scratch};
     char name[1025];
     do {
         i32 name_len = win32_to_utf8(entry.cFileName, -1, name, 1024);
@@ -84,9 +101,9 @@ void backend_list_folder(Str folder, FolderEntryCallback callback, const Listing
 }
 
 bool os_path_is_folder(Str path) {
-    wchar_t wide[WIN32_PATH_UNITS + 1];
-    if (!win32_wide_path(path, wide)) return false;
-    DWORD a = GetFileAttributesW(wide);
+    Win32Path wide;
+    if (!win32_long_path(path, &wide)) return false;
+    DWORD a = GetFileAttributesW(wide.text);
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 

@@ -25,6 +25,21 @@ enum { WIN32_PATH_UNITS = 1024 };
 bool win32_to_wide(Str text, wchar_t *out, i32 max_units);
 static inline bool win32_wide_path(Str path, wchar_t *out) { return win32_to_wide(path, out, WIN32_PATH_UNITS); }
 
+// A path for the calls that reach into a searched tree: in small when it
+// fits, else on the heap in the long form ("\\?\C:\..." or
+// "\\?\UNC\server\share\...", separators as backslashes, repeated ones
+// merged), which the system takes at any length; only a full path has that
+// form. text is null when the path cannot be given.
+struct Win32Path {
+    wchar_t small[WIN32_PATH_UNITS + 1];
+    wchar_t *text = nullptr;
+    Win32Path() = default;
+    Win32Path(const Win32Path &) = delete;
+    Win32Path &operator=(const Win32Path &) = delete;
+    ~Win32Path();
+};
+bool win32_long_path(Str path, Win32Path *out);
+
 // UTF-16 (units, or -1 for NUL-terminated) to UTF-8 into out[max_bytes + 1],
 // NUL-terminated. Returns the byte count; 0 (out empty) when it does not fit.
 i32 win32_to_utf8(const wchar_t *text, i32 units, char *out, i32 max_bytes);

@@ -105,6 +105,61 @@ TEST(Win32Folders, FilesMissingFoldersAndOverlongPathsListNothing) {
     for (const std::string &p : paths) EXPECT_TRUE(list(p).entries.empty()) << p;
 }
 
+// Paths longer than the short form allows take the long one: a folder
+// nested past it is listed, its file read and found, and a share-less
+// relative path that long still names nothing.
+TEST(Win32Folders, FoldersPastTheShortPathLengthAreListedAndRead) {
+    TempDir d;
+    std::string folder = d.path();
+    std::vector<std::wstring> made;
+    auto wide = [](const std::string &s) {
+        Win32Path p;
+        EXPECT_TRUE(win32_long_path(to_str(s), &p)) << s;
+        return std::wstring(p.text ? p.text : L"");
+    };
+    for (int i = 0; i < 12; i++) {
+        folder += std::to_string(100 + i) + std::string(147, 'x') + "/";
+        std::wstring w = wide(folder.substr(0, folder.size() - 1));
+        ASSERT_TRUE(CreateDirectoryW(w.c_str(), nullptr)) << i;
+        made.push_back(w);
+    }
+    ASSERT_GT(folder.size(), 1500u);
+    std::wstring file = wide(folder + "f.txt");
+    EXPECT_EQ(file.rfind(L"\\\\?\\", 0), 0u);
+    EXPECT_EQ(file.find(L'/'), std::wstring::npos);
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD wrote = 0;
+    WriteFile(h, "needle\n", 7, &wrote, nullptr);
+    CloseHandle(h);
+
+    Listing l = list(folder);
+    ASSERT_EQ(l.entries.size(), 1u);
+    EXPECT_EQ(l.entries[0].name, "f.txt");
+    EXPECT_EQ(l.entries[0].size, 7u);
+    EXPECT_EQ(l.entries[0].folder, folder);
+    // The same folder written with backslashes and doubled separators.
+    std::string odd = folder;
+    std::replace(odd.begin(), odd.end(), '/', '\\');
+    odd.insert(d.path().size(), "\\");
+    EXPECT_EQ(list(odd).entries.size(), 1u);
+    EXPECT_TRUE(os_folder_exists(to_str(folder)));
+    EXPECT_TRUE(os_path_exists(to_str(folder + "f.txt")));
+    FileContents c = os_read_entire_file(to_str(folder + "f.txt"));
+    EXPECT_EQ(std::string((const char *)c.data, c.size), "needle\n");
+    os_free_file_contents(&c);
+    OsFile f;
+    ASSERT_TRUE(os_file_open_read(to_str(folder + "f.txt"), &f));
+    char buf[16];
+    EXPECT_EQ(os_file_read(&f, buf, sizeof buf), 7);
+    os_file_close(&f);
+    std::string relative = folder.substr(3);
+    EXPECT_TRUE(list(relative).entries.empty());
+
+    EXPECT_TRUE(DeleteFileW(file.c_str()));
+    for (size_t i = made.size(); i-- > 0;) EXPECT_TRUE(RemoveDirectoryW(made[i].c_str())) << i;
+}
+
 TEST(Win32Folders, DriveRootInEveryForm) {
     Listing reference = list("C:/");
     ASSERT_FALSE(reference.entries.empty());

@@ -159,7 +159,7 @@ TEST(Win32Files, PathExistsForFilesFoldersAndEveryForm) {
     for (const std::string &p : missing) EXPECT_FALSE(os_path_exists(to_str(p))) << p;
 }
 
-TEST(Win32Files, PathOf1024UnitsWorksAndOneMoreDoesNot) {
+TEST(Win32Files, PathOf1024UnitsWorksAndLongerOnesTakeTheLongForm) {
     TempDir d;
     d.write("sub/f.txt", "1");
     // Repeated separators inside a path name the same place; they pad the
@@ -170,15 +170,18 @@ TEST(Win32Files, PathOf1024UnitsWorksAndOneMoreDoesNot) {
     EXPECT_TRUE(fs::exists(padded(300)));
     if (!os_path_exists(to_str(padded(300)))) GTEST_SKIP() << "the system does not collapse repeated separators";
     EXPECT_TRUE(os_path_exists(to_str(padded(1024))));
-    EXPECT_FALSE(os_path_exists(to_str(padded(1025))));
-    // The listing's pattern adds "/*": 1022 units of folder still list.
+    // Past the short form the long one is used, its repeated separators merged.
+    EXPECT_TRUE(os_path_exists(to_str(padded(1025))));
+    EXPECT_TRUE(os_path_exists(to_str(padded(5000))));
+    // The listing's pattern adds "/*": 1022 units of folder fit the short
+    // form, 1023 and more take the long one.
     int seen = 0;
     auto count = [](void *c, Str, Str, u64, bool) { return ++*(int *)c, true; };
-    os_list_folder(to_str(padded(1022)), FolderEntryCallback{count, &seen});
-    EXPECT_EQ(seen, 1);
-    seen = 0;
-    os_list_folder(to_str(padded(1023)), FolderEntryCallback{count, &seen});
-    EXPECT_EQ(seen, 0);
+    for (size_t units : {1022, 1023, 5000}) {
+        seen = 0;
+        os_list_folder(to_str(padded(units)), FolderEntryCallback{count, &seen});
+        EXPECT_EQ(seen, 1) << units;
+    }
 }
 
 TEST(Win32Exe, FolderAndNameOfTheTestProgram) {

@@ -147,13 +147,19 @@ TEST(HostileTreeAsNobody, UnreadableEntriesAreSkippedForAnUnprivilegedUser) {
         if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "running as root without setpriv";
         run = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }
-    std::string cmd = run + "'" + d.path() + "trawlix-scan' '" + d.path() + "tree' hit >'" + out_file + "' 2>/dev/null";
+    std::string err_file = d.path() + "err";
+    std::string cmd =
+        run + "'" + d.path() + "trawlix-scan' '" + d.path() + "tree' hit >'" + out_file + "' 2>'" + err_file + "'";
     // The output file is made by this shell, as the test's own user.
     int st = system(cmd.c_str());
     if (geteuid() == 0 && (!WIFEXITED(st) || WEXITSTATUS(st) == 126 || WEXITSTATUS(st) == 127))
         GTEST_SKIP() << "cannot run the scan tool as nobody";
     std::string out = read_file_text(out_file);
     EXPECT_EQ(out, d.path() + "tree/visible\t1\t1\t0\thit\n" + d.path() + "tree/open/b\t1\t1\t0\thit\n");
+    // Neither is left out in silence: the summary counts the file and the folder.
+    std::string err = read_file_text(err_file);
+    EXPECT_NE(err.find("unreadable 1,"), std::string::npos) << err;
+    EXPECT_NE(err.find("folders not opened 1,"), std::string::npos) << err;
     fs::permissions(d.path() + "tree/closed", fs::perms::owner_all);
 }
 
