@@ -43,6 +43,9 @@ i32 main_init(void) {
     // placement and case mode the last run remembered.
     portable = name_is_portable(os_exe_name());
     if (!portable) load_remembered_state();
+    // A remembered size larger than the screen is cut before the window
+    // (and its pixel buffer) exists, and the file says so from now on.
+    bool refitted = state_loaded && fit_start_placement(os_monitor_at(window_start_x, window_start_y));
 
     // A first start opens 0.4 x 0.9 of the work area, centred.
     i32 x = window_start_x, y = window_start_y;
@@ -64,6 +67,7 @@ i32 main_init(void) {
         return 1;
     }
     os_fit_window_to_monitor(ui->window, true);
+    if (refitted) save_remembered_state(ui->window);
 
     // Events reach the interface from here on.
     os_set_event_callback(on_input_event);

@@ -3,6 +3,7 @@
 #include "config/config_folders.h"
 #include "config/portable.h"
 #include "config/settings.h"
+#include "core/fit.h"
 #include "core/text.h"
 #include "search/shared.h"
 
@@ -37,6 +38,23 @@ void apply_remembered_state(const u8 *bytes, u64 size) {
         remembered_ignore = (u8)(modes >> 8);
     }
     state_loaded = true;
+}
+
+bool fit_start_placement(const Monitor *m) {
+    if (!m || m->work_width <= 0 || m->work_height <= 0) return false;
+    i64 x = window_start_x, y = window_start_y, w = window_start_width, h = window_start_height;
+    bool default_x = x == 0x7FFFFFFF || x == WINDOW_POS_DEFAULT;
+    bool default_y = y == 0x7FFFFFFF || y == WINDOW_POS_DEFAULT;
+    i64 fx = default_x ? m->work_x : x, fy = default_y ? m->work_y : y;
+    fit_rect(&fx, &fy, &w, &h, m->work_x, m->work_y, m->work_width, m->work_height);
+    if (!default_x) x = fx;
+    if (!default_y) y = fy;
+    bool changed = x != window_start_x || y != window_start_y || w != window_start_width || h != window_start_height;
+    window_start_x = (i32)x;
+    window_start_y = (i32)y;
+    window_start_width = (i32)w;
+    window_start_height = (i32)h;
+    return changed;
 }
 
 static Str state_path(void) {

@@ -36,5 +36,11 @@ void save_remembered_state_to(Str path, Window *window);
 // followed by zeros, bytes after the 24th are ignored, another version
 // leaves the built-in start values.
 void apply_remembered_state(const u8 *bytes, u64 size);
+// Fits the start placement to a monitor's work area, as the window is
+// fitted once it is open: the size cut to the area and a remembered
+// position moved inside it (a default position stays default). A size far
+// beyond any screen would otherwise buy a pixel buffer of gigabytes. True
+// when anything changed, so that the caller rewrites the file.
+bool fit_start_placement(const Monitor *monitor);
 // The 24 bytes for a window and a case mode (and respect_ignore).
 void encode_remembered_state(Window *window, bool case_sensitive, u8 out[REMEMBERED_STATE_SIZE]);

@@ -145,3 +145,39 @@ TEST(RememberedState, PortableModeReadsAndWritesNothing) {
     EXPECT_TRUE(search_modes.case_sensitive.load());
     reset_start_values();
 }
+
+// A size far beyond the screen (a file written by hand, or by a broken
+// window manager) is cut to the work area before the window exists; a
+// remembered position is moved inside with it, a default one stays.
+TEST(RememberedState, FitStartPlacementToWorkArea) {
+    const i32 U = WINDOW_POS_DEFAULT;
+    Monitor m{};
+    m.work_x = 0;
+    m.work_y = 40;
+    m.work_width = 1920;
+    m.work_height = 1040;
+    struct Case {
+        const char *what;
+        std::string bytes;
+        bool changed;
+        i32 x, y, w, h;
+    } cases[] = {
+        {"40,000 square", record(1, 10, 50, 40000, 40000, 0), true, 0, 40, 1920, 1040},
+        {"2^31 - 1 square", record(1, 10, 50, 0x7FFFFFFF, 0x7FFFFFFF, 0), true, 0, 40, 1920, 1040},
+        {"default position, huge", record(1, U, U, 40000, 600, 0), true, U, U, 1920, 600},
+        {"fits already", record(1, 100, 80, 600, 500, 1), false, 100, 80, 600, 500},
+        {"hangs over the right edge", record(1, 1800, 80, 600, 500, 1), true, 1320, 80, 600, 500},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_start_values();
+        apply_remembered_state((const u8 *)c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(fit_start_placement(&m), c.changed);
+        EXPECT_EQ(window_start_x, c.x);
+        EXPECT_EQ(window_start_y, c.y);
+        EXPECT_EQ(window_start_width, c.w);
+        EXPECT_EQ(window_start_height, c.h);
+    }
+    reset_start_values();
+    EXPECT_FALSE(fit_start_placement(nullptr));
+}

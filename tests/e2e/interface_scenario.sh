@@ -329,6 +329,14 @@ run_interface_scenario() {
     check "a remembered place off the screen is fitted into it ($X,$Y ${W}x$H)" \
         test "$X" -ge 0 -a "$Y" -ge 0 -a $((X + W)) -le 1280 -a $((Y + H)) -le 800
     stop_app
+    write_state 10 10 40000 40000 1
+    start_app || return 1
+    geometry
+    check "a remembered size of 40000 x 40000 opens within the screen (${W}x$H)" \
+        test "$W" -le 1280 -a "$H" -le 800
+    check "and remember.state is rewritten with the fitted size" \
+        test "$(od -An -tu4 -j12 -N4 "$app/remember.state" | tr -d ' ')" -le 1280
+    stop_app
 
     # ---- 9. At 144 DPI every length scales: rows of 23 + 2 * 6, 2-pixel lines
     rm -f "$app/remember.state"
