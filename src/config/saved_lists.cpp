@@ -149,21 +149,23 @@ void build_saved_list_text(const DynArray *list, StrBuf *out) {
     }
 }
 
-void save_saved_list_in(Str folder, DynArray *list) {
-    if (portable) return;
+bool save_saved_list_in(Str folder, DynArray *list) {
+    if (portable) return true;
     Str path = list_path(folder, list);
-    if (!path.data) return;
+    if (!path.data) return true;
     StrBuf text{};
     strbuf_grow(&text, SAVE_BUFFER_CAP);
     build_saved_list_text(list, &text);
     // A list too large for one write is not written at all rather than cut.
-    if (text.data && text.len <= 0xFFFFFFFFu) os_write_file(path, text.data, (u32)text.len);
+    bool written = text.data && text.len <= 0xFFFFFFFFu && os_write_file(path, text.data, (u32)text.len) == 0;
     os_free(text.data);
+    return written;
 }
 
-void save_saved_list(DynArray *list) {
-    if (portable || !prepare_state_folder()) return;
-    save_saved_list_in(config_folders().state, list);
+bool save_saved_list(DynArray *list) {
+    if (portable) return true;
+    if (!prepare_state_folder()) return false;
+    return save_saved_list_in(config_folders().state, list);
 }
 
 bool saved_list_writes_deferred = false;
@@ -184,10 +186,38 @@ void flush_saved_lists(void) {
     paths_pending = queries_pending = false;
 }
 
+static char fold_path_char(char c, PathStyle style) {
+    if (style != PATH_WINDOWS) return c;
+    if (c == '\\') return '/';
+    return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
+}
+
+bool saved_paths_match(Str a, Str b, PathStyle style) {
+    a = path_trim_slashes_keep_one(a, style);
+    b = path_trim_slashes_keep_one(b, style);
+    if (a.len != b.len) return false;
+    for (u64 i = 0; i < a.len; i++)
+        if (fold_path_char(a.data[i], style) != fold_path_char(b.data[i], style)) return false;
+    return true;
+}
+
+bool saved_texts_match(const DynArray *list, Str a, Str b) {
+    if (list == &saved_paths) return saved_paths_match(a, b);
+    return str_equal(a, b);
+}
+
+Str saved_path_entry(Arena *arena, Str path) {
+    char *copy = (char *)arena_push(arena, path.len + 2);
+    if (!copy) return Str{0, nullptr};
+    if (path.len) memcpy(copy, path.data, path.len);
+    u64 len = path_end_with_slash(copy, path.len);
+    return Str{len, copy};
+}
+
 static bool list_holds(const DynArray *list, Str text) {
     for (i64 i = 0; i < list->count; i++) {
         const SavedItem *item = (const SavedItem *)array_at(list, sizeof(SavedItem), i);
-        if (item->saved && str_equal(strbuf_str(&item->text), text)) return true;
+        if (item->saved && saved_texts_match(list, strbuf_str(&item->text), text)) return true;
     }
     return false;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/buffers.h"
+#include "core/path_text.h"
 #include "search/shared.h"
 
 struct SavedItem {
@@ -25,8 +26,9 @@ void saved_lists_init(void);             // both lists, empty, capacity 128
 // first line may set its field. Nothing happens in portable mode.
 void load_saved_list(DynArray *list);
 // Rewrites the list's file: the field's text, then the saved entries.
-// Nothing is written in portable mode.
-void save_saved_list(DynArray *list);
+// Nothing is written in portable mode. False when the file could not be
+// written (disk full, folder gone), so that the caller can say so.
+bool save_saved_list(DynArray *list);
 // Recomputes the mark of one field (null: the focused field); cleans the
 // path field's text.
 void refresh_saved_marks(TextField *field);
@@ -34,7 +36,18 @@ void refresh_saved_marks(TextField *field);
 // The same with the folder of the files given (tests use their own); these
 // too do nothing in portable mode.
 void load_saved_list_in(Str folder, DynArray *list);
-void save_saved_list_in(Str folder, DynArray *list);
+bool save_saved_list_in(Str folder, DynArray *list);
+
+// True when two saved paths name the same folder: compared without their
+// trailing separators (the root keeps its one), and in the Windows style
+// also without regard to ASCII case or to "\" against "/". So "/a/t1" typed
+// or given on the command line is the entry "/a/t1/".
+bool saved_paths_match(Str a, Str b, PathStyle style = PATH_NATIVE);
+// Whether text is the same entry as an item of list: paths as above,
+// queries byte for byte. Marking and saving both compare this way.
+bool saved_texts_match(const DynArray *list, Str a, Str b);
+// A path as the list keeps it: cleaned, ending with one slash (in arena).
+Str saved_path_entry(Arena *arena, Str path);
 
 // "saved_paths.txt" or "saved_queries.txt"; empty for any other list.
 Str saved_list_file_name(const DynArray *list);

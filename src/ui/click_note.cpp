@@ -133,3 +133,19 @@ void show_click_result(const ClickResult *r) {
     os_free(text.data);
     os_free(short_text.data);
 }
+
+void save_failed_note_texts(Str file_name, StrBuf *text, StrBuf *short_text) {
+    Out t{text}, s{short_text};
+    t.text("could not write ");
+    t.text(file_name);
+    t.text(": the change is lost when Trawlix ends");
+    s.text("not saved");
+}
+
+void show_save_failed(Str file_name) {
+    StrBuf text{}, short_text{};
+    save_failed_note_texts(file_name, &text, &short_text);
+    if (text.len) status_note_set(strbuf_str(&text), strbuf_str(&short_text));
+    os_free(text.data);
+    os_free(short_text.data);
+}

@@ -12,6 +12,7 @@
 #include "ui/interact.h"
 #include "ui/path_accept.h"
 #include "ui/result_selection.h"
+#include "ui/click_note.h"
 #include "ui/star_button.h"
 #include "ui/style.h"
 #include "ui/text_field.h"
@@ -65,8 +66,9 @@ static void refresh_both_marks(void) {
     os_lock_leave(&results_lock);
 }
 
+// A write that fails says so in the status; the mark stays for this run.
 static void save_list(DynArray *list) {
-    if (!portable) save_saved_list(list);
+    if (!portable && !save_saved_list(list)) show_save_failed(saved_list_file_name(list));
 }
 
 static void select_whole(TextField *field) { set_single_cursor(0, (i32)field->len); }
@@ -84,7 +86,7 @@ void toggle_saved(TextField *field, DynArray *list, bool is_saved) {
         bool any = false;
         for (i64 i = 0; i < list->count; i++) {
             SavedItem *item = item_at(list, i);
-            if (str_equal(strbuf_str(&item->text), v)) {
+            if (saved_texts_match(list, strbuf_str(&item->text), v)) {
                 item->saved = 0;
                 any = true;
             }
@@ -99,7 +101,7 @@ void toggle_saved(TextField *field, DynArray *list, bool is_saved) {
     i64 unsaved = 0, first_unsaved = -1;
     for (i64 i = 0; i < list->count; i++) {
         SavedItem *item = item_at(list, i);
-        if (str_equal(strbuf_str(&item->text), v)) {
+        if (saved_texts_match(list, strbuf_str(&item->text), v)) {
             item->saved = 1;
             save_list(list);
             refresh_both_marks();
@@ -116,6 +118,9 @@ void toggle_saved(TextField *field, DynArray *list, bool is_saved) {
         memmove(gone, gone + 1, (u64)(list->count - first_unsaved - 1) * sizeof(SavedItem));
         list->count--;
     }
+    // A new path entry ends with its slash, as the entries read back do.
+    if (list == &saved_paths) v = saved_path_entry(&frame_arena, v);
+    if (!v.data) return;
     SavedItem fresh{1, strbuf_from_str(v)};
     array_push(list, sizeof(SavedItem), &fresh);
     save_list(list);

@@ -220,7 +220,9 @@ TEST_F(SavedListsTest, MarksAndPathCleanUp) {
         bool marked;
     } paths[] = {
         {"/a/b/", "/a/b/", true},
-        {"/a/b", "/a/b", false},  // exact: the trailing slash matters
+        {"/a/b", "/a/b", true},  // a folder given without its slash is the same entry
+        {"/a/b//", "/a/b//", true},
+        {"/a/bc/", "/a/bc/", false},
         {"  \\a\\b\\", "/a/b/", true},
         {"\"/a/b/\"", "/a/b/ ", false},  // the closing quote became a kept space
         {"/a/b/\t", "/a/b/ ", false},
@@ -320,4 +322,32 @@ TEST_F(SavedListsTest, RootAndByteOrderMarkSurviveARestart) {
     read_text(&saved_queries, "\xEF\xBB\xBF\r\nx");
     EXPECT_EQ(field_text(query_field), "");
     EXPECT_EQ(entries(saved_queries), (std::vector<std::string>{"x"}));
+}
+
+// One normal form for saved paths, so that a folder given on the command
+// line without its trailing slash lights its star and is never added twice.
+TEST(SavedPathsMatch, OneNormalForm) {
+    struct Case {
+        const char *a, *b;
+        bool posix, windows;
+    } cases[] = {
+        {"/tmp/t1", "/tmp/t1/", true, true},
+        {"/tmp/t1//", "/tmp/t1", true, true},
+        {"/tmp/t1", "/tmp/t1", true, true},
+        {"/tmp/t1", "/tmp/t2/", false, false},
+        {"/tmp/t1", "/tmp/t", false, false},
+        {"/", "/", true, true},
+        {"/", "//", true, true},
+        {"/", "", false, false},
+        {"C:/Src/", "c:\\src", false, true},
+        {"C:/", "C:", true, true},
+        {"C:\\x\\", "C:/x/", false, true},
+        {"/A/b/", "/a/b/", false, true},
+        {"/\xC3\x89/", "/\xC3\xA9/", false, false},  // only ASCII folds
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(saved_paths_match(str_cstr(c.a), str_cstr(c.b), PATH_POSIX), c.posix) << c.a << " " << c.b;
+        EXPECT_EQ(saved_paths_match(str_cstr(c.a), str_cstr(c.b), PATH_WINDOWS), c.windows) << c.a << " " << c.b;
+        EXPECT_EQ(saved_paths_match(str_cstr(c.b), str_cstr(c.a), PATH_WINDOWS), c.windows) << c.b << " " << c.a;
+    }
 }

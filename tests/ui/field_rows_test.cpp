@@ -2,6 +2,8 @@
 // saved-list actions, the case toggle and the completion remainder.
 #include <gtest/gtest.h>
 
+#include "config/config_folders.h"
+#include "test_support.h"
 #include "ui/star_button.h"
 #include "ui/ui_fixture.h"
 #include "ui/ui_state.h"
@@ -414,6 +416,69 @@ TEST_F(FieldRowsTest, ToggleSavedTrimsAPathButKeepsItsSlash) {
     ASSERT_EQ(saved_paths.count, 1);
     EXPECT_EQ(saved_text(&saved_paths, 0), "C:/src/");
     EXPECT_EQ(field_text(path_field), "C:/src/   ");
+}
+
+// A folder given on the command line has no trailing slash; the list's
+// entries do. Its star is lit, a click unsaves the entry, the next saves
+// that same entry again instead of adding "/tmp/t1/" once more.
+TEST_F(FieldRowsTest, StarOfAPathWithoutItsSlash) {
+    add_saved(&saved_paths, "/tmp/t1/", 1);
+    set_field(&path_field, "/tmp/t1");
+    refresh_saved_marks(&path_field);
+    EXPECT_TRUE(path_is_saved);
+    toggle_saved(&path_field, &saved_paths, true);
+    EXPECT_FALSE(path_is_saved);
+    toggle_saved(&path_field, &saved_paths, false);
+    toggle_saved(&path_field, &saved_paths, true);
+    toggle_saved(&path_field, &saved_paths, false);
+    EXPECT_TRUE(path_is_saved);
+    ASSERT_EQ(saved_paths.count, 1);
+    EXPECT_EQ(saved_text(&saved_paths, 0), "/tmp/t1/");
+    EXPECT_EQ(((SavedItem *)saved_paths.items)[0].saved, 1);
+
+    // A new entry is written as the file gives it back: with its slash.
+    SetUp();
+    set_field(&path_field, "/srv/www");
+    toggle_saved(&path_field, &saved_paths, false);
+    ASSERT_EQ(saved_paths.count, 1);
+    EXPECT_EQ(saved_text(&saved_paths, 0), "/srv/www/");
+    EXPECT_TRUE(path_is_saved);
+    EXPECT_EQ(field_text(path_field), "/srv/www");
+}
+
+// A star whose list cannot be written (here its folder is gone) says so in
+// the status instead of lighting up as if all were well.
+TEST_F(FieldRowsTest, AFailedSaveSaysSoInTheStatus) {
+    TempDir d;
+    std::string kept = d.path(), gone = d.path() + "gone/";
+    struct Case {
+        const char *what;
+        std::string folder;
+        bool fails;
+    } cases[] = {{"folder gone", gone, true}, {"folder there", kept, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        ConfigFolders f{};
+        f.settings = to_str(kept);
+        f.state = to_str(c.folder);
+        f.beside_executable_state = true;  // made by nobody: a folder that went away stays gone
+        set_config_folders(f);
+        portable = false;
+        status_note_set(Str{0, nullptr});
+        set_field(&query_field, "needle");
+        toggle_saved(&query_field, &saved_queries, false);
+        portable = true;
+        std::string note = from_str(status_note_text());
+        if (c.fails) {
+            EXPECT_NE(note.find("could not write saved_queries.txt"), std::string::npos) << note;
+            EXPECT_EQ(from_str(status_note_short_text()), "not saved");
+        } else {
+            EXPECT_EQ(note, "");
+            EXPECT_EQ(read_file_text(kept + "saved_queries.txt"), "needle\r\nneedle");
+        }
+    }
+    set_config_folders(choose_config_folders(os_exe_folder(), false, true, Str{}, Str{}));
 }
 
 // ---- Case toggle ------------------------------------------------------------------
