@@ -5,10 +5,14 @@
 //   trawlix-scan --files [-j N] [--respect-ignore] PATH   (the files a search reads, one path a line)
 //   trawlix-scan --suggest PATH
 //   trawlix-scan --version
+// Each hit is one line, "path<TAB>line<TAB>column<TAB>byte<TAB>text"; a
+// path holding a tab, line feed, carriage return or backslash has them
+// written \t, \n, \r and \\, so a name never splits a line or a column.
 #include <cstdio>
 #include <string>
 
 #include "core/arena.h"
+#include "core/path_text.h"
 #include "core/text.h"
 #include "core/version.h"
 #include "platform/os.h"
@@ -62,13 +66,59 @@ void out_str(Output *o, Str s) {
 
 void out_char(Output *o, char c) { out_bytes(o, &c, 1); }
 
+const char usage_text[] =
+    "usage: trawlix-scan [-i] [-j N] [--max-file-size N] [--max-hits N] [--respect-ignore]\n"
+    "                    [--binary-files summary|text|skip] [--] PATH QUERY\n"
+    "       trawlix-scan --files [-j N] [--respect-ignore] [--] PATH\n"
+    "       trawlix-scan --suggest [--] PATH\n"
+    "       trawlix-scan --help | --version\n"
+    "Prints each hit as path<TAB>line<TAB>column<TAB>byte<TAB>text, one a line; the\n"
+    "summary goes to standard error. In paths a tab, line feed, carriage return and\n"
+    "backslash are written \\t, \\n, \\r and \\\\. A PATH or QUERY that starts with \"-\"\n"
+    "goes after \"--\"; the query may not be empty.\n";
+
 int usage(void) {
-    fprintf(stderr,
-            "usage: trawlix-scan [-i] [-j N] [--max-file-size N] [--max-hits N] [--respect-ignore]\n"
-            "                    [--binary-files summary|text|skip] PATH QUERY\n"
-            "       trawlix-scan --files [-j N] [--respect-ignore] PATH\n"
-            "       trawlix-scan --suggest PATH\n");
+    fputs(usage_text, stderr);
     return 2;
+}
+
+// A wrong command line: what is wrong, then the usage.
+int usage_error(const char *what, const char *arg) {
+    fprintf(stderr, "trawlix-scan: %s%s%s%s\n", what, arg ? " \"" : "", arg ? arg : "", arg ? "\"" : "");
+    return usage();
+}
+
+// A byte that a path cannot hold as it is in a line of tab-separated output.
+inline bool needs_escape(char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\\'; }
+
+// Writes a path's bytes at p (twice its length free) with the bytes above
+// escaped; returns the end.
+char *put_escaped(char *p, Str s) {
+    for (u64 i = 0; i < s.len; i++) {
+        char c = s.data[i];
+        if (!needs_escape(c)) {
+            *p++ = c;
+            continue;
+        }
+        *p++ = '\\';
+        *p++ = c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : '\\';
+    }
+    return p;
+}
+
+bool any_escape(Str s) {
+    for (u64 i = 0; i < s.len; i++)
+        if (needs_escape(s.data[i])) return true;
+    return false;
+}
+
+// folder then name, escaped; most paths need none and are copied whole.
+char *put_path(char *p, Str folder, Str name) {
+    if (any_escape(folder) || any_escape(name)) return put_escaped(put_escaped(p, folder), name);
+    memcpy(p, folder.data, folder.len);
+    p += folder.len;
+    if (name.len) memcpy(p, name.data, name.len);
+    return p + name.len;
 }
 
 bool parse_count(const char *s, i64 *out) {
@@ -95,7 +145,10 @@ char *put_u64(char *p, u64 v) {
 }
 
 // The room one hit's output line needs at most.
-u64 hit_line_room(Str folder, Str name, const FoundHit &h) { return folder.len + name.len + h.text.len + 3 * 20 + 5; }
+// (the path counted twice, for its escapes).
+u64 hit_line_room(Str folder, Str name, const FoundHit &h) {
+    return 2 * (folder.len + name.len) + h.text.len + 3 * 20 + 5;
+}
 
 // Writes what follows the path and its tab in one hit's line,
 // "line<TAB>column<TAB>byte<TAB>text"; returns its end.
@@ -115,10 +168,7 @@ char *put_hit_rest(char *p, const FoundHit &h) {
 // Writes one hit's line, "path<TAB>line<TAB>column<TAB>byte<TAB>text", at p
 // (hit_line_room bytes free); returns its end.
 char *put_hit_line(char *p, Str folder, Str name, const FoundHit &h) {
-    memcpy(p, folder.data, folder.len);
-    p += folder.len;
-    memcpy(p, name.data, name.len);
-    p += name.len;
+    p = put_path(p, folder, name);
     *p++ = '\t';
     return put_hit_rest(p, h);
 }
@@ -135,8 +185,11 @@ bool render_file(void *context, Str folder, Str name, const FoundHit *hits, u64 
     char *p = out->data + out->len;
     // The first line's path is copied for the others: one copy a line, not two.
     const char *path = p;
-    u64 path_len = folder.len + name.len + 1;
-    if (hit_count) p = put_hit_line(p, folder, name, hits[0]);
+    u64 path_len = 0;
+    if (hit_count) {
+        p = put_hit_line(p, folder, name, hits[0]);
+        path_len = (u64)(put_path(out->data + out->len, folder, name) - path) + 1;
+    }
     for (u64 i = 1; i < hit_count; i++) {
         memcpy(p, path, path_len);
         p = put_hit_rest(p + path_len, hits[i]);
@@ -184,9 +237,20 @@ bool print_path(void *context, Str folder, Str name, const FoundHit *hits, u64 h
     (void)hits;
     (void)hit_count;
     Output *o = (Output *)context;
-    out_str(o, folder);
-    out_str(o, name);
-    out_char(o, '\n');
+    u64 need = 2 * (folder.len + name.len) + 1;
+    if (o->cap - o->len < need) out_flush(o);
+    if (o->cap - o->len >= need) {
+        char *end = put_path(o->data + o->len, folder, name);
+        *end++ = '\n';
+        o->len = (u64)(end - o->data);
+        return true;
+    }
+    char *line = (char *)os_alloc(need);  // a path longer than the block
+    if (!line) return true;
+    char *end = put_path(line, folder, name);
+    *end++ = '\n';
+    out_bytes(o, line, (u64)(end - line));
+    os_free(line);
     return true;
 }
 
@@ -222,7 +286,11 @@ void print_suggestions(Output *o, const DynArray *store, Str kind) {
     for (i64 i = 0; i < store->count; i++) {
         out_str(o, kind);
         out_char(o, '\t');
-        out_str(o, *(Str *)array_at(store, sizeof(Str), i));
+        Str text = *(Str *)array_at(store, sizeof(Str), i);
+        char *escaped = (char *)os_alloc(2 * text.len + 1);
+        if (!escaped) continue;
+        out_bytes(o, escaped, (u64)(put_escaped(escaped, text) - escaped));
+        os_free(escaped);
         out_char(o, '\n');
     }
 }
@@ -276,12 +344,16 @@ int main(int argc, char **argv) {
     i64 size_limit = SEARCH_DEFAULT_MAX_FILE_SIZE;
     i64 hit_limit = 0;
     i64 threads = 0;
-    const char *operands[2];
+    char *operands[2];
     int operand_count = 0;
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
         if (!strcmp(a, "--version")) {
             printf("trawlix-scan %s\n", trawlix_version);
+            return 0;
+        }
+        if (!strcmp(a, "--help")) {
+            fputs(usage_text, stdout);
             return 0;
         }
         if (!strcmp(a, "-i")) ignore_case = true;
@@ -290,8 +362,7 @@ int main(int argc, char **argv) {
         else if (!strcmp(a, "--respect-ignore")) ignore_rules = true;
         else if (!strcmp(a, "--binary-files")) {
             if (i + 1 >= argc || !parse_binary_mode(argv[++i], &binary_mode)) return usage();
-        }
-        else if (!strcmp(a, "--max-file-size")) {
+        } else if (!strcmp(a, "--max-file-size")) {
             if (i + 1 >= argc || !parse_count(argv[++i], &size_limit)) return usage();
         } else if (!strcmp(a, "--max-hits")) {
             if (i + 1 >= argc || !parse_count(argv[++i], &hit_limit)) return usage();
@@ -304,13 +375,23 @@ int main(int argc, char **argv) {
                 if (operand_count == 2) return usage();
                 operands[operand_count++] = argv[i];
             }
+        } else if (a[0] == '-' && a[1]) {
+            // Never taken for a folder or a query: "-x needle" searching a
+            // folder named "-x" hid the mistake.
+            return usage_error("unknown option", a);
         } else {
             if (operand_count == 2) return usage();
-            operands[operand_count++] = a;
+            operands[operand_count++] = argv[i];
         }
     }
     if (suggest && list_files) return usage();
     if (operand_count != (suggest || list_files ? 1 : 2)) return usage();
+    if (!suggest && !list_files && !operands[1][0]) return usage_error("the query is empty", nullptr);
+
+    // Paths inside the engine use slashes: a Windows root typed with
+    // backslashes would otherwise print them, escaped, before every name.
+    for (char *c = operands[0]; *c; c++)
+        if (is_path_separator(*c)) *c = '/';
 
     Output o{output_block, 0, OUTPUT_BLOCK};
     os_stdout_widen_pipe(PIPE_BYTES);  // a pipe that keeps its size is only slower

@@ -91,6 +91,65 @@ TEST(ScanTool, SuggestsAndRejectsBadArguments) {
     }
 }
 
+// The command line, case by case: an unknown option or an empty query is a
+// mistake (usage, status 2, nothing searched); "--" lets a folder or query
+// start with "-".
+TEST(ScanTool, CommandLineTable) {
+    TempDir d;
+    d.write("a.txt", "-x marks it\nneedle\n");
+    std::string root = quote(d.path());
+    struct Case {
+        std::string args;
+        int status;
+        std::string out, err;  // err: a part of standard error
+    } cases[] = {
+        {"-x needle", 2, "", "unknown option \"-x\""},
+        {"--nope " + root + " needle", 2, "", "unknown option \"--nope\""},
+        {root + " -x", 2, "", "unknown option \"-x\""},
+        {root + " ''", 2, "", "the query is empty"},
+        {"-i " + root + " ''", 2, "", "usage:"},
+        {"--files -q " + root, 2, "", "usage:"},
+        {"-- " + root + " -x", 0, d.path() + "a.txt\t1\t1\t0\t-x marks it\n", "files 1, hits 1"},
+        {root + " needle", 0, d.path() + "a.txt\t2\t1\t12\tneedle\n", "files 1, hits 1"},
+        {"-j2 " + root + " needle", 0, d.path() + "a.txt\t2\t1\t12\tneedle\n", "files 1, hits 1"},
+    };
+    for (const Case &c : cases) {
+        ToolRun r = scan_tool(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_EQ(r.out, c.out) << c.args;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
+    }
+    ToolRun help = scan_tool("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: trawlix-scan"), std::string::npos);
+    EXPECT_NE(help.out.find("\\t, \\n"), std::string::npos) << help.out;
+}
+
+// A name holding a tab, line feed, carriage return or backslash is written
+// escaped, so every hit (and every listed file) stays one line of five
+// columns.
+TEST(ScanTool, NamesWithTabsAndLineFeedsStayOnOneLine) {
+    TempDir d;
+    d.write("a\nb\tc\\d\re", "needle\n");
+    d.write("sub\tdir/plain", "needle\n");
+    ToolRun r = scan_tool(quote(d.path()) + " needle");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, d.path() + "a\\nb\\tc\\\\d\\re\t1\t1\t0\tneedle\n" + d.path() +
+                         "sub\\tdir/plain\t1\t1\t0\tneedle\n");
+    r = scan_tool("--files " + quote(d.path()));
+    EXPECT_EQ(r.out, d.path() + "a\\nb\\tc\\\\d\\re\n" + d.path() + "sub\\tdir/plain\n");
+    // Many hits of one such file: the lines the workers render agree.
+    std::string many;
+    for (int i = 0; i < 300; i++) many += "needle\n";
+    d.write("sub\tdir/plain", many);
+    r = scan_tool(quote(d.path() + "sub\tdir/") + " needle");
+    size_t lines = 0;
+    std::string want = d.path() + "sub\\tdir/plain\t";
+    for (size_t at = 0, nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1, lines++)
+        ASSERT_EQ(r.out.compare(at, want.size(), want), 0) << lines;
+    EXPECT_EQ(lines, 300u);
+}
+
 // The build's one version reaches the tool (and the window title) unchanged.
 TEST(ScanTool, VersionIsTheBuildsProjectVersion) {
     ToolRun r = scan_tool("--version");
