@@ -147,15 +147,24 @@ Str font_file_value_path(Str value, Str exe_folder) {
 
 static bool key_is(Str key, Str name) { return str_equal(key, name); }
 
+// The largest metrics taken, in pixels at 96 DPI: several times any usable
+// size, and far enough from overflow that scaling them for a high DPI stays
+// in range. A value below 1 still means "not given" (the defaults step).
+enum : i32 { FONT_SIZE_MAX = 256, LINE_HEIGHT_MAX = 1024, TEXT_Y_OFFSET_MAX = 1024 };
+
+static i32 clamp_metric(i32 v, i32 low, i32 high) { return v < low ? low : v > high ? high : v; }
+
 static void apply_setting(Str key, Str value, Str exe_folder) {
     if (key_is(key, STR_LIT("font_file"))) {
         settings_load_font(font_file_value_path(value, exe_folder));
     } else if (key_is(key, STR_LIT("font_size"))) {
-        settings.font_size = parse_settings_int(value);
+        settings.font_size = clamp_metric(parse_settings_int(value), INT32_MIN, FONT_SIZE_MAX);
     } else if (key_is(key, STR_LIT("line_height"))) {
-        settings.line_height = parse_settings_fraction(value, settings.font_size);
+        settings.line_height =
+            clamp_metric(parse_settings_fraction(value, settings.font_size), INT32_MIN, LINE_HEIGHT_MAX);
     } else if (key_is(key, STR_LIT("text_y_offset"))) {
-        settings.text_y_offset = parse_settings_fraction(value, settings.font_size);
+        settings.text_y_offset = clamp_metric(parse_settings_fraction(value, settings.font_size), -TEXT_Y_OFFSET_MAX,
+                                              TEXT_Y_OFFSET_MAX);
         settings.text_y_offset_given = true;
     } else if (key_is(key, STR_LIT("show_full_paths"))) {
         settings.show_full_paths = parse_settings_bool(value);

@@ -6,6 +6,7 @@
 
 #include "config/portable.h"
 #include "config/settings.h"
+#include "core/dpi.h"
 #include "test_support.h"
 
 namespace {
@@ -71,8 +72,14 @@ TEST(Settings, MetricsTable) {
         {"   \t# font_size 30\n#\nfont_size 11 # not a comment", {11, 11, 0}},
         {"FONT_SIZE 30", {14, 15, 12}},  // keys are case-sensitive
         {"font_size\t20\r\nline_height\t1.5\r\ntext_y_offset 0.5\r\n", {20, 30, 10}},
-        {"font_size 99999999999999999999", {INT32_MAX, INT32_MAX, 0}},
-        {"font_size 20\nline_height 999999999999999999999999999999999999", {20, INT32_MAX, 0}},
+        // Absurd metrics are cut to what can still be scaled for any DPI.
+        {"font_size 99999999999999999999", {256, 256, 0}},
+        {"font_size 2147483647", {256, 256, 0}},
+        {"font_size 257\nline_height 1.5", {256, 384, 0}},
+        {"font_size 20\nline_height 999999999999999999999999999999999999", {20, 1024, 0}},
+        {"font_size 14\ntext_y_offset 99999999", {14, 14, 1024}},
+        {"font_size 14\ntext_y_offset -99999999", {14, 14, -1024}},
+        {"font_size 200\nline_height 1.2\ntext_y_offset 0.8", {200, 240, 160}},
         {"font_size -99999999999999999999", {14, 15, 12}},
         {"font_size\x01 20\nfont_size\x7f 20", {14, 15, 12}},  // control bytes belong to the key
     };
@@ -85,7 +92,15 @@ TEST(Settings, MetricsTable) {
     // A long enough fraction multiplies out to infinity: clamped, not undefined.
     std::string huge = "font_size 20\nline_height " + std::string(400, '9');
     read_all(huge);
-    EXPECT_EQ(settings.line_height, INT32_MAX);
+    EXPECT_EQ(settings.line_height, 1024);
+    // The largest values scale for a high DPI without overflowing.
+    read_all("font_size 2147483647\nline_height 2147483647\ntext_y_offset 99999999");
+    for (i32 dpi : {96, 480, 960}) {
+        EXPECT_EQ(dpi_scale(settings.font_size, dpi), (i32)(((i64)settings.font_size * dpi + 48) / 96)) << dpi;
+        EXPECT_EQ(dpi_scale(settings.line_height, dpi), (i32)(((i64)settings.line_height * dpi + 48) / 96)) << dpi;
+        EXPECT_EQ(dpi_scale(settings.text_y_offset, dpi), (i32)(((i64)settings.text_y_offset * dpi + 48) / 96))
+            << dpi;
+    }
     restore_default_settings();
 }
 
