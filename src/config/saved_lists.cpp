@@ -45,6 +45,7 @@ static bool line_is_root(const char *text, u64 len) {
 }
 
 static void append_item(DynArray *list, Str text) {
+    if (list->count >= SAVED_ENTRIES_MAX) return;
     SavedItem item{};
     item.saved = 1;
     item.text = strbuf_from_str(text);
@@ -113,10 +114,17 @@ void load_saved_list_in(Str folder, DynArray *list) {
     if (portable) return;
     Str path = list_path(folder, list);
     if (!path.data) return;
-    FileContents file = os_read_entire_file(path);
-    if (!file.data) return;
-    read_saved_list_text(list, (char *)file.data, file.size);
-    os_free_file_contents(&file);
+    // One byte more than the cap tells a longer file, whose cut last line
+    // is dropped rather than read as an entry.
+    char *text = (char *)os_alloc(SAVED_FILE_BYTES_MAX + 1);
+    if (!text) return;
+    u64 len = os_read_file_head(path, text, SAVED_FILE_BYTES_MAX + 1);
+    if (len > SAVED_FILE_BYTES_MAX) {
+        len = SAVED_FILE_BYTES_MAX;
+        while (len && text[len - 1] != '\n') len--;
+    }
+    if (len) read_saved_list_text(list, text, len);
+    os_free(text);
 }
 
 void load_saved_list(DynArray *list) {

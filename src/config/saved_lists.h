@@ -20,6 +20,11 @@ extern bool path_is_saved;
 extern bool query_is_saved;
 
 enum { SAVED_LIST_CAP = 128 };
+// What a list's file gives at most: its first SAVED_FILE_BYTES_MAX bytes
+// (up to the last whole line) and SAVED_ENTRIES_MAX entries; the rest is
+// left unread, so a file grown huge costs no more than this at start-up.
+enum : u64 { SAVED_FILE_BYTES_MAX = 1 << 20 };
+enum { SAVED_ENTRIES_MAX = 10000 };
 
 void saved_lists_init(void);             // both lists, empty, capacity 128
 // Reads the list's file (saved_paths or saved_queries) into the list; the

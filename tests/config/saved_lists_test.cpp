@@ -351,3 +351,28 @@ TEST(SavedPathsMatch, OneNormalForm) {
         EXPECT_EQ(saved_paths_match(str_cstr(c.b), str_cstr(c.a), PATH_WINDOWS), c.windows) << c.b << " " << c.a;
     }
 }
+
+// A list file grown far beyond any use is read up to a cap: at most
+// SAVED_ENTRIES_MAX entries from at most its first SAVED_FILE_BYTES_MAX
+// bytes, never a line cut at the cap.
+TEST_F(SavedListsTest, HugeFilesAreReadUpToTheCap) {
+    TempDir d;
+    std::string dir = d.path();
+    Str folder = to_str(dir);
+    std::string many = "field";
+    for (int i = 0; i < 3 * SAVED_ENTRIES_MAX; i++) many += "\r\nq" + std::to_string(i);
+    ASSERT_LT(many.size(), (size_t)SAVED_FILE_BYTES_MAX);
+    d.write("saved_queries.txt", many);
+    load_saved_list_in(folder, &saved_queries);
+    ASSERT_EQ(saved_queries.count, SAVED_ENTRIES_MAX);
+    EXPECT_EQ(entries(saved_queries).back(), "q" + std::to_string(SAVED_ENTRIES_MAX - 1));
+    EXPECT_EQ(field_text(query_field), "field");
+
+    // Lines of 1000 bytes: the cap falls inside one, which is left out.
+    std::string line(998, 'x'), big = "/first";
+    for (int i = 0; big.size() < 3 * SAVED_FILE_BYTES_MAX; i++) big += "\n/" + std::to_string(i % 10) + line;
+    d.write("saved_paths.txt", big);
+    load_saved_list_in(folder, &saved_paths);
+    EXPECT_EQ(saved_paths.count, (i64)(SAVED_FILE_BYTES_MAX - 6) / 1001);
+    for (const std::string &e : entries(saved_paths)) ASSERT_EQ(e.size(), 1001u);  // "/", digit, 998 x, "/"
+}

@@ -12,9 +12,14 @@ u64 os_read_file_head(Str path, void *out, u64 cap) {
     if (file == INVALID_HANDLE_VALUE) return 0;
     u64 got = 0;
     if (GetFileType(file) == FILE_TYPE_DISK) {
-        DWORD n = 0;
-        DWORD want = cap > 0x10000 ? 0x10000 : (DWORD)cap;
-        if (ReadFile(file, out, want, &n, nullptr)) got = n;
+        // In pieces until cap or the end: a saved list is read up to 1 MiB.
+        while (got < cap) {
+            DWORD n = 0;
+            u64 left = cap - got;
+            DWORD want = left > 0x10000 ? 0x10000 : (DWORD)left;
+            if (!ReadFile(file, (u8 *)out + got, want, &n, nullptr) || n == 0) break;
+            got += n;
+        }
     }
     CloseHandle(file);
     return got;
