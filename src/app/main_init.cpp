@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/command_line.h"
 #include "app/frame_pacing.h"
+#include "config/config_folders.h"
 #include "config/portable.h"
 #include "config/remembered_state.h"
 #include "config/saved_lists.h"
@@ -42,7 +43,10 @@ i32 main_init(void) {
     // Portable mode from the executable's name, then (unless portable) the
     // placement and case mode the last run remembered.
     portable = name_is_portable(os_exe_name());
-    if (!portable) load_remembered_state();
+    if (!portable) {
+        remove_left_temporaries();
+        load_remembered_state();
+    }
     // A remembered size larger than the screen is cut before the window
     // (and its pixel buffer) exists, and the file says so from now on.
     bool refitted = state_loaded && fit_start_placement(os_monitor_at(window_start_x, window_start_y));

@@ -38,5 +38,16 @@ bool prepare_state_folder(void);
 // executable's folder in portable mode, which makes nothing.
 Str settings_home_folder(void);
 
+// A save killed halfway (kill -9, a crash) leaves its temporary file beside
+// the state file it was writing: ".saved_paths.txt.<pid>.<n>.tmp" (POSIX)
+// or "saved_paths.txt.tmp<pid>" (Windows), for the two lists and
+// remember.state. The process id of such a name, or 0 for any other name.
+u64 left_temporary_pid(Str name);
+// Removes the temporaries in folder whose process no longer runs (a live
+// one may still be saving); start-up calls it for the state folder before
+// anything is saved, so one with this process's own id goes too.
+void remove_left_temporaries_in(Str folder);
+void remove_left_temporaries(void);
+
 // Tests point the program's files at folders of their own.
 void set_config_folders(ConfigFolders folders);

@@ -64,6 +64,8 @@ void os_free_file_buffer(FileBuffer *buffer);
 // in one step (a temporary file beside it moved over it), so a reader always
 // finds either the old or the new bytes.
 i32 os_write_file(Str path, const void *data, u32 len);
+// Removes one file; false when it is not there or cannot be removed.
+bool os_delete_file(Str path);
 
 // Reports each entry of a folder except "." and "..". folder ends with
 // exactly one slash; texts are valid only during the call. Return false to
@@ -123,6 +125,9 @@ void os_list_folder_identified(Str folder, bool skip_pseudo, const FolderIdentit
 Str os_exe_folder(void);   // ends with exactly one slash
 Str os_exe_name(void);     // file name without folder
 Str os_command_line(void); // the whole command line, program included
+u64 os_process_id(void);
+// True while a process with this id runs (one of another user's counts).
+bool os_process_running(u64 pid);
 // The user's home folder with slashes and exactly one trailing slash, read
 // once; empty when the system does not say. (The folder the program was
 // started in is os_current_folder.)

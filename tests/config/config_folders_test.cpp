@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "config/config_folders.h"
 #include "platform/os.h"
@@ -84,4 +85,50 @@ TEST(ConfigFolders, WritabilityAndFolderMaking) {
     Str cwd = os_current_folder();
     ASSERT_GT(cwd.len, 0u);
     EXPECT_EQ(cwd.data[cwd.len - 1], '/');
+}
+
+// The temporaries a save killed halfway leaves, in both systems' forms;
+// nothing else in the folder is taken for one.
+TEST(ConfigFolders, LeftTemporaryNames) {
+    struct Case {
+        const char *name;
+        u64 pid;
+    } cases[] = {
+        {".saved_paths.txt.4242.0.tmp", 4242},
+        {".saved_queries.txt.17.123456.tmp", 17},
+        {".remember.state.1.2.tmp", 1},
+        {"saved_paths.txt.tmp4242", 4242},
+        {"remember.state.tmp99", 99},
+        {"saved_paths.txt", 0},
+        {".saved_paths.txt.4242.tmp", 0},
+        {".saved_paths.txt..0.tmp", 0},
+        {".saved_paths.txt.42x.0.tmp", 0},
+        {".saved_paths.txt.4242.0.tmp2", 0},
+        {".other.txt.4242.0.tmp", 0},
+        {"saved_paths.txt.tmp", 0},
+        {"saved_paths.txt.tmp12a", 0},
+        {".saved_paths.txt.99999999999999999999.0.tmp", 0},
+        {"settings.txt.tmp12", 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(left_temporary_pid(str_cstr(c.name)), c.pid) << c.name;
+}
+
+// Start-up removes them when their process is gone (2147483632 never runs;
+// this process's own id is an earlier process's, as it has saved nothing
+// yet); every other file stays.
+TEST(ConfigFolders, LeftTemporariesOfGoneProcessesAreRemoved) {
+    TempDir d;
+    std::string dir = d.path(), own = std::to_string(os_process_id());
+    std::vector<std::string> gone = {".saved_paths.txt.2147483632.3.tmp", "saved_queries.txt.tmp2147483632",
+                                     ".remember.state." + own + ".0.tmp"};
+    std::vector<std::string> kept = {"saved_paths.txt", ".saved_paths.txt.x.1.tmp", "notes.2147483632.1.tmp"};
+    for (const std::string &n : gone) d.write(n, "x");
+    for (const std::string &n : kept) d.write(n, "x");
+    d.mkdir(".saved_paths.txt.2147483632.4.tmp");  // a folder is never removed
+    remove_left_temporaries_in(to_str(dir));
+    for (const std::string &n : gone) EXPECT_FALSE(std::filesystem::exists(dir + n)) << n;
+    for (const std::string &n : kept) EXPECT_TRUE(std::filesystem::exists(dir + n)) << n;
+    EXPECT_TRUE(std::filesystem::is_directory(dir + ".saved_paths.txt.2147483632.4.tmp"));
+    EXPECT_TRUE(os_process_running(os_process_id()));
+    EXPECT_FALSE(os_process_running(2147483632u));
 }

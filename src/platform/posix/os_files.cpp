@@ -182,3 +182,8 @@ i32 os_write_file(Str path, const void *data, u32 len) {
     }
     return 0;
 }
+
+bool os_delete_file(Str path) {
+    char p[POSIX_PATH_MAX];
+    return posix_path(path, p) && unlink(p) == 0;
+}

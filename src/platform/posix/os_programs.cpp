@@ -216,3 +216,11 @@ OsStartReport os_open_path(Str path) {
 }
 
 void os_shell_open(Str path) { os_open_path(path); }
+
+u64 os_process_id(void) { return (u64)getpid(); }
+
+bool os_process_running(u64 pid) {
+    if (pid == 0 || pid > 0x7FFFFFFF) return false;
+    // Signal 0 only asks; EPERM means it runs under another user.
+    return kill((pid_t)pid, 0) == 0 || errno == EPERM;
+}

@@ -186,3 +186,8 @@ bool os_path_exists(Str path) {
     if (!win32_long_path(path, &wide)) return false;
     return GetFileAttributesW(wide.text) != INVALID_FILE_ATTRIBUTES;
 }
+
+bool os_delete_file(Str path) {
+    wchar_t wide[WIN32_PATH_UNITS + 1];
+    return win32_wide_path(path, wide) && DeleteFileW(wide);
+}

@@ -60,3 +60,16 @@ OsStartReport os_open_path(Str path) {
 }
 
 void os_shell_open(Str path) { os_open_path(path); }
+
+u64 os_process_id(void) { return GetCurrentProcessId(); }
+
+bool os_process_running(u64 pid) {
+    if (pid == 0 || pid > 0xFFFFFFFFu) return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, (DWORD)pid);
+    // Denied: it runs, but is not ours to look at.
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <random>
 #include <thread>
+#include <vector>
 
+#include "config/config_folders.h"
 #include "config/posix/rewrite_pattern.h"
 #include "platform/os.h"
 #include "test_support.h"
@@ -95,4 +97,28 @@ TEST(SavedListsKill, KilledRewriterLeavesCompleteFiles) {
         EXPECT_GE(state_file_version(state), (long long)base) << "round " << round;
     }
     EXPECT_EQ(torn, 0) << "of " << reads << " reads while writing";
+
+    // The next start removes the temporaries the killed writers left; one
+    // whose writer still runs stays.
+    std::string folder = d.path();
+    std::string base_text = "900000000";
+    char *args[] = {(char *)helper.c_str(), (char *)folder.c_str(), (char *)base_text.c_str(), nullptr};
+    pid_t live;
+    ASSERT_EQ(posix_spawn(&live, helper.c_str(), nullptr, nullptr, args, environ), 0);
+    std::string live_name = ".saved_paths.txt." + std::to_string(live) + ".999999.tmp";
+    d.write(live_name, "still being written");
+    d.write(".saved_queries.txt.2147483632.1.tmp", "left by a killed writer");
+    remove_left_temporaries_in(to_str(folder));
+    kill(live, SIGKILL);
+    int status;
+    waitpid(live, &status, 0);
+    // (The live writer, killed since, may have left one of its own too.)
+    std::vector<std::string> others;
+    for (const auto &e : std::filesystem::directory_iterator(folder)) {
+        std::string name = e.path().filename().string();
+        bool temporary = name.size() > 4 && name.substr(name.size() - 4) == ".tmp";
+        if (temporary && name.find("." + std::to_string(live) + ".") == std::string::npos) others.push_back(name);
+    }
+    EXPECT_EQ(others, std::vector<std::string>{});
+    EXPECT_TRUE(std::filesystem::exists(folder + live_name));
 }
