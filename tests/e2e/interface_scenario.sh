@@ -338,8 +338,11 @@ run_interface_scenario() {
         test "$(od -An -tu4 -j12 -N4 "$app/remember.state" | tr -d ' ')" -le 1280
     # Cut before the window exists: no pixel buffer for 40000 x 40000 is
     # ever made (under Xvfb that start peaked near 580 MB; fitted, near 12 MB).
-    check "no buffer of the remembered size was made (peak $(sed -n 's/^VmHWM:[[:space:]]*//p' /proc/$app_pid/status))" \
-        test "$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\).*/\1/p' /proc/$app_pid/status)" -lt 200000
+    # (Linux only: under Wine the process measured would be Wine's.)
+    case $exe_name in *.exe) ;; *)
+        check "no buffer of the remembered size was made (peak $(sed -n 's/^VmHWM:[[:space:]]*//p' /proc/$app_pid/status))" \
+            test "$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\).*/\1/p' /proc/$app_pid/status)" -lt 200000 ;;
+    esac
     stop_app
 
     # ---- 9. At 144 DPI every length scales: rows of 23 + 2 * 6, 2-pixel lines
