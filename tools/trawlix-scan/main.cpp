@@ -187,8 +187,10 @@ bool render_file(void *context, Str folder, Str name, const FoundHit *hits, u64 
     const char *path = p;
     u64 path_len = 0;
     if (hit_count) {
-        p = put_hit_line(p, folder, name, hits[0]);
-        path_len = (u64)(put_path(out->data + out->len, folder, name) - path) + 1;
+        p = put_path(p, folder, name);
+        *p++ = '\t';
+        path_len = (u64)(p - path);
+        p = put_hit_rest(p, hits[0]);
     }
     for (u64 i = 1; i < hit_count; i++) {
         memcpy(p, path, path_len);
