@@ -16,6 +16,7 @@
 #include "render/present.h"
 #include "app/search_thread.h"
 #include "search/shared.h"
+#include "ui/click_note.h"
 #include "ui/field_rows.h"
 #include "ui/frame.h"
 #include "ui/ignore_toggle.h"
@@ -173,6 +174,7 @@ i32 run_main_loop(Window *window) {
         // A request raised while the frame is being built stays for the next.
         redraw_requested = false;
         draw_frame(window);
-        flush_saved_lists();
+        // A field's text that could not be kept says so, as a star does.
+        if (DynArray *failed = flush_saved_lists()) show_save_failed(saved_list_file_name(failed));
     }
 }

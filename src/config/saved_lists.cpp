@@ -188,10 +188,12 @@ void save_saved_list_soon(DynArray *list) {
     else if (list == &saved_queries) queries_pending = true;
 }
 
-void flush_saved_lists(void) {
-    if (paths_pending) save_saved_list(&saved_paths);
-    if (queries_pending) save_saved_list(&saved_queries);
+DynArray *flush_saved_lists(void) {
+    DynArray *failed = nullptr;
+    if (queries_pending && !save_saved_list(&saved_queries)) failed = &saved_queries;
+    if (paths_pending && !save_saved_list(&saved_paths)) failed = &saved_paths;
     paths_pending = queries_pending = false;
+    return failed;
 }
 
 static char fold_path_char(char c, PathStyle style) {

@@ -71,5 +71,6 @@ void clear_saved_list(DynArray *list);
 // shown, not before it. Otherwise it is save_saved_list at once.
 extern bool saved_list_writes_deferred;
 void save_saved_list_soon(DynArray *list);
-// Writes the lists that save_saved_list_soon left pending.
-void flush_saved_lists(void);
+// Writes the lists that save_saved_list_soon left pending; the first list
+// whose file could not be written, or null.
+DynArray *flush_saved_lists(void);

@@ -14,7 +14,8 @@ void show_click_result(const ClickResult *r);
 // The default left click found no editor installed and opened the file in
 // Notepad: said once per click, so the user knows to name an editor.
 void no_editor_note_texts(Str file_name, StrBuf *text, StrBuf *short_text);
-// A star's list file could not be written (disk full, folder gone): the
-// mark holds until the program ends but not after a restart.
+// A saved list's file could not be written (disk full, folder gone): a
+// star, or the field's last text, holds until the program ends but not
+// after a restart.
 void save_failed_note_texts(Str file_name, StrBuf *text, StrBuf *short_text);
 void show_save_failed(Str file_name);

@@ -9,6 +9,7 @@
 #include "render/present.h"
 #include "render/text_draw.h"
 #include "search/shared.h"
+#include "ui/click_note.h"
 #include "ui/field_rows.h"
 #include "ui/input.h"
 #include "ui/interact.h"
@@ -153,14 +154,14 @@ void apply_suggestion(Str text) {
     restart_search();
     // Without the lock, which the search thread waits on, and after the
     // request, so that a slow disk does not hold the search back.
-    if (!portable) save_saved_list(&saved_paths);
+    if (!portable && !save_saved_list(&saved_paths)) show_save_failed(saved_list_file_name(&saved_paths));
 }
 
 void path_text_replaced(void) {
     os_lock_enter(&results_lock);
     refresh_saved_marks(&path_field);
     os_lock_leave(&results_lock);
-    if (!portable) save_saved_list(&saved_paths);
+    if (!portable && !save_saved_list(&saved_paths)) show_save_failed(saved_list_file_name(&saved_paths));
     restart_search();
 }
 

@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "config/config_folders.h"
 #include "config/portable.h"
 #include "config/saved_lists.h"
 #include "config/settings.h"
@@ -375,4 +376,26 @@ TEST_F(SavedListsTest, HugeFilesAreReadUpToTheCap) {
     load_saved_list_in(folder, &saved_paths);
     EXPECT_EQ(saved_paths.count, (i64)(SAVED_FILE_BYTES_MAX - 6) / 1001);
     for (const std::string &e : entries(saved_paths)) ASSERT_EQ(e.size(), 1001u);  // "/", digit, 998 x, "/"
+}
+
+// A deferred write that fails names its list, so the interface can say so;
+// one that succeeds names none.
+TEST_F(SavedListsTest, FlushNamesTheListItCouldNotWrite) {
+    TempDir d;
+    std::string dir = d.path(), gone = d.path() + "gone/";
+    ConfigFolders f{};
+    f.settings = to_str(dir);
+    f.beside_executable_state = true;
+    saved_list_writes_deferred = true;
+    strbuf_set(&query_field, STR_LIT("q"));
+    for (const std::string *folder : {&gone, &dir}) {
+        f.state = to_str(*folder);
+        set_config_folders(f);
+        save_saved_list_soon(&saved_queries);
+        EXPECT_EQ(flush_saved_lists(), folder == &gone ? &saved_queries : nullptr) << *folder;
+        EXPECT_EQ(flush_saved_lists(), nullptr);  // nothing pending any more
+    }
+    EXPECT_EQ(read_file_text(dir + "saved_queries.txt"), "q");
+    saved_list_writes_deferred = false;
+    set_config_folders(choose_config_folders(os_exe_folder(), false, true, Str{}, Str{}));
 }
