@@ -50,12 +50,13 @@ i32 main_init(void) {
     }
     // A remembered size larger than the screen is cut before the window
     // (and its pixel buffer) exists, and the file says so from now on.
-    bool refitted = state_loaded && fit_start_placement(os_monitor_at(window_start_x, window_start_y));
+    const RememberedStart &start = remembered_start;
+    bool refitted = start.loaded && fit_start_placement(os_monitor_at(start.x, start.y));
 
     // A first start opens 0.4 x 0.9 of the work area, centred.
-    i32 x = window_start_x, y = window_start_y;
-    i32 width = window_start_width, height = window_start_height;
-    if (!state_loaded) {
+    i32 x = remembered_start.x, y = remembered_start.y;
+    i32 width = remembered_start.width, height = remembered_start.height;
+    if (!remembered_start.loaded) {
         width = (i32)((f64)monitor->work_width * 0.4);
         height = (i32)((f64)monitor->work_height * 0.9);
         x = WINDOW_POS_DEFAULT;

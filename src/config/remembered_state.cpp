@@ -7,10 +7,7 @@
 #include "core/text.h"
 #include "search/shared.h"
 
-bool state_loaded = false;
-i32 window_start_x = WINDOW_POS_DEFAULT, window_start_y = WINDOW_POS_DEFAULT;
-i32 window_start_width = 500, window_start_height = 500;
-u8 remembered_ignore = REMEMBERED_IGNORE_UNSET;
+RememberedStart remembered_start;
 
 // Little-endian by hand, whatever the machine.
 static i32 read_le32(const u8 *p) {
@@ -28,32 +25,33 @@ void apply_remembered_state(const u8 *bytes, u64 size) {
     u8 record[REMEMBERED_STATE_SIZE] = {};
     if (size) memcpy(record, bytes, size < sizeof(record) ? size : sizeof(record));
     if ((u32)read_le32(record) == REMEMBERED_STATE_VERSION) {
-        window_start_x = read_le32(record + 4);
-        window_start_y = read_le32(record + 8);
+        remembered_start.x = read_le32(record + 4);
+        remembered_start.y = read_le32(record + 8);
         i32 w = read_le32(record + 12), h = read_le32(record + 16);
-        window_start_width = w < 500 ? 500 : w;
-        window_start_height = h < 500 ? 500 : h;
+        remembered_start.width = w < 500 ? 500 : w;
+        remembered_start.height = h < 500 ? 500 : h;
         u32 modes = (u32)read_le32(record + 20);
         search_modes.case_sensitive = (modes & ~0xFF00u) != 0;
-        remembered_ignore = (u8)(modes >> 8);
+        remembered_start.ignore = (u8)(modes >> 8);
     }
-    state_loaded = true;
+    remembered_start.loaded = true;
 }
 
 bool fit_start_placement(const Monitor *m) {
     if (!m || m->work_width <= 0 || m->work_height <= 0) return false;
-    i64 x = window_start_x, y = window_start_y, w = window_start_width, h = window_start_height;
+    i64 x = remembered_start.x, y = remembered_start.y, w = remembered_start.width, h = remembered_start.height;
     bool default_x = x == 0x7FFFFFFF || x == WINDOW_POS_DEFAULT;
     bool default_y = y == 0x7FFFFFFF || y == WINDOW_POS_DEFAULT;
     i64 fx = default_x ? m->work_x : x, fy = default_y ? m->work_y : y;
     fit_rect(&fx, &fy, &w, &h, m->work_x, m->work_y, m->work_width, m->work_height);
     if (!default_x) x = fx;
     if (!default_y) y = fy;
-    bool changed = x != window_start_x || y != window_start_y || w != window_start_width || h != window_start_height;
-    window_start_x = (i32)x;
-    window_start_y = (i32)y;
-    window_start_width = (i32)w;
-    window_start_height = (i32)h;
+    const RememberedStart &r = remembered_start;
+    bool changed = x != r.x || y != r.y || w != r.width || h != r.height;
+    remembered_start.x = (i32)x;
+    remembered_start.y = (i32)y;
+    remembered_start.width = (i32)w;
+    remembered_start.height = (i32)h;
     return changed;
 }
 

@@ -5,9 +5,6 @@
 
 #include "platform/os.h"
 
-extern bool state_loaded;
-// Where and how large the window opens; x, y unset is WINDOW_POS_DEFAULT.
-extern i32 window_start_x, window_start_y, window_start_width, window_start_height;
 
 // The whole file: 24 bytes, little-endian.
 struct RememberedState {
@@ -19,7 +16,17 @@ struct RememberedState {
 // of earlier versions leave 0 (unset: the toggle starts from the setting
 // respect_ignore_files). Off is written as unset while that setting is off.
 enum : u8 { REMEMBERED_IGNORE_UNSET = 0, REMEMBERED_IGNORE_OFF = 1, REMEMBERED_IGNORE_ON = 2 };
-extern u8 remembered_ignore;
+
+// What start-up takes from the file: where and how large the window opens
+// (x, y unset is WINDOW_POS_DEFAULT) and the ignore toggle's start; loaded
+// says a file was applied. The case mode goes straight to search_modes.
+struct RememberedStart {
+    bool loaded = false;
+    i32 x = WINDOW_POS_DEFAULT, y = WINDOW_POS_DEFAULT;
+    i32 width = 500, height = 500;
+    u8 ignore = REMEMBERED_IGNORE_UNSET;
+};
+extern RememberedStart remembered_start;
 enum { REMEMBERED_STATE_SIZE = 24, REMEMBERED_STATE_VERSION = 1 };
 
 // Start-up, step 4: from remember.state beside the executable.

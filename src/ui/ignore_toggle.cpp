@@ -21,8 +21,8 @@ void toggle_ignore_mode(Window *window) {
 }
 
 void ignore_toggle_init(void) {
-    if (remembered_ignore == REMEMBERED_IGNORE_ON) search_modes.respect_ignore = true;
-    else if (remembered_ignore == REMEMBERED_IGNORE_OFF) search_modes.respect_ignore = false;
+    if (remembered_start.ignore == REMEMBERED_IGNORE_ON) search_modes.respect_ignore = true;
+    else if (remembered_start.ignore == REMEMBERED_IGNORE_OFF) search_modes.respect_ignore = false;
     else search_modes.respect_ignore = settings.respect_ignore_files;
 }
 

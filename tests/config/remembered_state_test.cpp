@@ -11,9 +11,7 @@
 namespace {
 
 void reset_start_values() {
-    state_loaded = false;
-    window_start_x = window_start_y = WINDOW_POS_DEFAULT;
-    window_start_width = window_start_height = 500;
+    remembered_start = RememberedStart{};
     search_modes.case_sensitive = true;
 }
 
@@ -65,20 +63,20 @@ TEST(RememberedState, FixtureTable) {
         reset_start_values();
         d.write("remember.state", c.bytes);
         load_remembered_state_from(to_str(path));
-        EXPECT_EQ(state_loaded, c.want.loaded) << c.what;
-        EXPECT_EQ(window_start_x, c.want.x) << c.what;
-        EXPECT_EQ(window_start_y, c.want.y) << c.what;
-        EXPECT_EQ(window_start_width, c.want.w) << c.what;
-        EXPECT_EQ(window_start_height, c.want.h) << c.what;
+        EXPECT_EQ(remembered_start.loaded, c.want.loaded) << c.what;
+        EXPECT_EQ(remembered_start.x, c.want.x) << c.what;
+        EXPECT_EQ(remembered_start.y, c.want.y) << c.what;
+        EXPECT_EQ(remembered_start.width, c.want.w) << c.what;
+        EXPECT_EQ(remembered_start.height, c.want.h) << c.what;
         EXPECT_EQ(search_modes.case_sensitive.load(), c.want.case_on) << c.what;
     }
     // No file, or a folder in its place: nothing is loaded and nothing changes.
     for (const std::string &p : {d.path() + "missing.state", d.path()}) {
         reset_start_values();
         load_remembered_state_from(to_str(p));
-        EXPECT_FALSE(state_loaded) << p;
-        EXPECT_EQ(window_start_x, WINDOW_POS_DEFAULT);
-        EXPECT_EQ(window_start_width, 500);
+        EXPECT_FALSE(remembered_start.loaded) << p;
+        EXPECT_EQ(remembered_start.x, WINDOW_POS_DEFAULT);
+        EXPECT_EQ(remembered_start.width, 500);
         EXPECT_TRUE(search_modes.case_sensitive.load());
     }
     reset_start_values();
@@ -98,11 +96,11 @@ TEST(RememberedState, SavedBytesAndRoundTrip) {
 
     reset_start_values();
     load_remembered_state_from(to_str(path));
-    EXPECT_TRUE(state_loaded);
-    EXPECT_EQ(window_start_x, -5);
-    EXPECT_EQ(window_start_y, 30);
-    EXPECT_EQ(window_start_width, 800);
-    EXPECT_EQ(window_start_height, 600);
+    EXPECT_TRUE(remembered_start.loaded);
+    EXPECT_EQ(remembered_start.x, -5);
+    EXPECT_EQ(remembered_start.y, 30);
+    EXPECT_EQ(remembered_start.width, 800);
+    EXPECT_EQ(remembered_start.height, 600);
     EXPECT_FALSE(search_modes.case_sensitive.load());
 
     // Coordinates are cut to 32 bits.
@@ -140,8 +138,8 @@ TEST(RememberedState, PortableModeReadsAndWritesNothing) {
     d.write("remember.state", record(1, 1, 2, 900, 900, 0));
     load_remembered_state_from(to_str(path));
     portable = false;
-    EXPECT_FALSE(state_loaded);
-    EXPECT_EQ(window_start_width, 500);
+    EXPECT_FALSE(remembered_start.loaded);
+    EXPECT_EQ(remembered_start.width, 500);
     EXPECT_TRUE(search_modes.case_sensitive.load());
     reset_start_values();
 }
@@ -173,10 +171,10 @@ TEST(RememberedState, FitStartPlacementToWorkArea) {
         reset_start_values();
         apply_remembered_state((const u8 *)c.bytes.data(), c.bytes.size());
         EXPECT_EQ(fit_start_placement(&m), c.changed);
-        EXPECT_EQ(window_start_x, c.x);
-        EXPECT_EQ(window_start_y, c.y);
-        EXPECT_EQ(window_start_width, c.w);
-        EXPECT_EQ(window_start_height, c.h);
+        EXPECT_EQ(remembered_start.x, c.x);
+        EXPECT_EQ(remembered_start.y, c.y);
+        EXPECT_EQ(remembered_start.width, c.w);
+        EXPECT_EQ(remembered_start.height, c.h);
     }
     reset_start_values();
     EXPECT_FALSE(fit_start_placement(nullptr));

@@ -19,7 +19,7 @@ struct IgnoreToggleTest : UiTest {
     }
     void TearDown() override {
         search_modes.respect_ignore = saved_ignore;
-        remembered_ignore = REMEMBERED_IGNORE_UNSET;
+        remembered_start.ignore = REMEMBERED_IGNORE_UNSET;
         UiTest::TearDown();
     }
 };

@@ -113,14 +113,14 @@ TEST_F(SavedFiles, AFullDiskKeepsTheOldFilesWhole) {
     save_all(folder, 99);
     expect_old_files(folder, old_queries, old_state, "full disk");
     load_remembered_state_from(to_str(folder + "remember.state"));
-    EXPECT_EQ(window_start_x, 10);
+    EXPECT_EQ(remembered_start.x, 10);
 
     // Once there is room again, the next save writes the new files.
     fs::remove(folder + "filler");
     save_all(folder, 99);
     EXPECT_NE(read_file_text(folder + "saved_queries.txt"), old_queries);
     load_remembered_state_from(to_str(folder + "remember.state"));
-    EXPECT_EQ(window_start_x, 99);
+    EXPECT_EQ(remembered_start.x, 99);
 }
 
 TEST_F(SavedFiles, AReadOnlyFolderKeepsTheOldFilesWhole) {
