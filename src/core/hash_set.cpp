@@ -43,6 +43,13 @@ PairAdd pair_set_add(PairSet *s, u64 a, u64 b) {
     return PAIR_ADDED;
 }
 
+bool pair_set_has(const PairSet *s, u64 a, u64 b) {
+    if (!s->cap) return false;
+    for (u64 at = hash_pair(a, b) & (s->cap - 1); s->slots[at * 2 + 1] != FREE; at = (at + 1) & (s->cap - 1))
+        if (s->slots[at * 2] == a && s->slots[at * 2 + 1] == b) return true;
+    return false;
+}
+
 void pair_set_free(PairSet *s) {
     os_free(s->slots);
     *s = PairSet{};

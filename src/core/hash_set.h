@@ -17,5 +17,7 @@ enum PairAdd : u8 {
 };
 // Adds the pair (a, b); b must not be ~0, which marks a free slot.
 PairAdd pair_set_add(PairSet *set, u64 a, u64 b);
+// True when the pair (a, b) is in the set.
+bool pair_set_has(const PairSet *set, u64 a, u64 b);
 // Hands the table back; the set is then empty.
 void pair_set_free(PairSet *set);

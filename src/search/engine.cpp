@@ -23,7 +23,7 @@
 #include "search/engine_walk.h"
 #include "search/ignore_rules.h"
 
-WalkFolder root_parent_info = {0, 0, nullptr, Str{0, ""}, FolderIdentity{}, nullptr, 0, false};
+WalkFolder root_parent_info = {0, nullptr, 0, nullptr, Str{0, ""}, FolderIdentity{}, nullptr, 0, false};
 
 WalkDecision walk_entry_decision(const SearchRequest *request, const IgnoreFolder *rules, Str folder, Str name,
                                  bool is_folder) {
@@ -111,6 +111,7 @@ static WalkFolder *list_folder_node(WalkJob *j, WalkWorker *w, WalkNode *n, bool
     WalkFolder *info = (WalkFolder *)os_alloc(bytes);
     if (!info) return nullptr;
     info->refs = 1;  // the folder's node
+    info->up = nullptr;  // set, with its reference, under the job's lock
     info->depth = depth;
     info->key = (u32 *)(info + 1);
     for (u32 i = 0; i + 1 < depth; i++) info->key[i] = n->parent->key[i];
@@ -256,6 +257,7 @@ static SearchSummary job_free(WalkJob *j) {
     }
     os_lock_leave(&j->lock);
     SearchSummary summary = j->summary;
+    summary.folders_listed = j->folders_listed;
     for (WalkNodeChunk *c = j->chunks; c;) {
         WalkNodeChunk *next = c->next;
         os_free(c);

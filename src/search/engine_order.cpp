@@ -18,8 +18,24 @@ bool order_before(const WalkNode *a, const WalkNode *b) {
 }
 
 static void info_release(WalkFolder *info) {
-    if (!info || info == &root_parent_info) return;
-    if (--info->refs == 0) os_free(info);
+    while (info && info != &root_parent_info && --info->refs == 0) {
+        WalkFolder *up = info->up;
+        os_free(info);
+        info = up;
+    }
+}
+
+// True when a folder just listed is known to be reached again: an ancestor
+// has its identity (the ancestor is searched first, or lies under a folder
+// that is not searched, and so does this one), or a folder committed
+// already has it. Either way the one-thread walk would leave it out, so
+// its entries need never be put in the list.
+static bool known_repeat_locked(const WalkJob *j, const WalkNode *n) {
+    const FolderIdentity &id = n->self->identity;
+    if (!id.known) return false;
+    for (const WalkFolder *a = n->parent; a && a != &root_parent_info; a = a->up)
+        if (a->identity.known && a->identity.volume == id.volume && a->identity.index == id.index) return true;
+    return pair_set_has(&j->visited, id.volume, id.index);
 }
 
 // ---- Nodes --------------------------------------------------------------
@@ -192,8 +208,14 @@ WalkNode *finish_node_locked(WalkJob *j, WalkWorker *w, WalkNode *n) {
         wake_committer_locked(j);
     }
     u64 new_nodes = 0;
-    if (n->kind == NODE_FOLDER && n->self && !n->voided && !j->stop) {
-        new_nodes = insert_children_locked(j, w, n, n->self);
+    if (n->kind == NODE_FOLDER && n->self) {
+        j->folders_listed++;
+        if (n->parent != &root_parent_info) {
+            n->self->up = n->parent;
+            n->parent->refs++;
+        }
+        n->repeated = known_repeat_locked(j, n);
+        if (!n->voided && !n->repeated && !j->stop) new_nodes = insert_children_locked(j, w, n, n->self);
     }
     if (new_nodes) wake_workers_for_locked(j, new_nodes);
     done_locked(j, n);
@@ -307,7 +329,8 @@ void commit_locked(WalkJob *j) {
             // The one-thread walk's rule, applied in its order: a folder
             // met again through another path is not searched again.
             if (n->kind == NODE_FOLDER && !n->voided && n->self && n->self->identity.known &&
-                pair_set_add(&j->visited, n->self->identity.volume, n->self->identity.index) == PAIR_PRESENT) {
+                (n->repeated ||
+                 pair_set_add(&j->visited, n->self->identity.volume, n->self->identity.index) == PAIR_PRESENT)) {
                 n->voided = true;
                 j->summary.folders_repeated++;
                 void_subtree_locked(j, j->head, node_depth(n));

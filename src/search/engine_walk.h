@@ -16,6 +16,7 @@ struct IgnoreFolder;
 // when neither its node nor any child node refers to it.
 struct WalkFolder {
     u32 refs;
+    WalkFolder *up;  // the folder it was listed from (a reference), or null
     u32 depth;  // length of key; the root's parent has 0
     u32 *key;   // the folder's child index at each level from the root
     Str path;   // ends with one slash
@@ -39,6 +40,11 @@ struct WalkNode {
     u8 kind, state, outcome;
     bool voided;       // under a folder that is not searched: leaves nothing
     bool walk_stopped; // a listed folder whose entry decision ended the search
+    // A listed folder known to be reached again before it is committed: its
+    // identity is an ancestor's or was committed already, so it leaves
+    // nothing whatever comes before it, and its entries are never put in the
+    // list.
+    bool repeated;
     WalkFolder *self;  // a listed folder
     HitList hits;
     RenderedBytes rendered;  // the sink's bytes for the hits, when it renders
@@ -112,7 +118,8 @@ struct WalkJob {
     WalkNode *free_nodes;
     WalkNodeChunk *chunks;
     // The committer's alone (one commits at a time, under committing).
-    PairSet visited;  // folders searched so far, by volume and index
+    PairSet visited;  // folders searched so far, by volume and index; read by workers under the lock
+    u64 folders_listed;  // under the lock
     SearchSummary summary;
     // The pool's bookkeeping, under pool_lock.
     WalkJob *next_job;

@@ -139,3 +139,41 @@ TEST(EngineLinksThread, FilesChangingDuringTheSearchKeepTheOrder) {
         for (const SinkHit &h : c.hits) EXPECT_NE(h.text.find("needle"), std::string::npos);
     }
 }
+
+// Every folder of a tree links back to its parent, to the root and to
+// itself. Each such link is a folder reached again, found out as soon as
+// it is listed: it is read once and nothing below it is, for every worker
+// count, so many workers do the one worker's work and no more.
+TEST(EngineLinksThread, LinksBackToAncestorsAreListedOnceAndNeverBelow) {
+    TempDir d;
+    u64 folders = 0;
+    std::vector<std::string> level{""};
+    for (int depth = 0; depth < 3; depth++) {
+        std::vector<std::string> next;
+        for (const std::string &f : level) {
+            folders++;
+            d.write(f + "f.txt", "a needle here\n");
+            if (!f.empty()) fs::create_symlink("..", d.path() + f + "up");  // the root's would leave the tree
+            fs::create_symlink(d.path(), d.path() + f + "toroot");
+            fs::create_symlink(".", d.path() + f + "self");
+            if (depth < 2)
+                for (int k = 0; k < 4; k++) next.push_back(f + "d" + std::to_string(k) + "/");
+        }
+        level = next;
+    }
+    EXPECT_EQ(folders, 21u);
+    EngineSearch s{d.path(), "needle", true};
+    Collected one = engine_collect(s, 1);
+    EXPECT_EQ(one.files.size(), folders);
+    EXPECT_EQ(one.summary.folders_repeated, 3 * folders - 1);
+    for (u32 threads : {1u, 4u, 16u}) {
+        for (int round = 0; round < 3; round++) {
+            Collected many = engine_collect(s, threads);
+            ASSERT_EQ(many.files, one.files) << "-j" << threads;
+            ASSERT_EQ(many.hits.size(), one.hits.size());
+            for (size_t i = 0; i < one.hits.size(); i++) ASSERT_TRUE(many.hits[i] == one.hits[i]) << i;
+            EXPECT_EQ(many.summary.folders_repeated, one.summary.folders_repeated);
+            EXPECT_EQ(many.summary.folders_listed, folders + many.summary.folders_repeated) << "-j" << threads;
+        }
+    }
+}
