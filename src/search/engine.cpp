@@ -145,15 +145,20 @@ bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n) {
         n->outcome = FILE_SEARCHED;
     } else if (n->kind == NODE_PART) {
         Str path = node_path(w, n, false);
+        SplitContext split{j, n, w};
         FilePart part{n->part_start, n->part_stop, 0, nullptr, nullptr};
+        part.hand_on = hand_on_hits;
+        part.hand_on_context = &split;
         n->outcome = path.data ? search_one_file(&w->read, path, FILE_SIZE_UNKNOWN, j->request, &n->hits, &part)
                                : FILE_UNREADABLE;
         n->lines = part.lines;
         hit_list_finish(&n->hits);
     } else if (n->kind == NODE_FILE) {
         Str path = node_path(w, n, false);
-        SplitContext split{j, n};
+        SplitContext split{j, n, w};
         FilePart part{0, FILE_PART_END, 0, split_file, &split};
+        part.hand_on = hand_on_hits;
+        part.hand_on_context = &split;
         n->outcome = path.data ? search_one_file(&w->read, path, n->listed_size, j->request, &n->hits, &part)
                                : FILE_UNREADABLE;
         n->lines = part.lines;
@@ -258,6 +263,7 @@ static SearchSummary job_free(WalkJob *j) {
     os_lock_leave(&j->lock);
     SearchSummary summary = j->summary;
     summary.folders_listed = j->folders_listed;
+    summary.waiting_bytes_peak = j->waiting_bytes_peak;
     for (WalkNodeChunk *c = j->chunks; c;) {
         WalkNodeChunk *next = c->next;
         os_free(c);

@@ -97,6 +97,7 @@ struct SearchSummary {
     u64 folders_unopened;   // listed below the root but could not be opened: nothing in them searched
     u64 rule_files_cut;     // ignore files whose rules were not all kept (too long, or no memory)
     u64 folders_listed;     // folders whose entries were read, repeated ones included
+    u64 waiting_bytes_peak; // the most bytes of hits that waited for the sink at once
     bool stopped_at_limit;  // max_hits ended the search early
     bool cancelled;         // the cancel flag ended it
     bool stopped_by_sink;   // the sink asked to end it

@@ -57,7 +57,21 @@ WalkNode *node_new_locked(WalkJob *j) {
     return n;
 }
 
+// Frees a list of handed-on hits, taking their bytes off the waiting ones.
+static void chunks_free_locked(WalkJob *j, WalkNode *n, HitChunk *c) {
+    while (c) {
+        HitChunk *next = c->next;
+        u64 bytes = hit_list_bytes(&c->hits);
+        j->waiting_bytes -= bytes;
+        n->chunk_bytes -= bytes;
+        hit_list_free(&c->hits);
+        os_free(c);
+        c = next;
+    }
+}
+
 void node_free_locked(WalkJob *j, WalkNode *n) {
+    chunks_free_locked(j, n, n->chunks);
     j->waiting_bytes -= hit_list_bytes(&n->hits) + n->rendered.cap;
     hit_list_free(&n->hits);
     os_free(n->rendered.data);
@@ -185,6 +199,7 @@ static u32 insert_children_locked(WalkJob *j, WalkWorker *w, WalkNode *n, WalkFo
 
 void done_locked(WalkJob *j, WalkNode *n) {
     j->waiting_bytes += hit_list_bytes(&n->hits) + n->rendered.cap;
+    if (j->waiting_bytes > j->waiting_bytes_peak) j->waiting_bytes_peak = j->waiting_bytes;
     n->state = NODE_DONE;
     j->waiting_nodes++;
     j->in_progress--;
@@ -238,6 +253,48 @@ static void void_subtree_locked(WalkJob *j, WalkNode *from, u32 depth) {
     }
 }
 
+// Hands hits of file n (of its piece p) to the sink, up to the hit limit:
+// the first through file, the rest through more. line_base: what the hits'
+// line numbers lack (a later part's handed-on hits count from its start).
+static void send_hits(WalkJob *j, WalkNode *n, u64 line_base, FoundHit *hits, u64 count) {
+    SearchSummary *s = &j->summary;
+    const SearchRequest *r = j->request;
+    if (s->stopped_at_limit || s->stopped_by_sink) return;
+    u64 take = count;
+    if (r->max_hits && s->hits + count > r->max_hits) {
+        take = r->max_hits - s->hits;
+        s->stopped_at_limit = true;
+    }
+    if (line_base)
+        for (u64 i = 0; i < take; i++) hits[i].line += line_base;
+    bool go_on = true;
+    if (!n->opened) {
+        n->opened = true;
+        s->files_searched++;
+        if (j->sink.file) go_on = j->sink.file(j->sink.context, n->parent->path, n->name, hits, take);
+    } else if (take) {
+        go_on = j->sink.more(j->sink.context, n->parent->path, n->name, hits, take);
+    }
+    if (take && !n->hits_sent) s->files_with_hits++;
+    n->hits_sent += take;
+    s->hits += take;
+    if (!go_on) s->stopped_by_sink = true;
+}
+
+// A file whose hits came in pieces while it was read: every piece's
+// handed-on hits, then its own, in order.
+static void emit_chunked(WalkJob *j, WalkNode *n) {
+    WalkNode *end = after_parts(n);
+    for (WalkNode *p = n->streaming ? n->streaming : n; p != end; p = p->next) {
+        if (p->sent_own) continue;
+        // A piece's own hits are numbered already (number_piece); the ones
+        // it handed on are not.
+        u64 base = p == n ? 0 : p->lines_before;
+        for (HitChunk *c = p->chunks; c; c = c->next) send_hits(j, n, base, c->hits.items, c->hits.count);
+        if (p->hits.count || !n->opened) send_hits(j, n, 0, p->hits.items, p->hits.count);
+    }
+}
+
 static void emit(WalkJob *j, WalkNode **batch, u32 count) {
     SearchSummary *s = &j->summary;
     const SearchRequest *r = j->request;
@@ -255,11 +312,19 @@ static void emit(WalkJob *j, WalkNode **batch, u32 count) {
         u8 outcome = FILE_SEARCHED;
         u64 found = 0;
         bool rendered = j->sink.rendered != nullptr;
+        bool chunked = n->opened;
         WalkNode *end = after_parts(n);
         for (WalkNode *p = n; p != end; p = p->next) {
             if (outcome == FILE_SEARCHED) outcome = p->outcome;
             found += p->hits.count;
             rendered = rendered && (p->rendered.len || !p->hits.count);
+            chunked = chunked || p->chunks;
+        }
+        // Once hits of a file went to the sink while it was read, it stands
+        // as searched with them, whatever its read met later.
+        if (n->opened || (chunked && outcome == FILE_SEARCHED)) {
+            emit_chunked(j, n);
+            continue;
         }
         u64 hit_count = found;
         // Stopped only by a hit past the limit: a search whose hits end
@@ -308,6 +373,52 @@ static void free_with_parts_locked(WalkJob *j, WalkNode *n) {
     node_free_locked(j, n);
 }
 
+// The head file, still read, has handed hits on: they go to the sink now,
+// piece by piece in order as far as the pieces are read, so a file full of
+// hits never waits whole. True when it sent some.
+static bool stream_head_locked(WalkJob *j) {
+    WalkNode *n = j->head;
+    if (!n || n->kind != NODE_FILE) return false;
+    WalkNode *end = after_parts(n);
+    WalkNode *p = n->streaming ? n->streaming : n;
+    if (!n->opened) {
+        bool any = false;
+        for (WalkNode *q = p; q != end && !any; q = q->next) any = q->chunks != nullptr;
+        if (!any) return false;
+    }
+    bool sent = false;
+    while (p != end && !j->stop) {
+        HitChunk *list = p->chunks;
+        p->chunks = p->chunks_last = nullptr;
+        bool whole = p->state == NODE_DONE && p->outcome == FILE_SEARCHED;
+        if (!list && !whole) break;
+        u64 base = p == n ? 0 : n->streaming_base;
+        bool send = !n->voided;
+        os_lock_leave(&j->lock);
+        if (send) {
+            for (HitChunk *c = list; c; c = c->next) send_hits(j, n, base, c->hits.items, c->hits.count);
+            // Its own hits are numbered already.
+            if (whole && (p->hits.count || !n->opened)) send_hits(j, n, 0, p->hits.items, p->hits.count);
+        }
+        os_lock_enter(&j->lock);
+        chunks_free_locked(j, p, list);
+        sent = true;
+        if (j->summary.stopped_at_limit || j->summary.stopped_by_sink) j->stop = true;
+        if (!whole) break;
+        // Sent whole: what it holds goes now.
+        p->sent_own = true;
+        j->waiting_bytes -= hit_list_bytes(&p->hits) + p->rendered.cap;
+        hit_list_free(&p->hits);
+        os_free(p->rendered.data);
+        p->rendered = RenderedBytes{};
+        n->streaming_base += p->lines;
+        p = p->next;
+        n->streaming = p;
+    }
+    if (sent) wake_workers_locked(j);
+    return sent;
+}
+
 // Commits the finished nodes at the head, in order; one worker at a time.
 void commit_locked(WalkJob *j) {
     if (j->committing) return;
@@ -337,6 +448,7 @@ void commit_locked(WalkJob *j) {
             }
             batch[count++] = n;
         }
+        if (!count && stream_head_locked(j)) continue;
         if (!count) break;
         os_lock_leave(&j->lock);
         emit(j, batch, count);
@@ -356,3 +468,55 @@ void commit_locked(WalkJob *j) {
     j->committing = false;
 }
 
+
+// Is n the first piece of the head file not scanned yet: the one whose
+// reading the commit waits for, which must never wait itself.
+static bool holds_up_head_locked(const WalkJob *j, const WalkNode *n) {
+    const WalkNode *file = n->kind == NODE_PART ? n->whole : n;
+    if (file != j->head) return false;
+    for (const WalkNode *p = file; p != n; p = p->next)
+        if (!p->scanned) return false;
+    return true;
+}
+
+bool hand_on_hits(void *context, HitList *hits) {
+    SplitContext *c = (SplitContext *)context;
+    WalkJob *j = c->job;
+    WalkNode *n = c->node;
+    HitChunk *chunk = (HitChunk *)os_alloc(sizeof(HitChunk));
+    if (!chunk) return true;  // the hits stay with the list
+    hit_list_finish(hits);
+    chunk->next = nullptr;
+    chunk->hits = *hits;
+    *hits = HitList{};
+    u64 bytes = hit_list_bytes(&chunk->hits);
+    os_lock_enter(&j->lock);
+    if (n->chunks_last) n->chunks_last->next = chunk;
+    else n->chunks = chunk;
+    n->chunks_last = chunk;
+    n->chunk_bytes += bytes;
+    j->waiting_bytes += bytes;
+    if (j->waiting_bytes > j->waiting_bytes_peak) j->waiting_bytes_peak = j->waiting_bytes;
+    // What the worker finished before this file must be committable, or the
+    // commit would never reach it.
+    hand_on_finished_locked(j, c->worker);
+    if (j->workers == 1) {
+        // Alone, the worker is the committer too.
+        commit_locked(j);
+    } else {
+        wake_committer_locked(j);
+        while (!j->stop && !n->voided && !cancelled(j)) {
+            bool wait;
+            if (holds_up_head_locked(j, n)) wait = n->chunk_bytes > CHUNKS_AHEAD_MAX;  // the committer drains them
+            else wait = j->waiting_bytes > WAITING_BYTES_MAX && !holds_up_head_locked(j, n);
+            if (!wait) break;
+            j->room_blocked = true;
+            j->work_waiting++;
+            os_cond_wait_ms(&j->work_cond, &j->lock, WAIT_MS);
+            j->work_waiting--;
+        }
+    }
+    bool go_on = !j->stop && !n->voided;
+    os_lock_leave(&j->lock);
+    return go_on;
+}

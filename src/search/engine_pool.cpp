@@ -13,7 +13,10 @@ static u32 work_on_batch(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 count)
     bool prefetched = prefetch && w->from_disk && count > 1;
     if (prefetched) prefetch_files(w, batch + 1, count - 1);
     w->from_disk = false;
+    w->batch = batch;
+    w->batch_handed = 0;
     while (done < count) {
+        w->batch_at = done;
         if (do_node(j, w, batch[done++]) && prefetch) {
             w->from_disk = true;
             if (!prefetched && done < count) prefetch_files(w, batch + done, count - done);
@@ -27,12 +30,11 @@ static u32 work_on_batch(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 count)
     return done;
 }
 
-// Hands on the batch's done nodes and gives the rest back; the pieces of
-// files in parts that this makes ready are numbered (outside the lock) and
-// then done too.
-static void hand_on_locked(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 done, u32 count) {
+// Hands on the batch's nodes [from, to); the pieces of files in parts that
+// this makes ready are numbered (outside the lock) and then done too.
+static void finish_range_locked(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 from, u32 to) {
     WalkNode *numbered = nullptr;
-    for (u32 i = 0; i < done; i++) {
+    for (u32 i = from; i < to; i++) {
         WalkNode *more = finish_node_locked(j, w, batch[i]);
         if (!more) continue;
         WalkNode *last = more;
@@ -40,7 +42,6 @@ static void hand_on_locked(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 done
         last->taken_next = numbered;
         numbered = more;
     }
-    if (done < count) give_back_locked(j, batch + done, count - done);
     if (!numbered) return;
     os_lock_leave(&j->lock);
     for (WalkNode *p = numbered; p; p = p->taken_next) number_piece(j, p);
@@ -50,6 +51,21 @@ static void hand_on_locked(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 done
         done_locked(j, p);
         p = next;
     }
+}
+
+void hand_on_finished_locked(WalkJob *j, WalkWorker *w) {
+    if (!w->batch || w->batch_handed >= w->batch_at) return;
+    u32 from = w->batch_handed;
+    w->batch_handed = w->batch_at;
+    finish_range_locked(j, w, w->batch, from, w->batch_at);
+}
+
+// Hands on the batch's done nodes not handed on yet and gives the rest back.
+static void hand_on_locked(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 done, u32 count) {
+    u32 from = w->batch_handed;
+    w->batch = nullptr;
+    if (done < count) give_back_locked(j, batch + done, count - done);
+    finish_range_locked(j, w, batch, from, done);
 }
 
 // One participant's loop over a search: claims and works on nodes (claims),

@@ -28,6 +28,12 @@ struct WalkFolder {
 
 // A part is a later piece of a large file, right after the file's node (the
 // first piece) in the list; they are committed together.
+// Hits of a piece handed on while it is read (FileScan::hand_on), in order.
+struct HitChunk {
+    HitChunk *next;
+    HitList hits;  // finished: texts are pointers
+};
+
 enum NodeKind : u8 { NODE_FILE, NODE_FOLDER, NODE_PART };
 enum NodeState : u8 { NODE_PENDING, NODE_CLAIMED, NODE_DONE };
 
@@ -61,6 +67,20 @@ struct WalkNode {
     // then is it done.
     bool scanned, taken;
     WalkNode *taken_next;
+    // Hits handed on while the piece is read, before its own (hits); the
+    // head file's first piece hands them to the sink as they come.
+    HitChunk *chunks, *chunks_last;
+    u64 chunk_bytes;
+    // The committer's: the sink has had the file (its first hits went out
+    // while it was read), and how many of its hits it has had.
+    bool opened;
+    u64 hits_sent;
+    // The committer's, while the head file's hits stream: the first piece
+    // not yet sent whole, and the line feeds of the pieces before it. A
+    // piece sent whole has sent_own.
+    WalkNode *streaming;
+    u64 streaming_base;
+    bool sent_own;
 };
 
 enum {
@@ -91,6 +111,8 @@ enum {
 enum : u64 {
     WAITING_BYTES_MAX = 64 << 20,
     WAITING_NODES_MAX = 50000,
+    // Hits the head file's worker hands on ahead of the sink, at most.
+    CHUNKS_AHEAD_MAX = 8 << 20,
 };
 
 struct WalkNodeChunk {
@@ -114,6 +136,7 @@ struct WalkJob {
     bool stop;      // cancelled or at the hit limit: nothing more is done
     bool finished;
     u64 waiting_bytes;
+    u64 waiting_bytes_peak;
     u64 waiting_nodes;
     WalkNode *free_nodes;
     WalkNodeChunk *chunks;
@@ -144,6 +167,10 @@ struct WalkWorker {
     Arena rules;
     // A file of its last batch took long: files come from the disk.
     bool from_disk;
+    // The batch in work: the node at batch_at is read, those before
+    // batch_handed are handed on already.
+    WalkNode **batch;
+    u32 batch_at, batch_handed;
 };
 
 
@@ -180,12 +207,17 @@ void give_back_locked(WalkJob *j, WalkNode **nodes, u32 count);
 void done_locked(WalkJob *j, WalkNode *n);
 WalkNode *finish_node_locked(WalkJob *j, WalkWorker *w, WalkNode *n);
 void commit_locked(WalkJob *j);
+// FilePart::hand_on for a piece; context is a SplitContext. Keeps the hits
+// with the piece, and waits while the hits waiting for their turn are over
+// their bound and others can make room.
+bool hand_on_hits(void *context, HitList *hits);
 
 // ---- engine_parts.cpp: a large file searched in parts -------------------
 
 struct SplitContext {
     WalkJob *job;
     WalkNode *node;
+    WalkWorker *worker;
 };
 // FilePart::split for a file's node; context is a SplitContext.
 u64 split_file(void *context, u64 size);
@@ -203,6 +235,8 @@ u32 pool_offer_job(WalkJob *j, u32 workers);
 // Takes the job back and waits until every helper has left it.
 void pool_withdraw_job(WalkJob *j);
 void work(WalkJob *j, WalkWorker *w, bool claims, bool commits);
+// Hands on the nodes of the worker's batch done before the one it reads.
+void hand_on_finished_locked(WalkJob *j, WalkWorker *w);
 void worker_after_search(WalkWorker *w);
 
 // ---- engine.cpp: a node's own work --------------------------------------

@@ -52,15 +52,23 @@ bool hit_list_push(HitList *list, u64 line, u64 column, u64 offset, const u8 *da
     return hit_list_push_exact(list, line, column, offset, data + span.from, span.len, span.windowed);
 }
 
+// Hands the hits on once they are a piece's worth.
+static void scan_hand_on(FileScan *s) {
+    if (!s->hand_on || s->stopped || hit_list_bytes(s->hits) < HIT_PIECE_BYTES) return;
+    s->handed += s->hits->count;
+    if (!s->hand_on(s->hand_on_context, s->hits)) s->stopped = true;
+}
+
 static void collect_hit(void *context, const u8 *data, LineMatch m) {
     FileScan *s = (FileScan *)context;
     // The hit's line ends at a line feed unless it ends the block.
     s->seen_end = m.line_end + 1;
     s->seen_lines = m.line;
-    if (s->max_hits && s->hits->count >= s->max_hits) return;
+    if (s->stopped || (s->max_hits && s->handed + s->hits->count >= s->max_hits)) return;
     u64 offset = s->view ? text_view_file_offset(s->view, m.position) : s->offset + m.position;
     hit_list_push(s->hits, s->line + m.line - 1, m.position - m.line_start + 1, offset, data, m.line_start,
                   m.line_end, m.position, s->query.len);
+    if (s->hand_on_in_block) scan_hand_on(s);
 }
 
 // A binary file's one hit: its place stays, its text says what it is.
@@ -409,6 +417,8 @@ static bool reader_scan_lines(FileReader *r, u64 size, bool last) {
     HitList *hits = r->scan.hits;
     u64 before = hits->count;
     if (r->lines == LINES_UNCOUNTED) r->scan.line = 1;
+    // Hits leave in the middle of a block only when their numbers are final.
+    r->scan.hand_on_in_block = r->lines == LINES_COUNTED && !r->binary;
     if (last) {
         memset(r->data + size, 0, FILE_PADDING);
         scan_file_block(&r->scan, r->data, size);
@@ -428,6 +438,11 @@ static bool reader_scan_lines(FileReader *r, u64 size, bool last) {
     r->lines = LINES_COUNTED;
     // Past the last piece, only a file in parts numbers on (its later parts).
     if (!last || r->stop != FILE_PART_END) r->scan.line += block_line_feeds(&r->scan, r->data, size);
+    if (!r->binary) scan_hand_on(&r->scan);
+    if (r->scan.stopped) {
+        r->outcome = FILE_CANCELLED;
+        return false;
+    }
     return true;
 }
 
@@ -498,7 +513,8 @@ static ReadOn reader_long_line(FileReader *r) {
         l.line = base + 1;
         r->lines = LINES_WAITING;
     }
-    long_line_finish(&l, r->scan.hits, r->scan.max_hits, request->query.len);
+    u64 max = r->scan.max_hits;
+    if (!max || r->scan.handed < max) long_line_finish(&l, r->scan.hits, max ? max - r->scan.handed : 0, request->query.len);
     if (r->scan.hits->count) r->lines = LINES_COUNTED;
     held += more;
     u64 next = end ? line_end + 1 : held;
@@ -542,8 +558,10 @@ static ReadOn reader_utf16(FileReader *r, bool at_end) {
     TextView view;
     if (!text_view_of(r->buffer->base, r->held, &r->buffer->decoded, &view)) return reader_fail(r, FILE_UNREADABLE);
     r->scan.view = &view;
+    r->scan.hand_on_in_block = true;
     scan_file_block(&r->scan, view.data, view.size);
     r->scan.view = nullptr;
+    if (r->scan.stopped) r->outcome = FILE_CANCELLED;
     return READ_DONE;
 }
 
@@ -625,6 +643,10 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
     // One hit past the limit is kept, so the engine can tell a file that
     // passes the limit from one that ends exactly at it.
     r.scan = FileScan{request->query, request->case_sensitive, request->max_hits ? request->max_hits + 1 : 0, 0, 1, hits};
+    if (part) {
+        r.scan.hand_on = part->hand_on;
+        r.scan.hand_on_context = part->hand_on_context;
+    }
     r.data = buffer->base;
     r.stop = FILE_PART_END;
     r.lines = LINES_COUNTED;

@@ -39,7 +39,17 @@ struct FileScan {
     // Of the last block scanned: the line feeds before seen_end, counted on
     // the way to its hits, so a count of the whole block need not repeat them.
     u64 seen_end = 0, seen_lines = 0;
+    // Hands the hits collected so far on once they take HIT_PIECE_BYTES,
+    // so a file full of hits never holds them all (may be null). The call
+    // takes the list's contents and leaves it empty; false: the search
+    // stops, and so does the file's read. handed counts the hits handed on.
+    bool (*hand_on)(void *context, HitList *hits) = nullptr;
+    void *hand_on_context = nullptr;
+    u64 handed = 0;
+    bool hand_on_in_block = false;  // the line numbers are final as they are found
+    bool stopped = false;
 };
+enum : u64 { HIT_PIECE_BYTES = 1 << 20 };
 
 // The one place where a file's bytes become hits: data holds whole lines (a
 // block ending after a line feed, or the file's last bytes) followed by at
@@ -90,6 +100,9 @@ struct FilePart {
     // out: how long opening the file and its first read took, and what that
     // read gave; the engine tells a file read from the disk by them.
     u64 first_read_us = 0, first_read_bytes = 0;
+    // Where the hits go in pieces while the file is read (FileScan::hand_on).
+    bool (*hand_on)(void *context, HitList *hits) = nullptr;
+    void *hand_on_context = nullptr;
 };
 
 // What a file's first block says about how it is read: its encoding (a

@@ -262,3 +262,50 @@ TEST(EngineOrderThread, APathNamingAFileSearchesThatFile) {
     EXPECT_TRUE(engine_collect({d.path() + "missing.txt", "needle", true}, 4).files.empty());
     EXPECT_TRUE(engine_collect({d.path() + "case.txt/", "needle", true}, 4).files.empty());
 }
+
+// Files in which every line matches: their hits go to the sink in pieces
+// while they are read, so what waits for the sink stays bounded however
+// many hits a file has, and the records, their order and the hit limit are
+// the one worker's, whole, in parts, rendered or not.
+TEST(EngineOrderThread, FilesFullOfHitsWaitInBoundedPieces) {
+    TempDir d;
+    std::string full;
+    for (int i = 0; i < 300000; i++) full += i % 7 ? "needle\n" : "needle " + std::to_string(i) + "\n";
+    d.write("a/small", "needle\nnothing\n");
+    d.write("a/full1", full);
+    d.write("b/full2", full);
+    d.write("b/small", "x needle\n");
+    d.write("c/full3", full);
+    EngineSearch all{d.path(), "needle", true};
+    Collected one = engine_collect(all, 1);
+    ASSERT_EQ(one.hits.size(), 3 * 300000u + 2);
+    // The hits of one such file alone take about 12 MiB.
+    EXPECT_LT(one.summary.waiting_bytes_peak, (u64)4 << 20);
+    EngineSearch parts = all;
+    parts.part_bytes = 256 << 10;
+    for (const EngineSearch &s : {all, parts}) {
+        for (u32 threads : {2u, 8u}) {
+            for (bool rendering : {false, true}) {
+                Collected many = engine_collect(s, threads, nullptr, rendering);
+                ASSERT_EQ(many.files, one.files) << "-j" << threads;
+                ASSERT_EQ(many.hits.size(), one.hits.size()) << "-j" << threads;
+                for (size_t i = 0; i < one.hits.size(); i++) ASSERT_TRUE(many.hits[i] == one.hits[i]) << i;
+                EXPECT_EQ(many.summary.files_with_hits, one.summary.files_with_hits);
+                EXPECT_EQ(many.summary.hits, one.summary.hits);
+            }
+        }
+    }
+    // The limit counts exactly across the pieces: inside the first piece,
+    // on a piece's boundary region, in a later file, and just at the end.
+    for (u64 limit : {(u64)10, (u64)123457, (u64)300001, (u64)700000, (u64)one.hits.size()}) {
+        EngineSearch limited = all;
+        limited.max_hits = limit;
+        for (u32 threads : {1u, 8u}) {
+            Collected c = engine_collect(limited, threads);
+            ASSERT_EQ(c.hits.size(), limit) << limit << " -j" << threads;
+            EXPECT_EQ(c.summary.hits, limit);
+            EXPECT_EQ(c.summary.stopped_at_limit, limit < one.hits.size()) << limit;
+            for (size_t i = 0; i < limit; i++) ASSERT_TRUE(c.hits[i] == one.hits[i]) << "hit " << i;
+        }
+    }
+}
