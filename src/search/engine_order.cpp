@@ -200,6 +200,7 @@ static u32 insert_children_locked(WalkJob *j, WalkWorker *w, WalkNode *n, WalkFo
 void done_locked(WalkJob *j, WalkNode *n) {
     j->waiting_bytes += hit_list_bytes(&n->hits) + n->rendered.cap;
     if (j->waiting_bytes > j->waiting_bytes_peak) j->waiting_bytes_peak = j->waiting_bytes;
+    n->searched_done = n->outcome == FILE_SEARCHED;
     n->state = NODE_DONE;
     j->waiting_nodes++;
     j->in_progress--;
@@ -390,7 +391,7 @@ static bool stream_head_locked(WalkJob *j) {
     while (p != end && !j->stop) {
         HitChunk *list = p->chunks;
         p->chunks = p->chunks_last = nullptr;
-        bool whole = p->state == NODE_DONE && p->outcome == FILE_SEARCHED;
+        bool whole = p->searched_done;
         if (!list && !whole) break;
         u64 base = p == n ? 0 : n->streaming_base;
         bool send = !n->voided;

@@ -81,6 +81,9 @@ struct WalkNode {
     WalkNode *streaming;
     u64 streaming_base;
     bool sent_own;
+    // Set under the lock once the piece is done and searched; outcome itself
+    // is the worker's until then, and is read only after it.
+    bool searched_done;
 };
 
 enum {
