@@ -213,8 +213,10 @@ static bool needs_line_by_line(Str t) {
             char d = t.data[i + 1];
             if (d == 'A' || d == 'z' || d == 'Z' || d == 'G') return true;
             i++;
-        } else if (t.data[i] == '(' && t.data[i + 1] == '?') {
-            return true;  // lookaround, and anything else the block subject could change
+        } else if (t.data[i] == '(' && (t.data[i + 1] == '?' || t.data[i + 1] == '*')) {
+            // Lookaround, verbs that change what a newline is, and anything
+            // else the block subject could change.
+            return true;
         }
     }
     return false;
