@@ -1,13 +1,18 @@
 # PCRE2 (8-bit, with its JIT) for the pattern search in search/pattern.cpp.
 # Linux links the system's libpcre2-8. The Windows build links a static
 # PCRE2 cross-compiled from Debian's source package by scripts/setup into
-# TRAWLIX_PCRE2_WIN_DIR (include/ and lib/); without one, patterns are built
+# TRAWLIX_PCRE2_WIN_DIR (include/ and lib/; .pcre2-win-dir names it); without one, patterns are built
 # out and refused with a message.
-set(TRAWLIX_PCRE2_WIN_DIR "${CMAKE_SOURCE_DIR}/.cache/pcre2-win64" CACHE PATH "A static mingw build of PCRE2")
+set(TRAWLIX_PCRE2_WIN_DIR "" CACHE PATH "A static mingw build of PCRE2 (empty: the one .pcre2-win-dir names)")
+set(trawlix_pcre2_win ${TRAWLIX_PCRE2_WIN_DIR})
+if(NOT trawlix_pcre2_win AND EXISTS ${CMAKE_SOURCE_DIR}/.pcre2-win-dir)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/.pcre2-win-dir trawlix_pcre2_win LIMIT_COUNT 1)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/.pcre2-win-dir)
+endif()
 set(trawlix_pcre2_found OFF)
 if(WIN32)
-  find_path(TRAWLIX_PCRE2_INCLUDE pcre2.h PATHS ${TRAWLIX_PCRE2_WIN_DIR}/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-  find_library(TRAWLIX_PCRE2_LIBRARY NAMES pcre2-8-static pcre2-8 PATHS ${TRAWLIX_PCRE2_WIN_DIR}/lib NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  find_path(TRAWLIX_PCRE2_INCLUDE pcre2.h PATHS ${trawlix_pcre2_win}/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  find_library(TRAWLIX_PCRE2_LIBRARY NAMES libpcre2-8.a pcre2-8 PATHS ${trawlix_pcre2_win}/lib NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   if(TRAWLIX_PCRE2_INCLUDE AND TRAWLIX_PCRE2_LIBRARY)
     target_include_directories(trawlix_search SYSTEM PRIVATE ${TRAWLIX_PCRE2_INCLUDE})
     target_link_libraries(trawlix_search PUBLIC ${TRAWLIX_PCRE2_LIBRARY})

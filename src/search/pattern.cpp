@@ -28,10 +28,12 @@ static u64 skip_class(Str t, u64 i) {
         char c = t.data[i];
         if (c == '\\') i += 2;
         else if (c == '[' && i + 1 < t.len && t.data[i + 1] == ':') {
-            // A POSIX class such as [:alpha:] inside the brackets.
+            // A POSIX class such as [:alpha:] inside the brackets: letters
+            // up to ":]"; anything else leaves the '[' a plain character.
             u64 j = i + 2;
-            while (j + 1 < t.len && !(t.data[j] == ':' && t.data[j + 1] == ']')) j++;
-            i = j + 2;
+            if (j < t.len && t.data[j] == '^') j++;
+            while (j < t.len && (u8)((t.data[j] | 0x20) - 'a') < 26) j++;
+            i = j + 1 < t.len && t.data[j] == ':' && t.data[j + 1] == ']' ? j + 2 : i + 1;
         } else if (c == ']') return i + 1;
         else i++;
     }
@@ -246,6 +248,12 @@ Pattern *pattern_compile(Str text, bool case_sensitive, PatternError *error) {
     p->case_sensitive = case_sensitive;
     p->line_by_line = needs_line_by_line(text);
     p->literal = pattern_required_literal(text, case_sensitive, p->literal_bytes);
+    // A check of the reading above: a match is never shorter (in
+    // characters) than a literal it must hold.
+    u32 shortest = 0;
+    u64 literal_chars = 0;
+    for (u64 i = 0; i < p->literal.len; i++) literal_chars += ((u8)p->literal.data[i] & 0xC0) != 0x80;
+    if (pcre2_pattern_info(code, PCRE2_INFO_MINLENGTH, &shortest) != 0 || literal_chars > shortest) p->literal.len = 0;
     if (p->literal.len < LITERAL_MIN) p->literal.len = 0;
     return p;
 }

@@ -6,6 +6,7 @@
 // Inputs are short and each line's match is bounded by the limits, so no
 // input takes long.
 #include <fuzzer/FuzzedDataProvider.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -80,8 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     // Lines that reached a limit may differ between the two; without any,
     // the hits must be the same.
-    if (!complex_in_scan && pattern_lines_too_complex(p) == 0)
-        fuzz_check(got.hits == want, "the block scan and the line-by-line match disagree");
+    if (!complex_in_scan && pattern_lines_too_complex(p) == 0 && !(got.hits == want)) {
+        fprintf(stderr, "pattern (case %s) over %zu bytes:", case_sensitive ? "kept" : "ignored", bytes.size());
+        for (char ch : text) fprintf(stderr, " %02x", (u8)ch);
+        fprintf(stderr, "\nbytes:");
+        for (char ch : bytes) fprintf(stderr, " %02x", (u8)ch);
+        fprintf(stderr, "\n");
+        for (const Hit &h : got.hits) fprintf(stderr, "  scan: line %llu at %llu, %llu bytes\n", (unsigned long long)h.line, (unsigned long long)h.position, (unsigned long long)h.length);
+        for (const Hit &h : want) fprintf(stderr, "  alone: line %llu at %llu, %llu bytes\n", (unsigned long long)h.line, (unsigned long long)h.position, (unsigned long long)h.length);
+        fuzz_check(false, "the block scan and the line-by-line match disagree");
+    }
 
     std::string literal_bytes(text.size() + 1, '\0');
     Str literal = pattern_required_literal(pattern, case_sensitive, literal_bytes.data());

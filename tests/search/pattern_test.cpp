@@ -127,6 +127,9 @@ TEST(Pattern, RequiredLiteralIsTakenConservatively) {
         {"[abc]defg[h]", true, "defg"},
         {"\\p{Greek}hello", true, "hello"},
         {"ab+?cd", true, "ab"},
+        // A bracket that opens no POSIX class is a character of its class.
+        {"x[[:]yzw", true, "yzw"},
+        {"ab[[:alpha:]]cde", true, "cde"},
         {"ΣΊΣΥΦΟΣ", true, "ΣΊΣΥΦΟΣ"},
         // Nothing certain: top-level alternation, options, codes, quoting.
         {"ERR_SYS|PME_TURN_OFF", true, ""},
