@@ -156,7 +156,7 @@ TEST(Pattern, TextWithoutPatternCharactersIsALiteral) {
         EXPECT_TRUE(text_has_pattern_chars(Str{strlen(t), t})) << t;
 }
 
-TEST(Pattern, EngineSearchesPatternsAndReportsInvalidOnesAndComplexLines) {
+TEST(Pattern, ConcurrentWorkersSearchPatternsAndReportInvalidOnesAndComplexLines) {
     if (!have_pcre2()) GTEST_SKIP() << "built without PCRE2";
     TempDir dir;
     dir.write("a.txt", "int x_RESUME;\nnothing\n\tB_RESUME = 2;\n");
