@@ -5,8 +5,10 @@
 # out and refused with a message.
 set(TRAWLIX_PCRE2_WIN_DIR "" CACHE PATH "A static mingw build of PCRE2 (empty: the one .pcre2-win-dir names)")
 set(trawlix_pcre2_win ${TRAWLIX_PCRE2_WIN_DIR})
-if(NOT trawlix_pcre2_win AND EXISTS ${CMAKE_SOURCE_DIR}/.pcre2-win-dir)
+if(NOT EXISTS ${trawlix_pcre2_win}/lib/libpcre2-8.a AND EXISTS ${CMAKE_SOURCE_DIR}/.pcre2-win-dir)
   file(STRINGS ${CMAKE_SOURCE_DIR}/.pcre2-win-dir trawlix_pcre2_win LIMIT_COUNT 1)
+endif()
+if(WIN32 AND EXISTS ${CMAKE_SOURCE_DIR}/.pcre2-win-dir)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/.pcre2-win-dir)
 endif()
 set(trawlix_pcre2_found OFF)
