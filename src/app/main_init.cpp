@@ -20,6 +20,7 @@
 #include "ui/field_rows.h"
 #include "ui/frame.h"
 #include "ui/ignore_toggle.h"
+#include "ui/pattern_toggle.h"
 #include "ui/input.h"
 #include "ui/status_note.h"
 #include "ui/text_field.h"
@@ -99,6 +100,7 @@ i32 main_init(void) {
     // Settings (not in portable mode), then defaults and the font always.
     load_settings();
     ignore_toggle_init();
+    pattern_toggle_init();
 
     // The saved lists, whose first lines refill the fields, then the
     // command line, whose folder and query win over them.

@@ -131,6 +131,7 @@ static SearchOrder take_order(void) {
     o.query = copy_field_text(&query_field, 0);
     o.case_sensitive = search_modes.case_sensitive.load();
     o.respect_ignore = search_modes.respect_ignore.load();
+    o.pattern = search_modes.query_is_pattern.load();
     o.max_file_size = settings.max_file_size > 0 ? (u64)settings.max_file_size : 0;
     o.max_hits = settings.max_hits > 0 ? (u64)settings.max_hits : 0;
     o.threads = settings.search_threads > 0 ? (u32)settings.search_threads : 0;
@@ -162,8 +163,18 @@ static void search_contents(const SearchOrder *o) {
     request.cancel = &search_requested;
     request.respect_ignore = o->respect_ignore;
     request.binary_files = o->binary_files;
+    request.query_kind = o->pattern ? QUERY_PATTERN : QUERY_LITERAL;
+    // An invalid pattern searches nothing: the status shows why (the
+    // interface compiles the query again for PCRE2's message).
+    if (o->pattern && text_has_pattern_chars(o->query) && !pattern_check(o->query, o->case_sensitive, nullptr)) {
+        search_status.pattern_invalid.store(true);
+        search_status.ended_ticks.store(os_now_ticks());
+        search_status.done.store(true);
+        return;
+    }
     search_running.store(true);
-    search_into_stores(&request);
+    SearchSummary summary = search_into_stores(&request);
+    search_status.lines_too_complex.store(summary.lines_too_complex);
     search_status.ended_ticks.store(os_now_ticks());
     search_status.done.store(true);
     search_running.store(false);

@@ -30,6 +30,7 @@ struct SearchOrder {
     Str query;   // as typed
     bool case_sensitive;
     bool respect_ignore;
+    bool pattern;       // the query is a regular expression
     u64 max_file_size;  // bytes; 0: no limit
     u64 max_hits;       // 0: no limit
     u32 threads;        // 0: one per processor

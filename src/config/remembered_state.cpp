@@ -31,8 +31,9 @@ void apply_remembered_state(const u8 *bytes, u64 size) {
         remembered_start.width = w < 500 ? 500 : w;
         remembered_start.height = h < 500 ? 500 : h;
         u32 modes = (u32)read_le32(record + 20);
-        search_modes.case_sensitive = (modes & ~0xFF00u) != 0;
+        search_modes.case_sensitive = (modes & ~0xFFFF00u) != 0;
         remembered_start.ignore = (u8)(modes >> 8);
+        remembered_start.pattern = (u8)(modes >> 16);
     }
     remembered_start.loaded = true;
 }
@@ -83,7 +84,10 @@ void encode_remembered_state(Window *window, bool case_on, u8 out[REMEMBERED_STA
     u32 ignore = search_modes.respect_ignore.load() ? REMEMBERED_IGNORE_ON
                  : settings.respect_ignore_files     ? REMEMBERED_IGNORE_OFF
                                                      : REMEMBERED_IGNORE_UNSET;
-    write_le32(out + 20, (case_on ? 1u : 0u) | ignore << 8);
+    u32 pattern = search_modes.query_is_pattern.load() ? REMEMBERED_PATTERN_ON
+                  : settings.regex_queries              ? REMEMBERED_PATTERN_OFF
+                                                        : REMEMBERED_PATTERN_UNSET;
+    write_le32(out + 20, (case_on ? 1u : 0u) | ignore << 8 | pattern << 16);
 }
 
 void save_remembered_state_to(Str path, Window *window) {

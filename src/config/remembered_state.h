@@ -16,15 +16,18 @@ struct RememberedState {
 // of earlier versions leave 0 (unset: the toggle starts from the setting
 // respect_ignore_files). Off is written as unset while that setting is off.
 enum : u8 { REMEMBERED_IGNORE_UNSET = 0, REMEMBERED_IGNORE_OFF = 1, REMEMBERED_IGNORE_ON = 2 };
+// The ".*" toggle rides in the third byte the same way, from the setting regex.
+enum : u8 { REMEMBERED_PATTERN_UNSET = 0, REMEMBERED_PATTERN_OFF = 1, REMEMBERED_PATTERN_ON = 2 };
 
 // What start-up takes from the file: where and how large the window opens
-// (x, y unset is WINDOW_POS_DEFAULT) and the ignore toggle's start; loaded
+// (x, y unset is WINDOW_POS_DEFAULT) and the ignore and pattern toggles' start; loaded
 // says a file was applied. The case mode goes straight to search_modes.
 struct RememberedStart {
     bool loaded = false;
     i32 x = WINDOW_POS_DEFAULT, y = WINDOW_POS_DEFAULT;
     i32 width = 500, height = 500;
     u8 ignore = REMEMBERED_IGNORE_UNSET;
+    u8 pattern = REMEMBERED_PATTERN_UNSET;
 };
 extern RememberedStart remembered_start;
 enum { REMEMBERED_STATE_SIZE = 24, REMEMBERED_STATE_VERSION = 1 };

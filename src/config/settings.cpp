@@ -187,6 +187,8 @@ static void apply_setting(Str key, Str value, Str exe_folder) {
         settings.binary_files = parse_binary_files(value);
     } else if (key_is(key, STR_LIT("respect_ignore_files"))) {
         settings.respect_ignore_files = parse_settings_bool(value);
+    } else if (key_is(key, STR_LIT("regex"))) {
+        settings.regex_queries = parse_settings_bool(value);
     }
 }
 

@@ -44,6 +44,8 @@ struct Settings {
     // The first value of the interface's ignore toggle: searches leave out
     // what .gitignore and .ignore files exclude, hidden names and .git.
     bool respect_ignore_files = false;
+    // The first value of the interface's ".*" toggle: the query is a pattern.
+    bool regex_queries = false;
 
     // The file settings.txt was read into; the two commands are views into
     // it, so it is kept for the program's lifetime.

@@ -192,7 +192,9 @@ static thread_local WalkWorker *caller_worker;
 static bool fold_request(const SearchRequest *request, SearchRequest *out, char **folded) {
     *out = *request;
     *folded = nullptr;
-    if (request->case_sensitive || !request->query.len) return true;
+    out->pattern = nullptr;
+    if (out->query_kind == QUERY_PATTERN && !text_has_pattern_chars(request->query)) out->query_kind = QUERY_LITERAL;
+    if (request->case_sensitive || !request->query.len || out->query_kind == QUERY_PATTERN) return true;
     char *q = (char *)os_alloc(request->query.len + 1);
     if (!q) return false;
     for (u64 i = 0; i < request->query.len; i++) q[i] = (char)ascii_fold((u8)request->query.data[i]);
@@ -284,9 +286,19 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     SearchRequest folded_request;
     char *folded;
     if (!fold_request(request, &folded_request, &folded)) return none;
+    Pattern *pattern = nullptr;
+    if (folded_request.query_kind == QUERY_PATTERN && !request->files_only) {
+        pattern = pattern_compile(request->query, request->case_sensitive, nullptr);
+        if (!pattern) {
+            none.pattern_invalid = true;
+            return none;
+        }
+        folded_request.pattern = pattern;
+    }
     WalkJob *j = job_new(&folded_request, sink);
     if (!j) {
         os_free(folded);
+        pattern_free(pattern);
         return none;
     }
     u32 workers = search_worker_count(folded_request.threads);
@@ -299,6 +311,8 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     worker_after_search(caller_worker);
     SearchSummary summary = job_free(j);
     os_free(folded);
+    summary.lines_too_complex = pattern_lines_too_complex(pattern);
+    pattern_free(pattern);
     // What the workers' heaps grew to for this search is not kept for the
     // next one; a cancelled search has a new one waiting, which would only
     // wait longer for the trim and take the pages again.

@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "platform/os.h"
+#include "search/pattern.h"
 
 // How a file whose first block holds a NUL byte shows its matches.
 enum BinaryFiles : u8 {
@@ -32,6 +33,12 @@ struct SearchRequest {
     // parts of this many bytes by several workers (0: SEARCH_PART_BYTES),
     // when the sink takes more hits of a file (SearchSink::more).
     u64 part_bytes = 0;
+    // QueryKind: QUERY_PATTERN reads the query as a regular expression; one
+    // without pattern characters is still searched as a literal.
+    u8 query_kind = QUERY_LITERAL;
+    // The compiled pattern, which search_run makes and frees itself; a
+    // caller leaves it null.
+    const Pattern *pattern = nullptr;
 };
 enum : u64 { SEARCH_PART_BYTES = 4 << 20 };
 // The size limit callers use when nothing names one: the max_file_size
@@ -101,6 +108,8 @@ struct SearchSummary {
     bool stopped_at_limit;  // max_hits ended the search early
     bool cancelled;         // the cancel flag ended it
     bool stopped_by_sink;   // the sink asked to end it
+    u64 lines_too_complex;  // lines whose pattern match reached a limit (no hit)
+    bool pattern_invalid;   // the pattern did not compile: nothing was searched
 };
 
 // Runs one search to its end (or its cancellation) and returns its counts.

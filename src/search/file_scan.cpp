@@ -67,7 +67,7 @@ static void collect_hit(void *context, const u8 *data, LineMatch m) {
     if (s->stopped || (s->max_hits && s->handed + s->hits->count >= s->max_hits)) return;
     u64 offset = s->view ? text_view_file_offset(s->view, m.position) : s->offset + m.position;
     hit_list_push(s->hits, s->line + m.line - 1, m.position - m.line_start + 1, offset, data, m.line_start,
-                  m.line_end, m.position, s->query.len);
+                  m.line_end, m.position, s->pattern ? m.length : s->query.len);
     if (s->hand_on_in_block) scan_hand_on(s);
 }
 
@@ -101,7 +101,8 @@ static FileOutcome read_whole_file(ReadBuffer *b, OsFile *file, u64 *held, bool 
 void scan_file_block(FileScan *scan, const u8 *data, u64 size) {
     scan->seen_end = 0;
     scan->seen_lines = 0;
-    fast_scan(data, size, scan->query, scan->case_sensitive, MatchReport{collect_hit, scan});
+    if (scan->pattern) pattern_scan(scan->pattern, scan->pattern_worker, data, size, MatchReport{collect_hit, scan});
+    else fast_scan(data, size, scan->query, scan->case_sensitive, MatchReport{collect_hit, scan});
 }
 
 // Room for at least need bytes (padding included) in the buffer's commit.
@@ -183,6 +184,7 @@ struct LongLine {
     u64 trim_at;     // offset of its first byte that is not whitespace
     bool found;
     u64 match;       // offset of the leftmost match
+    u64 match_len;
     bool leading;    // still inside the line's leading whitespace
     KeptBytes head;  // from trim_at
     bool windowing;  // the match may lie past the head: a window is kept
@@ -238,26 +240,31 @@ static void long_line_take(LongLine *l, const u8 *p, u64 n) {
 // back afterwards. A match that may lie past the head starts the window,
 // from bytes of data: at least HIT_TEXT_CONTEXT of them precede any match
 // found here.
-static void long_line_search(LongLine *l, const SearchRequest *r, u8 *data, u64 size, u64 at) {
+static void long_line_search(LongLine *l, const FileScan *scan, u8 *data, u64 size, u64 at) {
     if (l->found) return;
     u8 saved[FILE_PADDING];
     memcpy(saved, data + size, FILE_PADDING);
     memset(data + size, 0, FILE_PADDING);
     FirstMatch f{};
-    fast_scan(data, size, r->query, r->case_sensitive, MatchReport{note_first, &f});
+    u64 match_len = scan->query.len;
+    if (scan->pattern)
+        f.found = pattern_first_match(scan->pattern, scan->pattern_worker, data, size, &f.position, &match_len);
+    else fast_scan(data, size, scan->query, scan->case_sensitive, MatchReport{note_first, &f});
     memcpy(data + size, saved, FILE_PADDING);
     if (!f.found) return;
     l->found = true;
     l->match = at + f.position;
-    if (l->leading || l->match < l->trim_at || l->match + r->query.len <= l->trim_at + HIT_TEXT_MAX - 3) return;
+    l->match_len = match_len;
+    if (l->leading || l->match < l->trim_at || l->match + match_len <= l->trim_at + HIT_TEXT_MAX - 3) return;
     u64 from = l->match - l->trim_at > HIT_TEXT_CONTEXT ? l->match - HIT_TEXT_CONTEXT : l->trim_at;
     while (from < l->match && (data[from - at] & 0xC0) == 0x80) from++;
     l->windowing = true;
     kept_take(&l->window, data + (from - at), size - (from - at));
 }
 
-static void long_line_finish(LongLine *l, HitList *hits, u64 max_hits, u64 match_len) {
+static void long_line_finish(LongLine *l, HitList *hits, u64 max_hits) {
     if (!l->found || (max_hits && hits->count >= max_hits)) return;
+    u64 match_len = l->match_len;
     u64 len = kept_text_len(&l->head, HIT_TEXT_MAX);
     u64 match_end = l->match + match_len;
     u64 trimmed_end = l->trim_at + len;  // where the head's text ends, when the line does
@@ -474,7 +481,9 @@ static ReadOn reader_whole_lines(FileReader *r, const u8 *lf) {
 // block where the line ends starts the next line.
 static ReadOn reader_long_line(FileReader *r) {
     const SearchRequest *request = r->request;
-    u64 keep = request->query.len - 1 + HIT_TEXT_CONTEXT;
+    // A pattern's match is looked for again over this much of the piece
+    // before: one that starts there and runs on is found whole.
+    u64 keep = (r->scan.pattern ? (u64)PATTERN_LONG_LINE_KEEP : request->query.len - 1) + HIT_TEXT_CONTEXT;
     if (keep >= r->held / 2) return reader_fail(r, FILE_UNREADABLE);
     LongLine l{};
     l.start = r->scan.offset;
@@ -484,7 +493,7 @@ static ReadOn reader_long_line(FileReader *r) {
     u64 held = r->held;
     u64 at = r->scan.offset;  // file offset of data[0]
     long_line_take(&l, data, held);
-    long_line_search(&l, request, data, held, at);
+    long_line_search(&l, &r->scan, data, held, at);
     const u8 *end;
     u64 line_end, more;
     for (;;) {
@@ -501,7 +510,7 @@ static ReadOn reader_long_line(FileReader *r) {
         end = (const u8 *)memchr(data + held, '\n', more);
         line_end = end ? (u64)(end - data) : held + more;
         long_line_take(&l, data + held, line_end - held);
-        long_line_search(&l, request, data, line_end, at);
+        long_line_search(&l, &r->scan, data, line_end, at);
         if (end || more != READ_BLOCK) break;
         held += more;
         if (reader_cancelled(r)) return reader_fail(r, FILE_CANCELLED);
@@ -514,7 +523,7 @@ static ReadOn reader_long_line(FileReader *r) {
         r->lines = LINES_WAITING;
     }
     u64 max = r->scan.max_hits;
-    if (!max || r->scan.handed < max) long_line_finish(&l, r->scan.hits, max ? max - r->scan.handed : 0, request->query.len);
+    if (!max || r->scan.handed < max) long_line_finish(&l, r->scan.hits, max ? max - r->scan.handed : 0);
     if (r->scan.hits->count) r->lines = LINES_COUNTED;
     held += more;
     u64 next = end ? line_end + 1 : held;
@@ -646,6 +655,15 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
     if (part) {
         r.scan.hand_on = part->hand_on;
         r.scan.hand_on_context = part->hand_on_context;
+    }
+    if (request->pattern) {
+        if (!buffer->pattern_worker) buffer->pattern_worker = pattern_worker_new();
+        if (!buffer->pattern_worker) {
+            os_file_close(&r.file);
+            return FILE_UNREADABLE;
+        }
+        r.scan.pattern = request->pattern;
+        r.scan.pattern_worker = buffer->pattern_worker;
     }
     r.data = buffer->base;
     r.stop = FILE_PART_END;

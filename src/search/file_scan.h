@@ -36,6 +36,10 @@ struct FileScan {
     u64 line;      // number of the block's first line
     HitList *hits;
     TextView *view = nullptr;  // decoded text: its offsets map back to the file's
+    // A pattern search's pattern and the worker's match state (null: the
+    // query is a literal).
+    const Pattern *pattern = nullptr;
+    PatternWorker *pattern_worker = nullptr;
     // Of the last block scanned: the line feeds before seen_end, counted on
     // the way to its hits, so a count of the whole block need not repeat them.
     u64 seen_end = 0, seen_lines = 0;
@@ -66,6 +70,7 @@ struct ReadBuffer {
     u64 reserved;
     u64 committed;
     DecodeBuffer decoded;  // a UTF-16 file's text as UTF-8
+    PatternWorker *pattern_worker;  // made on the worker's first pattern search
 };
 enum : u64 {
     READ_BLOCK = 1 << 20,

@@ -18,6 +18,7 @@ struct LineMatch {
     u64 line;        // 1 for the first line
     u64 line_start;  // offset of the line's first byte
     u64 line_end;    // offset of the line feed that ends it, or the size
+    u64 length = 0;  // a pattern's match; a literal's is the query's
 };
 typedef void (*MatchReportFn)(void *context, const u8 *data, LineMatch match);
 struct MatchReport {

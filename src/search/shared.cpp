@@ -68,6 +68,8 @@ void search_status_reset(u64 request) {
     s->stopped_at_limit.store(false);
     s->done.store(false);
     s->folder_missing.store(false);
+    s->pattern_invalid.store(false);
+    s->lines_too_complex.store(0);
     s->started_ticks.store(os_now_ticks());
     s->ended_ticks.store(0);
     s->request.store(request);

@@ -47,6 +47,8 @@ struct SearchToggles {
     std::atomic<bool> case_sensitive{true};
     // Searches leave out what ignore files exclude, hidden names and .git.
     std::atomic<bool> respect_ignore{false};
+    // The query is a regular expression (the ".*" toggle).
+    std::atomic<bool> query_is_pattern{false};
 };
 extern SearchToggles search_modes;
 extern std::atomic<TextField *> focused_field;  // &path_field, &query_field or null
@@ -99,6 +101,8 @@ struct SearchStatus {
     std::atomic<bool> stopped_at_limit;   // the hit limit ended the search early
     std::atomic<bool> done;               // the search of this request ended
     std::atomic<bool> folder_missing;     // a content search found no folder to search
+    std::atomic<bool> pattern_invalid;    // the query's pattern does not compile: nothing searched
+    std::atomic<u64> lines_too_complex;   // lines whose pattern match reached a limit
     std::atomic<u64> started_ticks;       // os_now_ticks() when it started
     std::atomic<u64> ended_ticks;         // and when it ended
 };

@@ -8,6 +8,7 @@
 #include "render/glyph_cache.h"
 #include "render/text_draw.h"
 #include "ui/ignore_toggle.h"
+#include "ui/pattern_toggle.h"
 #include "ui/input.h"
 #include "ui/interact.h"
 #include "ui/path_accept.h"
@@ -220,6 +221,7 @@ void run_field_row_action(const UiCommand *c) {
         break;
     case ROW_TOGGLE_CASE: toggle_case_mode(c->window); break;
     case ROW_TOGGLE_IGNORE: toggle_ignore_mode(c->window); break;
+    case ROW_TOGGLE_PATTERN: toggle_pattern_mode(c->window); break;
     case ROW_FLIP_ITEM:
         if (entry) flip_saved_item(field, list, c->index);
         break;
@@ -456,7 +458,8 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
         i64 tw = measure(STR_LIT("A=a"));
         draw_ignore_toggle(l, r);
         i64 iw = measure(STR_LIT("ign"));
-        text_right = ignore_toggle_rect(l, r, tw, iw).x - l->px.button_gap;
+        draw_pattern_toggle(l, r);
+        text_right = pattern_toggle_rect(l, r, tw, iw, measure(STR_LIT(".*"))).x - l->px.button_gap;
     }
 
     i64 y1 = r.y + l->px.row_pad_y;

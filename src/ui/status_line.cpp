@@ -3,6 +3,7 @@
 #include "render/text_draw.h"
 #include "ui/field_rows.h"
 #include "ui/ignore_toggle.h"
+#include "ui/pattern_toggle.h"
 #include "ui/status_note.h"
 #include "ui/ui_state.h"
 
@@ -19,6 +20,11 @@ StatusInputs status_inputs_now(void) {
     in.done = s.done.load();
     in.folder_missing = s.folder_missing.load();
     in.stopped_at_limit = s.stopped_at_limit.load();
+    in.lines_too_complex = s.lines_too_complex.load();
+    in.pattern_invalid = s.pattern_invalid.load();
+    // The query field is this thread's: its pattern is compiled again for
+    // PCRE2's message.
+    if (in.pattern_invalid) pattern_check(Str{query_field.len, query_field.data}, search_modes.case_sensitive.load(), &in.pattern_error);
     in.content_search = focused_field.load() == &query_field && query_field.len > 0 && path_field.len > 0;
     in.files_searched = s.files_searched.load();
     in.files_with_hits = s.files_with_hits.load();
@@ -39,6 +45,7 @@ StatusInputs status_inputs_now(void) {
 SearchPhase search_phase(const StatusInputs *in) {
     if (in->requested) return in->content_search ? PHASE_SEARCHING : PHASE_IDLE;
     bool current = in->status_request == in->taken;
+    if (current && in->pattern_invalid) return PHASE_PATTERN_INVALID;
     if (current && in->done) return PHASE_DONE;
     if (current && in->folder_missing) return PHASE_FOLDER_MISSING;
     if (in->running) return PHASE_SEARCHING;
@@ -123,6 +130,15 @@ static void status_counts_make(Writer *wp, const StatusInputs *in) {
         w.text("folder not found");
         w.end_piece(COL_STATUS_ERROR, 0);
         return;
+    case PHASE_PATTERN_INVALID:
+        w.text("invalid pattern: ");
+        w.text(in->pattern_error.message);
+        w.text(" at ");
+        w.number(in->pattern_error.offset);
+        w.end_piece(COL_STATUS_ERROR, 0);
+        w.text(in->pattern_error.message);
+        w.end_short();
+        return;
     case PHASE_SEARCHING:
         w.text("searching");
         // The counts of the request being served; a raised request has none yet.
@@ -162,6 +178,16 @@ static void status_counts_make(Writer *wp, const StatusInputs *in) {
         w.text(", stopped at the hit limit");
         w.end_piece(COL_STATUS_WARNING, 1);
         w.text(", hit limit");
+        w.end_short();
+    }
+    if (in->lines_too_complex > 0) {
+        w.text(", ");
+        w.count(in->lines_too_complex, "line", "lines");
+        w.text(" too complex");
+        w.end_piece(COL_STATUS_WARNING, 1);
+        w.text(", ");
+        w.number(in->lines_too_complex);
+        w.text(" too complex");
         w.end_short();
     }
     if (in->rule_files_cut > 0) {
@@ -245,8 +271,8 @@ void draw_status_text(FrameLayout *l, Rect row, const StatusInputs *in) {
     const UiLengths &px = l->px;
     i64 label_end = row.x + px.field_pad_x + measure(STR_LIT("Src: "));
     i64 left = label_end + measure(strbuf_str(&query_field)) + px.status_gap;
-    // Left of the row's buttons: the "ign" button stands left of "A=a".
-    i64 right = ignore_toggle_rect(l, row, measure(STR_LIT("A=a")), measure(STR_LIT("ign"))).x - px.status_gap;
+    // Left of the row's buttons: ".*", then "ign", then "A=a".
+    i64 right = pattern_toggle_rect(l, row, measure(STR_LIT("A=a")), measure(STR_LIT("ign")), measure(STR_LIT(".*"))).x - px.status_gap;
     StatusFit fit;
     if (!status_fit(&st, right - left, &fit)) return;
     i64 x = right - fit.width;

@@ -5,11 +5,12 @@
 // thread only; the search side's counts are read without the lock.
 #pragma once
 
+#include "search/pattern.h"
 #include "search/shared.h"
 #include "ui/frame.h"
 #include "ui/style.h"
 
-enum SearchPhase { PHASE_IDLE, PHASE_SEARCHING, PHASE_DONE, PHASE_FOLDER_MISSING };
+enum SearchPhase { PHASE_IDLE, PHASE_SEARCHING, PHASE_DONE, PHASE_FOLDER_MISSING, PHASE_PATTERN_INVALID };
 
 // What the status is made from, read at once.
 struct StatusInputs {
@@ -17,6 +18,9 @@ struct StatusInputs {
     u64 taken, served;    // requests taken, and the last one finished
     u64 status_request;   // the request the counts belong to
     bool running, done, folder_missing, stopped_at_limit;
+    bool pattern_invalid;
+    PatternError pattern_error;  // PCRE2's message and offset, when pattern_invalid
+    u64 lines_too_complex;
     bool content_search;  // the query has the focus and both fields hold text
     u64 files_searched, files_with_hits, hits, files_skipped_size, files_unreadable;
     u64 folders_unopened, rule_files_cut;
@@ -34,7 +38,7 @@ bool search_pending(const StatusInputs *in);
 // The status as pieces in the order they read. Each has a rank (0 for the
 // one that always shows; higher ones give way first when the row is narrow)
 // and may have a shorter form. The texts point into text_buffer.
-enum { STATUS_PIECES_MAX = 7, STATUS_TEXT_CAP = 512 };
+enum { STATUS_PIECES_MAX = 8, STATUS_TEXT_CAP = 512 };
 struct StatusPiece {
     Str text;
     Str short_text;  // empty when there is none

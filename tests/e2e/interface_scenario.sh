@@ -295,6 +295,21 @@ run_interface_scenario() {
     click 1 $((W - 77)) 35 # off again
     check "ign off: everything searched again" wait_for 5 'test "$(hit_rows)" -eq 2'
 
+    # ---- 5c. The ".*" button makes the query a pattern; an invalid one says why
+    click 1 $((W - 101)) 35
+    check "the .* button is lit while on" wait_for 3 'test "$(count 0xFFFFFF $((W - 112)) 26 20 1)" -gt 8'
+    key End
+    type_text "("
+    check "an invalid pattern's message in the status" wait_for 5 'status_reads 0xFF6060 "missing closing parenthesis"'
+    check "an invalid pattern empties the list" wait_for 5 'test "$(hit_rows)" -eq 0'
+    "$shot" png "$shots/invalid-pattern.png" "$wid"
+    key BackSpace
+    type_text "?"
+    check "a pattern finds its lines (needle?)" wait_for 5 'test "$(hit_rows)" -eq 2'
+    key BackSpace
+    click 1 $((W - 101)) 35 # off again
+    wait_for 5 'test "$(hit_rows)" -eq 2'
+
     # ---- 6. Clipboard against another X client ------------------------------
     key ctrl+a ctrl+c
     check "Ctrl+C puts the query on the clipboard" wait_for 5 'test "$(xclip -o -selection clipboard 2>/dev/null)" = needle'

@@ -96,6 +96,7 @@ struct EngineSearch {
     u64 part_bytes = 0;  // a large file's parts (0: the engine's own)
     u8 binary_files = 0;
     bool whole = false;  // the sink has no more: every file is searched whole
+    u8 query_kind = QUERY_LITERAL;
 };
 
 // One search with the given worker count (the query as typed: search_run
@@ -111,6 +112,7 @@ inline Collected engine_collect(const EngineSearch &s, u32 threads, const std::a
     r.max_hits = s.max_hits;
     r.part_bytes = s.part_bytes;
     r.binary_files = s.binary_files;
+    r.query_kind = s.query_kind;
     r.threads = threads;
     r.cancel = cancel;
     Collected c;

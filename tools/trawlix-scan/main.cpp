@@ -67,7 +67,7 @@ void out_str(Output *o, Str s) {
 void out_char(Output *o, char c) { out_bytes(o, &c, 1); }
 
 const char usage_text[] =
-    "usage: trawlix-scan [-i] [-j N] [--max-file-size N] [--max-hits N] [--respect-ignore]\n"
+    "usage: trawlix-scan [-i] [-e] [-j N] [--max-file-size N] [--max-hits N] [--respect-ignore]\n"
     "                    [--binary-files summary|text|skip] [--] PATH QUERY\n"
     "       trawlix-scan --files [-j N] [--respect-ignore] [--] PATH\n"
     "       trawlix-scan --suggest [--] PATH\n"
@@ -75,7 +75,8 @@ const char usage_text[] =
     "Prints each hit as path<TAB>line<TAB>column<TAB>byte<TAB>text, one a line; the\n"
     "summary goes to standard error. In paths a tab, line feed, carriage return and\n"
     "backslash are written \\t, \\n, \\r and \\\\. A PATH or QUERY that starts with \"-\"\n"
-    "goes after \"--\"; the query may not be empty.\n";
+    "goes after \"--\"; the query may not be empty. With -e the query is a pattern\n"
+    "(PCRE2); an invalid one exits with status 2 and PCRE2's message.\n";
 
 int usage(void) {
     fputs(usage_text, stderr);
@@ -333,12 +334,15 @@ int run_search(Output *o, const SearchRequest *request, u64 start) {
             (unsigned long long)s.files_unreadable, (unsigned long long)s.folders_repeated,
             (unsigned long long)s.folders_unopened, (unsigned long long)s.rule_files_cut,
             s.stopped_at_limit ? ", stopped at the hit limit" : "", (unsigned long long)ms);
+    if (s.lines_too_complex)
+        fprintf(stderr, "%llu lines too complex for the pattern\n", (unsigned long long)s.lines_too_complex);
     return 0;
 }
 }  // namespace
 
 int main(int argc, char **argv) {
     bool ignore_case = false;
+    bool pattern = false;  // -e: the query is a regular expression
     bool suggest = false;
     bool list_files = false;
     bool ignore_rules = false;
@@ -359,6 +363,7 @@ int main(int argc, char **argv) {
             return 0;
         }
         if (!strcmp(a, "-i")) ignore_case = true;
+        else if (!strcmp(a, "-e")) pattern = true;
         else if (!strcmp(a, "--suggest")) suggest = true;
         else if (!strcmp(a, "--files")) list_files = true;
         else if (!strcmp(a, "--respect-ignore")) ignore_rules = true;
@@ -411,5 +416,11 @@ int main(int argc, char **argv) {
     request.respect_ignore = ignore_rules;
     request.binary_files = binary_mode;
     request.files_only = list_files;
+    request.query_kind = pattern ? QUERY_PATTERN : QUERY_LITERAL;
+    PatternError error;
+    if (pattern && !list_files && !pattern_check(request.query, request.case_sensitive, &error)) {
+        fprintf(stderr, "trawlix-scan: invalid pattern: %s at %llu\n", error.message, (unsigned long long)error.offset);
+        return 2;
+    }
     return run_search(&o, &request, start);
 }

@@ -1,0 +1,430 @@
+#include "search/pattern.h"
+
+#include "core/text.h"
+#include "platform/os.h"
+#include "search/fast_scan.h"
+
+#include <new>
+
+bool text_has_pattern_chars(Str text) {
+    for (u64 i = 0; i < text.len; i++) switch (text.data[i]) {
+        case '\\': case '^': case '$': case '.': case '|': case '?': case '*': case '+':
+        case '(': case ')': case '[': case ']': case '{': case '}': return true;
+        default: break;
+        }
+    return false;
+}
+
+static bool is_ascii_alnum(u8 c) { return (u8)((c | 0x20) - 'a') < 26 || (u8)(c - '0') < 10; }
+
+// Skips a class starting at text[i] == '['; returns the index after its
+// closing bracket, or text.len when it has none. A ']' right after the
+// opening (or after '^') belongs to the class.
+static u64 skip_class(Str t, u64 i) {
+    i++;
+    if (i < t.len && t.data[i] == '^') i++;
+    if (i < t.len && t.data[i] == ']') i++;
+    while (i < t.len) {
+        char c = t.data[i];
+        if (c == '\\') i += 2;
+        else if (c == '[' && i + 1 < t.len && t.data[i + 1] == ':') {
+            // A POSIX class such as [:alpha:] inside the brackets: letters
+            // up to ":]"; anything else leaves the '[' a plain character.
+            u64 j = i + 2;
+            if (j < t.len && t.data[j] == '^') j++;
+            while (j < t.len && (u8)((t.data[j] | 0x20) - 'a') < 26) j++;
+            i = j + 1 < t.len && t.data[j] == ':' && t.data[j + 1] == ']' ? j + 2 : i + 1;
+        } else if (c == ']') return i + 1;
+        else i++;
+    }
+    return t.len;
+}
+
+// A bounded quantifier {n}, {n,} or {n,m} at text[i] == '{': the index after
+// it and its minimum, or false when the braces are no quantifier (PCRE2 then
+// reads them as plain characters; the caller gives up instead).
+static bool read_braces(Str t, u64 i, u64 *after, u64 *minimum) {
+    u64 j = i + 1, n = 0, digits = 0;
+    while (j < t.len && (u8)(t.data[j] - '0') < 10) n = n * 10 + (u64)(t.data[j++] - '0'), digits++;
+    if (!digits || digits > 6) return false;
+    if (j < t.len && t.data[j] == ',') {
+        j++;
+        while (j < t.len && (u8)(t.data[j] - '0') < 10) j++;
+    }
+    if (j >= t.len || t.data[j] != '}') return false;
+    *after = j + 1;
+    *minimum = n;
+    return true;
+}
+
+Str pattern_required_literal(Str t, bool case_sensitive, char *out) {
+    enum { RUN_MAX = 512 };
+    char run[RUN_MAX];
+    u64 run_len = 0, best_len = 0;
+    i64 last = -1;  // where the run's last character starts; -1: the last item is not in the run
+    auto end_run = [&]() {
+        if (run_len > best_len) {
+            memcpy(out, run, run_len);
+            best_len = run_len;
+        }
+        run_len = 0;
+        last = -1;
+    };
+    auto add = [&](const char *bytes, u64 n) {
+        u8 c = (u8)bytes[0];
+        if (!case_sensitive && (c >= 0x80 || ascii_fold(c) == 'k' || ascii_fold(c) == 's')) {
+            // Unicode folds these to characters the byte scanner's folding
+            // does not know (K to the Kelvin sign, s to the long s, é to É).
+            end_run();
+            return;
+        }
+        if (run_len + n > RUN_MAX) {
+            // A prefix of a required run is required too.
+            last = -1;
+            return;
+        }
+        last = (i64)run_len;
+        for (u64 k = 0; k < n; k++) run[run_len++] = case_sensitive ? bytes[k] : (char)ascii_fold((u8)bytes[k]);
+    };
+    const Str none{0, out};
+    u64 i = 0;
+    while (i < t.len) {
+        u8 c = (u8)t.data[i];
+        if (c == '|' || c == ')') return none;
+        if (c == '(') {
+            if (i + 1 < t.len && t.data[i + 1] == '*') return none;  // a verb may change the options
+            if (i + 2 < t.len && t.data[i + 1] == '?') {
+                u8 d = (u8)t.data[i + 2];
+                if (!(d == ':' || d == '|' || d == '>' || d == '=' || d == '!' || d == '<' || d == '\''))
+                    return none;  // inline options, recursion, comments
+            }
+            end_run();
+            u64 depth = 0;
+            while (i < t.len) {
+                char g = t.data[i];
+                if (g == '\\') i += 2;
+                else if (g == '[') i = skip_class(t, i);
+                else {
+                    if (g == '(') depth++;
+                    else if (g == ')' && --depth == 0) break;
+                    i++;
+                }
+            }
+            if (i >= t.len) return none;
+            i++;
+            continue;
+        }
+        if (c == '[') {
+            end_run();
+            i = skip_class(t, i);
+            continue;
+        }
+        if (c == '.' || c == '^' || c == '$') {
+            end_run();
+            i++;
+            continue;
+        }
+        if (c == '*' || c == '?' || c == '+' || c == '{') {
+            u64 minimum = c == '+' ? 1 : 0, after = i + 1;
+            if (c == '{' && !read_braces(t, i, &after, &minimum)) return none;
+            // The character before is optional: it leaves the run; else it
+            // stays, and what follows may repeat it, so the run ends.
+            if (last >= 0 && minimum == 0) run_len = (u64)last;
+            end_run();
+            i = after;
+            if (i < t.len && (t.data[i] == '?' || t.data[i] == '+')) i++;
+            continue;
+        }
+        if (c == '\\') {
+            if (i + 1 >= t.len) return none;
+            u8 d = (u8)t.data[i + 1];
+            if (d < 0x80 && !is_ascii_alnum(d)) {
+                add(t.data + i + 1, 1);
+                i += 2;
+                continue;
+            }
+            if (d == 'p' || d == 'P') {
+                end_run();
+                if (i + 2 < t.len && t.data[i + 2] == '{') {
+                    u64 j = i + 3;
+                    while (j < t.len && t.data[j] != '}') j++;
+                    if (j >= t.len) return none;
+                    i = j + 1;
+                } else {
+                    i += 3;
+                }
+                continue;
+            }
+            if (d && strchr("wWdDsSbBhHvVRNXAzZGK", (char)d)) {
+                if (d == 'N' && i + 2 < t.len && t.data[i + 2] == '{') return none;
+                end_run();
+                i += 2;
+                continue;
+            }
+            return none;  // character codes, back references, quoting: not read here
+        }
+        u64 n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (!n || i + n > t.len) return none;
+        add(t.data + i, n);
+        i += n;
+    }
+    end_run();
+    return Str{best_len, out};
+}
+
+#if TRAWLIX_HAVE_PCRE2
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#define PCRE2_STATIC
+#include <pcre2.h>
+
+struct Pattern {
+    pcre2_code *code;
+    // Lookaround and subject anchors see past a line when a whole block is
+    // the subject: such a pattern is matched line by line.
+    bool line_by_line;
+    Str literal;  // required literal for the byte scanner (folded when case is ignored)
+    bool case_sensitive;
+    mutable std::atomic<u64> too_complex;
+    char literal_bytes[1];  // literal's bytes, allocated with the record
+};
+
+struct PatternWorker {
+    pcre2_match_data *match;
+    pcre2_match_context *line_context;   // one line's limits
+    pcre2_match_context *block_context;  // a whole block's: reaching them only means going line by line
+    pcre2_jit_stack *stack;
+};
+
+// A required literal shorter than this finds too many lines to be worth it.
+enum : u64 { LITERAL_MIN = 2, BLOCK_MATCH_LIMIT = 50000000, JIT_STACK_MAX = 1 << 20 };
+
+static void fill_error(PatternError *error, int code, u64 offset) {
+    if (!error) return;
+    PCRE2_UCHAR message[sizeof(error->message)];
+    int n = pcre2_get_error_message(code, message, sizeof(message));
+    if (n < 0) n = 0;
+    memcpy(error->message, message, (u64)n);
+    error->message[n] = 0;
+    error->offset = offset;
+}
+
+static bool needs_line_by_line(Str t) {
+    for (u64 i = 0; i + 1 < t.len; i++) {
+        if (t.data[i] == '\\') {
+            char d = t.data[i + 1];
+            if (d == 'A' || d == 'z' || d == 'Z' || d == 'G') return true;
+            i++;
+        } else if (t.data[i] == '(' && (t.data[i + 1] == '?' || t.data[i + 1] == '*')) {
+            // Lookaround, verbs that change what a newline is, and anything
+            // else the block subject could change.
+            return true;
+        }
+    }
+    return false;
+}
+
+static pcre2_code *compile_code(Str text, bool case_sensitive, PatternError *error) {
+    int code;
+    PCRE2_SIZE offset;
+    u32 options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_MULTILINE | (case_sensitive ? 0 : PCRE2_CASELESS);
+    pcre2_code *c = pcre2_compile((PCRE2_SPTR)text.data, text.len, options, &code, &offset, nullptr);
+    if (!c) fill_error(error, code, offset);
+    return c;
+}
+
+Pattern *pattern_compile(Str text, bool case_sensitive, PatternError *error) {
+    pcre2_code *code = compile_code(text, case_sensitive, error);
+    if (!code) return nullptr;
+    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // without the JIT it is interpreted
+    Pattern *p = (Pattern *)os_alloc_zeroed(sizeof(Pattern) + text.len);
+    if (!p) {
+        pcre2_code_free(code);
+        if (error) *error = PatternError{"out of memory", 0};
+        return nullptr;
+    }
+    new (&p->too_complex) std::atomic<u64>(0);
+    p->code = code;
+    p->case_sensitive = case_sensitive;
+    p->line_by_line = needs_line_by_line(text);
+    p->literal = pattern_required_literal(text, case_sensitive, p->literal_bytes);
+    // A check of the reading above: a match is never shorter (in
+    // characters) than a literal it must hold.
+    u32 shortest = 0;
+    u64 literal_chars = 0;
+    for (u64 i = 0; i < p->literal.len; i++) literal_chars += ((u8)p->literal.data[i] & 0xC0) != 0x80;
+    if (pcre2_pattern_info(code, PCRE2_INFO_MINLENGTH, &shortest) != 0 || literal_chars > shortest) p->literal.len = 0;
+    if (p->literal.len < LITERAL_MIN) p->literal.len = 0;
+    return p;
+}
+
+void pattern_free(Pattern *p) {
+    if (!p) return;
+    pcre2_code_free(p->code);
+    os_free(p);
+}
+
+bool pattern_check(Str text, bool case_sensitive, PatternError *error) {
+    pcre2_code *code = compile_code(text, case_sensitive, error);
+    if (!code) return false;
+    pcre2_code_free(code);
+    return true;
+}
+
+u64 pattern_lines_too_complex(const Pattern *p) { return p ? p->too_complex.load(std::memory_order_relaxed) : 0; }
+
+PatternWorker *pattern_worker_new() {
+    PatternWorker *w = (PatternWorker *)os_alloc_zeroed(sizeof(PatternWorker));
+    if (!w) return nullptr;
+    w->match = pcre2_match_data_create(1, nullptr);
+    w->line_context = pcre2_match_context_create(nullptr);
+    w->block_context = pcre2_match_context_create(nullptr);
+    w->stack = pcre2_jit_stack_create(32 << 10, JIT_STACK_MAX, nullptr);
+    if (!w->match || !w->line_context || !w->block_context) {
+        pattern_worker_free(w);
+        return nullptr;
+    }
+    pcre2_set_match_limit(w->line_context, PATTERN_MATCH_LIMIT);
+    pcre2_set_depth_limit(w->line_context, PATTERN_DEPTH_LIMIT);
+    pcre2_set_heap_limit(w->line_context, PATTERN_HEAP_LIMIT_KIB);
+    pcre2_set_match_limit(w->block_context, BLOCK_MATCH_LIMIT);
+    pcre2_set_depth_limit(w->block_context, PATTERN_DEPTH_LIMIT);
+    pcre2_set_heap_limit(w->block_context, PATTERN_HEAP_LIMIT_KIB);
+    if (w->stack) {
+        pcre2_jit_stack_assign(w->line_context, nullptr, w->stack);
+        pcre2_jit_stack_assign(w->block_context, nullptr, w->stack);
+    }
+    return w;
+}
+
+void pattern_worker_free(PatternWorker *w) {
+    if (!w) return;
+    pcre2_match_data_free(w->match);
+    pcre2_match_context_free(w->line_context);
+    pcre2_match_context_free(w->block_context);
+    pcre2_jit_stack_free(w->stack);
+    os_free(w);
+}
+
+enum MatchResult { MATCH_NONE, MATCH_FOUND, MATCH_LIMIT };
+
+static MatchResult match_at(const Pattern *p, PatternWorker *w, pcre2_match_context *context, const u8 *data,
+                            u64 size, u64 start, u64 *position, u64 *length) {
+    int rc = pcre2_match(p->code, data, size, start, 0, w->match, context);
+    if (rc >= 0) {
+        PCRE2_SIZE *v = pcre2_get_ovector_pointer(w->match);
+        *position = v[0];
+        // \K may put the start after the end.
+        *length = v[1] > v[0] ? v[1] - v[0] : 0;
+        return MATCH_FOUND;
+    }
+    switch (rc) {
+    case PCRE2_ERROR_MATCHLIMIT:
+    case PCRE2_ERROR_DEPTHLIMIT:
+    case PCRE2_ERROR_HEAPLIMIT:
+    case PCRE2_ERROR_JIT_STACKLIMIT:
+    case PCRE2_ERROR_NOMEMORY: return MATCH_LIMIT;
+    default: return MATCH_NONE;
+    }
+}
+
+// One line [start, end) of data matched alone; reports its first match.
+static void match_line(const Pattern *p, PatternWorker *w, const u8 *data, LineMatch m, MatchReport report) {
+    u64 position, length;
+    switch (match_at(p, w, w->line_context, data + m.line_start, m.line_end - m.line_start, 0, &position, &length)) {
+    case MATCH_NONE: return;
+    case MATCH_LIMIT: p->too_complex.fetch_add(1, std::memory_order_relaxed); return;
+    case MATCH_FOUND: break;
+    }
+    m.position = m.line_start + position;
+    m.length = length;
+    report.fn(report.context, data, m);
+}
+
+namespace {
+struct CandidateScan {
+    const Pattern *pattern;
+    PatternWorker *worker;
+    MatchReport report;
+};
+}  // namespace
+
+static void on_candidate(void *context, const u8 *data, LineMatch m) {
+    CandidateScan *c = (CandidateScan *)context;
+    match_line(c->pattern, c->worker, data, m, c->report);
+}
+
+static u64 line_end_after(const u8 *data, u64 size, u64 at) {
+    const u8 *lf = at < size ? (const u8 *)memchr(data + at, '\n', size - at) : nullptr;
+    return lf ? (u64)(lf - data) : size;
+}
+
+// Each line from offset from (a line start, the block's line number line)
+// matched alone.
+static void scan_lines(const Pattern *p, PatternWorker *w, const u8 *data, u64 size, u64 from, u64 line,
+                       MatchReport report) {
+    while (from < size) {
+        u64 end = line_end_after(data, size, from);
+        match_line(p, w, data, LineMatch{from, line, from, end}, report);
+        from = end + 1;
+        line++;
+    }
+}
+
+void pattern_scan(const Pattern *p, PatternWorker *w, const u8 *data, u64 size, MatchReport report) {
+    if (p->literal.len) {
+        CandidateScan c{p, w, report};
+        fast_scan(data, size, p->literal, p->case_sensitive, MatchReport{on_candidate, &c});
+        return;
+    }
+    if (p->line_by_line) return scan_lines(p, w, data, size, 0, 1, report);
+    // The whole block is the subject (^ and $ at each line, by the multiline
+    // option), so the JIT runs through lines without a match in one call; a
+    // match that runs over a line feed is looked for again in its line alone.
+    u64 from = 0, line = 1, counted = 0;
+    while (from < size) {
+        u64 position, length;
+        MatchResult r = match_at(p, w, w->block_context, data, size, from, &position, &length);
+        if (r == MATCH_NONE) return;
+        if (r == MATCH_LIMIT) return scan_lines(p, w, data, size, from, line, report);
+        u64 start = position;
+        while (start > from && data[start - 1] != '\n') start--;
+        line += count_line_feeds(data + counted, start - counted);
+        counted = start;
+        u64 end = line_end_after(data, size, position);
+        LineMatch m{position, line, start, end, length};
+        if (position + length <= end) report.fn(report.context, data, m);
+        else match_line(p, w, data, m, report);
+        from = end + 1;
+        line++;
+        counted = from;
+    }
+}
+
+bool pattern_first_match(const Pattern *p, PatternWorker *w, const u8 *data, u64 size, u64 *position, u64 *length) {
+    MatchResult r = match_at(p, w, w->line_context, data, size, 0, position, length);
+    if (r == MATCH_LIMIT) p->too_complex.fetch_add(1, std::memory_order_relaxed);
+    return r == MATCH_FOUND;
+}
+
+#else  // built without PCRE2: every pattern is refused with this message
+
+static void no_pcre2(PatternError *error) {
+    if (error) *error = PatternError{"patterns need PCRE2", 0};
+}
+Pattern *pattern_compile(Str, bool, PatternError *error) {
+    no_pcre2(error);
+    return nullptr;
+}
+void pattern_free(Pattern *) {}
+bool pattern_check(Str, bool, PatternError *error) {
+    no_pcre2(error);
+    return false;
+}
+u64 pattern_lines_too_complex(const Pattern *) { return 0; }
+PatternWorker *pattern_worker_new() { return nullptr; }
+void pattern_worker_free(PatternWorker *) {}
+void pattern_scan(const Pattern *, PatternWorker *, const u8 *, u64, MatchReport) {}
+bool pattern_first_match(const Pattern *, PatternWorker *, const u8 *, u64, u64 *, u64 *) { return false; }
+
+#endif

@@ -1,0 +1,68 @@
+// A query read as a regular expression (PCRE2, UTF mode, invalid UTF-8
+// allowed): its compiled form, shared read-only by every worker of a search,
+// and each worker's own match state. Only search/ uses it; the engine builds
+// one per search and file_scan runs it over a file's blocks.
+#pragma once
+
+#include <atomic>
+
+#include "search/scan.h"
+
+// What a query is: the text to find, or a pattern.
+enum QueryKind : u8 {
+    QUERY_LITERAL,
+    QUERY_PATTERN,
+};
+
+// True when the text holds a character that means something in a pattern;
+// a pattern without one finds what the text does as a literal.
+bool text_has_pattern_chars(Str text);
+
+// Why a pattern does not compile: PCRE2's message and the offset in the
+// pattern where it found the fault.
+struct PatternError {
+    char message[160];
+    u64 offset;
+};
+
+struct Pattern;
+// Compiles text (case folded when case_sensitive is false). Null with *error
+// filled when the pattern is invalid, when memory ran out, or when the
+// program was built without PCRE2.
+Pattern *pattern_compile(Str text, bool case_sensitive, PatternError *error);
+void pattern_free(Pattern *pattern);
+// Whether a pattern compiles; its message and offset in *error when not.
+bool pattern_check(Str text, bool case_sensitive, PatternError *error);
+// Lines whose match reached a limit during the pattern's search.
+u64 pattern_lines_too_complex(const Pattern *pattern);
+
+// A literal every match contains, taken conservatively from the pattern's
+// text (empty when none can be told): the longest run of plain characters
+// outside groups in a pattern without top-level alternation. Lower-cased
+// (ASCII) and cut at letters Unicode folds to characters beyond ASCII (k, s)
+// when case is ignored. Written to out (at least text.len bytes).
+Str pattern_required_literal(Str text, bool case_sensitive, char *out);
+
+// One worker's match state, made on its first pattern search and kept.
+struct PatternWorker;
+PatternWorker *pattern_worker_new();
+void pattern_worker_free(PatternWorker *worker);
+
+// Limits on one line's match: a line that reaches one is counted as too
+// complex and has no hit.
+enum : u32 {
+    PATTERN_MATCH_LIMIT = 1000000,
+    PATTERN_DEPTH_LIMIT = 5000,
+    PATTERN_HEAP_LIMIT_KIB = 16384,
+    PATTERN_LONG_LINE_KEEP = 4096,  // bytes of a line longer than the read buffer matched again
+};
+
+// The first match of each line of size bytes at data (whole lines, followed
+// by the zero padding the scanners need), reported as fast_scan does, with
+// the match's length. The pattern's required literal, when it has one,
+// picks the candidate lines first.
+void pattern_scan(const Pattern *pattern, PatternWorker *worker, const u8 *data, u64 size, MatchReport report);
+// The first match in size bytes at data (one piece of a line), without the
+// line rules: *position and *length when found.
+bool pattern_first_match(const Pattern *pattern, PatternWorker *worker, const u8 *data, u64 size, u64 *position,
+                         u64 *length);

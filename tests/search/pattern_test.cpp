@@ -1,0 +1,195 @@
+// The pattern search: matches, columns and lengths over lines, invalid
+// patterns, the per-line limits, the required literal, and the engine's
+// pattern requests.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "search/engine.h"
+#include "search/pattern.h"
+#include "engine_sink.h"
+#include "test_support.h"
+
+namespace {
+struct Found {
+    u64 line, column, length;
+    bool operator==(const Found &o) const { return line == o.line && column == o.column && length == o.length; }
+};
+
+void note(void *context, const u8 *, LineMatch m) {
+    ((std::vector<Found> *)context)->push_back({m.line, m.position - m.line_start + 1, m.length});
+}
+
+bool have_pcre2() { return pattern_check(Str{1, "a"}, true, nullptr); }
+
+// Every line's first match of pattern over text, as the file scan sees a block.
+std::vector<Found> scan(const std::string &pattern, const std::string &text, bool case_sensitive = true,
+                        u64 *too_complex = nullptr) {
+    PatternError error;
+    Pattern *p = pattern_compile(to_str(pattern), case_sensitive, &error);
+    EXPECT_TRUE(p) << pattern << ": " << error.message;
+    std::vector<Found> out;
+    if (!p) return out;
+    std::string padded = text + std::string(FILE_PADDING, '\0');
+    PatternWorker *w = pattern_worker_new();
+    pattern_scan(p, w, (const u8 *)padded.data(), text.size(), MatchReport{note, &out});
+    if (too_complex) *too_complex = pattern_lines_too_complex(p);
+    pattern_worker_free(w);
+    pattern_free(p);
+    return out;
+}
+}  // namespace
+
+TEST(Pattern, FirstMatchOfEachLineWithColumnAndLength) {
+    if (!have_pcre2()) GTEST_SKIP() << "built without PCRE2";
+    struct Case {
+        const char *pattern, *text;
+        bool case_sensitive;
+        std::vector<Found> want;
+    } cases[] = {
+        // A required literal picks the lines; the match starts before it.
+        {"\\w+_PM_RESUME", "x = A_PM_RESUME;\nnone\n  B_PM_RESUME C_PM_RESUME\n", true, {{1, 5, 11}, {3, 3, 11}}},
+        {"foo(bar|baz)", "foo foobaz\nfoobar\nfoobax\n", true, {{1, 5, 6}, {2, 1, 6}}},
+        // No literal: the block is one subject, ^ and $ at each line.
+        {"[A-Z]+_SUSPEND", "a\nPM_SUSPEND x\n\nb X_SUSPEND\n", true, {{2, 1, 10}, {4, 3, 9}}},
+        {"^\\s*#", "#a\n  # b\nc # d\n", true, {{1, 1, 1}, {2, 1, 3}}},
+        {"e$", "one\ntwo\nthree", true, {{1, 3, 1}, {3, 5, 1}}},
+        // A match over a line feed in the block is looked for in its line alone.
+        {"a\\s+", "a\nb a c\n", true, {{2, 3, 2}}},
+        {"\\s+$", "x \ny\n", true, {{1, 2, 1}}},
+        // Unicode: \p{Greek} and \w on letters beyond ASCII; caseless folds them.
+        {"\\p{Greek}+", "abc\nκόσμε ok\n", true, {{2, 1, 10}}},
+        {"\\w+ü", "Grüße Müller\n", true, {{1, 1, 4}}},
+        {"ПРИВЕТ", "привет мир\n", false, {{1, 1, 12}}},
+        {"[a-z]+_resume", "X_RESUME\n", false, {{1, 1, 8}}},
+        // Lookaround: matched line by line.
+        {"(?<=\\s)x", "x\n x\n", true, {{2, 2, 1}}},
+        // Invalid UTF-8 is searched safely.
+        {"b.c", "a\xff" "b\xfe" "c\nbxc\n", true, {{2, 1, 3}}},
+        // Empty matches count as hits at the line's start.
+        {"z*", "ab\n", true, {{1, 1, 0}}},
+        // No match.
+        {"q[0-9]", "q\nqa\n", true, {}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(scan(c.pattern, c.text, c.case_sensitive), c.want) << c.pattern;
+}
+
+TEST(Pattern, InvalidPatternsGiveMessageAndOffset) {
+    if (!have_pcre2()) GTEST_SKIP() << "built without PCRE2";
+    struct Case {
+        const char *pattern, *message;
+        u64 offset;
+    } cases[] = {
+        {"(", "missing closing parenthesis", 1},
+        {"[a-", "missing terminating ] for character class", 3},
+        {"\\", "\\ at end of pattern", 1},
+        {"a)", "unmatched closing parenthesis", 1},
+        {"*a", "quantifier does not follow a repeatable item", 0},
+    };
+    for (const Case &c : cases) {
+        PatternError error{};
+        EXPECT_FALSE(pattern_check(Str{strlen(c.pattern), c.pattern}, true, &error)) << c.pattern;
+        EXPECT_STREQ(error.message, c.message) << c.pattern;
+        EXPECT_EQ(error.offset, c.offset) << c.pattern;
+        EXPECT_EQ(pattern_compile(Str{strlen(c.pattern), c.pattern}, true, &error), nullptr);
+    }
+}
+
+TEST(Pattern, LinesReachingALimitAreCountedAndTheScanGoesOn) {
+    if (!have_pcre2()) GTEST_SKIP() << "built without PCRE2";
+    std::string hard(40, 'x');
+    std::string text = "xxy\n" + hard + "\n" + hard + "\nxxz\n";
+    u64 too_complex = 0;
+    // Catastrophic backtracking on the two long lines; the short ones match.
+    // (A class at the end keeps PCRE2 from refusing the line early for a
+    // missing last character.)
+    EXPECT_EQ(scan("(x+x+)+[yz]", text, true, &too_complex), (std::vector<Found>{{1, 1, 3}, {4, 1, 3}}));
+    EXPECT_EQ(too_complex, 2u);
+    std::string as(40, 'a');
+    EXPECT_EQ(scan("(a|aa)+[bc]", as + "\nab\n", true, &too_complex), (std::vector<Found>{{2, 1, 2}}));
+    EXPECT_EQ(too_complex, 1u);
+}
+
+TEST(Pattern, RequiredLiteralIsTakenConservatively) {
+    struct Case {
+        const char *pattern;
+        bool case_sensitive;
+        const char *want;
+    } cases[] = {
+        {"\\w+_PM_RESUME", true, "_PM_RESUME"},
+        {"foo(bar|baz)", true, "foo"},
+        {"ab?cdef", true, "cdef"},
+        {"abc*de", true, "ab"},
+        {"abc+de", true, "abc"},
+        {"x{2}yzw", true, "yzw"},
+        {"a.b\\.cde", true, "b.cde"},
+        {"[abc]defg[h]", true, "defg"},
+        {"\\p{Greek}hello", true, "hello"},
+        {"ab+?cd", true, "ab"},
+        // A bracket that opens no POSIX class is a character of its class.
+        {"x[[:]yzw", true, "yzw"},
+        {"ab[[:alpha:]]cde", true, "cde"},
+        {"ΣΊΣΥΦΟΣ", true, "ΣΊΣΥΦΟΣ"},
+        // Nothing certain: top-level alternation, options, codes, quoting.
+        {"ERR_SYS|PME_TURN_OFF", true, ""},
+        {"(?i)abc", true, ""},
+        {"\\x41bc", true, ""},
+        {"\\Qa.b\\E", true, ""},
+        {"a{,2}bc", true, ""},
+        {"(*UCP)abc", true, ""},
+        // Case ignored: lower-cased, without letters Unicode folds beyond ASCII.
+        {"_PM_RESUME", false, "_pm_re"},
+        {"Hello World", false, "hello world"},
+        {"caféTERIA", false, "teria"},
+    };
+    for (const Case &c : cases) {
+        std::string out(strlen(c.pattern) + 1, '\0');
+        Str got = pattern_required_literal(Str{strlen(c.pattern), c.pattern}, c.case_sensitive, out.data());
+        EXPECT_EQ(from_str(got), c.want) << c.pattern;
+    }
+}
+
+TEST(Pattern, TextWithoutPatternCharactersIsALiteral) {
+    EXPECT_FALSE(text_has_pattern_chars(Str{9, "uint32_t "}));
+    for (const char *t : {"a.b", "a|b", "x*", "(a", "[a", "\\d", "a{2}", "^a", "a$", "a+", "a?"})
+        EXPECT_TRUE(text_has_pattern_chars(Str{strlen(t), t})) << t;
+}
+
+TEST(Pattern, ConcurrentWorkersSearchPatternsAndReportInvalidOnesAndComplexLines) {
+    if (!have_pcre2()) GTEST_SKIP() << "built without PCRE2";
+    TempDir dir;
+    dir.write("a.txt", "int x_RESUME;\nnothing\n\tB_RESUME = 2;\n");
+    dir.write("b.txt", std::string(40, 'a') + "\nab\n");
+    dir.write("c.txt", "a.b axb\n");
+    for (u32 threads : {1u, 4u}) {
+        EngineSearch s{dir.path(), "\\w+_RESUME"};
+        s.query_kind = QUERY_PATTERN;
+        Collected c = engine_collect(s, threads);
+        ASSERT_EQ(c.hits.size(), 2u);
+        EXPECT_EQ(c.hits[0], (SinkHit{dir.path() + "a.txt", 1, 5, 4, "int x_RESUME;"}));
+        EXPECT_EQ(c.hits[1], (SinkHit{dir.path() + "a.txt", 3, 2, 23, "B_RESUME = 2;"}));
+        EXPECT_FALSE(c.summary.pattern_invalid);
+
+        s.query = "(a|aa)+[bc]";
+        c = engine_collect(s, threads);
+        ASSERT_EQ(c.hits.size(), 1u);
+        EXPECT_EQ(c.hits[0].path, dir.path() + "b.txt");
+        EXPECT_EQ(c.hits[0].line, 2u);
+        EXPECT_EQ(c.summary.lines_too_complex, 1u);
+
+        s.query = "(";
+        c = engine_collect(s, threads);
+        EXPECT_TRUE(c.summary.pattern_invalid);
+        EXPECT_TRUE(c.files.empty());
+
+        // Without pattern characters the query stays a literal; as a literal
+        // the dot is a dot.
+        s.query = "a.b";
+        EXPECT_EQ(engine_collect(s, threads).hits.size(), 1u);
+        s.query_kind = QUERY_LITERAL;
+        c = engine_collect(s, threads);
+        ASSERT_EQ(c.hits.size(), 1u);
+        EXPECT_EQ(c.hits[0].column, 1u);
+    }
+}
