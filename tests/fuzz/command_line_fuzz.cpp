@@ -26,9 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_check(query_field.data[query_field.len] == 0 && path_field.data[path_field.len] == 0, "field not terminated");
     if (query != "query-sentinel") {
         fuzz_check(query.size() < input.size(), "query longer than the line");
-        size_t at = input.size() - query.size();
-        fuzz_check(input[at - 1] == '-' && input.compare(at, std::string::npos, query) == 0,
-                   "query is not the rest of the line after a dash");
+        bool found = false;
+        for (size_t at = 1; !found && at + query.size() <= input.size(); at++) {
+            size_t end = at + query.size();
+            found = input[at - 1] == '-' && input.compare(at, query.size(), query) == 0 &&
+                    (end == input.size() || input[end] == '"');
+        }
+        fuzz_check(found, "query neither the rest of the line after a dash nor a quoted dash argument");
     }
     fuzz_check(!path.empty(), "path field emptied");
     // A relative folder is joined to the current one and its "." and ".."
