@@ -68,7 +68,7 @@ man_lacks_options() { # prints each option trawlix-scan's usage names that its m
     local text
     text=$(zcat "$usr/share/man/man1/trawlix-scan.1.gz" | groff -man -Tascii 2>/dev/null | sed 's/.\x08//g')
     for o in $("$usr/bin/trawlix-scan" 2>&1 | grep -o -- '[[ ]--*[a-z][a-z-]*' | cut -c2- | sort -u); do
-        grep -q -- "$o" <<<"$text" || echo "$o"
+        grep -q -- "$o" <<<"$text" || printf '%s\n' "$o"
     done
 }
 lacking=$(man_lacks_options | tr '\n' ' ')
