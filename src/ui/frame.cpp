@@ -1,5 +1,7 @@
 #include "ui/frame.h"
 
+#include "ui/path_accept.h"
+
 #include "config/portable.h"
 #include "config/saved_lists.h"
 #include "config/settings.h"
@@ -13,6 +15,7 @@
 #include "ui/field_rows.h"
 #include "ui/input.h"
 #include "ui/interact.h"
+#include "ui/path_accept.h"
 #include "ui/result_selection.h"
 #include "ui/ui_commands.h"
 #include "ui/result_rows.h"
@@ -223,6 +226,13 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
         i64 total = matching_suggestion_store.count + other_suggestion_store.count;
         i64 fit = ui->line_height_px > 0 ? (client_h - y) / ui->line_height_px : total;
         i64 top = total - fit > 0 ? total - fit : 0;
+        i64 chosen = chosen_suggestion_locked();
+        if (chosen >= 0 && ui->suggestion_reveal) {
+            // Up and Down bring the suggestion they moved to into view.
+            if (chosen < ui->suggestion_scroll) ui->suggestion_scroll = chosen;
+            if (fit > 0 && chosen >= ui->suggestion_scroll + fit) ui->suggestion_scroll = chosen - fit + 1;
+        }
+        ui->suggestion_reveal = false;
         if (ui->suggestion_scroll > top) ui->suggestion_scroll = top;
         if (ui->suggestion_scroll < 0) ui->suggestion_scroll = 0;
         for (i64 k = ui->suggestion_scroll; k < total && y < client_h; k++) {
@@ -232,6 +242,8 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
             Str text = *(Str *)array_at(store, sizeof(Str), i);
             Interaction it = ui_interact(l, row_rect(y), HIT_LEFT);
             if (it.clicked) ui_command_text(UI_CMD_SUGGESTION, text);
+            if (k == chosen)
+                fill_rect(l->buffer, l->clip, Rect{0, y, row_w, ui->line_height_px}, ui_colour(COL_SELECTED_ROW));
             u32 colour = ui_colour(matching ? COL_SUGGESTION_MATCHING : COL_SUGGESTION_OTHER);
             text_at(l, l->px.list_margin, y, it.hovered ? ui_colour(COL_HOVERED) : colour, text);
             y += ui->line_height_px;

@@ -120,20 +120,48 @@ static void switch_focus(void) {
     restart_search();
 }
 
-// Enter in the path field takes the first folder that the typed name begins;
-// without one, a "~" or relative path is made absolute and searched.
+// Enter in the path field: the suggestion the user moved to, else a typed
+// path that names a folder is searched, else the grey completion of a
+// begun name is taken; a path that names nothing is only made absolute.
 // The suggestion is copied under the lock and taken after it: taking it
 // writes the saved paths, which must not keep the search thread waiting.
-static void accept_first_suggestion(void) {
+static void enter_in_path_field(void) {
     if (focused_field.load() != &path_field) return;
-    StrBuf first{};
+    StrBuf take{};
+    EnterFacts facts{};
     os_lock_enter(&results_lock);
-    bool taken = matching_suggestion_store.count > 0;
-    if (taken) first = strbuf_from_str(*(Str *)array_at(&matching_suggestion_store, sizeof(Str), 0));
+    Str path = strbuf_str(&path_field);
+    i64 chosen = chosen_suggestion_locked();
+    facts.chosen = chosen >= 0;
+    Str first{0, nullptr};
+    if (matching_suggestion_store.count > 0) first = *(Str *)array_at(&matching_suggestion_store, sizeof(Str), 0);
+    facts.completion_shown = first.data && completion_of_begun_name(path, first);
+    Str accepted = accepted_path(&frame_arena, path, EnvironmentLookup{nullptr, read_environment_variable});
+    // Asked after the lock: a slow disk must not hold the search thread.
+    StrBuf accepted_copy = strbuf_from_str(accepted);
+    EnterChoice choice = facts.chosen ? ENTER_TAKE_CHOSEN : ENTER_REWRITE;
+    if (facts.chosen) {
+        bool matching = chosen < matching_suggestion_store.count;
+        DynArray *store = matching ? &matching_suggestion_store : &other_suggestion_store;
+        take = strbuf_from_str(*(Str *)array_at(store, sizeof(Str), matching ? chosen : chosen - matching_suggestion_store.count));
+    } else if (facts.completion_shown) {
+        take = strbuf_from_str(first);
+    }
     os_lock_leave(&results_lock);
-    if (taken) ui->input_effects.accept_suggestion(strbuf_str(&first));
-    os_free(first.data);
-    if (!taken && accept_path_field()) path_text_replaced();
+    if (!facts.chosen) {
+        facts.path_exists = accepted_copy.len > 0 && os_path_exists(strbuf_str(&accepted_copy));
+        choice = enter_choice(facts);
+    }
+    os_free(accepted_copy.data);
+    switch (choice) {
+    case ENTER_TAKE_CHOSEN:
+    case ENTER_TAKE_FIRST: ui->input_effects.accept_suggestion(strbuf_str(&take)); break;
+    case ENTER_SEARCH: switch_focus(); break;
+    case ENTER_REWRITE:
+        if (accept_path_field()) path_text_replaced();
+        break;
+    }
+    os_free(take.data);
 }
 
 // Tab in the path field first takes the completion shown in grey for a
@@ -147,9 +175,7 @@ static bool accept_shown_completion(void) {
         Str shown = *(Str *)array_at(&matching_suggestion_store, sizeof(Str), 0);
         // Only once a name has been begun: after a bare "/" Tab still moves
         // on, as a shell with several candidates would not pick one.
-        Str path = strbuf_str(&path_field);
-        bool begun = path.len > 0 && path.data[path.len - 1] != '/';
-        taken = begun && completion_remainder(path, shown).len > 0;
+        taken = completion_of_begun_name(strbuf_str(&path_field), shown);
         if (taken) first = strbuf_from_str(shown);
     }
     os_lock_leave(&results_lock);
@@ -202,8 +228,9 @@ void on_input_event(InputEvent *event) {
             break;
         }
         if (!ui->saved_list_open && list_key_event(event)) break;
+        if (!ui->saved_list_open && suggestion_key_event(event)) break;
         if (event->key == KEY_ENTER && event->action == ACTION_PRESSED) {
-            accept_first_suggestion();
+            enter_in_path_field();
             break;
         }
         if (event->key == KEY_TAB && event->action == ACTION_PRESSED) {

@@ -2,8 +2,10 @@
 
 #include "core/arena.h"
 #include "core/text.h"
+#include "ui/field_rows.h"
+#include "ui/ui_state.h"
 
-static bool read_environment(void *, const char *name, StrBuf *out) { return os_get_environment(name, out); }
+bool read_environment_variable(void *, const char *name, StrBuf *out) { return os_get_environment(name, out); }
 
 Str accepted_path(Arena *arena, Str text, EnvironmentLookup env) {
     Str expanded = expand_path_variables(arena, unquote_typed_path(text), env);
@@ -13,9 +15,52 @@ Str accepted_path(Arena *arena, Str text, EnvironmentLookup env) {
 bool accept_path_field(void) {
     os_lock_enter(&results_lock);
     Str text = strbuf_str(&path_field);
-    Str resolved = accepted_path(&frame_arena, text, EnvironmentLookup{nullptr, read_environment});
+    Str resolved = accepted_path(&frame_arena, text, EnvironmentLookup{nullptr, read_environment_variable});
     bool changed = resolved.data != text.data || resolved.len != text.len;
     if (changed) strbuf_set(&path_field, resolved);
     os_lock_leave(&results_lock);
     return changed;
+}
+
+EnterChoice enter_choice(EnterFacts facts) {
+    if (facts.chosen) return ENTER_TAKE_CHOSEN;
+    // A typed folder wins over a grey completion: "lib" with "lib32" shown
+    // is still the folder lib.
+    if (facts.path_exists) return ENTER_SEARCH;
+    if (facts.completion_shown) return ENTER_TAKE_FIRST;
+    return ENTER_REWRITE;
+}
+
+bool completion_of_begun_name(Str path, Str first_matching) {
+    // After a bare "/" nothing is begun: the grey text is only a guess
+    // among the folder's subfolders.
+    bool begun = path.len > 0 && path.data[path.len - 1] != '/';
+    return begun && completion_remainder(path, first_matching).len > 0;
+}
+
+i64 chosen_suggestion_locked(void) {
+    i64 total = matching_suggestion_store.count + other_suggestion_store.count;
+    if (ui->suggestion_chosen_request != search_requests_taken.load()) ui->suggestion_chosen = -1;
+    if (ui->suggestion_chosen >= total) ui->suggestion_chosen = -1;
+    return ui->suggestion_chosen;
+}
+
+bool suggestion_key_event(InputEvent *e) {
+    if (e->type != EVENT_KEY || e->action == ACTION_RELEASED) return false;
+    if (e->key != KEY_ARROW_DOWN && e->key != KEY_ARROW_UP) return false;
+    if (focused_field.load() != &path_field) return false;
+    os_lock_enter(&results_lock);
+    i64 total = matching_suggestion_store.count + other_suggestion_store.count;
+    i64 at = chosen_suggestion_locked();
+    bool taken = total > 0 && (e->key == KEY_ARROW_DOWN || at >= 0);
+    if (taken) {
+        if (e->key == KEY_ARROW_DOWN) at = at + 1 < total ? at + 1 : total - 1;
+        else at = at - 1;  // -1: back in the field
+        ui->suggestion_chosen = at;
+        ui->suggestion_chosen_request = search_requests_taken.load();
+        ui->suggestion_reveal = true;
+    }
+    os_lock_leave(&results_lock);
+    if (taken) redraw_requested = true;
+    return taken;
 }

@@ -14,6 +14,7 @@ static UiState fresh_state(void) {
     s.text_y_offset_px = 12;
     s.list_rows_shown = 1;
     s.selected = -1;
+    s.suggestion_chosen = -1;
     s.input_effects = {os_shell_open, os_move_window, save_remembered_state, draw_frame, apply_suggestion,
                        os_monitor_at};
     s.clipboard_io = {os_clipboard_set_text, os_clipboard_get_text};

@@ -43,6 +43,12 @@ struct UiState {
     bool saved_list_open;
     i64 popup_scroll;       // first entry the popup shows
     i64 suggestion_scroll;  // first suggestion shown
+    // The suggestion Up and Down moved to (matching then other, -1 none),
+    // and the request whose suggestions it counts in: a new request's
+    // suggestions start unchosen. reveal: scroll it into view once.
+    i64 suggestion_chosen;
+    u64 suggestion_chosen_request;
+    bool suggestion_reveal;
     bool list_focused;      // the keyboard is in the result list
     i64 list_rows_shown;    // rows the list showed in the last frame (at least 1)
     i64 selected;           // the selected record in hit_store, -1 none

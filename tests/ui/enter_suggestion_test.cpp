@@ -1,5 +1,7 @@
-// Enter in the path field accepts the first matching folder suggestion.
+// Enter in the path field: the suggestion the user moved to, a typed folder
+// searched, the grey completion of a begun name, or nothing.
 #include "ui/frame.h"
+#include "ui/path_accept.h"
 #include "ui/ui_state.h"
 #include "ui_test_support.h"
 
@@ -9,7 +11,9 @@ namespace {
 
 struct EnterSuggestionTest : UiTest {};
 
-TEST_F(EnterSuggestionTest, EnterTakesTheFirstMatchingSuggestion) {
+// While the grey completion of a begun name shows, Enter takes it (the
+// paths name nothing here, so nothing else competes).
+TEST_F(EnterSuggestionTest, EnterTakesTheGreyCompletionOfABegunName) {
     struct Case {
         const char *path;
         std::vector<const char *> matching;
@@ -18,9 +22,7 @@ TEST_F(EnterSuggestionTest, EnterTakesTheFirstMatchingSuggestion) {
     const Case cases[] = {
         {"/home/us", {"user", "usr"}, "/home/user/"},
         {"C:/work/l", {"lib"}, "C:/work/lib/"},
-        {"", {"C:"}, "C:/"},
         {"wor", {"work"}, "work/"},
-        {"/srv/", {"data"}, "/srv/data/"},
     };
     ui->input_effects.accept_suggestion = apply_suggestion;  // the real one, as the program has it
     // Until the frame's body is linked, apply_suggestion changes nothing.
@@ -53,6 +55,105 @@ TEST_F(EnterSuggestionTest, EnterTakesTheFirstMatchingSuggestion) {
         EXPECT_TRUE(search_requested);
         EXPECT_EQ(text_of(query_field), "q");
     }
+}
+
+TEST(EnterChoiceTest, TheUsersChoiceThenAFolderThenTheGreyCompletion) {
+    struct Case {
+        bool chosen, completion_shown, path_exists;
+        EnterChoice want;
+    } cases[] = {
+        {true, false, true, ENTER_TAKE_CHOSEN},  // moved into the list: even over a folder
+        {true, true, false, ENTER_TAKE_CHOSEN},
+        {false, false, true, ENTER_SEARCH},      // "/usr/include" as typed
+        {false, true, true, ENTER_SEARCH},       // "lib" with "lib32" in grey is the folder lib
+        {false, true, false, ENTER_TAKE_FIRST},  // a begun name
+        {false, false, false, ENTER_REWRITE},    // names nothing, nothing shown
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.chosen << c.completion_shown << c.path_exists);
+        EXPECT_EQ(enter_choice(EnterFacts{c.chosen, c.completion_shown, c.path_exists}), c.want);
+    }
+}
+
+TEST(EnterChoiceTest, AGreyCompletionCountsOnlyAfterABegunName) {
+    struct Case {
+        const char *path, *first;
+        bool shown;
+    } cases[] = {
+        {"/usr/inc", "include", true},
+        {"/usr/include", "include", false},  // nothing left to complete
+        {"/usr/include/", "arpa", false},    // nothing begun after the slash
+        {"/", "usr", false},
+        {"", "C:", false},
+        {"C", "C:", true},
+        {"/usr/includes", "include", false},  // typed past the name
+    };
+    for (const Case &c : cases) EXPECT_EQ(completion_of_begun_name(str_cstr(c.path), str_cstr(c.first)), c.shown) << c.path;
+}
+
+// Through the keys, on real folders: which path Enter leaves and where the
+// focus goes.
+TEST_F(EnterSuggestionTest, EnterOnATypedFolderSearchesItAndMovesToTheQuery) {
+    TempDir dir;
+    dir.mkdir("include/arpa");
+    dir.mkdir("include/net");
+    const std::string inc = dir.path() + "include";
+    struct Case {
+        std::string path;
+        std::vector<const char *> matching, other;
+        int downs, ups;         // Up and Down pressed before Enter
+        std::string after;      // the path after Enter
+        bool to_query;          // the focus went to the query
+        std::string accepted;   // the suggestion taken, "" none
+    } cases[] = {
+        {inc, {"include"}, {"lib"}, 0, 0, inc + "/", true, ""},
+        {inc + "/", {"arpa", "net"}, {}, 0, 0, inc + "/", true, ""},  // no second Enter takes arpa
+        {inc + "/", {"arpa", "net"}, {}, 2, 0, inc + "/", false, "net"},
+        {inc + "/", {"arpa"}, {"zzz"}, 5, 0, inc + "/", false, "zzz"},  // Down stops at the last
+        {inc + "/", {"arpa", "net"}, {}, 1, 1, inc + "/", true, ""},    // Up from the first leaves the list
+        {dir.path() + "inc", {"include"}, {}, 0, 0, dir.path() + "inc", false, "include"},
+        {dir.path() + "nothing", {}, {"include"}, 0, 0, dir.path() + "nothing", false, ""},
+        {"", {"C:"}, {}, 0, 0, "", false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path + " down " + std::to_string(c.downs));
+        SetUp();
+        focused_field = &path_field;
+        set_field(&path_field, c.path);
+        set_field(&query_field, "q");
+        set_single_cursor((i32)path_field.len, (i32)path_field.len);
+        for (const char *m : c.matching) push_str(&matching_suggestion_store, m);
+        for (const char *o : c.other) push_str(&other_suggestion_store, o);
+        for (int i = 0; i < c.downs; i++) tap(KEY_ARROW_DOWN);
+        for (int i = 0; i < c.ups; i++) tap(KEY_ARROW_UP);
+        EXPECT_EQ(text_of(path_field), c.path);  // Up and Down leave the text alone
+        press(KEY_ENTER);
+        send(char_event('\n'));
+        release(KEY_ENTER);
+        EXPECT_EQ(text_of(path_field), c.after);
+        EXPECT_EQ(focused_field.load() == &query_field, c.to_query);
+        EXPECT_EQ(recorded.accepted, c.accepted.empty() ? std::vector<std::string>{}
+                                                        : std::vector<std::string>{c.accepted});
+        if (c.to_query) {
+            EXPECT_EQ(cursors(), std::vector<Cursor>({{0, 1}}));  // the query's text selected
+            EXPECT_TRUE(search_requested);
+            EXPECT_EQ(matching_suggestion_store.count, 0);
+        }
+    }
+}
+
+// A new request's suggestions start unchosen: the choice made among the
+// old ones is not taken by Enter.
+TEST_F(EnterSuggestionTest, AChoiceDoesNotOutliveItsSuggestions) {
+    TempDir dir;
+    focused_field = &path_field;
+    set_field(&path_field, dir.path());
+    push_str(&matching_suggestion_store, "old");
+    tap(KEY_ARROW_DOWN);
+    search_requests_taken++;  // the search thread took a request meanwhile
+    tap(KEY_ENTER);
+    EXPECT_TRUE(recorded.accepted.empty());
+    EXPECT_EQ(focused_field.load(), &query_field);
 }
 
 }  // namespace
