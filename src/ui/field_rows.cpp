@@ -135,10 +135,20 @@ void pick_saved_item(TextField *field, DynArray *list, i64 index) {
     strbuf_set(field, strbuf_str(&item->text));
     ui->saved_list_open = false;
     refresh_saved_marks(field);
+    // A saved folder is picked to be searched: the query takes the focus,
+    // as Enter on a typed folder gives it, so its results show rather than
+    // its subfolders.
+    TextField *focus = field;
+    if (field == &path_field) {
+        matching_suggestion_store.count = 0;
+        other_suggestion_store.count = 0;
+        focus = &query_field;
+        focused_field = focus;
+    }
     os_lock_leave(&results_lock);
     restart_search();
     save_list(list);
-    select_whole(field);
+    select_whole(focus);
 }
 
 void flip_saved_item(TextField *field, DynArray *list, i64 index) {

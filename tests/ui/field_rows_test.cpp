@@ -273,6 +273,31 @@ TEST_F(FieldRowsTest, PickingAnEntry) {
     EXPECT_EQ(c.caret, 4);
 }
 
+// A picked saved folder is searched: the query takes the focus, so the
+// search thread lists its results, not its subfolders.
+TEST_F(FieldRowsTest, PickingASavedPathSearchesIt) {
+    add_saved(&saved_paths, "/usr/", 1);
+    add_saved(&saved_paths, "/srv/data/", 1);
+    focused_field = &path_field;
+    ui->saved_list_open = true;
+    set_field(&path_field, "/h");
+    set_field(&query_field, "needle");
+    Str home = STR_LIT("home");
+    array_push(&matching_suggestion_store, sizeof(Str), &home);
+    MemoryWindow w(500, 300, 96);
+    w.point(400, 29 + 22 + 5);  // the second entry, under the path row
+    press_button(KEY_MOUSE_LEFT);
+    draw_frame(&w.window);
+    EXPECT_EQ(field_text(path_field), "/srv/data/");
+    EXPECT_FALSE(ui->saved_list_open);
+    EXPECT_EQ(focused_field.load(), &query_field);
+    EXPECT_EQ(matching_suggestion_store.count, 0);
+    EXPECT_TRUE(search_requested.load());
+    Cursor c = only_cursor();  // the query's text selected, as Tab leaves it
+    EXPECT_EQ(c.anchor, 0);
+    EXPECT_EQ(c.caret, 6);
+}
+
 TEST_F(FieldRowsTest, HoveredEntryIsBrighter) {
     add_saved(&saved_queries, "alpha", 1);
     add_saved(&saved_queries, "beta", 1);
