@@ -281,7 +281,7 @@ static void push_snapshot(DynArray *list, FieldSnapshot s) {
 
 void field_history_record(TextField *field) {
     FieldHistory *h = history_for(field);
-    h->typing = false;
+    h->run.open = false;
     push_snapshot(&h->undo, snapshot_of(field));
     free_snapshots(&h->redo);
 }
@@ -290,7 +290,7 @@ static bool history_step(TextField *field, bool undo) {
     FieldHistory *h = history_for(field);
     DynArray *from = undo ? &h->undo : &h->redo;
     DynArray *to = undo ? &h->redo : &h->undo;
-    h->typing = false;
+    h->run.open = false;
     if (from->count == 0) return false;
     FieldSnapshot s = *(FieldSnapshot *)array_at(from, sizeof(FieldSnapshot), from->count - 1);
     from->count--;
@@ -304,6 +304,14 @@ static bool history_step(TextField *field, bool undo) {
     return true;
 }
 
+bool typing_run_goes_on(const TypingRun *run, u64 now_us, Cursor at, bool is_space) {
+    if (!run->open) return false;
+    if (now_us - run->last_us >= TYPING_PAUSE_US) return false;
+    if (at.anchor != at.caret || at.caret != run->caret) return false;
+    // Spaces after a word stay with it; the next word is a step of its own.
+    return !(run->after_space && !is_space);
+}
+
 bool field_undo(TextField *field) { return history_step(field, true); }
 bool field_redo(TextField *field) { return history_step(field, false); }
 
@@ -311,7 +319,7 @@ void field_history_clear(void) {
     for (FieldHistory &h : ui->histories) {
         free_snapshots(&h.undo);
         free_snapshots(&h.redo);
-        h.typing = false;
+        h.run = TypingRun{};
     }
 }
 
@@ -387,11 +395,16 @@ bool field_key_event(TextField *field, InputEvent *event) {
         u32 n = encode_utf8(event->character, bytes);
         // A run of typed characters is one step of the history.
         FieldHistory *h = history_for(field);
-        if (!h->typing) {
-            field_history_record(field);
-            h->typing = true;
-        }
+        u64 now_us = os_ticks_to_us(os_now_ticks());
+        bool one = ui->cursor_list.count == 1;
+        Cursor at = one ? *cursor_at(0) : Cursor{-1, -2};
+        bool is_space = event->character == ' ';
+        if (!typing_run_goes_on(&h->run, now_us, at, is_space)) field_history_record(field);
         replace_selections(field, Str{n, (const char *)bytes});
+        h->run.open = true;
+        h->run.after_space = is_space;
+        h->run.last_us = now_us;
+        h->run.caret = ui->cursor_list.count == 1 ? cursor_at(0)->caret : -1;
         return true;
     }
     if (event->type != EVENT_KEY) return false;
@@ -403,8 +416,12 @@ bool field_key_event(TextField *field, InputEvent *event) {
     // character on some layouts and must not also select, copy, cut or paste.
     bool shortcut = ctrl && !alt;
     i32 len = text_length(field);
-    if (event->key != KEY_SHIFT && event->key != KEY_CONTROL && event->key != KEY_ALT)
-        history_for(field)->typing = false;
+    // A key that moves or edits ends the run of typing; the key of a typed
+    // letter or space, which comes before its character, does not.
+    bool modifier = event->key == KEY_SHIFT || event->key == KEY_CONTROL || event->key == KEY_ALT;
+    bool acts = event->key == KEY_ARROW_LEFT || event->key == KEY_ARROW_RIGHT || event->key == KEY_HOME ||
+                event->key == KEY_END || event->key == KEY_BACKSPACE || event->key == KEY_DELETE || shortcut;
+    if (acts && !modifier) history_for(field)->run.open = false;
     switch (event->key) {
     case KEY_ARROW_LEFT:
         move_cursors(field, MOVE_LEFT, ctrl, shift);

@@ -63,5 +63,14 @@ bool field_redo(TextField *field);
 void field_history_clear(void);
 enum { FIELD_HISTORY_LIMIT = 200 };
 
+// Whether a character typed at now_us with the cursor at goes on with the
+// run (one undo step) or starts a new one, as editors group typing by word:
+// a run ends at a space (the space stays with the word before it), at a
+// pause of TYPING_PAUSE_US, when the caret is not where the run left it or
+// a selection is typed over (a move, a click), and at any other edit.
+struct TypingRun;
+bool typing_run_goes_on(const TypingRun *run, u64 now_us, Cursor at, bool is_space);
+enum : u64 { TYPING_PAUSE_US = 1000000 };
+
 // Offsets of every cursor clamped to 0..length of the field's text.
 void clamp_cursors(TextField *field);

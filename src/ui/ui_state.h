@@ -14,10 +14,19 @@
 #include "ui/input.h"
 #include "ui/ui_commands.h"
 
+// Where the run of typed characters that the newest undo step covers
+// stands (typing_run_goes_on has the rule).
+struct TypingRun {
+    bool open;         // the last recorded step was typed characters
+    bool after_space;  // the last character typed was a space
+    u64 last_us;       // when it was typed
+    i32 caret;         // where it left the caret
+};
+
 // One field's undo and redo steps (FieldSnapshot records, the newest last).
 struct FieldHistory {
     DynArray undo, redo;
-    bool typing;  // the last recorded step was typed characters
+    TypingRun run;
 };
 
 struct UiState {

@@ -1,6 +1,8 @@
 // The fields edited as a user edits them, through the input events: undo and
 // redo, Tab taking the grey completion, pasting several lines, Escape with
 // the popup open, Alt-free typing, and which field takes the first keys.
+#include <cctype>
+
 #include "ui/field_rows.h"
 #include "ui/ui_state.h"
 #include "ui_test_support.h"
@@ -59,6 +61,79 @@ TEST_F(FieldEditingTest, UndoAndRedoTakeBackAndRedoEachEdit) {
         EXPECT_EQ(text_of(query_field), c.text) << seq;
         EXPECT_EQ(cursors(), std::vector<Cursor>{c.cursor}) << seq;
     }
+}
+
+// When a typed character starts a new undo step, on a clock of its own:
+// a run goes on while the caret stays where it left it, within the pause,
+// and up to the first character after a space.
+TEST(TypingRunTest, ARunEndsAtASpaceAPauseACaretMoveOrAnotherEdit) {
+    const u64 t = 5000000;
+    struct Case {
+        const char *what;
+        TypingRun run;
+        u64 now_us;
+        Cursor at;
+        bool is_space, goes_on;
+    } cases[] = {
+        {"next letter", {true, false, t, 4}, t + 100000, {4, 4}, false, true},
+        {"a space ends no word yet", {true, false, t, 4}, t + 100000, {4, 4}, true, true},
+        {"two spaces", {true, true, t, 4}, t + 100000, {4, 4}, true, true},
+        {"the word after a space", {true, true, t, 4}, t + 100000, {4, 4}, false, false},
+        {"just under the pause", {true, false, t, 4}, t + TYPING_PAUSE_US - 1, {4, 4}, false, true},
+        {"a pause", {true, false, t, 4}, t + TYPING_PAUSE_US, {4, 4}, false, false},
+        {"the caret moved", {true, false, t, 4}, t + 100000, {2, 2}, false, false},
+        {"typed over a selection", {true, false, t, 4}, t + 100000, {0, 4}, false, false},
+        {"after another edit", {false, false, t, 4}, t + 100000, {4, 4}, false, false},
+        {"several cursors", {true, false, t, 4}, t + 100000, {-1, -2}, false, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(typing_run_goes_on(&c.run, c.now_us, c.at, c.is_space), c.goes_on) << c.what;
+}
+
+// As the window delivers typing: each letter's key press comes before its
+// character, and Shift for the underscore. "size_t" typed over a selection
+// is one step; words are steps of their own; redo gives them back in turn.
+TEST_F(FieldEditingTest, TypedWordsAreUndoneAWordAtATime) {
+    auto type_keys = [](const std::string &text) {
+        for (char ch : text) {
+            bool shifted = ch == '_';
+            if (shifted) press(KEY_SHIFT);
+            u16 key = ch == ' ' ? (u16)KEY_SPACE : ch == '_' ? (u16)0xBD : (u16)toupper((unsigned char)ch);
+            press(key);
+            send(char_event((unsigned char)ch));
+            release(key);
+            if (shifted) release(KEY_SHIFT);
+        }
+    };
+    set_field(&query_field, "int");
+    set_single_cursor(0, 3);
+    type_keys("size_t");
+    EXPECT_EQ(text_of(query_field), "size_t");
+    chord({KEY_CONTROL}, KEY_Z);
+    EXPECT_EQ(text_of(query_field), "int");
+    EXPECT_EQ(cursors(), std::vector<Cursor>({{0, 3}}));  // the selection it typed over
+    chord({KEY_CONTROL}, KEY_Y);
+    EXPECT_EQ(text_of(query_field), "size_t");
+
+    SetUp();
+    type_keys("foo bar baz");
+    const char *undone[] = {"foo bar ", "foo ", ""};
+    for (const char *want : undone) {
+        chord({KEY_CONTROL}, KEY_Z);
+        EXPECT_EQ(text_of(query_field), want);
+    }
+    const char *redone[] = {"foo ", "foo bar ", "foo bar baz"};
+    for (const char *want : redone) {
+        chord({KEY_CONTROL, KEY_SHIFT}, KEY_Z);
+        EXPECT_EQ(text_of(query_field), want);
+    }
+    // A deletion ends the run: what is typed after it is a step of its own.
+    SetUp();
+    type_keys("abc");
+    tap(KEY_BACKSPACE);
+    type_keys("de");
+    chord({KEY_CONTROL}, KEY_Z);
+    EXPECT_EQ(text_of(query_field), "ab");
 }
 
 TEST_F(FieldEditingTest, UndoStartsANewSearch) {
