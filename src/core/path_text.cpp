@@ -116,3 +116,17 @@ Str path_join(Arena *arena, Str folder, Str path, PathStyle style) {
     s[out] = 0;
     return Str{out, s};
 }
+
+void path_show_in_place(char *data, u64 len, PathStyle style) {
+    if (style != PATH_WINDOWS) return;
+    for (u64 i = 0; i < len; i++)
+        if (data[i] == '/') data[i] = '\\';
+}
+
+Str path_shown(Arena *arena, Str path, PathStyle style) {
+    if (style != PATH_WINDOWS || !memchr(path.data ? path.data : "", '/', path.len)) return path;
+    Str copy = arena_copy(arena, path);
+    if (!copy.data) return path;
+    path_show_in_place((char *)copy.data, copy.len, style);
+    return copy;
+}

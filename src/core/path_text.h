@@ -65,6 +65,17 @@ u64 cut_to_folder(char *data, u64 len);
 // same bytes, so a NUL-terminated path gives a NUL-terminated name.
 Str path_file_name(Str path);
 
+// A path as the user reads and copies it: on Windows every "/" shows as
+// the system's "\" ("C:/src/" as "C:\src\"); elsewhere it is left as it
+// is. Inside the program paths keep slashes, and whatever is typed, pasted
+// or read from a file with either separator comes back to slashes
+// (clean_path_text), so this is the one way out. Byte for byte the same
+// length: offsets into the path hold in the shown text.
+void path_show_in_place(char *data, u64 len, PathStyle style = PATH_NATIVE);
+// The same into arena; a view of path itself when nothing changes (or
+// arena is full).
+Str path_shown(Arena *arena, Str path, PathStyle style = PATH_NATIVE);
+
 // Joins path onto folder (which ends with "/") unless path is absolute,
 // then resolves its "." and ".." parts by text alone, never above the root;
 // in arena, NUL-terminated. An absolute path comes back as a copy, as it

@@ -1,6 +1,7 @@
 #include "ui/clipboard_ops.h"
 
 #include "core/arena.h"
+#include "core/path_text.h"
 #include "core/text.h"
 #include "core/typed_path.h"
 #include "ui/text_field.h"
@@ -82,6 +83,8 @@ bool paste_text(TextField *field, Str text) {
 void clipboard_copy(TextField *field) {
     if (ui->cursor_list.count == 0) return;
     StrBuf text = selections_text(field);
+    // A path is copied as it is shown: the system's way.
+    if (field == &path_field) path_show_in_place(text.data, text.len);
     if (text.len > 0) ui->clipboard_io.set_text(strbuf_str(&text));
     os_free(text.data);
 }

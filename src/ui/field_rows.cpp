@@ -4,6 +4,7 @@
 #include "config/remembered_state.h"
 #include "config/saved_lists.h"
 #include "core/arena.h"
+#include "core/path_text.h"
 #include "core/text.h"
 #include "render/glyph_cache.h"
 #include "render/text_draw.h"
@@ -288,7 +289,7 @@ struct FieldTextLayout {
 // Lays the field's text out on one line as text drawing does, drawing the
 // focused field's cursors in the same pass. A cursor inside a code point
 // shows after it.
-static FieldTextLayout draw_field_text(FrameLayout *l, TextField *field, i64 x, i64 y1, u32 colour, bool focused) {
+static FieldTextLayout draw_field_text(FrameLayout *l, Str text, i64 x, i64 y1, u32 colour, bool focused) {
     FieldTextLayout out{0, x, x};
     TextPen tp = text_pen(l->buffer, x, y1 + ui->text_y_offset_px, ui->font_size_px, colour);
     tp.clip = l->clip;  // the field's own room: the text never runs under the toggle or the star
@@ -304,8 +305,7 @@ static FieldTextLayout draw_field_text(FrameLayout *l, TextField *field, i64 x, 
         hi = c->anchor < c->caret ? c->caret : c->anchor;
     };
     load(0);
-    Str text = strbuf_str(field);
-    u64 len = field->len;
+    u64 len = text.len;
     u64 next = 0;  // where the next code point starts
     for (u64 i = 0; i < len; i++) {
         if (k < cursors) {
@@ -376,8 +376,10 @@ static void draw_popup(FrameLayout *l, TextField *field) {
             ui_command_field_row(&c);
         }
         Interaction it = ui_interact(l, Rect{l->row.x, y, l->row.w, l->row.h}, HIT_LEFT | HIT_ROWS);
+        Str shown = strbuf_str(&item->text);
+        if (list == &saved_paths) shown = path_shown(&frame_arena, shown);
         text_at(l, l->row.x + l->px.field_pad_x, y, ui_colour(it.hovered ? COL_POPUP_TEXT_HOVERED : COL_POPUP_TEXT),
-                strbuf_str(&item->text));
+                shown);
         if (it.clicked) {
             UiCommand c{};
             c.row_action = ROW_PICK_ITEM;
@@ -486,7 +488,10 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
     Rect text_rect{text_x, r.y, room > 0 ? room : 0, r.h};
     bool popup_here = focused && ui->saved_list_open;
     Interaction text_it = popup_here ? Interaction{} : ui_interact(l, text_rect, HIT_LEFT, drag_id);
+    // The path as the system writes it (backslashes on Windows), the same
+    // length, so the cursors' offsets hold for it.
     Str text = strbuf_str(field);
+    if (field == &path_field) text = path_shown(&frame_arena, text);
     if (text_it.clicked || (text_it.dragging && focused)) {
         i64 at = field_offset_at_x(text, l->mouse.x - text_x + ui->field_scroll[which]);
         i32 lo = (i32)at, hi = (i32)at;
@@ -525,7 +530,7 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
     ui->field_scroll[which] = scroll;
     Rect saved_clip = l->clip;
     l->clip = rect_intersect(saved_clip, text_rect);
-    FieldTextLayout laid = draw_field_text(l, field, text_x - scroll, y1, colour, focused);
+    FieldTextLayout laid = draw_field_text(l, text, text_x - scroll, y1, colour, focused);
 
     if (field == &path_field) {
         // The suggestions belong to the search thread: read under the lock.

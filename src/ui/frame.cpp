@@ -245,7 +245,7 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
             if (k == chosen)
                 fill_rect(l->buffer, l->clip, Rect{0, y, row_w, ui->line_height_px}, ui_colour(COL_SELECTED_ROW));
             u32 colour = ui_colour(matching ? COL_SUGGESTION_MATCHING : COL_SUGGESTION_OTHER);
-            text_at(l, l->px.list_margin, y, it.hovered ? ui_colour(COL_HOVERED) : colour, text);
+            text_at(l, l->px.list_margin, y, it.hovered ? ui_colour(COL_HOVERED) : colour, path_shown(&frame_arena, text));
             y += ui->line_height_px;
         }
     }

@@ -133,3 +133,38 @@ TEST(PathText, Utf16ToUtf8) {
         os_free(b.data);
     }
 }
+
+// Paths are shown the system's way: backslashes on Windows, as they are
+// elsewhere; clean_path_text takes either back to the slashes kept inside,
+// so what is shown, copied and typed again names the same path.
+TEST(PathText, ShownTheSystemsWayAndReadBackEitherWay) {
+    struct Case {
+        const char *path, *windows;
+    } cases[] = {
+        {"C:/src/trawlix/", "C:\\src\\trawlix\\"},
+        {"//server/share/x", "\\\\server\\share\\x"},
+        {"/", "\\"},
+        {"C:", "C:"},
+        {"name", "name"},
+        {"", ""},
+        {"/home/u/my tr\xC3\xA9" "e/", "\\home\\u\\my tr\xC3\xA9" "e\\"},
+    };
+    Arena &arena = frame_arena;
+    for (const Case &c : cases) {
+        Str p = str_cstr(c.path);
+        EXPECT_EQ(from_str(path_shown(&arena, p, PATH_POSIX)), c.path);
+        EXPECT_EQ(path_shown(&arena, p, PATH_POSIX).data, p.data) << "POSIX shows the text itself";
+        Str w = path_shown(&arena, p, PATH_WINDOWS);
+        EXPECT_EQ(from_str(w), c.windows) << c.path;
+        EXPECT_EQ(from_str(p), c.path) << "the path itself is left alone";
+        std::string in_place(c.path);
+        path_show_in_place(in_place.data(), in_place.size(), PATH_WINDOWS);
+        EXPECT_EQ(in_place, c.windows);
+        // Typed or pasted back, the shown form is the path again.
+        std::string back(c.windows);
+        EXPECT_EQ(from_str(clean_path_text(back.data(), back.size(), true, true)), c.path) << c.windows;
+    }
+    // An arena with no room shows the path as it is rather than nothing.
+    Arena none{};
+    EXPECT_EQ(from_str(path_shown(&none, STR_LIT("C:/x"), PATH_WINDOWS)), "C:/x");
+}

@@ -10,6 +10,29 @@ struct ClipboardOpsTest : UiTest {};
 
 void ctrl(u16 key) { chord({KEY_CONTROL}, key); }
 
+// A path is copied as the field shows it, the system's way; pasted back
+// with either separator it is the same path. A query is copied as it is.
+TEST_F(ClipboardOpsTest, APathIsCopiedTheSystemsWayAndPastedBackEitherWay) {
+    const bool windows = PATH_NATIVE == PATH_WINDOWS;
+    focused_field = &path_field;
+    set_field(&path_field, "C:/src/x/");
+    set_single_cursor(0, 9);
+    ctrl('C');
+    EXPECT_EQ(recorded.clipboard, windows ? "C:\\src\\x\\" : "C:/src/x/");
+    EXPECT_EQ(text_of(path_field), "C:/src/x/");  // the field keeps its slashes
+    for (const char *pasted : {"C:\\src\\x\\", "C:/src/x/"}) {
+        recorded.clipboard = pasted;
+        set_single_cursor(0, (i32)path_field.len);
+        ctrl('V');
+        EXPECT_EQ(text_of(path_field), "C:/src/x/") << pasted;
+    }
+    focused_field = &query_field;
+    set_field(&query_field, "a/b");
+    set_single_cursor(0, 3);
+    ctrl('C');
+    EXPECT_EQ(recorded.clipboard, "a/b");
+}
+
 TEST_F(ClipboardOpsTest, CopyJoinsTheSelectionsInListOrder) {
     struct Case {
         const char *text;
