@@ -163,6 +163,9 @@ write_state() { # x y width height case
 }
 
 run_interface_scenario() {
+    # The separator paths are shown with: the system's own.
+    local sep=/
+    case $exe_name in *.exe) sep='\' ;; esac
     make_tree
     write_click_settings "$app/settings.txt"
     mkdir -p "$shots"
@@ -245,7 +248,16 @@ run_interface_scenario() {
     type_path "$tree_text/beta"
 
     # ---- 4. Star, saved-list popup, pick, restart ---------------------------
-    key Tab # to the query, whole text selected
+    # Enter on a typed folder searches it and goes to the query, its whole
+    # text selected (no suggestion is taken, though beta has none anyway).
+    mkdir -p "$tree/beta/sub"
+    type_path "$tree_text/beta/"
+    check "a folder typed with its slash lists its subfolders" \
+        wait_for 5 'test "$(ink 0xBBFFFF 0 "$LIST" "$W" $((3 * ROW)))" -gt 0'
+    key Return
+    check "Enter on a typed folder shows its results, not its first subfolder" wait_for 10 'test "$(hit_rows)" -eq 1'
+    check "and leaves the path as typed" test "$(first_line "$app/saved_paths.txt")" = "$tree_text/beta"
+    rmdir "$tree/beta/sub"
     type_text "needle"
     click 1 $((W - 11)) 35 # the query row's star
     check "the star saves the query" wait_for 5 'test "$(second_line "$app/saved_queries.txt")" = needle'
@@ -401,7 +413,7 @@ run_interface_scenario() {
     check "one hit for the line with ideographs" wait_for 15 'test "$(hit_rows)" -eq 1'
     "$shot" png "$shots/characters.png" "$wid"
     local folder_ref kanji_ref prefix_ref x0 w got
-    folder_ref=$(text_ink 14 "$(hex_of "my tr$(printf '\xc3\xa9')e/gamma")" 888888)
+    folder_ref=$(text_ink 14 "$(hex_of "my tr$(printf '\xc3\xa9')e${sep}gamma")" 888888)
     kanji_ref=$(text_ink 14 "$(hex_of "$(printf '\xe6\x97\xa5\xe6\x9c\xac')")")
     prefix_ref=$(text_ink 14 "$(hex_of ":1 ")")
     check "the renderer draws the folder and the ideographs without a missing glyph ($folder_ref; $kanji_ref)" \
@@ -409,6 +421,8 @@ run_interface_scenario() {
     got=$(ink 0x888888 0 "$LIST" $((W - 20)) "$ROW")
     check "the header's folder (with its e acute) is drawn as the renderer draws it ($got pixels)" \
         test "$got" = "$(field_of "$folder_ref" ink)"
+    check "the header's folder is written the system's way (with ${sep})" \
+        reads 0x888888 0x1A1A1A "my tr$(printf '\xc3\xa9')e${sep}gamma" 0 "$LIST" "$W" "$ROW"
     x0=$((10 + 20 + $(field_of "$prefix_ref" width)))
     w=$(field_of "$kanji_ref" width)
     got=$(ink 0xFFFFFF "$x0" $((LIST + ROW)) $((w + 1)) "$ROW")

@@ -12,7 +12,7 @@
 # editor falling back to Notepad), a batch file clicked with the default
 # settings opening in Notepad and never running, and every close ending the
 # program with exit code 0; last, a folder with a space given without
-# quotes and the window's icon. The click commands
+# quotes, shown with backslashes, and the window's icon. The click commands
 # point at the probe's recorder; Wine's explorer shows the opened folder.
 # Screenshots are kept in <build>/desktop-screenshots/.
 #
@@ -231,6 +231,11 @@ run_window_habits_scenario() {
     printf 'find the needle here\n' >"$spaced/sub/one.txt"
     start_app "$(win "$work/my")" src -needle || return
     check "an unquoted folder with a space on the command line is searched" wait_for 15 'test "$(hit_rows)" -eq 1'
+    # Paths are shown the Windows way: the path row (hovered, so in white)
+    # reads with backslashes, though typed and passed with either slash.
+    xdotool mousemove --window "$wid" 100 10
+    check "the path field shows backslashes ($(win "$work/my src"))" \
+        wait_for 3 'reads 0xFFFFFF 0x1A1A1A "$(win "$work/my src")" 0 0 "$W" 23'
     icons=$(xprop -id "$wid" _NET_WM_ICON 2>/dev/null | grep -o 'Icon ([0-9]* x [0-9]*)' | sort -u | tr '\n' ' ')
     check "the window shows the exe's icon, 32 and 16 pixels ($icons)" \
         bash -c 'grep -q "(32 x 32)" <<<"$0" && grep -q "(16 x 16)" <<<"$0"' "$icons"
