@@ -141,9 +141,7 @@ static void enter_in_path_field(void) {
     StrBuf accepted_copy = strbuf_from_str(accepted);
     EnterChoice choice = facts.chosen ? ENTER_TAKE_CHOSEN : ENTER_REWRITE;
     if (facts.chosen) {
-        bool matching = chosen < matching_suggestion_store.count;
-        DynArray *store = matching ? &matching_suggestion_store : &other_suggestion_store;
-        take = strbuf_from_str(*(Str *)array_at(store, sizeof(Str), matching ? chosen : chosen - matching_suggestion_store.count));
+        take = strbuf_from_str(suggestion_at_locked(chosen));
     } else if (facts.completion_shown) {
         take = strbuf_from_str(first);
     }
@@ -164,14 +162,20 @@ static void enter_in_path_field(void) {
     os_free(take.data);
 }
 
-// Tab in the path field first takes the completion shown in grey for a
-// begun name, as a shell does; only without one does it move the focus.
+// Tab in the path field first takes the suggestion Up and Down moved to, or
+// the completion shown in grey for a begun name, as a shell does; only
+// without one does it move the focus.
 static bool accept_shown_completion(void) {
     if (focused_field.load() != &path_field) return false;
     StrBuf first{};
     os_lock_enter(&results_lock);
     bool taken = false;
-    if (matching_suggestion_store.count > 0) {
+    i64 chosen = chosen_suggestion_locked();
+    if (chosen >= 0) {
+        // The suggestion Up and Down moved to, as Enter takes it.
+        taken = true;
+        first = strbuf_from_str(suggestion_at_locked(chosen));
+    } else if (matching_suggestion_store.count > 0) {
         Str shown = *(Str *)array_at(&matching_suggestion_store, sizeof(Str), 0);
         // Only once a name has been begun: after a bare "/" Tab still moves
         // on, as a shell with several candidates would not pick one.

@@ -45,6 +45,12 @@ i64 chosen_suggestion_locked(void) {
     return ui->suggestion_chosen;
 }
 
+Str suggestion_at_locked(i64 index) {
+    bool matching = index < matching_suggestion_store.count;
+    DynArray *store = matching ? &matching_suggestion_store : &other_suggestion_store;
+    return *(Str *)array_at(store, sizeof(Str), matching ? index : index - matching_suggestion_store.count);
+}
+
 bool suggestion_key_event(InputEvent *e) {
     if (e->type != EVENT_KEY || e->action == ACTION_RELEASED) return false;
     if (e->key != KEY_ARROW_DOWN && e->key != KEY_ARROW_UP) return false;

@@ -43,6 +43,9 @@ bool completion_of_begun_name(Str path, Str first_matching);
 // other store), -1 when there is none or it belongs to an older request.
 // The caller holds results_lock.
 i64 chosen_suggestion_locked(void);
+// The suggestion at an index into the matching then the other store (a
+// valid one); the caller holds results_lock.
+Str suggestion_at_locked(i64 index);
 // Up and Down in the path field move through the suggestions; true when
 // the key was taken. Up from the first leaves the list.
 bool suggestion_key_event(InputEvent *event);

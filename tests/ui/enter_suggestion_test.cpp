@@ -142,6 +142,25 @@ TEST_F(EnterSuggestionTest, EnterOnATypedFolderSearchesItAndMovesToTheQuery) {
     }
 }
 
+// Tab takes the suggestion Up and Down moved to, as Enter does, though no
+// name was begun; without a choice it moves on to the query.
+TEST_F(EnterSuggestionTest, TabTakesTheChosenSuggestionToo) {
+    for (bool choose : {true, false}) {
+        SetUp();
+        focused_field = &path_field;
+        set_field(&path_field, "/srv/");
+        push_str(&matching_suggestion_store, "data");
+        push_str(&other_suggestion_store, "zzz");
+        if (choose) {
+            tap(KEY_ARROW_DOWN);
+            tap(KEY_ARROW_DOWN);
+        }
+        tap(KEY_TAB);
+        EXPECT_EQ(recorded.accepted, choose ? std::vector<std::string>{"zzz"} : std::vector<std::string>{});
+        EXPECT_EQ(focused_field.load(), choose ? &path_field : &query_field);
+    }
+}
+
 // A new request's suggestions start unchosen: the choice made among the
 // old ones is not taken by Enter.
 TEST_F(EnterSuggestionTest, AChoiceDoesNotOutliveItsSuggestions) {
