@@ -281,4 +281,38 @@ TEST_F(FrameEventsTest, TheWheelScrollsTheSuggestionsThatDoNotFit) {
     EXPECT_EQ(field_text(path_field), "/p/s19/");
 }
 
+// Down moves into the suggestions: the chosen one is marked as the list's
+// selection is and scrolled into view; Enter then takes it.
+TEST_F(FrameEventsTest, DownMovesIntoTheSuggestionsAndShowsTheChosenOne) {
+    static char names[30][4];
+    for (int i = 0; i < 30; i++) {
+        snprintf(names[i], sizeof(names[i]), "s%02d", i);
+        fill_suggestion(&other_suggestion_store, str_cstr(names[i]));
+    }
+    focused_field = &path_field;
+    set_field(&path_field, "/p/");
+    MemoryWindow w(500, 300, 96);
+    auto key = [&](u16 code) {
+        frame(w, [&] {
+            InputEvent e{};
+            e.type = EVENT_KEY;
+            e.window = &w.window;
+            e.key = code;
+            e.action = ACTION_PRESSED;
+            on_input_event(&e);
+            e.action = ACTION_RELEASED;
+            on_input_event(&e);
+        });
+    };
+    // The "<-" row at 58, suggestions from 78, 20 high: 11 fit.
+    for (int i = 0; i < 15; i++) key(KEY_ARROW_DOWN);
+    EXPECT_EQ(ui->suggestion_scroll, 14 - 11 + 1);
+    i64 row_y = 78 + (14 - ui->suggestion_scroll) * 20;
+    EXPECT_GT(w.count(0xFF26405C, 0, row_y, 400, row_y + 20), 0) << "the chosen row is marked";
+    EXPECT_EQ(w.count(0xFF26405C, 0, 78, 400, row_y), 0) << "and no other";
+    EXPECT_EQ(field_text(path_field), "/p/");
+    key(KEY_ENTER);
+    EXPECT_EQ(field_text(path_field), "/p/s14/");
+}
+
 }  // namespace
