@@ -191,6 +191,10 @@ static bool accept_shown_completion(void) {
 
 static void pass_to_field(InputEvent *event) {
     ui->saved_list_open = false;
+    // Typing or moving in the field leaves the suggestions: Enter then
+    // goes by the text, even before the new suggestions come.
+    bool modifier = event->key == KEY_SHIFT || event->key == KEY_CONTROL || event->key == KEY_ALT;
+    if (event->type == EVENT_CHARACTER || (event->action != ACTION_RELEASED && !modifier)) ui->suggestion_chosen = -1;
     TextField *field = focused_field.load();
     if (field && field_key_event(field, event)) field_text_changed();
 }

@@ -173,6 +173,21 @@ TEST_F(EnterSuggestionTest, AChoiceDoesNotOutliveItsSuggestions) {
     tap(KEY_ENTER);
     EXPECT_TRUE(recorded.accepted.empty());
     EXPECT_EQ(focused_field.load(), &query_field);
+    // Typing leaves the list at once, before the search thread has taken
+    // the new request: Enter goes by the text.
+    for (u16 key : {(u16)0, (u16)KEY_ARROW_LEFT}) {
+        SetUp();
+        focused_field = &path_field;
+        set_field(&path_field, dir.path());
+        set_single_cursor((i32)path_field.len, (i32)path_field.len);
+        push_str(&matching_suggestion_store, "old");
+        tap(KEY_ARROW_DOWN);
+        if (key) tap(key);
+        else send(char_event('/'));
+        tap(KEY_ENTER);
+        EXPECT_TRUE(recorded.accepted.empty()) << key;
+        EXPECT_EQ(focused_field.load(), &query_field) << key;
+    }
 }
 
 }  // namespace
