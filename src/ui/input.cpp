@@ -137,20 +137,18 @@ static void enter_in_path_field(void) {
     if (matching_suggestion_store.count > 0) first = *(Str *)array_at(&matching_suggestion_store, sizeof(Str), 0);
     facts.completion_shown = first.data && completion_of_begun_name(path, first);
     Str accepted = accepted_path(&frame_arena, path, EnvironmentLookup{nullptr, read_environment_variable});
-    // Asked after the lock: a slow disk must not hold the search thread.
+    // A copy, looked up on disk after the lock: a slow disk must not hold
+    // the search thread.
     StrBuf accepted_copy = strbuf_from_str(accepted);
-    EnterChoice choice = facts.chosen ? ENTER_TAKE_CHOSEN : ENTER_REWRITE;
     if (facts.chosen) {
         take = strbuf_from_str(suggestion_at_locked(chosen));
     } else if (facts.completion_shown) {
         take = strbuf_from_str(first);
     }
     os_lock_leave(&results_lock);
-    if (!facts.chosen) {
-        facts.path_exists = accepted_copy.len > 0 && os_path_exists(strbuf_str(&accepted_copy));
-        choice = enter_choice(facts);
-    }
+    if (!facts.chosen) facts.path_exists = accepted_copy.len > 0 && os_path_exists(strbuf_str(&accepted_copy));
     os_free(accepted_copy.data);
+    EnterChoice choice = enter_choice(facts);
     switch (choice) {
     case ENTER_TAKE_CHOSEN:
     case ENTER_TAKE_FIRST: ui->input_effects.accept_suggestion(strbuf_str(&take)); break;
