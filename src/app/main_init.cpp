@@ -74,7 +74,7 @@ i32 main_init(void) {
         return 1;
     }
     os_fit_window_to_monitor(ui->window, true);
-    if (refitted) save_remembered_state(ui->window);
+    if (refitted) save_remembered_state(ui->window, ui->settings);
 
     // Events reach the interface from here on.
     os_set_event_callback(on_input_event);
@@ -98,15 +98,15 @@ i32 main_init(void) {
     cursor_list_init();
 
     // Settings (not in portable mode), then defaults and the font always.
-    load_settings();
+    load_settings(&ui->settings);
     ignore_toggle_init();
     pattern_toggle_init();
 
     // The saved lists, whose first lines refill the fields, then the
     // command line, whose folder and query win over them.
     if (!portable) {
-        load_saved_list(&saved_paths);
-        load_saved_list(&saved_queries);
+        load_saved_list(&saved_paths, ui->settings);
+        load_saved_list(&saved_queries, ui->settings);
     }
     read_command_line();
 
@@ -117,7 +117,10 @@ i32 main_init(void) {
     focus_at_start();
 
     // The search thread; search_requested starts true, so it searches what
-    // the fields hold at once.
+    // the fields hold at once, with what the settings ask of every search.
+    os_lock_enter(&results_lock);
+    post_search_order_locked();
+    os_lock_leave(&results_lock);
     os_start_thread(search_thread_main, 0);
 
     // A cleared window at once.

@@ -2,7 +2,6 @@
 
 #include <stdint.h>
 
-#include "config/settings.h"
 #include "core/arena.h"
 #include "core/text.h"
 #include "search/shared.h"
@@ -117,7 +116,7 @@ static Str copy_field_text(const TextField *field, u64 spare) {
 
 // Takes the waiting request: empties the stores and the arena, and copies
 // what the request asks for, the only place where the thread reads the
-// interface's fields, modes and settings.
+// interface's fields and modes and the order it posted.
 static SearchOrder take_order(void) {
     SearchOrder o{};
     os_lock_enter(&results_lock);
@@ -132,10 +131,10 @@ static SearchOrder take_order(void) {
     o.case_sensitive = search_modes.case_sensitive.load();
     o.respect_ignore = search_modes.respect_ignore.load();
     o.pattern = search_modes.query_is_pattern.load();
-    o.max_file_size = settings.max_file_size > 0 ? (u64)settings.max_file_size : 0;
-    o.max_hits = settings.max_hits > 0 ? (u64)settings.max_hits : 0;
-    o.threads = settings.search_threads > 0 ? (u32)settings.search_threads : 0;
-    o.binary_files = (u8)settings.binary_files;
+    o.max_file_size = posted_order.max_file_size;
+    o.max_hits = posted_order.max_hits;
+    o.threads = posted_order.threads;
+    o.binary_files = posted_order.binary_files;
     o.number = search_requests_taken.load() + 1;
     search_requests_taken.store(o.number);
     search_status_reset(o.number);

@@ -73,7 +73,7 @@ void load_remembered_state(void) {
     load_remembered_state_from(state_path());
 }
 
-void encode_remembered_state(Window *window, bool case_on, u8 out[REMEMBERED_STATE_SIZE]) {
+void encode_remembered_state(Window *window, bool case_on, const Settings &settings, u8 out[REMEMBERED_STATE_SIZE]) {
     write_le32(out, REMEMBERED_STATE_VERSION);
     write_le32(out + 4, (u32)window->client_x);
     write_le32(out + 8, (u32)window->client_y);
@@ -90,14 +90,14 @@ void encode_remembered_state(Window *window, bool case_on, u8 out[REMEMBERED_STA
     write_le32(out + 20, (case_on ? 1u : 0u) | ignore << 8 | pattern << 16);
 }
 
-void save_remembered_state_to(Str path, Window *window) {
+void save_remembered_state_to(Str path, Window *window, const Settings &settings) {
     if (portable || !window || !path.data) return;
     u8 record[REMEMBERED_STATE_SIZE];
-    encode_remembered_state(window, search_modes.case_sensitive, record);
+    encode_remembered_state(window, search_modes.case_sensitive, settings, record);
     os_write_file(path, record, sizeof(record));  // a failure waits for the next trigger
 }
 
-void save_remembered_state(Window *window) {
+void save_remembered_state(Window *window, const Settings &settings) {
     if (portable || !prepare_state_folder()) return;
-    save_remembered_state_to(state_path(), window);
+    save_remembered_state_to(state_path(), window, settings);
 }

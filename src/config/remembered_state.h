@@ -3,6 +3,7 @@
 // Interface thread only; nothing is read or written in portable mode.
 #pragma once
 
+#include "config/settings.h"
 #include "platform/os.h"
 
 
@@ -35,12 +36,12 @@ enum { REMEMBERED_STATE_SIZE = 24, REMEMBERED_STATE_VERSION = 1 };
 // Start-up, step 4: from remember.state beside the executable.
 void load_remembered_state(void);
 // Writes the window's client rectangle and the two search modes (search_modes).
-void save_remembered_state(Window *window);
+void save_remembered_state(Window *window, const Settings &settings);
 
 // The same with the file's path given (tests use their own folder); these
 // too do nothing in portable mode.
 void load_remembered_state_from(Str path);
-void save_remembered_state_to(Str path, Window *window);
+void save_remembered_state_to(Str path, Window *window, const Settings &settings);
 
 // Applies the bytes of a file that was read: a short file reads as if
 // followed by zeros, bytes after the 24th are ignored, another version
@@ -52,5 +53,7 @@ void apply_remembered_state(const u8 *bytes, u64 size);
 // beyond any screen would otherwise buy a pixel buffer of gigabytes. True
 // when anything changed, so that the caller rewrites the file.
 bool fit_start_placement(const Monitor *monitor);
-// The 24 bytes for a window and a case mode (and respect_ignore).
-void encode_remembered_state(Window *window, bool case_sensitive, u8 out[REMEMBERED_STATE_SIZE]);
+// The 24 bytes for a window and a case mode (and respect_ignore); a toggle
+// that is off is written as unset while its setting says off too.
+void encode_remembered_state(Window *window, bool case_sensitive, const Settings &settings,
+                             u8 out[REMEMBERED_STATE_SIZE]);

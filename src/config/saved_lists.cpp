@@ -53,7 +53,7 @@ static void append_item(DynArray *list, Str text) {
     if (!array_push(list, sizeof(SavedItem), &item)) os_free(item.text.data);
 }
 
-void read_saved_list_text(DynArray *list, char *text, u64 len) {
+void read_saved_list_text(DynArray *list, char *text, u64 len, const Settings &settings) {
     bool paths = list == &saved_paths;
     if (!paths && list != &saved_queries) return;
     // A byte-order mark that a Windows editor put in front is no text.
@@ -110,7 +110,7 @@ static Str list_path(Str folder, const DynArray *list) {
     return join_texts(parts);
 }
 
-void load_saved_list_in(Str folder, DynArray *list) {
+void load_saved_list_in(Str folder, DynArray *list, const Settings &settings) {
     if (portable) return;
     Str path = list_path(folder, list);
     if (!path.data) return;
@@ -123,12 +123,12 @@ void load_saved_list_in(Str folder, DynArray *list) {
         len = SAVED_FILE_BYTES_MAX;
         while (len && text[len - 1] != '\n') len--;
     }
-    if (len) read_saved_list_text(list, text, len);
+    if (len) read_saved_list_text(list, text, len, settings);
     os_free(text);
 }
 
-void load_saved_list(DynArray *list) {
-    load_saved_list_in(config_folders().state, list);
+void load_saved_list(DynArray *list, const Settings &settings) {
+    load_saved_list_in(config_folders().state, list, settings);
 }
 
 void build_saved_list_text(const DynArray *list, StrBuf *out) {

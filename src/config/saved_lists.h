@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/buffers.h"
+#include "config/settings.h"
 #include "core/path_text.h"
 #include "search/shared.h"
 
@@ -28,8 +29,9 @@ enum { SAVED_ENTRIES_MAX = 10000 };
 
 void saved_lists_init(void);             // both lists, empty, capacity 128
 // Reads the list's file (saved_paths or saved_queries) into the list; the
-// first line may set its field. Nothing happens in portable mode.
-void load_saved_list(DynArray *list);
+// first line may set its field (as the remember_last_ settings say).
+// Nothing happens in portable mode.
+void load_saved_list(DynArray *list, const Settings &settings);
 // Rewrites the list's file: the field's text, then the saved entries.
 // Nothing is written in portable mode. False when the file could not be
 // written (disk full, folder gone), so that the caller can say so.
@@ -40,7 +42,7 @@ void refresh_saved_marks(TextField *field);
 
 // The same with the folder of the files given (tests use their own); these
 // too do nothing in portable mode.
-void load_saved_list_in(Str folder, DynArray *list);
+void load_saved_list_in(Str folder, DynArray *list, const Settings &settings);
 bool save_saved_list_in(Str folder, DynArray *list);
 
 // True when two saved paths name the same folder: compared without their
@@ -58,7 +60,7 @@ Str saved_path_entry(Arena *arena, Str path);
 Str saved_list_file_name(const DynArray *list);
 // Fills the list from a file's bytes, which it rewrites in place
 // (backslashes become slashes, lines are cleaned).
-void read_saved_list_text(DynArray *list, char *text, u64 len);
+void read_saved_list_text(DynArray *list, char *text, u64 len, const Settings &settings);
 // The file's bytes: the field line, then CR LF and each saved entry.
 void build_saved_list_text(const DynArray *list, StrBuf *out);
 // Releases every entry's text; the list keeps its room.

@@ -15,6 +15,7 @@ std::atomic<bool> redraw_requested{false};
 SearchToggles search_modes;
 std::atomic<TextField *> focused_field{nullptr};
 OsEvent search_wake;
+PostedOrder posted_order;
 SearchStatus search_status;
 
 std::atomic<u64> search_requests_raised{0};

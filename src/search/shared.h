@@ -53,6 +53,17 @@ struct SearchToggles {
 extern SearchToggles search_modes;
 extern std::atomic<TextField *> focused_field;  // &path_field, &query_field or null
 
+// What the interface asks of the requests it raises, written under
+// results_lock before request_search; the search thread copies it into the
+// order it takes, in the same hold in which it clears search_requested.
+struct PostedOrder {
+    u64 max_file_size;  // bytes; 0: no limit
+    u64 max_hits;       // 0: no limit
+    u32 threads;        // 0: one per processor
+    u8 binary_files;    // BinaryFiles (search/engine.h)
+};
+extern PostedOrder posted_order;
+
 // Signalled with every request, so the search thread takes it at once; the
 // thread's wait on it is bounded by its 100 ms poll of search_requested.
 extern OsEvent search_wake;

@@ -197,7 +197,7 @@ void field_row_right_click(TextField *field) {
 }
 
 void search_mode_changed(Window *window) {
-    if (!portable && window) save_remembered_state(window);
+    if (!portable && window) save_remembered_state(window, ui->settings);
     restart_search();
 }
 

@@ -202,7 +202,7 @@ struct ListState {
 
 // The command a click on a row runs: the left button's or the right's.
 static Str click_command_of(u16 button) {
-    return button == KEY_MOUSE_LEFT ? settings.left_click_cmd : settings.right_click_cmd;
+    return button == KEY_MOUSE_LEFT ? ui->settings.left_click_cmd : ui->settings.right_click_cmd;
 }
 
 static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {

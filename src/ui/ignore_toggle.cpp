@@ -23,7 +23,7 @@ void toggle_ignore_mode(Window *window) {
 void ignore_toggle_init(void) {
     if (remembered_start.ignore == REMEMBERED_IGNORE_ON) search_modes.respect_ignore = true;
     else if (remembered_start.ignore == REMEMBERED_IGNORE_OFF) search_modes.respect_ignore = false;
-    else search_modes.respect_ignore = settings.respect_ignore_files;
+    else search_modes.respect_ignore = ui->settings.respect_ignore_files;
 }
 
 void draw_ignore_toggle(FrameLayout *l, Rect r) {

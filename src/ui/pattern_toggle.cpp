@@ -24,7 +24,7 @@ void toggle_pattern_mode(Window *window) {
 void pattern_toggle_init(void) {
     if (remembered_start.pattern == REMEMBERED_PATTERN_ON) search_modes.query_is_pattern = true;
     else if (remembered_start.pattern == REMEMBERED_PATTERN_OFF) search_modes.query_is_pattern = false;
-    else search_modes.query_is_pattern = settings.regex_queries;
+    else search_modes.query_is_pattern = ui->settings.regex_queries;
 }
 
 static i64 width_of(Str s) { return draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, s).width; }

@@ -130,7 +130,7 @@ static Str line_prefix(char *buf, i32 line, i32 zeros) {
 
 void draw_header_row(FrameLayout *l, const ListGeometry *, i64 y, const SearchFile *file, Str path_text) {
     i64 w = row_text_at(l, l->px.list_margin, y, ui_colour(COL_HEADER_NAME), file->name);
-    Str folder = header_folder_text(file->folder, path_text, settings.show_full_paths);
+    Str folder = header_folder_text(file->folder, path_text, ui->settings.show_full_paths);
     row_text_at(l, l->px.list_margin + ui->font_size_px / 2 + w, y, ui_colour(COL_HEADER_FOLDER), folder);
 }
 

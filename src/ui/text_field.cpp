@@ -348,9 +348,18 @@ void field_text_changed(void) {
     if (field && !portable) save_saved_list_soon(field == &path_field ? &saved_paths : &saved_queries);
 }
 
+void post_search_order_locked(void) {
+    const Settings &s = ui->settings;
+    posted_order.max_file_size = s.max_file_size > 0 ? (u64)s.max_file_size : 0;
+    posted_order.max_hits = s.max_hits > 0 ? (u64)s.max_hits : 0;
+    posted_order.threads = s.search_threads > 0 ? (u32)s.search_threads : 0;
+    posted_order.binary_files = (u8)s.binary_files;
+}
+
 void restart_search(void) {
     os_lock_enter(&results_lock);
     hit_store.count = 0;
+    post_search_order_locked();
     os_lock_leave(&results_lock);
     redraw_requested = true;
     request_search();

@@ -104,7 +104,7 @@ static void run_activation(bool right) {
     }
     os_lock_leave(&results_lock);
     if (found) {
-        c.command_template = right ? settings.right_click_cmd : settings.left_click_cmd;
+        c.command_template = right ? ui->settings.right_click_cmd : ui->settings.left_click_cmd;
         run_click_copy(&c);
     }
     os_free(c.text.data);

@@ -1,6 +1,6 @@
 // The interface's own state in one value, as an immediate-mode interface
-// keeps its context: the window it draws into and the text metrics for its
-// DPI, the key table, the focused field's cursors and the fields' histories,
+// keeps its context: the settings start-up loaded, the window it draws into
+// and the text metrics for its DPI, the key table, the focused field's cursors and the fields' histories,
 // the scrolls, the popup, the list's selection, the drag, the queued
 // commands, the note and the seams through which it reaches the desktop.
 // ui/ alone reads and writes it, on the interface thread; start-up makes it
@@ -9,6 +9,7 @@
 // search/shared.h.
 #pragma once
 
+#include "config/settings.h"
 #include "core/dpi.h"
 #include "ui/clipboard_ops.h"
 #include "ui/input.h"
@@ -21,7 +22,9 @@ struct FieldHistory {
 };
 
 struct UiState {
-    // What start-up made; ui_state_reset keeps these.
+    // What start-up made; ui_state_reset keeps these. The settings are read
+    // once (load_settings) and stay as read while the program runs.
+    Settings settings;
     Window *window;
     i32 font_size_px, line_height_px, text_y_offset_px;  // the settings at the window's DPI
 

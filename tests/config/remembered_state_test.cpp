@@ -91,7 +91,7 @@ TEST(RememberedState, SavedBytesAndRoundTrip) {
     w.client_width = 800;
     w.client_height = 600;
     search_modes.case_sensitive = false;
-    save_remembered_state_to(to_str(path), &w);
+    save_remembered_state_to(to_str(path), &w, Settings{});
     EXPECT_EQ(read_file_text(path), record(1, -5, 30, 800, 600, 0));
 
     reset_start_values();
@@ -107,21 +107,21 @@ TEST(RememberedState, SavedBytesAndRoundTrip) {
     w.client_x = ((i64)1 << 32) + 7;
     w.client_y = -((i64)1 << 33) - 2;
     search_modes.case_sensitive = true;
-    save_remembered_state_to(to_str(path), &w);
+    save_remembered_state_to(to_str(path), &w, Settings{});
     EXPECT_EQ(read_file_text(path), record(1, 7, -2, 800, 600, 1));
 
     // Toggling the case mode twice leaves the file as it was.
     std::string before = read_file_text(path);
     search_modes.case_sensitive = !search_modes.case_sensitive;
-    save_remembered_state_to(to_str(path), &w);
+    save_remembered_state_to(to_str(path), &w, Settings{});
     EXPECT_NE(read_file_text(path), before);
     search_modes.case_sensitive = !search_modes.case_sensitive;
-    save_remembered_state_to(to_str(path), &w);
+    save_remembered_state_to(to_str(path), &w, Settings{});
     EXPECT_EQ(read_file_text(path), before);
 
     // A folder that does not exist: the write fails quietly.
-    save_remembered_state_to(to_str(d.path() + "no/remember.state"), &w);
-    save_remembered_state_to(to_str(path), nullptr);
+    save_remembered_state_to(to_str(d.path() + "no/remember.state"), &w, Settings{});
+    save_remembered_state_to(to_str(path), nullptr, Settings{});
     EXPECT_EQ(read_file_text(path), before);
     reset_start_values();
 }
@@ -133,7 +133,7 @@ TEST(RememberedState, PortableModeReadsAndWritesNothing) {
     w.client_width = w.client_height = 900;
     portable = true;
     reset_start_values();
-    save_remembered_state_to(to_str(path), &w);
+    save_remembered_state_to(to_str(path), &w, Settings{});
     EXPECT_FALSE(std::filesystem::exists(path));
     d.write("remember.state", record(1, 1, 2, 900, 900, 0));
     load_remembered_state_from(to_str(path));

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The settings the lists are read with.
+Settings settings;
+
 struct SavedListsTest : ::testing::Test {
     void SetUp() override {
         if (!saved_paths.items) saved_lists_init();
@@ -20,7 +23,7 @@ struct SavedListsTest : ::testing::Test {
         clear_saved_list(&saved_queries);
         strbuf_set(&path_field, STR_LIT(""));
         strbuf_set(&query_field, STR_LIT(""));
-        restore_default_settings();
+        settings = Settings{};
         portable = false;
     }
     void TearDown() override {
@@ -28,7 +31,7 @@ struct SavedListsTest : ::testing::Test {
         clear_saved_list(&saved_queries);
         strbuf_set(&path_field, STR_LIT(""));
         strbuf_set(&query_field, STR_LIT(""));
-        restore_default_settings();
+        settings = Settings{};
         portable = false;
         focused_field = nullptr;
     }
@@ -51,7 +54,7 @@ void add(DynArray *list, const std::string &text, bool saved = true) {
     array_push(list, sizeof(SavedItem), &item);
 }
 
-void read_text(DynArray *list, std::string text) { read_saved_list_text(list, text.data(), text.size()); }
+void read_text(DynArray *list, std::string text) { read_saved_list_text(list, text.data(), text.size(), settings); }
 
 std::string field_text(const TextField &f) { return from_str(strbuf_str(&f)); }
 
@@ -171,8 +174,8 @@ TEST_F(SavedListsTest, FilesRoundTripThroughTheFolder) {
     EXPECT_EQ(read_file_text(d.path() + "saved_queries.txt"), "find me\r\nTODO\r\nback\\slash");
 
     SetUp();
-    load_saved_list_in(folder, &saved_paths);
-    load_saved_list_in(folder, &saved_queries);
+    load_saved_list_in(folder, &saved_paths, settings);
+    load_saved_list_in(folder, &saved_queries, settings);
     EXPECT_EQ(field_text(path_field), "/home/u/proj/");
     EXPECT_EQ(field_text(query_field), "find me");
     EXPECT_EQ(entries(saved_paths), (std::vector<std::string>{"/srv/www/", "/opt/x y/"}));
@@ -180,13 +183,13 @@ TEST_F(SavedListsTest, FilesRoundTripThroughTheFolder) {
 
     // Missing files leave lists and fields as they are.
     TempDir empty;
-    load_saved_list_in(to_str(empty.path()), &saved_paths);
+    load_saved_list_in(to_str(empty.path()), &saved_paths, settings);
     EXPECT_EQ(entries(saved_paths).size(), 2u);
     EXPECT_EQ(field_text(path_field), "/home/u/proj/");
     // Only the two lists have files.
     DynArray other = array_make(sizeof(SavedItem), 4);
     save_saved_list_in(folder, &other);
-    load_saved_list_in(folder, &other);
+    load_saved_list_in(folder, &other, settings);
     EXPECT_EQ(other.count, 0);
     os_free(other.items);
 }
@@ -202,7 +205,7 @@ TEST_F(SavedListsTest, PortableModeLeavesNoFileAndReadsNone) {
     save_saved_list_in(folder, &saved_queries);
     save_saved_list_in(folder, &saved_paths);
     clear_saved_list(&saved_queries);
-    load_saved_list_in(folder, &saved_queries);
+    load_saved_list_in(folder, &saved_queries, settings);
     portable = false;
     EXPECT_EQ(read_file_text(d.path() + "saved_queries.txt"), "old\r\nentry");
     EXPECT_FALSE(std::filesystem::exists(d.path() + "saved_paths.txt"));
@@ -301,7 +304,7 @@ TEST_F(SavedListsTest, RootAndByteOrderMarkSurviveARestart) {
     save_saved_list_in(folder, &saved_paths);
     EXPECT_EQ(read_file_text(d.path() + "saved_paths.txt"), "/\r\n/\r\n/srv/");
     SetUp();
-    load_saved_list_in(folder, &saved_paths);
+    load_saved_list_in(folder, &saved_paths, settings);
     EXPECT_EQ(field_text(path_field), "/");
     EXPECT_EQ(entries(saved_paths), (std::vector<std::string>{"/", "/srv/"}));
     refresh_saved_marks(&path_field);
@@ -312,8 +315,8 @@ TEST_F(SavedListsTest, RootAndByteOrderMarkSurviveARestart) {
     SetUp();
     d.write("saved_paths.txt", "\xEF\xBB\xBF/home/u\r\n/a\r\n");
     d.write("saved_queries.txt", "\xEF\xBB\xBFneedle\r\nTODO");
-    load_saved_list_in(folder, &saved_paths);
-    load_saved_list_in(folder, &saved_queries);
+    load_saved_list_in(folder, &saved_paths, settings);
+    load_saved_list_in(folder, &saved_queries, settings);
     EXPECT_EQ(field_text(path_field), "/home/u/");
     EXPECT_EQ(field_text(query_field), "needle");
     EXPECT_EQ(entries(saved_paths), (std::vector<std::string>{"/a/"}));
@@ -364,7 +367,7 @@ TEST_F(SavedListsTest, HugeFilesAreReadUpToTheCap) {
     for (int i = 0; i < 3 * SAVED_ENTRIES_MAX; i++) many += "\r\nq" + std::to_string(i);
     ASSERT_LT(many.size(), (size_t)SAVED_FILE_BYTES_MAX);
     d.write("saved_queries.txt", many);
-    load_saved_list_in(folder, &saved_queries);
+    load_saved_list_in(folder, &saved_queries, settings);
     ASSERT_EQ(saved_queries.count, SAVED_ENTRIES_MAX);
     EXPECT_EQ(entries(saved_queries).back(), "q" + std::to_string(SAVED_ENTRIES_MAX - 1));
     EXPECT_EQ(field_text(query_field), "field");
@@ -373,7 +376,7 @@ TEST_F(SavedListsTest, HugeFilesAreReadUpToTheCap) {
     std::string line(998, 'x'), big = "/first";
     for (int i = 0; big.size() < 3 * SAVED_FILE_BYTES_MAX; i++) big += "\n/" + std::to_string(i % 10) + line;
     d.write("saved_paths.txt", big);
-    load_saved_list_in(folder, &saved_paths);
+    load_saved_list_in(folder, &saved_paths, settings);
     EXPECT_EQ(saved_paths.count, (i64)(SAVED_FILE_BYTES_MAX - 6) / 1001);
     for (const std::string &e : entries(saved_paths)) ASSERT_EQ(e.size(), 1001u);  // "/", digit, 998 x, "/"
 }

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         window.client_width = remembered_start.width;
         window.client_height = remembered_start.height;
         u8 again[REMEMBERED_STATE_SIZE];
-        encode_remembered_state(&window, search_modes.case_sensitive.load(), again);
+        encode_remembered_state(&window, search_modes.case_sensitive.load(), Settings{}, again);
         i32 x = remembered_start.x, y = remembered_start.y, w = remembered_start.width, h = remembered_start.height;
         bool c = search_modes.case_sensitive.load();
         apply_remembered_state(again, sizeof(again));

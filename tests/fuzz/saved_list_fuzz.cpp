@@ -22,6 +22,9 @@ static std::vector<std::string> entries(const DynArray *list) {
 }
 
 // Builds the list's file text and reads it back into the list.
+// The settings each input is read with.
+static Settings settings;
+
 static void rewrite(DynArray *list) {
     StrBuf written{};
     build_saved_list_text(list, &written);
@@ -29,7 +32,7 @@ static void rewrite(DynArray *list) {
                             (written.data ? written.data : (char *)"") + written.len);
     os_free(written.data);
     clear_saved_list(list);
-    read_saved_list_text(list, again.data(), again.size());
+    read_saved_list_text(list, again.data(), again.size(), settings);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -41,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<char> text(data + 1, data + size);
     clear_saved_list(list);
     strbuf_set(paths ? &path_field : &query_field, STR_LIT("sentinel"));
-    read_saved_list_text(list, text.data(), text.size());
+    read_saved_list_text(list, text.data(), text.size(), settings);
 
     std::vector<std::string> first = entries(list);
     for (const std::string &e : first) {

@@ -479,7 +479,7 @@ TEST_F(FrameTest, FullPathsShowTheWholeFolder) {
     add_header(0);
     set_field(&path_field, "/very/long/folder/name");
     draw_frame(&a.window);
-    settings.show_full_paths = true;
+    ui->settings.show_full_paths = true;
     draw_frame(&b.window);
     EXPECT_GT(b.ink(0xFF888888, 0xFF1A1A1A, 0, LIST_TOP, 800, LIST_TOP + ROW),
               a.ink(0xFF888888, 0xFF1A1A1A, 0, LIST_TOP, 800, LIST_TOP + ROW));

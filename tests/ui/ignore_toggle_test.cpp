@@ -117,10 +117,10 @@ TEST_F(IgnoreToggleTest, RememberedAcrossRunsWithTheSettingAsFirstValue) {
         {false, false, REMEMBERED_IGNORE_UNSET, false, false},
     };
     for (const Case &c : cases) {
-        settings.respect_ignore_files = c.setting;
+        ui->settings.respect_ignore_files = c.setting;
         search_modes.respect_ignore = c.on;
         search_modes.case_sensitive = false;
-        save_remembered_state_to(to_str(path), &win);
+        save_remembered_state_to(to_str(path), &win, ui->settings);
         std::string bytes = read_file_text(path);
         ASSERT_EQ(bytes.size(), 24u);
         EXPECT_EQ((u8)bytes[20], 0);
@@ -128,7 +128,7 @@ TEST_F(IgnoreToggleTest, RememberedAcrossRunsWithTheSettingAsFirstValue) {
         search_modes.respect_ignore = !c.want;
         search_modes.case_sensitive = true;
         load_remembered_state_from(to_str(path));
-        settings.respect_ignore_files = c.setting_next_run;
+        ui->settings.respect_ignore_files = c.setting_next_run;
         ignore_toggle_init();
         EXPECT_EQ(search_modes.respect_ignore.load(), c.want) << c.setting << c.on;
         EXPECT_FALSE(search_modes.case_sensitive.load());  // the ignore byte does not read as case

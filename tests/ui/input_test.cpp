@@ -313,9 +313,9 @@ TEST_F(InputTest, MovesResizesAndDpiChangesSaveTheStateUnlessPortable) {
     Window window{};
     window.dpi = 144;
     i32 saved_px[3] = {ui->font_size_px, ui->line_height_px, ui->text_y_offset_px};
-    settings.font_size = 14;
-    settings.line_height = 15;
-    settings.text_y_offset = 12;
+    ui->settings.font_size = 14;
+    ui->settings.line_height = 15;
+    ui->settings.text_y_offset = 12;
     for (bool is_portable : {false, true}) {
         SCOPED_TRACE(is_portable ? "portable" : "installed");
         portable = is_portable;

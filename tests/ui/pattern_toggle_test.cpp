@@ -18,13 +18,13 @@ struct PatternToggleTest : UiTest {
     void SetUp() override {
         UiTest::SetUp();
         saved_pattern = search_modes.query_is_pattern.load();
-        saved_setting = settings.regex_queries;
+        saved_setting = ui->settings.regex_queries;
         search_modes.query_is_pattern = false;
-        settings.regex_queries = false;
+        ui->settings.regex_queries = false;
     }
     void TearDown() override {
         search_modes.query_is_pattern = saved_pattern;
-        settings.regex_queries = saved_setting;
+        ui->settings.regex_queries = saved_setting;
         remembered_start.pattern = REMEMBERED_PATTERN_UNSET;
         UiTest::TearDown();
     }
@@ -101,10 +101,10 @@ TEST_F(PatternToggleTest, RememberedAcrossRunsWithTheSettingAsFirstValue) {
         {false, false, REMEMBERED_PATTERN_UNSET, false, false},
     };
     for (const Case &c : cases) {
-        settings.regex_queries = c.setting;
+        ui->settings.regex_queries = c.setting;
         search_modes.query_is_pattern = c.on;
         search_modes.case_sensitive = false;
-        save_remembered_state_to(to_str(path), &win);
+        save_remembered_state_to(to_str(path), &win, ui->settings);
         std::string bytes = read_file_text(path);
         ASSERT_EQ(bytes.size(), 24u);
         EXPECT_EQ((u8)bytes[20], 0);
@@ -112,14 +112,14 @@ TEST_F(PatternToggleTest, RememberedAcrossRunsWithTheSettingAsFirstValue) {
         search_modes.query_is_pattern = !c.want;
         search_modes.case_sensitive = true;
         load_remembered_state_from(to_str(path));
-        settings.regex_queries = c.setting_next_run;
+        ui->settings.regex_queries = c.setting_next_run;
         pattern_toggle_init();
         EXPECT_EQ(search_modes.query_is_pattern.load(), c.want) << c.setting << c.on;
         EXPECT_FALSE(search_modes.case_sensitive.load());  // the pattern byte does not read as case
     }
     // A file of an earlier version (case on, no toggle bytes) leaves the setting's value.
     const u8 old[24] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 1, 0, 0, 0};
-    settings.regex_queries = true;
+    ui->settings.regex_queries = true;
     apply_remembered_state(old, sizeof(old));
     pattern_toggle_init();
     EXPECT_TRUE(search_modes.query_is_pattern.load());

@@ -30,8 +30,8 @@ struct ResultSelectionTest : UiTest {
         real = ui->command_effects;
         ui->command_effects.run_click = record_click;
         started.clear();
-        settings.left_click_cmd = STR_LIT("left {trwx_file_name}:{trwx_row}:{trwx_column}");
-        settings.right_click_cmd = STR_LIT("right {trwx_file_folder}{trwx_file_name}");
+        ui->settings.left_click_cmd = STR_LIT("left {trwx_file_name}:{trwx_row}:{trwx_column}");
+        ui->settings.right_click_cmd = STR_LIT("right {trwx_file_folder}{trwx_file_name}");
     }
     void TearDown() override {
         ui->command_effects = real;

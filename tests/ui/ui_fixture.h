@@ -143,7 +143,7 @@ struct UiTest : ::testing::Test {
             holding = true;
         }
         if (!saved_taken) {
-            saved = Saved{portable, search_modes.case_sensitive.load(), settings};
+            saved = Saved{portable, search_modes.case_sensitive.load(), ui->settings};
             saved_taken = true;
         }
         // The font beside the test binary (or a system monospace font).
@@ -173,13 +173,13 @@ struct UiTest : ::testing::Test {
         *result_scroll_locked() = 0;
         // The built-in settings, then the metrics and the commands the
         // tests draw and click with.
-        restore_default_settings();
-        settings.font_size = 14;
-        settings.line_height = 20;
-        settings.text_y_offset = 15;
+        ui->settings = Settings{};
+        ui->settings.font_size = 14;
+        ui->settings.line_height = 20;
+        ui->settings.text_y_offset = 15;
         compute_scaled_metrics(96);
-        settings.left_click_cmd = STR_LIT("true left {trwx_row}");
-        settings.right_click_cmd = STR_LIT("true right {trwx_column}");
+        ui->settings.left_click_cmd = STR_LIT("true left {trwx_row}");
+        ui->settings.right_click_cmd = STR_LIT("true right {trwx_column}");
         click_launchers = {started_nothing, started_nothing_argv, started_nothing_report, opened_nothing};
     }
     void TearDown() override {
@@ -193,7 +193,7 @@ struct UiTest : ::testing::Test {
         other_suggestion_store.count = 0;
         portable = saved.portable;
         search_modes.case_sensitive = saved.case_sensitive;
-        settings = saved.settings;
+        ui->settings = saved.settings;
         compute_scaled_metrics(96);
         click_launchers = real_launchers;
         if (holding) {

@@ -43,6 +43,6 @@ int main(int argc, char **argv) {
         window.client_width = sv.width;
         window.client_height = sv.height;
         search_modes.case_sensitive.store(sv.case_sensitive != 0);
-        save_remembered_state_to(Str{state_path.size(), state_path.data()}, &window);
+        save_remembered_state_to(Str{state_path.size(), state_path.data()}, &window, Settings{});
     }
 }

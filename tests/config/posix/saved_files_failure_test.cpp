@@ -42,7 +42,6 @@ struct SavedFiles : ::testing::Test {
     void SetUp() override {
         if (!saved_paths.items) saved_lists_init();
         clear_saved_list(&saved_queries);
-        restore_default_settings();
         portable = false;
     }
     void TearDown() override {
@@ -69,7 +68,7 @@ struct SavedFiles : ::testing::Test {
         w.client_width = 800;
         w.client_height = 600;
         std::string state = folder + "remember.state";
-        save_remembered_state_to(to_str(state), &w);
+        save_remembered_state_to(to_str(state), &w, Settings{});
     }
     // The files as the old save left them, and nothing else in the folder.
     static void expect_old_files(const std::string &folder, const std::string &queries, const std::string &state,
@@ -138,7 +137,7 @@ TEST_F(SavedFiles, AReadOnlyFolderKeepsTheOldFilesWhole) {
     expect_old_files(folder, old_queries, old_state, "read-only folder");
     // Reading goes on as before.
     clear_saved_list(&saved_queries);
-    load_saved_list_in(to_str(folder), &saved_queries);
+    load_saved_list_in(to_str(folder), &saved_queries, Settings{});
     EXPECT_EQ(saved_queries.count, 20);
     if (disk.mounted) ASSERT_TRUE(disk.remount_writable());
     else chmod(folder.c_str(), 0755);
