@@ -47,7 +47,7 @@ i32 main_init(void) {
     portable = name_is_portable(os_exe_name());
     if (!portable) {
         remove_left_temporaries();
-        load_remembered_state();
+        load_remembered_state(&ui->search_modes);
     }
     // A remembered size larger than the screen is cut before the window
     // (and its pixel buffer) exists, and the file says so from now on.
@@ -74,7 +74,7 @@ i32 main_init(void) {
         return 1;
     }
     os_fit_window_to_monitor(ui->window, true);
-    if (refitted) save_remembered_state(ui->window, ui->settings);
+    if (refitted) save_remembered_state(ui->window, ui->search_modes, ui->settings);
 
     // Events reach the interface from here on.
     os_set_event_callback(on_input_event);
@@ -92,7 +92,7 @@ i32 main_init(void) {
     fields_init();
     file_store = array_make(sizeof(SearchFile), FILE_STORE_CAP);
     hit_store = array_make(sizeof(SearchHit), HIT_STORE_CAP);
-    saved_lists_init();
+    saved_lists_init(&ui->path_field, &ui->query_field);
     matching_suggestion_store = array_make(sizeof(Str), SUGGESTION_STORE_CAP);
     other_suggestion_store = array_make(sizeof(Str), SUGGESTION_STORE_CAP);
     cursor_list_init();
@@ -112,8 +112,8 @@ i32 main_init(void) {
 
     // Saved marks for both fields, and the focus: the query with its whole
     // text selected, or an empty path field.
-    refresh_saved_marks(&path_field);
-    refresh_saved_marks(&query_field);
+    refresh_saved_marks(&ui->path_field);
+    refresh_saved_marks(&ui->query_field);
     focus_at_start();
 
     // The search thread; search_requested starts true, so it searches what

@@ -105,7 +105,7 @@ SearchSummary search_into_stores(const SearchRequest *request) {
 }
 
 // A NUL-terminated copy with one spare byte, or an empty text.
-static Str copy_field_text(const TextField *field, u64 spare) {
+static Str copy_field_text(const StrBuf *field, u64 spare) {
     if (field->len == 0) return Str{0, nullptr};
     char *p = (char *)arena_push(&search_arena, field->len + 1 + spare);
     if (!p) return Str{0, nullptr};
@@ -115,8 +115,8 @@ static Str copy_field_text(const TextField *field, u64 spare) {
 }
 
 // Takes the waiting request: empties the stores and the arena, and copies
-// what the request asks for, the only place where the thread reads the
-// interface's fields and modes and the order it posted.
+// what the interface's posted order asks for, the only place where the
+// thread reads it.
 static SearchOrder take_order(void) {
     SearchOrder o{};
     os_lock_enter(&results_lock);
@@ -124,13 +124,13 @@ static SearchOrder take_order(void) {
     stores_empty_locked();
     // Only now that no record points into the arena may it be reused.
     arena_reset(&search_arena);
-    TextField *focus = focused_field.load();
-    o.kind = focus == &query_field ? ORDER_CONTENTS : focus == &path_field ? ORDER_SUGGESTIONS : ORDER_NOTHING;
-    o.root = copy_field_text(&path_field, 1);
-    o.query = copy_field_text(&query_field, 0);
-    o.case_sensitive = search_modes.case_sensitive.load();
-    o.respect_ignore = search_modes.respect_ignore.load();
-    o.pattern = search_modes.query_is_pattern.load();
+    const PostedOrder &p = posted_order;
+    o.kind = p.kind;
+    o.root = copy_field_text(&p.root, 1);
+    o.query = copy_field_text(&p.query, 0);
+    o.case_sensitive = p.case_sensitive;
+    o.respect_ignore = p.respect_ignore;
+    o.pattern = p.pattern;
     o.max_file_size = posted_order.max_file_size;
     o.max_hits = posted_order.max_hits;
     o.threads = posted_order.threads;

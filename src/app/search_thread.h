@@ -18,11 +18,6 @@ void search_thread_main(OsThread *thread);
 // serves it from this order alone, not from the interface's fields, modes
 // and settings (which reach it through posted_order). Texts are in search_arena, NUL-terminated; root has one
 // spare byte after its NUL, for the slash a folder gets.
-enum OrderKind : u8 {
-    ORDER_NOTHING,      // no field has focus: the emptied stores stand
-    ORDER_CONTENTS,     // the query field has focus: search root's files for query
-    ORDER_SUGGESTIONS,  // the path field has focus: what root can go on with
-};
 struct SearchOrder {
     OrderKind kind;
     u64 number;  // the request's number (search_requests_taken)

@@ -12,7 +12,12 @@ bool query_is_saved;
 
 enum { SAVE_BUFFER_CAP = 16384 };
 
-void saved_lists_init(void) {
+// The fields the two lists belong to, given once at start-up.
+static StrBuf *path_field_of_list, *query_field_of_list;
+
+void saved_lists_init(StrBuf *path_field, StrBuf *query_field) {
+    path_field_of_list = path_field;
+    query_field_of_list = query_field;
     saved_paths = array_make(sizeof(SavedItem), SAVED_LIST_CAP);
     saved_queries = array_make(sizeof(SavedItem), SAVED_LIST_CAP);
 }
@@ -84,10 +89,10 @@ void read_saved_list_text(DynArray *list, char *text, u64 len, const Settings &s
             if (start == 0) {
                 // The field's last content, never an entry.
                 if (paths && settings.remember_last_path) {
-                    strbuf_set(&path_field, line);
-                    if (!root) strbuf_append(&path_field, 1, "/");
+                    strbuf_set(path_field_of_list, line);
+                    if (!root) strbuf_append(path_field_of_list, 1, "/");
                 } else if (!paths && settings.remember_last_query) {
-                    strbuf_set(&query_field, line);
+                    strbuf_set(query_field_of_list, line);
                 }
             } else if (paths) {
                 StrBuf with_slash = strbuf_from_str(line);
@@ -135,7 +140,7 @@ void build_saved_list_text(const DynArray *list, StrBuf *out) {
     out->len = 0;
     if (out->data) out->data[0] = 0;
     if (list == &saved_paths) {
-        strbuf_append(out, path_field.len, path_field.data);
+        strbuf_append(out, path_field_of_list->len, path_field_of_list->data);
         // Cleaned on the copy: the field itself keeps its trailing slash.
         Str line = clean_path_text(out->data, out->len, false, false);
         bool root = line.len == 0 && line_is_root(out->data, out->len);
@@ -145,7 +150,7 @@ void build_saved_list_text(const DynArray *list, StrBuf *out) {
         if (root && out->data) out->data[out->len++] = '/';
         if (out->data) out->data[out->len] = 0;
     } else if (list == &saved_queries) {
-        strbuf_append(out, query_field.len, query_field.data);
+        strbuf_append(out, query_field_of_list->len, query_field_of_list->data);
     } else {
         return;
     }
@@ -232,15 +237,15 @@ static bool list_holds(const DynArray *list, Str text) {
     return false;
 }
 
-void refresh_saved_marks(TextField *field) {
-    if (!field) field = focused_field.load();
-    if (field == &path_field) {
+void refresh_saved_marks(StrBuf *field) {
+    if (!field) return;
+    if (field == path_field_of_list) {
         Str clean = clean_path_text(field, true, true);
         if (clean.len) memmove(field->data, clean.data, clean.len);
         field->len = clean.len;
         if (field->data) field->data[field->len] = 0;
         path_is_saved = list_holds(&saved_paths, strbuf_str(field));
-    } else if (field == &query_field) {
+    } else if (field == query_field_of_list) {
         query_is_saved = list_holds(&saved_queries, strbuf_str(field));
     }
 }

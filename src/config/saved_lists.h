@@ -1,13 +1,12 @@
 // The saved paths and saved queries: their files beside the executable, the
 // lists in memory and the two marks. Interface thread only; the path field
-// is cleaned in place, so once the search thread runs the caller holds
-// results_lock around refresh_saved_marks and load_saved_list.
+// is cleaned in place, and callers hold results_lock around
+// refresh_saved_marks and load_saved_list as around every field edit.
 #pragma once
 
 #include "core/buffers.h"
 #include "config/settings.h"
 #include "core/path_text.h"
-#include "search/shared.h"
 
 struct SavedItem {
     u8 saved;     // 1: kept and written to the file
@@ -15,8 +14,8 @@ struct SavedItem {
 };
 static_assert(sizeof(SavedItem) == 32, "SavedItem layout");
 
-extern DynArray saved_paths;    // SavedItem, belongs to path_field
-extern DynArray saved_queries;  // SavedItem, belongs to query_field
+extern DynArray saved_paths;    // SavedItem, belongs to the path field
+extern DynArray saved_queries;  // SavedItem, belongs to the query field
 extern bool path_is_saved;
 extern bool query_is_saved;
 
@@ -27,7 +26,9 @@ enum { SAVED_LIST_CAP = 128 };
 enum : u64 { SAVED_FILE_BYTES_MAX = 1 << 20 };
 enum { SAVED_ENTRIES_MAX = 10000 };
 
-void saved_lists_init(void);             // both lists, empty, capacity 128
+// Both lists, empty, capacity 128, and the interface's two fields they
+// belong to: the first line each file gives and takes is its field's text.
+void saved_lists_init(StrBuf *path_field, StrBuf *query_field);
 // Reads the list's file (saved_paths or saved_queries) into the list; the
 // first line may set its field (as the remember_last_ settings say).
 // Nothing happens in portable mode.
@@ -36,9 +37,9 @@ void load_saved_list(DynArray *list, const Settings &settings);
 // Nothing is written in portable mode. False when the file could not be
 // written (disk full, folder gone), so that the caller can say so.
 bool save_saved_list(DynArray *list);
-// Recomputes the mark of one field (null: the focused field); cleans the
-// path field's text.
-void refresh_saved_marks(TextField *field);
+// Recomputes the mark of one of the two fields (any other, null included,
+// is left alone); cleans the path field's text.
+void refresh_saved_marks(StrBuf *field);
 
 // The same with the folder of the files given (tests use their own); these
 // too do nothing in portable mode.

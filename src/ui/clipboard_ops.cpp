@@ -73,7 +73,7 @@ Str single_line_paste(Arena *arena, Str text, bool first_line_only) {
 
 bool paste_text(TextField *field, Str text) {
     if (text.len == 0) return false;
-    Str line = single_line_paste(&frame_arena, text, field == &path_field);
+    Str line = single_line_paste(&frame_arena, text, field == &ui->path_field);
     if (line.len == 0) return false;
     if (ui->cursor_list.count > 0) replace_selections(field, line);
     return true;

@@ -84,7 +84,7 @@ void scroll_by_wheel(Window *window, i32 wheel) {
         return;
     }
     os_lock_enter(&results_lock);
-    bool suggestions = focused_field.load() == &path_field &&
+    bool suggestions = ui->focused_field == &ui->path_field &&
                        matching_suggestion_store.count + other_suggestion_store.count > 0;
     if (suggestions) {
         ui->suggestion_scroll = ui->suggestion_scroll - step < 0 ? 0 : ui->suggestion_scroll - step;
@@ -102,16 +102,16 @@ void scroll_by_wheel(Window *window, i32 wheel) {
 // Tab: the focus goes to the other field with its whole text selected, and a
 // new search starts for it.
 static void switch_focus(void) {
-    TextField *from = focused_field.load();
+    TextField *from = ui->focused_field;
     result_selection_clear();
     TextField *to;
-    if (from == &path_field) {
-        ensure_trailing_slash(&path_field);
-        to = &query_field;
+    if (from == &ui->path_field) {
+        ensure_trailing_slash(&ui->path_field);
+        to = &ui->query_field;
     } else {
-        to = &path_field;
+        to = &ui->path_field;
     }
-    focused_field = to;
+    ui->focused_field = to;
     os_lock_enter(&results_lock);
     matching_suggestion_store.count = 0;
     other_suggestion_store.count = 0;
@@ -125,7 +125,7 @@ static void switch_focus(void) {
 // The suggestion is copied under the lock and taken after it: taking it
 // writes the saved paths, which must not keep the search thread waiting.
 static void accept_first_suggestion(void) {
-    if (focused_field.load() != &path_field) return;
+    if (ui->focused_field != &ui->path_field) return;
     StrBuf first{};
     os_lock_enter(&results_lock);
     bool taken = matching_suggestion_store.count > 0;
@@ -139,7 +139,7 @@ static void accept_first_suggestion(void) {
 // Tab in the path field first takes the completion shown in grey for a
 // begun name, as a shell does; only without one does it move the focus.
 static bool accept_shown_completion(void) {
-    if (focused_field.load() != &path_field) return false;
+    if (ui->focused_field != &ui->path_field) return false;
     StrBuf first{};
     os_lock_enter(&results_lock);
     bool taken = false;
@@ -147,7 +147,7 @@ static bool accept_shown_completion(void) {
         Str shown = *(Str *)array_at(&matching_suggestion_store, sizeof(Str), 0);
         // Only once a name has been begun: after a bare "/" Tab still moves
         // on, as a shell with several candidates would not pick one.
-        Str path = strbuf_str(&path_field);
+        Str path = strbuf_str(&ui->path_field);
         bool begun = path.len > 0 && path.data[path.len - 1] != '/';
         taken = begun && completion_remainder(path, shown).len > 0;
         if (taken) first = strbuf_from_str(shown);
@@ -161,7 +161,7 @@ static bool accept_shown_completion(void) {
 
 static void pass_to_field(InputEvent *event) {
     ui->saved_list_open = false;
-    TextField *field = focused_field.load();
+    TextField *field = ui->focused_field;
     if (field && field_key_event(field, event)) field_text_changed();
 }
 

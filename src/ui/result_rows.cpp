@@ -152,8 +152,8 @@ void draw_hit_row(FrameLayout *l, const ListGeometry *g, i64 y, const SearchHit 
     // match, marked at its start; it is drawn as the row's own cut is.
     bool cut = text.len >= HIT_TEXT_CUT_MARK_LEN && memcmp(text.data, HIT_TEXT_CUT_MARK, HIT_TEXT_CUT_MARK_LEN) == 0;
     if (cut) text = sub(text, HIT_TEXT_CUT_MARK_LEN, text.len);
-    Str query = strbuf_str(&query_field);
-    bool cs = search_modes.case_sensitive.load();
+    Str query = strbuf_str(&ui->query_field);
+    bool cs = ui->search_modes.case_sensitive;
     MatchSpan first;
     u64 start = 0;
     bool matched = find_matches(text, query, cs, &first, 1) == 1;

@@ -8,7 +8,7 @@
 #include "ui/text_field.h"
 
 // The window's place and the modes, with the settings they are told against.
-static void save_window_state(Window *window) { save_remembered_state(window, ui->settings); }
+static void save_window_state(Window *window) { save_remembered_state(window, ui->search_modes, ui->settings); }
 
 static UiState fresh_state(void) {
     UiState s{};
@@ -33,6 +33,13 @@ UiState *ui_state_create(void) {
     return s;
 }
 
+void fields_init(void) {
+    ui->path_field = StrBuf{};
+    ui->query_field = StrBuf{};
+    strbuf_grow(&ui->path_field, FIELD_CAP);
+    strbuf_grow(&ui->query_field, FIELD_CAP);
+}
+
 void ui_state_reset(void) {
     ui_commands_clear();
     field_history_clear();
@@ -48,6 +55,12 @@ void ui_state_reset(void) {
     os_free(ui->note_short.data);
     UiState s = fresh_state();
     s.settings = ui->settings;
+    s.path_field = ui->path_field;
+    s.query_field = ui->query_field;
+    s.focused_field = ui->focused_field == &ui->path_field    ? &ui->path_field
+                      : ui->focused_field == &ui->query_field ? &ui->query_field
+                                                              : nullptr;
+    s.search_modes = ui->search_modes;
     s.window = ui->window;
     s.font_size_px = ui->font_size_px;
     s.line_height_px = ui->line_height_px;

@@ -10,6 +10,7 @@
 #include "config/settings.h"
 #include "core/text.h"
 #include "test_support.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -18,22 +19,22 @@ Settings settings;
 
 struct SavedListsTest : ::testing::Test {
     void SetUp() override {
-        if (!saved_paths.items) saved_lists_init();
+        if (!saved_paths.items) saved_lists_init(&ui->path_field, &ui->query_field);
         clear_saved_list(&saved_paths);
         clear_saved_list(&saved_queries);
-        strbuf_set(&path_field, STR_LIT(""));
-        strbuf_set(&query_field, STR_LIT(""));
+        strbuf_set(&ui->path_field, STR_LIT(""));
+        strbuf_set(&ui->query_field, STR_LIT(""));
         settings = Settings{};
         portable = false;
     }
     void TearDown() override {
         clear_saved_list(&saved_paths);
         clear_saved_list(&saved_queries);
-        strbuf_set(&path_field, STR_LIT(""));
-        strbuf_set(&query_field, STR_LIT(""));
+        strbuf_set(&ui->path_field, STR_LIT(""));
+        strbuf_set(&ui->query_field, STR_LIT(""));
         settings = Settings{};
         portable = false;
-        focused_field = nullptr;
+        ui->focused_field = nullptr;
     }
 };
 
@@ -83,9 +84,9 @@ TEST_F(SavedListsTest, PathsFileTable) {
     for (const Case &c : cases) {
         SetUp();
         read_text(&saved_paths, c.text);
-        EXPECT_EQ(field_text(path_field), c.field) << c.what;
+        EXPECT_EQ(field_text(ui->path_field), c.field) << c.what;
         EXPECT_EQ(entries(saved_paths), c.want) << c.what;
-        EXPECT_EQ(field_text(query_field), "") << c.what;
+        EXPECT_EQ(field_text(ui->query_field), "") << c.what;
     }
 }
 
@@ -106,21 +107,21 @@ TEST_F(SavedListsTest, QueriesFileTable) {
     for (const Case &c : cases) {
         SetUp();
         read_text(&saved_queries, c.text);
-        EXPECT_EQ(field_text(query_field), c.field) << c.what;
+        EXPECT_EQ(field_text(ui->query_field), c.field) << c.what;
         EXPECT_EQ(entries(saved_queries), c.want) << c.what;
-        EXPECT_EQ(field_text(path_field), "") << c.what;
+        EXPECT_EQ(field_text(ui->path_field), "") << c.what;
     }
 }
 
 TEST_F(SavedListsTest, RememberFlagsOffReadButIgnoreTheFirstLine) {
     settings.remember_last_path = false;
     settings.remember_last_query = false;
-    strbuf_set(&path_field, STR_LIT("/kept/"));
-    strbuf_set(&query_field, STR_LIT("kept"));
+    strbuf_set(&ui->path_field, STR_LIT("/kept/"));
+    strbuf_set(&ui->query_field, STR_LIT("kept"));
     read_text(&saved_paths, "/last\n/entry");
     read_text(&saved_queries, "last\nentry");
-    EXPECT_EQ(field_text(path_field), "/kept/");
-    EXPECT_EQ(field_text(query_field), "kept");
+    EXPECT_EQ(field_text(ui->path_field), "/kept/");
+    EXPECT_EQ(field_text(ui->query_field), "kept");
     EXPECT_EQ(entries(saved_paths), std::vector<std::string>{"/entry/"});
     EXPECT_EQ(entries(saved_queries), std::vector<std::string>{"entry"});
     // The first line is still written with the current text.
@@ -132,7 +133,7 @@ TEST_F(SavedListsTest, RememberFlagsOffReadButIgnoreTheFirstLine) {
 
 TEST_F(SavedListsTest, WrittenTextHasFieldLineAndMarkedEntriesOnly) {
     StrBuf out{};
-    strbuf_set(&query_field, STR_LIT("now typing"));
+    strbuf_set(&ui->query_field, STR_LIT("now typing"));
     add(&saved_queries, "a");
     add(&saved_queries, "b", false);
     add(&saved_queries, "c");
@@ -141,14 +142,14 @@ TEST_F(SavedListsTest, WrittenTextHasFieldLineAndMarkedEntriesOnly) {
 
     // The path line is cleaned on a copy: no trailing slash or space in the
     // file, the field itself untouched.
-    strbuf_set(&path_field, STR_LIT("/home/u/src/  "));
+    strbuf_set(&ui->path_field, STR_LIT("/home/u/src/  "));
     add(&saved_paths, "/x/");
     build_saved_list_text(&saved_paths, &out);
     EXPECT_EQ(from_str(strbuf_str(&out)), "/home/u/src\r\n/x/");
-    EXPECT_EQ(field_text(path_field), "/home/u/src/  ");
+    EXPECT_EQ(field_text(ui->path_field), "/home/u/src/  ");
 
     // An empty field still writes its (empty) line.
-    strbuf_set(&query_field, STR_LIT(""));
+    strbuf_set(&ui->query_field, STR_LIT(""));
     build_saved_list_text(&saved_queries, &out);
     EXPECT_EQ(from_str(strbuf_str(&out)), "\r\na\r\nc");
     clear_saved_list(&saved_queries);
@@ -161,8 +162,8 @@ TEST_F(SavedListsTest, FilesRoundTripThroughTheFolder) {
     TempDir d;
     std::string dir = d.path();
     Str folder = to_str(dir);
-    strbuf_set(&path_field, STR_LIT("/home/u/proj/"));
-    strbuf_set(&query_field, STR_LIT("find me"));
+    strbuf_set(&ui->path_field, STR_LIT("/home/u/proj/"));
+    strbuf_set(&ui->query_field, STR_LIT("find me"));
     add(&saved_paths, "/srv/www/");
     add(&saved_paths, "/tmp/gone/", false);
     add(&saved_paths, "/opt/x y/");
@@ -176,8 +177,8 @@ TEST_F(SavedListsTest, FilesRoundTripThroughTheFolder) {
     SetUp();
     load_saved_list_in(folder, &saved_paths, settings);
     load_saved_list_in(folder, &saved_queries, settings);
-    EXPECT_EQ(field_text(path_field), "/home/u/proj/");
-    EXPECT_EQ(field_text(query_field), "find me");
+    EXPECT_EQ(field_text(ui->path_field), "/home/u/proj/");
+    EXPECT_EQ(field_text(ui->query_field), "find me");
     EXPECT_EQ(entries(saved_paths), (std::vector<std::string>{"/srv/www/", "/opt/x y/"}));
     EXPECT_EQ(entries(saved_queries), (std::vector<std::string>{"TODO", "back/slash"}));
 
@@ -185,7 +186,7 @@ TEST_F(SavedListsTest, FilesRoundTripThroughTheFolder) {
     TempDir empty;
     load_saved_list_in(to_str(empty.path()), &saved_paths, settings);
     EXPECT_EQ(entries(saved_paths).size(), 2u);
-    EXPECT_EQ(field_text(path_field), "/home/u/proj/");
+    EXPECT_EQ(field_text(ui->path_field), "/home/u/proj/");
     // Only the two lists have files.
     DynArray other = array_make(sizeof(SavedItem), 4);
     save_saved_list_in(folder, &other);
@@ -200,7 +201,7 @@ TEST_F(SavedListsTest, PortableModeLeavesNoFileAndReadsNone) {
     Str folder = to_str(dir);
     d.write("saved_queries.txt", "old\r\nentry");
     portable = true;
-    strbuf_set(&query_field, STR_LIT("new"));
+    strbuf_set(&ui->query_field, STR_LIT("new"));
     add(&saved_queries, "kept in memory");
     save_saved_list_in(folder, &saved_queries);
     save_saved_list_in(folder, &saved_paths);
@@ -209,7 +210,7 @@ TEST_F(SavedListsTest, PortableModeLeavesNoFileAndReadsNone) {
     portable = false;
     EXPECT_EQ(read_file_text(d.path() + "saved_queries.txt"), "old\r\nentry");
     EXPECT_FALSE(std::filesystem::exists(d.path() + "saved_paths.txt"));
-    EXPECT_EQ(field_text(query_field), "new");
+    EXPECT_EQ(field_text(ui->query_field), "new");
     EXPECT_EQ(saved_queries.count, 0);
 }
 
@@ -235,10 +236,10 @@ TEST_F(SavedListsTest, MarksAndPathCleanUp) {
         {"", "", false},
     };
     for (const PathCase &c : paths) {
-        strbuf_set(&path_field, str_cstr(c.field));
-        refresh_saved_marks(&path_field);
-        EXPECT_EQ(field_text(path_field), c.cleaned) << c.field;
-        EXPECT_EQ(path_field.data[path_field.len], 0);
+        strbuf_set(&ui->path_field, str_cstr(c.field));
+        refresh_saved_marks(&ui->path_field);
+        EXPECT_EQ(field_text(ui->path_field), c.cleaned) << c.field;
+        EXPECT_EQ(ui->path_field.data[ui->path_field.len], 0);
         EXPECT_EQ(path_is_saved, c.marked) << c.field;
     }
     struct QueryCase {
@@ -246,19 +247,19 @@ TEST_F(SavedListsTest, MarksAndPathCleanUp) {
         bool marked;
     } queries[] = {{"Needle", true}, {"needle", false}, {"Needle ", false}, {"gone", false}, {"", false}};
     for (const QueryCase &c : queries) {
-        strbuf_set(&query_field, str_cstr(c.field));
-        refresh_saved_marks(&query_field);
-        EXPECT_EQ(field_text(query_field), c.field);
+        strbuf_set(&ui->query_field, str_cstr(c.field));
+        refresh_saved_marks(&ui->query_field);
+        EXPECT_EQ(field_text(ui->query_field), c.field);
         EXPECT_EQ(query_is_saved, c.marked) << c.field;
     }
     // No field given: the focused one.
-    strbuf_set(&query_field, STR_LIT("gone"));
-    focused_field = &query_field;
+    strbuf_set(&ui->query_field, STR_LIT("gone"));
+    ui->focused_field = &ui->query_field;
     query_is_saved = true;
-    refresh_saved_marks(nullptr);
+    refresh_saved_marks(ui->focused_field);
     EXPECT_FALSE(query_is_saved);
-    focused_field = nullptr;
-    refresh_saved_marks(nullptr);
+    ui->focused_field = nullptr;
+    refresh_saved_marks(ui->focused_field);
 }
 
 TEST_F(SavedListsTest, HostileFilesGiveCleanEntries) {
@@ -298,16 +299,16 @@ TEST_F(SavedListsTest, RootAndByteOrderMarkSurviveARestart) {
     std::string dir = d.path();
     Str folder = to_str(dir);
     // The field holding the root, and a starred root among the entries.
-    strbuf_set(&path_field, STR_LIT("/"));
+    strbuf_set(&ui->path_field, STR_LIT("/"));
     add(&saved_paths, "/");
     add(&saved_paths, "/srv/");
     save_saved_list_in(folder, &saved_paths);
     EXPECT_EQ(read_file_text(d.path() + "saved_paths.txt"), "/\r\n/\r\n/srv/");
     SetUp();
     load_saved_list_in(folder, &saved_paths, settings);
-    EXPECT_EQ(field_text(path_field), "/");
+    EXPECT_EQ(field_text(ui->path_field), "/");
     EXPECT_EQ(entries(saved_paths), (std::vector<std::string>{"/", "/srv/"}));
-    refresh_saved_marks(&path_field);
+    refresh_saved_marks(&ui->path_field);
     EXPECT_TRUE(path_is_saved);
 
     // Files a Windows editor saved with a UTF-8 byte-order mark: the first
@@ -317,14 +318,14 @@ TEST_F(SavedListsTest, RootAndByteOrderMarkSurviveARestart) {
     d.write("saved_queries.txt", "\xEF\xBB\xBFneedle\r\nTODO");
     load_saved_list_in(folder, &saved_paths, settings);
     load_saved_list_in(folder, &saved_queries, settings);
-    EXPECT_EQ(field_text(path_field), "/home/u/");
-    EXPECT_EQ(field_text(query_field), "needle");
+    EXPECT_EQ(field_text(ui->path_field), "/home/u/");
+    EXPECT_EQ(field_text(ui->query_field), "needle");
     EXPECT_EQ(entries(saved_paths), (std::vector<std::string>{"/a/"}));
     EXPECT_EQ(entries(saved_queries), (std::vector<std::string>{"TODO"}));
     // A mark alone on the first line leaves it blank: the next is an entry.
     SetUp();
     read_text(&saved_queries, "\xEF\xBB\xBF\r\nx");
-    EXPECT_EQ(field_text(query_field), "");
+    EXPECT_EQ(field_text(ui->query_field), "");
     EXPECT_EQ(entries(saved_queries), (std::vector<std::string>{"x"}));
 }
 
@@ -370,7 +371,7 @@ TEST_F(SavedListsTest, HugeFilesAreReadUpToTheCap) {
     load_saved_list_in(folder, &saved_queries, settings);
     ASSERT_EQ(saved_queries.count, SAVED_ENTRIES_MAX);
     EXPECT_EQ(entries(saved_queries).back(), "q" + std::to_string(SAVED_ENTRIES_MAX - 1));
-    EXPECT_EQ(field_text(query_field), "field");
+    EXPECT_EQ(field_text(ui->query_field), "field");
 
     // Lines of 1000 bytes: the cap falls inside one, which is left out.
     std::string line(998, 'x'), big = "/first";
@@ -390,7 +391,7 @@ TEST_F(SavedListsTest, FlushNamesTheListItCouldNotWrite) {
     f.settings = to_str(dir);
     f.beside_executable_state = true;
     saved_list_writes_deferred = true;
-    strbuf_set(&query_field, STR_LIT("q"));
+    strbuf_set(&ui->query_field, STR_LIT("q"));
     for (const std::string *folder : {&gone, &dir}) {
         f.state = to_str(*folder);
         set_config_folders(f);

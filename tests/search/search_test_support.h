@@ -111,7 +111,7 @@ protected:
     void SetUp() override {
         os_lock_enter(&results_lock);
         search_requested.store(false);
-        focused_field.store(nullptr);
+        posted_order.kind = ORDER_NOTHING;
         stores_empty_locked();
         arena_reset(&search_arena);
         saved_max_file_size = posted_order.max_file_size;
@@ -119,7 +119,7 @@ protected:
     }
     void TearDown() override {
         posted_order.max_file_size = saved_max_file_size;
-        focused_field.store(nullptr);
+        posted_order.kind = ORDER_NOTHING;
         search_requested.store(false);
         os_lock_leave(&results_lock);
     }
@@ -144,14 +144,16 @@ struct RequestFields {
     i64 max_size = 10000000;
 };
 
-// Raises a request as the interface does (fields changed under the lock,
+// Raises a request as the interface does (its order posted under the lock,
 // then the flag) and returns the count of requests taken before it.
 inline u64 raise_request(const RequestFields &req) {
     os_lock_enter(&results_lock);
-    strbuf_set(&path_field, to_str(req.path));
-    strbuf_set(&query_field, to_str(req.query));
-    focused_field.store(req.focus == Focus::path ? &path_field : req.focus == Focus::query ? &query_field : nullptr);
-    search_modes.case_sensitive.store(req.case_sensitive);
+    strbuf_set(&posted_order.root, to_str(req.path));
+    strbuf_set(&posted_order.query, to_str(req.query));
+    posted_order.kind = req.focus == Focus::path    ? ORDER_SUGGESTIONS
+                        : req.focus == Focus::query ? ORDER_CONTENTS
+                                                    : ORDER_NOTHING;
+    posted_order.case_sensitive = req.case_sensitive;
     posted_order.max_file_size = req.max_size > 0 ? (u64)req.max_size : 0;
     stores_empty_locked();
     request_search();

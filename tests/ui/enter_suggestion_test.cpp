@@ -24,15 +24,15 @@ TEST_F(EnterSuggestionTest, EnterTakesTheFirstMatchingSuggestion) {
     };
     ui->input_effects.accept_suggestion = apply_suggestion;  // the real one, as the program has it
     // Until the frame's body is linked, apply_suggestion changes nothing.
-    set_field(&path_field, "/a");
+    set_field(&ui->path_field, "/a");
     apply_suggestion(STR_LIT("b"));
-    if (text_of(path_field) == "/a") GTEST_SKIP() << "apply_suggestion is still a placeholder";
+    if (text_of(ui->path_field) == "/a") GTEST_SKIP() << "apply_suggestion is still a placeholder";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
-        focused_field = &path_field;
-        set_field(&path_field, c.path);
-        set_field(&query_field, "q");
-        set_single_cursor(0, (i32)path_field.len);
+        ui->focused_field = &ui->path_field;
+        set_field(&ui->path_field, c.path);
+        set_field(&ui->query_field, "q");
+        set_single_cursor(0, (i32)ui->path_field.len);
         for (const char *m : c.matching) push_str(&matching_suggestion_store, m);
         push_str(&other_suggestion_store, "other");
         hit_store.count = 3;
@@ -41,17 +41,17 @@ TEST_F(EnterSuggestionTest, EnterTakesTheFirstMatchingSuggestion) {
         press(KEY_ENTER);
         send(char_event('\n'));  // the Enter key's character inserts nothing
         release(KEY_ENTER);
-        EXPECT_EQ(text_of(path_field), c.after);
-        i32 end = (i32)path_field.len;
+        EXPECT_EQ(text_of(ui->path_field), c.after);
+        i32 end = (i32)ui->path_field.len;
         EXPECT_EQ(cursors(), std::vector<Cursor>({{end, end}}));
-        EXPECT_EQ(focused_field.load(), &path_field);
+        EXPECT_EQ(ui->focused_field, &ui->path_field);
         EXPECT_EQ(matching_suggestion_store.count, 0);
         EXPECT_EQ(other_suggestion_store.count, 0);
         EXPECT_EQ(hit_store.count, 0);
         EXPECT_FALSE(ui->saved_list_open);
         EXPECT_TRUE(redraw_requested);
         EXPECT_TRUE(search_requested);
-        EXPECT_EQ(text_of(query_field), "q");
+        EXPECT_EQ(text_of(ui->query_field), "q");
     }
 }
 

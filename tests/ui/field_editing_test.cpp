@@ -56,7 +56,7 @@ TEST_F(FieldEditingTest, UndoAndRedoTakeBackAndRedoEachEdit) {
         run(c.keys);
         std::string seq;
         for (const std::string &k : c.keys) seq += k + " ";
-        EXPECT_EQ(text_of(query_field), c.text) << seq;
+        EXPECT_EQ(text_of(ui->query_field), c.text) << seq;
         EXPECT_EQ(cursors(), std::vector<Cursor>{c.cursor}) << seq;
     }
 }
@@ -90,19 +90,19 @@ TEST_F(FieldEditingTest, PastedLinesBecomeOneLine) {
     };
     for (const Case &c : cases) {
         SetUp();
-        focused_field = c.path ? &path_field : &query_field;
+        ui->focused_field = c.path ? &ui->path_field : &ui->query_field;
         recorded.has_clipboard = true;
         recorded.clipboard = c.clipboard;
         chord({KEY_CONTROL}, KEY_V);
-        EXPECT_EQ(text_of(c.path ? path_field : query_field), c.after) << c.clipboard;
-        EXPECT_EQ(text_of(c.path ? query_field : path_field), "");
+        EXPECT_EQ(text_of(c.path ? ui->path_field : ui->query_field), c.after) << c.clipboard;
+        EXPECT_EQ(text_of(c.path ? ui->query_field : ui->path_field), "");
     }
     // Only line breaks: nothing to paste, no search.
     SetUp();
     recorded.has_clipboard = true;
     recorded.clipboard = "\r\n\n";
     chord({KEY_CONTROL}, KEY_V);
-    EXPECT_EQ(text_of(query_field), "");
+    EXPECT_EQ(text_of(ui->query_field), "");
     EXPECT_FALSE(search_requested);
 }
 
@@ -115,23 +115,23 @@ TEST_F(FieldEditingTest, TheFocusAtStartIsTheQueryUnlessThePathIsEmpty) {
         Cursor cursor;
         const char *path_after, *query_after;  // after typing "x"
     } cases[] = {
-        {"/src/", "needle", &query_field, {0, 6}, "/src/", "x"},
-        {"/src/", "", &query_field, {0, 0}, "/src/", "x"},
-        {"", "needle", &path_field, {0, 0}, "x", "needle"},
-        {"", "", &path_field, {0, 0}, "x", ""},
+        {"/src/", "needle", &ui->query_field, {0, 6}, "/src/", "x"},
+        {"/src/", "", &ui->query_field, {0, 0}, "/src/", "x"},
+        {"", "needle", &ui->path_field, {0, 0}, "x", "needle"},
+        {"", "", &ui->path_field, {0, 0}, "x", ""},
     };
     for (const Case &c : cases) {
         SetUp();
         SCOPED_TRACE(std::string(c.path) + " | " + c.query);
-        focused_field = &query_field;
-        set_field(&path_field, c.path);
-        set_field(&query_field, c.query);
+        ui->focused_field = &ui->query_field;
+        set_field(&ui->path_field, c.path);
+        set_field(&ui->query_field, c.query);
         focus_at_start();
-        EXPECT_EQ(focused_field.load(), c.focused);
+        EXPECT_EQ(ui->focused_field, c.focused);
         EXPECT_EQ(cursors(), std::vector<Cursor>{c.cursor});
         type_text("x");
-        EXPECT_EQ(text_of(path_field), c.path_after);
-        EXPECT_EQ(text_of(query_field), c.query_after);
+        EXPECT_EQ(text_of(ui->path_field), c.path_after);
+        EXPECT_EQ(text_of(ui->query_field), c.query_after);
     }
 }
 
@@ -150,48 +150,48 @@ TEST_F(FieldEditingTest, TabTakesTheGreyCompletionOfABegunName) {
     };
     for (const Case &c : cases) {
         SetUp();
-        focused_field = &path_field;
-        set_field(&path_field, c.path);
-        set_single_cursor((i32)path_field.len, (i32)path_field.len);
+        ui->focused_field = &ui->path_field;
+        set_field(&ui->path_field, c.path);
+        set_single_cursor((i32)ui->path_field.len, (i32)ui->path_field.len);
         if (c.suggestion) push_str(&matching_suggestion_store, c.suggestion);
         press(KEY_TAB);
         if (!c.focus_moves) {
             // The accepting itself is the suggestion rule of the frame.
             ASSERT_EQ(recorded.accepted, std::vector<std::string>{c.suggestion}) << c.path;
-            EXPECT_EQ(focused_field.load(), &path_field) << c.path;
+            EXPECT_EQ(ui->focused_field, &ui->path_field) << c.path;
         } else {
             EXPECT_TRUE(recorded.accepted.empty()) << c.path;
-            EXPECT_EQ(text_of(path_field), c.after) << c.path;
-            EXPECT_EQ(focused_field.load(), &query_field) << c.path;
+            EXPECT_EQ(text_of(ui->path_field), c.after) << c.path;
+            EXPECT_EQ(ui->focused_field, &ui->query_field) << c.path;
         }
     }
 }
 
 TEST_F(FieldEditingTest, TabWithTheRealSuggestionRuleCompletesThePath) {
     ui->input_effects.accept_suggestion = apply_suggestion;
-    focused_field = &path_field;
-    set_field(&path_field, "/usr/in");
+    ui->focused_field = &ui->path_field;
+    set_field(&ui->path_field, "/usr/in");
     set_single_cursor(7, 7);
     push_str(&matching_suggestion_store, "include");
     push_str(&other_suggestion_store, "lib");
     press(KEY_TAB);
-    EXPECT_EQ(text_of(path_field), "/usr/include/");
-    EXPECT_EQ(focused_field.load(), &path_field);
+    EXPECT_EQ(text_of(ui->path_field), "/usr/include/");
+    EXPECT_EQ(ui->focused_field, &ui->path_field);
     EXPECT_EQ(cursors(), std::vector<Cursor>({{13, 13}}));
     EXPECT_TRUE(search_requested);
     // Ctrl+Z gives the typed part back.
     chord({KEY_CONTROL}, KEY_Z);
-    EXPECT_EQ(text_of(path_field), "/usr/in");
+    EXPECT_EQ(text_of(ui->path_field), "/usr/in");
     EXPECT_EQ(cursors(), std::vector<Cursor>({{7, 7}}));
 }
 
 TEST_F(FieldEditingTest, EscapeWithThePopupOpenOnlyClosesIt) {
-    set_field(&query_field, "q");
+    set_field(&ui->query_field, "q");
     ui->saved_list_open = true;
     press(KEY_ESCAPE);
     EXPECT_FALSE(ui->saved_list_open);
     EXPECT_TRUE(recorded.opened.empty());
-    EXPECT_EQ(text_of(query_field), "q");
+    EXPECT_EQ(text_of(ui->query_field), "q");
     release(KEY_ESCAPE);
     press(KEY_ESCAPE);  // closed now: Escape opens the executable's folder as before
     EXPECT_EQ(recorded.opened.size(), 1u);

@@ -24,8 +24,10 @@ int main(int argc, char **argv) {
     Str folder = str_cstr(argv[1]);
     unsigned long long v = strtoull(argv[2], nullptr, 10);
     arena_init(&frame_arena, (u64)64 << 20, 1 << 20);
-    fields_init();
-    saved_lists_init();
+    // The two fields the lists' first lines come from.
+    StrBuf path_field{}, query_field{};
+    saved_lists_init(&path_field, &query_field);
+    SearchToggles modes;
     std::string state_path = std::string(argv[1]) + "remember.state";
     for (;; v++) {
         arena_reset(&frame_arena);
@@ -42,7 +44,7 @@ int main(int argc, char **argv) {
         window.client_y = sv.y;
         window.client_width = sv.width;
         window.client_height = sv.height;
-        search_modes.case_sensitive.store(sv.case_sensitive != 0);
-        save_remembered_state_to(Str{state_path.size(), state_path.data()}, &window, Settings{});
+        modes.case_sensitive = sv.case_sensitive != 0;
+        save_remembered_state_to(Str{state_path.size(), state_path.data()}, &window, modes, Settings{});
     }
 }

@@ -19,6 +19,7 @@
 #include "config/settings.h"
 #include "core/text.h"
 #include "test_support.h"
+#include "ui/ui_state.h"
 
 namespace fs = std::filesystem;
 
@@ -40,18 +41,18 @@ struct SmallDisk {
 
 struct SavedFiles : ::testing::Test {
     void SetUp() override {
-        if (!saved_paths.items) saved_lists_init();
+        if (!saved_paths.items) saved_lists_init(&ui->path_field, &ui->query_field);
         clear_saved_list(&saved_queries);
         portable = false;
     }
     void TearDown() override {
         clear_saved_list(&saved_queries);
-        strbuf_set(&query_field, STR_LIT(""));
+        strbuf_set(&ui->query_field, STR_LIT(""));
     }
     // Fills saved_queries with count entries of about 40 bytes.
     static void fill_queries(const std::string &field, int count) {
         clear_saved_list(&saved_queries);
-        strbuf_set(&query_field, to_str(field));
+        strbuf_set(&ui->query_field, to_str(field));
         for (int i = 0; i < count; i++) {
             std::string t = field + " entry " + std::to_string(i) + " with some words in it";
             SavedItem item{};
@@ -68,7 +69,7 @@ struct SavedFiles : ::testing::Test {
         w.client_width = 800;
         w.client_height = 600;
         std::string state = folder + "remember.state";
-        save_remembered_state_to(to_str(state), &w, Settings{});
+        save_remembered_state_to(to_str(state), &w, ui->search_modes, Settings{});
     }
     // The files as the old save left them, and nothing else in the folder.
     static void expect_old_files(const std::string &folder, const std::string &queries, const std::string &state,
@@ -111,14 +112,14 @@ TEST_F(SavedFiles, AFullDiskKeepsTheOldFilesWhole) {
     fill_queries("new", 200);
     save_all(folder, 99);
     expect_old_files(folder, old_queries, old_state, "full disk");
-    load_remembered_state_from(to_str(folder + "remember.state"));
+    load_remembered_state_from(to_str(folder + "remember.state"), &ui->search_modes);
     EXPECT_EQ(remembered_start.x, 10);
 
     // Once there is room again, the next save writes the new files.
     fs::remove(folder + "filler");
     save_all(folder, 99);
     EXPECT_NE(read_file_text(folder + "saved_queries.txt"), old_queries);
-    load_remembered_state_from(to_str(folder + "remember.state"));
+    load_remembered_state_from(to_str(folder + "remember.state"), &ui->search_modes);
     EXPECT_EQ(remembered_start.x, 99);
 }
 
