@@ -1,6 +1,5 @@
 #include "app/main_init.h"
 
-#include "app/app_state.h"
 #include "app/command_line.h"
 #include "app/frame_pacing.h"
 #include "config/config_folders.h"
@@ -85,8 +84,7 @@ i32 main_init(void) {
     os_event_init(&search_wake);
 
     // Pacing from the primary monitor's refresh rate.
-    refresh_hz = pacing_hz(monitor->refresh_rate);
-    frame_period_us = frame_period_for(refresh_hz);
+    i32 frame_period_us = frame_period_for(pacing_hz(monitor->refresh_rate));
 
     // The fields, the result stores, the saved lists and the cursors.
     fields_init();
@@ -130,7 +128,7 @@ i32 main_init(void) {
     // Text metrics for the window's DPI.
     compute_scaled_metrics(ui->window->dpi);
 
-    return run_main_loop(ui->window);
+    return run_main_loop(ui->window, frame_period_us);
 }
 
 static bool pointer_inside(const Window *window) {
@@ -144,7 +142,7 @@ static bool pointer_inside(const Window *window) {
 // it (notify_interface), or the time is up; input is pumped as soon as it
 // arrives, so a key starts its search at once, even when its frame has to
 // wait for the period to end.
-i32 run_main_loop(Window *window) {
+i32 run_main_loop(Window *window, i32 frame_period_us) {
     saved_list_writes_deferred = true;
     FramePacing pacing = frame_pacing_make(frame_period_us);
     u64 loop_start = os_now_ticks();

@@ -2,7 +2,7 @@
 // row, suggestions, clicks on hits and the scroll bar, drawn into memory.
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "app/frame_pacing.h"
 #include "ui/ui_fixture.h"
 #include "ui/ui_state.h"
 
