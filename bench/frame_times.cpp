@@ -119,7 +119,7 @@ int main(int argc, char **argv) {
     arena_init(&frame_arena, (u64)1 << 30, 1 << 20);
     stores_init();
     fields_init();
-    saved_lists_init(&ui->path_field, &ui->query_field);
+    saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field);
     cursor_list_init();
     portable = true;
     std::string font = std::string(os_exe_folder().data, os_exe_folder().len) + "source_code_pro.otf";

@@ -90,7 +90,7 @@ i32 main_init(void) {
     fields_init();
     file_store = array_make(sizeof(SearchFile), FILE_STORE_CAP);
     hit_store = array_make(sizeof(SearchHit), HIT_STORE_CAP);
-    saved_lists_init(&ui->path_field, &ui->query_field);
+    saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field);
     matching_suggestion_store = array_make(sizeof(Str), SUGGESTION_STORE_CAP);
     other_suggestion_store = array_make(sizeof(Str), SUGGESTION_STORE_CAP);
     cursor_list_init();
@@ -103,8 +103,8 @@ i32 main_init(void) {
     // The saved lists, whose first lines refill the fields, then the
     // command line, whose folder and query win over them.
     if (!portable) {
-        load_saved_list(&saved_paths, ui->settings);
-        load_saved_list(&saved_queries, ui->settings);
+        load_saved_list(&ui->saved_lists.paths, ui->settings);
+        load_saved_list(&ui->saved_lists.queries, ui->settings);
     }
     read_command_line();
 
@@ -143,7 +143,7 @@ static bool pointer_inside(const Window *window) {
 // arrives, so a key starts its search at once, even when its frame has to
 // wait for the period to end.
 i32 run_main_loop(Window *window, i32 frame_period_us) {
-    saved_list_writes_deferred = true;
+    ui->saved_lists.writes_deferred = true;
     FramePacing pacing = frame_pacing_make(frame_period_us);
     u64 loop_start = os_now_ticks();
     u64 seen_raised = search_requests_raised.load();

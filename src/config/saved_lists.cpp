@@ -5,26 +5,23 @@
 #include "config/settings.h"
 #include "core/text.h"
 
-DynArray saved_paths;
-DynArray saved_queries;
-bool path_is_saved;
-bool query_is_saved;
+// The value saved_lists_init was given.
+static SavedLists *lists;
 
 enum { SAVE_BUFFER_CAP = 16384 };
 
-// The fields the two lists belong to, given once at start-up.
-static StrBuf *path_field_of_list, *query_field_of_list;
-
-void saved_lists_init(StrBuf *path_field, StrBuf *query_field) {
-    path_field_of_list = path_field;
-    query_field_of_list = query_field;
-    saved_paths = array_make(sizeof(SavedItem), SAVED_LIST_CAP);
-    saved_queries = array_make(sizeof(SavedItem), SAVED_LIST_CAP);
+void saved_lists_init(SavedLists *given, StrBuf *path_field, StrBuf *query_field) {
+    lists = given;
+    *lists = SavedLists{};
+    lists->path_field = path_field;
+    lists->query_field = query_field;
+    lists->paths = array_make(sizeof(SavedItem), SAVED_LIST_CAP);
+    lists->queries = array_make(sizeof(SavedItem), SAVED_LIST_CAP);
 }
 
 Str saved_list_file_name(const DynArray *list) {
-    if (list == &saved_paths) return STR_LIT("saved_paths.txt");
-    if (list == &saved_queries) return STR_LIT("saved_queries.txt");
+    if (list == &lists->paths) return STR_LIT("saved_paths.txt");
+    if (list == &lists->queries) return STR_LIT("saved_queries.txt");
     return Str{0, nullptr};
 }
 
@@ -59,8 +56,8 @@ static void append_item(DynArray *list, Str text) {
 }
 
 void read_saved_list_text(DynArray *list, char *text, u64 len, const Settings &settings) {
-    bool paths = list == &saved_paths;
-    if (!paths && list != &saved_queries) return;
+    bool paths = list == &lists->paths;
+    if (!paths && list != &lists->queries) return;
     // A byte-order mark that a Windows editor put in front is no text.
     if (len >= 3 && (u8)text[0] == 0xEF && (u8)text[1] == 0xBB && (u8)text[2] == 0xBF) {
         text += 3;
@@ -89,10 +86,10 @@ void read_saved_list_text(DynArray *list, char *text, u64 len, const Settings &s
             if (start == 0) {
                 // The field's last content, never an entry.
                 if (paths && settings.remember_last_path) {
-                    strbuf_set(path_field_of_list, line);
-                    if (!root) strbuf_append(path_field_of_list, 1, "/");
+                    strbuf_set(lists->path_field, line);
+                    if (!root) strbuf_append(lists->path_field, 1, "/");
                 } else if (!paths && settings.remember_last_query) {
-                    strbuf_set(query_field_of_list, line);
+                    strbuf_set(lists->query_field, line);
                 }
             } else if (paths) {
                 StrBuf with_slash = strbuf_from_str(line);
@@ -139,8 +136,8 @@ void load_saved_list(DynArray *list, const Settings &settings) {
 void build_saved_list_text(const DynArray *list, StrBuf *out) {
     out->len = 0;
     if (out->data) out->data[0] = 0;
-    if (list == &saved_paths) {
-        strbuf_append(out, path_field_of_list->len, path_field_of_list->data);
+    if (list == &lists->paths) {
+        strbuf_append(out, lists->path_field->len, lists->path_field->data);
         // Cleaned on the copy: the field itself keeps its trailing slash.
         Str line = clean_path_text(out->data, out->len, false, false);
         bool root = line.len == 0 && line_is_root(out->data, out->len);
@@ -149,8 +146,8 @@ void build_saved_list_text(const DynArray *list, StrBuf *out) {
         // The root keeps its one slash, or it would come back empty.
         if (root && out->data) out->data[out->len++] = '/';
         if (out->data) out->data[out->len] = 0;
-    } else if (list == &saved_queries) {
-        strbuf_append(out, query_field_of_list->len, query_field_of_list->data);
+    } else if (list == &lists->queries) {
+        strbuf_append(out, lists->query_field->len, lists->query_field->data);
     } else {
         return;
     }
@@ -181,23 +178,21 @@ bool save_saved_list(DynArray *list) {
     return save_saved_list_in(config_folders().state, list);
 }
 
-bool saved_list_writes_deferred = false;
-static bool paths_pending, queries_pending;
 
 void save_saved_list_soon(DynArray *list) {
-    if (!saved_list_writes_deferred) {
+    if (!lists->writes_deferred) {
         save_saved_list(list);
         return;
     }
-    if (list == &saved_paths) paths_pending = true;
-    else if (list == &saved_queries) queries_pending = true;
+    if (list == &lists->paths) lists->paths_pending = true;
+    else if (list == &lists->queries) lists->queries_pending = true;
 }
 
 DynArray *flush_saved_lists(void) {
     DynArray *failed = nullptr;
-    if (queries_pending && !save_saved_list(&saved_queries)) failed = &saved_queries;
-    if (paths_pending && !save_saved_list(&saved_paths)) failed = &saved_paths;
-    paths_pending = queries_pending = false;
+    if (lists->queries_pending && !save_saved_list(&lists->queries)) failed = &lists->queries;
+    if (lists->paths_pending && !save_saved_list(&lists->paths)) failed = &lists->paths;
+    lists->paths_pending = lists->queries_pending = false;
     return failed;
 }
 
@@ -217,7 +212,7 @@ bool saved_paths_match(Str a, Str b, PathStyle style) {
 }
 
 bool saved_texts_match(const DynArray *list, Str a, Str b) {
-    if (list == &saved_paths) return saved_paths_match(a, b);
+    if (list == &lists->paths) return saved_paths_match(a, b);
     return str_equal(a, b);
 }
 
@@ -239,13 +234,13 @@ static bool list_holds(const DynArray *list, Str text) {
 
 void refresh_saved_marks(StrBuf *field) {
     if (!field) return;
-    if (field == path_field_of_list) {
+    if (field == lists->path_field) {
         Str clean = clean_path_text(field, true, true);
         if (clean.len) memmove(field->data, clean.data, clean.len);
         field->len = clean.len;
         if (field->data) field->data[field->len] = 0;
-        path_is_saved = list_holds(&saved_paths, strbuf_str(field));
-    } else if (field == query_field_of_list) {
-        query_is_saved = list_holds(&saved_queries, strbuf_str(field));
+        lists->path_is_saved = list_holds(&lists->paths, strbuf_str(field));
+    } else if (field == lists->query_field) {
+        lists->query_is_saved = list_holds(&lists->queries, strbuf_str(field));
     }
 }

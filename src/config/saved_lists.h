@@ -14,10 +14,21 @@ struct SavedItem {
 };
 static_assert(sizeof(SavedItem) == 32, "SavedItem layout");
 
-extern DynArray saved_paths;    // SavedItem, belongs to the path field
-extern DynArray saved_queries;  // SavedItem, belongs to the query field
-extern bool path_is_saved;
-extern bool query_is_saved;
+// The two lists, their fields' marks and the writes waiting: one value,
+// held by the interface (UiState's saved_lists) and given to
+// saved_lists_init, through which the functions below reach it.
+struct SavedLists {
+    DynArray paths;    // SavedItem, belongs to the path field
+    DynArray queries;  // SavedItem, belongs to the query field
+    bool path_is_saved;
+    bool query_is_saved;
+    // See save_saved_list_soon.
+    bool writes_deferred;
+    bool paths_pending, queries_pending;
+    // The fields the lists belong to: the first line each file gives and
+    // takes is its field's text.
+    StrBuf *path_field, *query_field;
+};
 
 enum { SAVED_LIST_CAP = 128 };
 // What a list's file gives at most: its first SAVED_FILE_BYTES_MAX bytes
@@ -26,10 +37,10 @@ enum { SAVED_LIST_CAP = 128 };
 enum : u64 { SAVED_FILE_BYTES_MAX = 1 << 20 };
 enum { SAVED_ENTRIES_MAX = 10000 };
 
-// Both lists, empty, capacity 128, and the interface's two fields they
-// belong to: the first line each file gives and takes is its field's text.
-void saved_lists_init(StrBuf *path_field, StrBuf *query_field);
-// Reads the list's file (saved_paths or saved_queries) into the list; the
+// Both lists, empty, capacity 128, and the two fields they belong to; the
+// value the functions below work on from then on (start-up, or a test).
+void saved_lists_init(SavedLists *lists, StrBuf *path_field, StrBuf *query_field);
+// Reads the list's file (paths or queries) into the list; the
 // first line may set its field (as the remember_last_ settings say).
 // Nothing happens in portable mode.
 void load_saved_list(DynArray *list, const Settings &settings);
@@ -68,11 +79,10 @@ void build_saved_list_text(const DynArray *list, StrBuf *out);
 void clear_saved_list(DynArray *list);
 
 // The list file written from the keystroke path. While
-// saved_list_writes_deferred is set (the main loop sets it), the write waits
+// writes_deferred is set (the main loop sets it), the write waits
 // for flush_saved_lists, which the loop calls after each frame and before it
 // ends: the file goes to disk (and is synced) after the key's frame is
 // shown, not before it. Otherwise it is save_saved_list at once.
-extern bool saved_list_writes_deferred;
 void save_saved_list_soon(DynArray *list);
 // Writes the lists that save_saved_list_soon left pending; the first list
 // whose file could not be written, or null.

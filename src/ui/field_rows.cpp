@@ -54,7 +54,7 @@ Str completion_remainder(Str path, Str s) {
 
 // ---- Actions ----------------------------------------------------------------
 
-DynArray *saved_list_for(TextField *field) { return field == &ui->path_field ? &saved_paths : &saved_queries; }
+DynArray *saved_list_for(TextField *field) { return field == &ui->path_field ? &ui->saved_lists.paths : &ui->saved_lists.queries; }
 
 static SavedItem *item_at(DynArray *list, i64 i) { return (SavedItem *)array_at(list, sizeof(SavedItem), i); }
 
@@ -120,7 +120,7 @@ void toggle_saved(TextField *field, DynArray *list, bool is_saved) {
         list->count--;
     }
     // A new path entry ends with its slash, as the entries read back do.
-    if (list == &saved_paths) v = saved_path_entry(&frame_arena, v);
+    if (list == &ui->saved_lists.paths) v = saved_path_entry(&frame_arena, v);
     if (!v.data) return;
     SavedItem fresh{1, strbuf_from_str(v)};
     array_push(list, sizeof(SavedItem), &fresh);

@@ -154,14 +154,14 @@ void apply_suggestion(Str text) {
     restart_search();
     // Without the lock, which the search thread waits on, and after the
     // request, so that a slow disk does not hold the search back.
-    if (!portable && !save_saved_list(&saved_paths)) show_save_failed(saved_list_file_name(&saved_paths));
+    if (!portable && !save_saved_list(&ui->saved_lists.paths)) show_save_failed(saved_list_file_name(&ui->saved_lists.paths));
 }
 
 void path_text_replaced(void) {
     os_lock_enter(&results_lock);
     refresh_saved_marks(&ui->path_field);
     os_lock_leave(&results_lock);
-    if (!portable && !save_saved_list(&saved_paths)) show_save_failed(saved_list_file_name(&saved_paths));
+    if (!portable && !save_saved_list(&ui->saved_lists.paths)) show_save_failed(saved_list_file_name(&ui->saved_lists.paths));
     restart_search();
 }
 
@@ -357,10 +357,10 @@ void draw_frame(Window *window) {
 
     StatusInputs status = status_inputs_now();
     Rect path_row = l->row;
-    draw_field_row(l, STR_LIT("Path: "), &ui->path_field, path_is_saved);
+    draw_field_row(l, STR_LIT("Path: "), &ui->path_field, ui->saved_lists.path_is_saved);
     if (!l->stop) draw_path_hint(l, path_row);
     Rect query_row = l->row;
-    if (!l->stop) draw_field_row(l, STR_LIT("Src: "), &ui->query_field, query_is_saved);
+    if (!l->stop) draw_field_row(l, STR_LIT("Src: "), &ui->query_field, ui->saved_lists.query_is_saved);
     if (!l->stop) draw_status_text(l, query_row, &status);
     if (!l->stop) {
         os_lock_enter(&results_lock);

@@ -61,6 +61,7 @@ void ui_state_reset(void) {
                       : ui->focused_field == &ui->query_field ? &ui->query_field
                                                               : nullptr;
     s.search_modes = ui->search_modes;
+    s.saved_lists = ui->saved_lists;
     s.window = ui->window;
     s.font_size_px = ui->font_size_px;
     s.line_height_px = ui->line_height_px;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "config/remembered_state.h"
+#include "config/saved_lists.h"
 #include "config/settings.h"
 #include "core/dpi.h"
 #include "ui/clipboard_ops.h"
@@ -39,6 +40,9 @@ struct UiState {
     TextField path_field, query_field;
     TextField *focused_field;
     SearchToggles search_modes;
+    // The saved paths and queries with their marks (config/saved_lists.h),
+    // which start-up gives to saved_lists_init.
+    SavedLists saved_lists;
 
     // Input: the key table and what changed in this frame.
     KeyState keys[KEY_COUNT];
@@ -93,7 +97,7 @@ UiState *ui_state_create(void);
 void fields_init(void);
 // Back to a fresh state, releasing what the old one held, with an empty
 // cursor list; the settings, the window, the metrics, the fields' texts,
-// their focus and the toggles stay.
+// their focus, the toggles and the saved lists stay.
 void ui_state_reset(void);
 
 // The result list's scroll, back at 0 once the search thread has taken a

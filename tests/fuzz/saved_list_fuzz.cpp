@@ -39,8 +39,8 @@ static void rewrite(DynArray *list) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_program_init();
     if (size == 0) return 0;
-    DynArray *list = (data[0] & 1) ? &saved_paths : &saved_queries;
-    bool paths = list == &saved_paths;
+    DynArray *list = (data[0] & 1) ? &ui->saved_lists.paths : &ui->saved_lists.queries;
+    bool paths = list == &ui->saved_lists.paths;
     settings.remember_last_path = settings.remember_last_query = (data[0] & 2) != 0;
     std::vector<char> text(data + 1, data + size);
     clear_saved_list(list);

@@ -105,7 +105,7 @@ TEST_F(FieldChangesTest, EveryChangeRewritesTheFieldsSavedListUnlessPortable) {
     portable = false;
     ui->focused_field = &ui->query_field;
     fs::remove(queries, ec);
-    saved_list_writes_deferred = true;
+    ui->saved_lists.writes_deferred = true;
     set_field(&ui->query_field, "ne");
     set_single_cursor(2, 2);
     type_text("ed");
@@ -116,7 +116,7 @@ TEST_F(FieldChangesTest, EveryChangeRewritesTheFieldsSavedListUnlessPortable) {
     fs::remove(queries, ec);
     flush_saved_lists();
     EXPECT_FALSE(fs::exists(queries)) << "nothing pending, nothing written";
-    saved_list_writes_deferred = false;
+    ui->saved_lists.writes_deferred = false;
 
     fs::remove(queries, ec);
     fs::remove(paths, ec);
@@ -125,29 +125,29 @@ TEST_F(FieldChangesTest, EveryChangeRewritesTheFieldsSavedListUnlessPortable) {
 }
 
 TEST_F(FieldChangesTest, MarksFollowTheTextAfterEditsAndTab) {
-    clear_saved_list(&saved_paths);
-    clear_saved_list(&saved_queries);
+    clear_saved_list(&ui->saved_lists.paths);
+    clear_saved_list(&ui->saved_lists.queries);
     SavedItem item{1, strbuf_from_str(STR_LIT("/home/"))};
-    array_push(&saved_paths, sizeof(SavedItem), &item);
+    array_push(&ui->saved_lists.paths, sizeof(SavedItem), &item);
     SavedItem query{1, strbuf_from_str(STR_LIT("todo"))};
-    array_push(&saved_queries, sizeof(SavedItem), &query);
+    array_push(&ui->saved_lists.queries, sizeof(SavedItem), &query);
 
     set_field(&ui->query_field, "tod");
     set_single_cursor(3, 3);
-    query_is_saved = false;
+    ui->saved_lists.query_is_saved = false;
     type_text("o");
-    EXPECT_TRUE(query_is_saved);
+    EXPECT_TRUE(ui->saved_lists.query_is_saved);
     tap(KEY_BACKSPACE);
-    EXPECT_FALSE(query_is_saved);
+    EXPECT_FALSE(ui->saved_lists.query_is_saved);
 
     ui->focused_field = &ui->path_field;
     set_field(&ui->path_field, "/home//");
-    path_is_saved = false;
+    ui->saved_lists.path_is_saved = false;
     press(KEY_TAB);
     EXPECT_EQ(text_of(ui->path_field), "/home/");
-    EXPECT_TRUE(path_is_saved);
-    clear_saved_list(&saved_paths);
-    clear_saved_list(&saved_queries);
+    EXPECT_TRUE(ui->saved_lists.path_is_saved);
+    clear_saved_list(&ui->saved_lists.paths);
+    clear_saved_list(&ui->saved_lists.queries);
 }
 
 }  // namespace

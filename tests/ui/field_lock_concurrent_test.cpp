@@ -57,14 +57,14 @@ TEST_F(FieldLockConcurrentTest, EditsNeverShowAHalfMadeTextToTheSearchThread) {
         tap(KEY_TAB);  // the path gets its slash while the reader runs
         // A click on the path row's star, and on an entry's star in its
         // popup, while the reader copies the fields.
-        toggle_saved(&ui->path_field, &saved_paths, path_is_saved);
-        if (saved_paths.count) flip_saved_item(&ui->path_field, &saved_paths, 0);
+        toggle_saved(&ui->path_field, &ui->saved_lists.paths, ui->saved_lists.path_is_saved);
+        if (ui->saved_lists.paths.count) flip_saved_item(&ui->path_field, &ui->saved_lists.paths, 0);
     }
     stop = true;
     reader.join();
     EXPECT_EQ(bad.load(), 0);
     EXPECT_GT(reads.load(), 0);
-    clear_saved_list(&saved_paths);
+    clear_saved_list(&ui->saved_lists.paths);
 }
 
 }  // namespace

@@ -189,8 +189,8 @@ TEST_F(FieldRowsTest, LeftClickOnTheOtherRowMovesTheFocus) {
 }
 
 TEST_F(FieldRowsTest, RightClickOpensTheListAndStopsTheFrame) {
-    add_saved(&saved_queries, "alpha", 1);
-    add_saved(&saved_queries, "beta", 0);
+    add_saved(&ui->saved_lists.queries, "alpha", 1);
+    add_saved(&ui->saved_lists.queries, "beta", 0);
     set_field(&ui->query_field, "q");
     fill_hits(0);
     MemoryWindow w(500, 300, 96);
@@ -244,7 +244,7 @@ TEST_F(FieldRowsTest, PathListOpenHidesTheQueryRow) {
 }
 
 TEST_F(FieldRowsTest, RightClickOnThePathRowMovesTheOpenList) {
-    add_saved(&saved_paths, "/usr/", 1);
+    add_saved(&ui->saved_lists.paths, "/usr/", 1);
     ui->saved_list_open = true;  // the query's list is open
     MemoryWindow w(500, 300, 96);
     w.point(100, 10);
@@ -255,8 +255,8 @@ TEST_F(FieldRowsTest, RightClickOnThePathRowMovesTheOpenList) {
 }
 
 TEST_F(FieldRowsTest, PickingAnEntry) {
-    add_saved(&saved_queries, "alpha", 1);
-    add_saved(&saved_queries, "beta", 1);
+    add_saved(&ui->saved_lists.queries, "alpha", 1);
+    add_saved(&ui->saved_lists.queries, "beta", 1);
     ui->saved_list_open = true;
     set_field(&ui->query_field, "q");
     fill_hits(4);
@@ -274,8 +274,8 @@ TEST_F(FieldRowsTest, PickingAnEntry) {
 }
 
 TEST_F(FieldRowsTest, HoveredEntryIsBrighter) {
-    add_saved(&saved_queries, "alpha", 1);
-    add_saved(&saved_queries, "beta", 1);
+    add_saved(&ui->saved_lists.queries, "alpha", 1);
+    add_saved(&ui->saved_lists.queries, "beta", 1);
     ui->saved_list_open = true;
     MemoryWindow w(500, 300, 96);
     w.point(450, 58 + 5);
@@ -290,8 +290,8 @@ TEST_F(FieldRowsTest, HoveredEntryIsBrighter) {
 }
 
 TEST_F(FieldRowsTest, EntryStarTogglesOnlyThatEntry) {
-    add_saved(&saved_queries, "alpha", 1);
-    add_saved(&saved_queries, "beta", 1);
+    add_saved(&ui->saved_lists.queries, "alpha", 1);
+    add_saved(&ui->saved_lists.queries, "beta", 1);
     ui->saved_list_open = true;
     set_field(&ui->query_field, "q");
     MemoryWindow w(500, 300, 96);
@@ -299,8 +299,8 @@ TEST_F(FieldRowsTest, EntryStarTogglesOnlyThatEntry) {
     w.point(489, 90);
     press_button(KEY_MOUSE_LEFT);
     draw_frame(&w.window);
-    SavedItem *a = (SavedItem *)array_at(&saved_queries, sizeof(SavedItem), 0);
-    SavedItem *b = (SavedItem *)array_at(&saved_queries, sizeof(SavedItem), 1);
+    SavedItem *a = (SavedItem *)array_at(&ui->saved_lists.queries, sizeof(SavedItem), 0);
+    SavedItem *b = (SavedItem *)array_at(&ui->saved_lists.queries, sizeof(SavedItem), 1);
     EXPECT_EQ(a->saved, 1);
     EXPECT_EQ(b->saved, 0);
     EXPECT_TRUE(ui->saved_list_open);
@@ -314,9 +314,9 @@ TEST_F(FieldRowsTest, RowStarSavesAndUnsaves) {
     w.point(485, 29 + 10);  // the query row's star
     press_button(KEY_MOUSE_LEFT);
     draw_frame(&w.window);
-    ASSERT_EQ(saved_queries.count, 1);
-    EXPECT_EQ(saved_text(&saved_queries, 0), "needle");
-    EXPECT_EQ(((SavedItem *)saved_queries.items)[0].saved, 1);
+    ASSERT_EQ(ui->saved_lists.queries.count, 1);
+    EXPECT_EQ(saved_text(&ui->saved_lists.queries, 0), "needle");
+    EXPECT_EQ(((SavedItem *)ui->saved_lists.queries.items)[0].saved, 1);
     EXPECT_FALSE(search_requested.load());  // saving does not search
 }
 
@@ -335,7 +335,7 @@ TEST_F(FieldRowsTest, RowClicksActOnlyAfterTheRowsAreDrawn) {
     i64 tw = draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, STR_LIT("A=a")).width;
     Rect toggle = case_toggle_rect(&pl, Rect{0, 29, 500, 28}, tw);
     const Case cases[] = {
-        {"query row star", 485, 39, KEY_MOUSE_LEFT, [] { return saved_queries.count == 1; }},
+        {"query row star", 485, 39, KEY_MOUSE_LEFT, [] { return ui->saved_lists.queries.count == 1; }},
         {"case toggle", toggle.x + 2, toggle.y + 2, KEY_MOUSE_LEFT, [] { return !ui->search_modes.case_sensitive; }},
         {"path row", 100, 10, KEY_MOUSE_LEFT, [] { return ui->focused_field == &ui->path_field; }},
         {"query row, right", 100, 40, KEY_MOUSE_RIGHT, [] { return ui->saved_list_open; }},
@@ -362,32 +362,32 @@ TEST_F(FieldRowsTest, RowClicksActOnlyAfterTheRowsAreDrawn) {
 // ---- toggle_saved -----------------------------------------------------------------
 
 TEST_F(FieldRowsTest, ToggleSavedUnsavesEveryEqualItem) {
-    add_saved(&saved_queries, "x", 1);
-    add_saved(&saved_queries, "y", 1);
-    add_saved(&saved_queries, "x", 1);
+    add_saved(&ui->saved_lists.queries, "x", 1);
+    add_saved(&ui->saved_lists.queries, "y", 1);
+    add_saved(&ui->saved_lists.queries, "x", 1);
     set_field(&ui->query_field, "x");
-    toggle_saved(&ui->query_field, &saved_queries, true);
-    ASSERT_EQ(saved_queries.count, 3);
-    SavedItem *items = (SavedItem *)saved_queries.items;
+    toggle_saved(&ui->query_field, &ui->saved_lists.queries, true);
+    ASSERT_EQ(ui->saved_lists.queries.count, 3);
+    SavedItem *items = (SavedItem *)ui->saved_lists.queries.items;
     EXPECT_EQ(items[0].saved, 0);
     EXPECT_EQ(items[1].saved, 1);
     EXPECT_EQ(items[2].saved, 0);
 }
 
 TEST_F(FieldRowsTest, ToggleSavedOnAnEmptyTextDoesNothing) {
-    toggle_saved(&ui->query_field, &saved_queries, false);
-    EXPECT_EQ(saved_queries.count, 0);
+    toggle_saved(&ui->query_field, &ui->saved_lists.queries, false);
+    EXPECT_EQ(ui->saved_lists.queries.count, 0);
 }
 
 TEST_F(FieldRowsTest, ToggleSavedMarksAnEqualUnsavedItemInPlace) {
-    add_saved(&saved_queries, "a", 1);
-    add_saved(&saved_queries, "b", 0);
-    add_saved(&saved_queries, "c", 1);
+    add_saved(&ui->saved_lists.queries, "a", 1);
+    add_saved(&ui->saved_lists.queries, "b", 0);
+    add_saved(&ui->saved_lists.queries, "c", 1);
     set_field(&ui->query_field, "b");
-    toggle_saved(&ui->query_field, &saved_queries, false);
-    ASSERT_EQ(saved_queries.count, 3);
-    EXPECT_EQ(saved_text(&saved_queries, 1), "b");
-    EXPECT_EQ(((SavedItem *)saved_queries.items)[1].saved, 1);
+    toggle_saved(&ui->query_field, &ui->saved_lists.queries, false);
+    ASSERT_EQ(ui->saved_lists.queries.count, 3);
+    EXPECT_EQ(saved_text(&ui->saved_lists.queries, 1), "b");
+    EXPECT_EQ(((SavedItem *)ui->saved_lists.queries.items)[1].saved, 1);
 }
 
 TEST_F(FieldRowsTest, ToggleSavedDropsTheFirstUnsavedWhenTwentyOneExist) {
@@ -398,23 +398,23 @@ TEST_F(FieldRowsTest, ToggleSavedDropsTheFirstUnsavedWhenTwentyOneExist) {
     } cases[] = {{20, 22, "u0"}, {21, 22, "u1"}, {25, 26, "u1"}};
     for (const Case &c : cases) {
         SetUp();
-        add_saved(&saved_queries, "kept", 1);
-        for (int i = 0; i < c.unsaved; i++) add_saved(&saved_queries, "u" + std::to_string(i), 0);
+        add_saved(&ui->saved_lists.queries, "kept", 1);
+        for (int i = 0; i < c.unsaved; i++) add_saved(&ui->saved_lists.queries, "u" + std::to_string(i), 0);
         set_field(&ui->query_field, "new");
-        toggle_saved(&ui->query_field, &saved_queries, false);
-        EXPECT_EQ(saved_queries.count, c.count_after) << c.unsaved;
-        EXPECT_EQ(saved_text(&saved_queries, 0), "kept");
-        EXPECT_EQ(saved_text(&saved_queries, 1), c.first_after) << c.unsaved;
-        EXPECT_EQ(saved_text(&saved_queries, saved_queries.count - 1), "new");
-        EXPECT_EQ(((SavedItem *)saved_queries.items)[saved_queries.count - 1].saved, 1);
+        toggle_saved(&ui->query_field, &ui->saved_lists.queries, false);
+        EXPECT_EQ(ui->saved_lists.queries.count, c.count_after) << c.unsaved;
+        EXPECT_EQ(saved_text(&ui->saved_lists.queries, 0), "kept");
+        EXPECT_EQ(saved_text(&ui->saved_lists.queries, 1), c.first_after) << c.unsaved;
+        EXPECT_EQ(saved_text(&ui->saved_lists.queries, ui->saved_lists.queries.count - 1), "new");
+        EXPECT_EQ(((SavedItem *)ui->saved_lists.queries.items)[ui->saved_lists.queries.count - 1].saved, 1);
     }
 }
 
 TEST_F(FieldRowsTest, ToggleSavedTrimsAPathButKeepsItsSlash) {
     set_field(&ui->path_field, "C:/src/   ");
-    toggle_saved(&ui->path_field, &saved_paths, false);
-    ASSERT_EQ(saved_paths.count, 1);
-    EXPECT_EQ(saved_text(&saved_paths, 0), "C:/src/");
+    toggle_saved(&ui->path_field, &ui->saved_lists.paths, false);
+    ASSERT_EQ(ui->saved_lists.paths.count, 1);
+    EXPECT_EQ(saved_text(&ui->saved_lists.paths, 0), "C:/src/");
     EXPECT_EQ(field_text(ui->path_field), "C:/src/   ");
 }
 
@@ -422,27 +422,27 @@ TEST_F(FieldRowsTest, ToggleSavedTrimsAPathButKeepsItsSlash) {
 // entries do. Its star is lit, a click unsaves the entry, the next saves
 // that same entry again instead of adding "/tmp/t1/" once more.
 TEST_F(FieldRowsTest, StarOfAPathWithoutItsSlash) {
-    add_saved(&saved_paths, "/tmp/t1/", 1);
+    add_saved(&ui->saved_lists.paths, "/tmp/t1/", 1);
     set_field(&ui->path_field, "/tmp/t1");
     refresh_saved_marks(&ui->path_field);
-    EXPECT_TRUE(path_is_saved);
-    toggle_saved(&ui->path_field, &saved_paths, true);
-    EXPECT_FALSE(path_is_saved);
-    toggle_saved(&ui->path_field, &saved_paths, false);
-    toggle_saved(&ui->path_field, &saved_paths, true);
-    toggle_saved(&ui->path_field, &saved_paths, false);
-    EXPECT_TRUE(path_is_saved);
-    ASSERT_EQ(saved_paths.count, 1);
-    EXPECT_EQ(saved_text(&saved_paths, 0), "/tmp/t1/");
-    EXPECT_EQ(((SavedItem *)saved_paths.items)[0].saved, 1);
+    EXPECT_TRUE(ui->saved_lists.path_is_saved);
+    toggle_saved(&ui->path_field, &ui->saved_lists.paths, true);
+    EXPECT_FALSE(ui->saved_lists.path_is_saved);
+    toggle_saved(&ui->path_field, &ui->saved_lists.paths, false);
+    toggle_saved(&ui->path_field, &ui->saved_lists.paths, true);
+    toggle_saved(&ui->path_field, &ui->saved_lists.paths, false);
+    EXPECT_TRUE(ui->saved_lists.path_is_saved);
+    ASSERT_EQ(ui->saved_lists.paths.count, 1);
+    EXPECT_EQ(saved_text(&ui->saved_lists.paths, 0), "/tmp/t1/");
+    EXPECT_EQ(((SavedItem *)ui->saved_lists.paths.items)[0].saved, 1);
 
     // A new entry is written as the file gives it back: with its slash.
     SetUp();
     set_field(&ui->path_field, "/srv/www");
-    toggle_saved(&ui->path_field, &saved_paths, false);
-    ASSERT_EQ(saved_paths.count, 1);
-    EXPECT_EQ(saved_text(&saved_paths, 0), "/srv/www/");
-    EXPECT_TRUE(path_is_saved);
+    toggle_saved(&ui->path_field, &ui->saved_lists.paths, false);
+    ASSERT_EQ(ui->saved_lists.paths.count, 1);
+    EXPECT_EQ(saved_text(&ui->saved_lists.paths, 0), "/srv/www/");
+    EXPECT_TRUE(ui->saved_lists.path_is_saved);
     EXPECT_EQ(field_text(ui->path_field), "/srv/www");
 }
 
@@ -467,7 +467,7 @@ TEST_F(FieldRowsTest, AFailedSaveSaysSoInTheStatus) {
         portable = false;
         status_note_set(Str{0, nullptr});
         set_field(&ui->query_field, "needle");
-        toggle_saved(&ui->query_field, &saved_queries, false);
+        toggle_saved(&ui->query_field, &ui->saved_lists.queries, false);
         portable = true;
         std::string note = from_str(status_note_text());
         if (c.fails) {

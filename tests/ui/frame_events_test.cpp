@@ -107,7 +107,7 @@ TEST_F(FrameEventsTest, OneClickActsOnlyOnce) {
         button(w, KEY_MOUSE_RIGHT, ACTION_PRESSED, 485, 39);
         button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 485, 39);
     });
-    EXPECT_EQ(saved_queries.count, 1);
+    EXPECT_EQ(ui->saved_lists.queries.count, 1);
     EXPECT_FALSE(ui->saved_list_open);
 }
 
@@ -166,7 +166,7 @@ TEST_F(FrameEventsTest, TheWheelMovesThroughALongPopupAndAClickBelowClosesIt) {
     for (int i = 0; i < 137; i++) {
         std::string t = "entry" + std::to_string(i);
         SavedItem item{1, strbuf_from_str(Str{t.size(), t.data()})};
-        array_push(&saved_queries, sizeof(SavedItem), &item);
+        array_push(&ui->saved_lists.queries, sizeof(SavedItem), &item);
     }
     ui->saved_list_open = true;
     MemoryWindow w(500, 300, 96);
@@ -191,9 +191,9 @@ TEST_F(FrameEventsTest, TheWheelMovesThroughALongPopupAndAClickBelowClosesIt) {
     EXPECT_FALSE(ui->saved_list_open);
 
     // Open again; a click below the entries closes it and picks nothing.
-    while (saved_queries.count > 2) {
-        os_free(((SavedItem *)array_at(&saved_queries, sizeof(SavedItem), saved_queries.count - 1))->text.data);
-        saved_queries.count--;
+    while (ui->saved_lists.queries.count > 2) {
+        os_free(((SavedItem *)array_at(&ui->saved_lists.queries, sizeof(SavedItem), ui->saved_lists.queries.count - 1))->text.data);
+        ui->saved_lists.queries.count--;
     }
     ui->saved_list_open = true;
     frame(w, [&] { button(w, KEY_MOUSE_LEFT, ACTION_RELEASED, 100, 63); });

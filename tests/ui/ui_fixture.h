@@ -152,10 +152,10 @@ struct UiTest : ::testing::Test {
         // The interface's own state in one go: keys, cursors, scrolls, popup,
         // selection, drag, histories, queued commands, note.
         ui_state_reset();
-        if (!saved_paths.items) saved_lists_init(&ui->path_field, &ui->query_field);
-        empty_saved_items(&saved_paths);
-        empty_saved_items(&saved_queries);
-        path_is_saved = query_is_saved = false;
+        if (!ui->saved_lists.paths.items) saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field);
+        empty_saved_items(&ui->saved_lists.paths);
+        empty_saved_items(&ui->saved_lists.queries);
+        ui->saved_lists.path_is_saved = ui->saved_lists.query_is_saved = false;
         set_field(&ui->path_field, "");
         set_field(&ui->query_field, "");
         hit_store.count = 0;

@@ -142,7 +142,7 @@ struct UiTest : ::testing::Test {
         // The interface's own state in one go: keys, cursors, scrolls, popup,
         // selection, drag, histories, queued commands, note, real services.
         ui_state_reset();
-        if (!saved_paths.items) saved_lists_init(&ui->path_field, &ui->query_field);
+        if (!ui->saved_lists.paths.items) saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field);
         recorded = Recorded{};
         ui->input_effects = {record_open, record_move, record_save, record_draw, record_accept, fake_monitor_at};
         test_monitor = nullptr;

@@ -41,28 +41,28 @@ struct SmallDisk {
 
 struct SavedFiles : ::testing::Test {
     void SetUp() override {
-        if (!saved_paths.items) saved_lists_init(&ui->path_field, &ui->query_field);
-        clear_saved_list(&saved_queries);
+        if (!ui->saved_lists.paths.items) saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field);
+        clear_saved_list(&ui->saved_lists.queries);
         portable = false;
     }
     void TearDown() override {
-        clear_saved_list(&saved_queries);
+        clear_saved_list(&ui->saved_lists.queries);
         strbuf_set(&ui->query_field, STR_LIT(""));
     }
-    // Fills saved_queries with count entries of about 40 bytes.
+    // Fills ui->saved_lists.queries with count entries of about 40 bytes.
     static void fill_queries(const std::string &field, int count) {
-        clear_saved_list(&saved_queries);
+        clear_saved_list(&ui->saved_lists.queries);
         strbuf_set(&ui->query_field, to_str(field));
         for (int i = 0; i < count; i++) {
             std::string t = field + " entry " + std::to_string(i) + " with some words in it";
             SavedItem item{};
             item.saved = 1;
             item.text = strbuf_from_str(to_str(t));
-            array_push(&saved_queries, sizeof(SavedItem), &item);
+            array_push(&ui->saved_lists.queries, sizeof(SavedItem), &item);
         }
     }
     static void save_all(const std::string &folder, i64 x) {
-        save_saved_list_in(to_str(folder), &saved_queries);
+        save_saved_list_in(to_str(folder), &ui->saved_lists.queries);
         Window w{};
         w.client_x = x;
         w.client_y = 20;
@@ -137,9 +137,9 @@ TEST_F(SavedFiles, AReadOnlyFolderKeepsTheOldFilesWhole) {
     save_all(folder, 99);
     expect_old_files(folder, old_queries, old_state, "read-only folder");
     // Reading goes on as before.
-    clear_saved_list(&saved_queries);
-    load_saved_list_in(to_str(folder), &saved_queries, Settings{});
-    EXPECT_EQ(saved_queries.count, 20);
+    clear_saved_list(&ui->saved_lists.queries);
+    load_saved_list_in(to_str(folder), &ui->saved_lists.queries, Settings{});
+    EXPECT_EQ(ui->saved_lists.queries.count, 20);
     if (disk.mounted) ASSERT_TRUE(disk.remount_writable());
     else chmod(folder.c_str(), 0755);
 }
