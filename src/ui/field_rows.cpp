@@ -54,7 +54,9 @@ Str completion_remainder(Str path, Str s) {
 
 // ---- Actions ----------------------------------------------------------------
 
-DynArray *saved_list_for(TextField *field) { return field == &ui->path_field ? &ui->saved_lists.paths : &ui->saved_lists.queries; }
+DynArray *saved_list_for(TextField *field) {
+    return field == &ui->path_field ? &ui->saved_lists.paths : &ui->saved_lists.queries;
+}
 
 static SavedItem *item_at(DynArray *list, i64 i) { return (SavedItem *)array_at(list, sizeof(SavedItem), i); }
 

@@ -154,14 +154,16 @@ void apply_suggestion(Str text) {
     restart_search();
     // Without the lock, which the search thread waits on, and after the
     // request, so that a slow disk does not hold the search back.
-    if (!portable && !save_saved_list(&ui->saved_lists.paths)) show_save_failed(saved_list_file_name(&ui->saved_lists.paths));
+    if (!portable && !save_saved_list(&ui->saved_lists.paths))
+        show_save_failed(saved_list_file_name(&ui->saved_lists.paths));
 }
 
 void path_text_replaced(void) {
     os_lock_enter(&results_lock);
     refresh_saved_marks(&ui->path_field);
     os_lock_leave(&results_lock);
-    if (!portable && !save_saved_list(&ui->saved_lists.paths)) show_save_failed(saved_list_file_name(&ui->saved_lists.paths));
+    if (!portable && !save_saved_list(&ui->saved_lists.paths))
+        show_save_failed(saved_list_file_name(&ui->saved_lists.paths));
     restart_search();
 }
 

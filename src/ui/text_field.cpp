@@ -345,7 +345,8 @@ void field_text_changed(void) {
     restart_search();
     // After the request, and in the main loop after the frame: a slow disk
     // holds back neither the search nor the key's frame.
-    if (field && !portable) save_saved_list_soon(field == &ui->path_field ? &ui->saved_lists.paths : &ui->saved_lists.queries);
+    if (field && !portable)
+        save_saved_list_soon(field == &ui->path_field ? &ui->saved_lists.paths : &ui->saved_lists.queries);
 }
 
 void post_search_order_locked(void) {

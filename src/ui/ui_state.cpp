@@ -83,5 +83,6 @@ void compute_scaled_metrics(i32 dpi) {
     ui->font_size_px = dpi_scale(ui->settings.font_size, dpi);
     ui->line_height_px = dpi_scale(ui->settings.line_height, dpi);
     ui->text_y_offset_px = dpi_scale(ui->settings.text_y_offset, dpi);
-    if (ui->settings.text_y_offset_from_font) ui->text_y_offset_px = font_baseline_px(ui->font_size_px, ui->line_height_px);
+    if (ui->settings.text_y_offset_from_font)
+        ui->text_y_offset_px = font_baseline_px(ui->font_size_px, ui->line_height_px);
 }

@@ -192,7 +192,8 @@ TEST_F(FrameEventsTest, TheWheelMovesThroughALongPopupAndAClickBelowClosesIt) {
 
     // Open again; a click below the entries closes it and picks nothing.
     while (ui->saved_lists.queries.count > 2) {
-        os_free(((SavedItem *)array_at(&ui->saved_lists.queries, sizeof(SavedItem), ui->saved_lists.queries.count - 1))->text.data);
+        DynArray *queries = &ui->saved_lists.queries;
+        os_free(((SavedItem *)array_at(queries, sizeof(SavedItem), queries->count - 1))->text.data);
         ui->saved_lists.queries.count--;
     }
     ui->saved_list_open = true;
