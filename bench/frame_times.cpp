@@ -55,9 +55,8 @@ struct Stats {
 static void set_text(TextField *f, const std::string &s) {
     os_lock_enter(&results_lock);
     strbuf_set(f, Str{s.size(), s.data()});
-    hit_store.count = 0;
     os_lock_leave(&results_lock);
-    request_search();
+    restart_search();
 }
 
 // One paced frame: draws it, adds its time in microseconds and the most
@@ -88,8 +87,8 @@ static Stats stats_of(std::vector<double> times, i64 hits_seen) {
 
 // Frames drawn while one whole search of the tree runs, without typing.
 static Stats run_one_search(Window *window, const std::string &tree, double *search_seconds) {
-    set_text(&path_field, tree + "/");
-    set_text(&query_field, "needle");
+    set_text(&ui->path_field, tree + "/");
+    set_text(&ui->query_field, "needle");
     std::vector<double> times;
     i64 hits_seen = 0;
     auto start = clock_type::now();
@@ -103,14 +102,14 @@ static Stats run_one_search(Window *window, const std::string &tree, double *sea
 }
 
 static Stats run(Window *window, const std::string &tree, double seconds) {
-    set_text(&path_field, tree + "/");
+    set_text(&ui->path_field, tree + "/");
     const char *queries[] = {"n", "ne", "nee", "need", "needl", "needle", "needl", "need", "nee", "ne"};
     std::vector<double> times;
     i64 hits_seen = 0;
     auto end = clock_type::now() + std::chrono::duration<double>(seconds);
     for (int k = 0; clock_type::now() < end; k++) {
         auto frame_start = clock_type::now();
-        if (k % 2 == 0) set_text(&query_field, queries[(k / 2) % 10]);
+        if (k % 2 == 0) set_text(&ui->query_field, queries[(k / 2) % 10]);
         timed_frame(window, frame_start, &times, &hits_seen);
     }
     return stats_of(times, hits_seen);
@@ -120,13 +119,13 @@ int main(int argc, char **argv) {
     arena_init(&frame_arena, (u64)1 << 30, 1 << 20);
     stores_init();
     fields_init();
-    saved_lists_init();
+    saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field);
     cursor_list_init();
     portable = true;
     std::string font = std::string(os_exe_folder().data, os_exe_folder().len) + "source_code_pro.otf";
     the_font = load_font(Str{font.size(), font.data()});
     compute_scaled_metrics(96);
-    focused_field = &query_field;
+    ui->focused_field = &ui->query_field;
     set_single_cursor(0, 0);
 
     std::string tree = argc > 1 ? argv[1] : make_tree("/tmp/trawlix-bench-tree-6000", 6000, 2000);

@@ -13,9 +13,8 @@ namespace {
 
 void start_search_thread(void) {
     static bool started = [] {
+        // The posted order asks for nothing (ORDER_NOTHING) until changed.
         stores_init();
-        fields_init();
-        focused_field.store(nullptr);
         os_start_thread(search_thread_main, 0);
         // The first request (the flag starts set) is served at start.
         while (search_requests_done.load() < 1) os_sleep_ms(1);

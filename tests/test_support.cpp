@@ -14,6 +14,7 @@
 
 #include "core/arena.h"
 #include "search/shared.h"
+#include "ui/ui_state.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 #include "core/path_text.h"
 #include "core/text.h"
 #include "platform/os.h"
-#include "search/shared.h"
+#include "ui/ui_state.h"
 
 static bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -74,15 +74,15 @@ void read_command_line(Str line, bool (*folder_exists)(Str path)) {
         if (taken == 1) path = folder_of(Str{ends[0] - start, s + start});
         i = ends[taken - 1];
     }
-    if (path.len) strbuf_set(&path_field, path);
+    if (path.len) strbuf_set(&ui->path_field, path);
     while (i < n && is_blank(s[i])) i++;
     if (i + 1 < n && s[i] == '"' && s[i + 1] == '-') {
         // A query in quotes, "-two words": up to its closing quote.
         const char *close = (const char *)memchr(s + i + 1, '"', n - i - 1);
         u64 end = close ? (u64)(close - s) : n;
-        strbuf_set(&query_field, Str{end - i - 2, s + i + 2});
+        strbuf_set(&ui->query_field, Str{end - i - 2, s + i + 2});
     } else if (i < n && s[i] == '-') {
-        strbuf_set(&query_field, Str{n - i - 1, s + i + 1});
+        strbuf_set(&ui->query_field, Str{n - i - 1, s + i + 1});
     }
 }
 

@@ -6,6 +6,11 @@
 
 #include "core/base.h"
 
+// The pacing rate for a monitor's refresh rate (never below 30 Hz) and the
+// length of one loop turn at that rate.
+static inline i32 pacing_hz(i32 monitor_hz) { return monitor_hz < 30 ? 30 : monitor_hz; }
+static inline i32 frame_period_for(i32 hz) { return 1000000 / hz; }
+
 struct FramePacing {
     i64 period_us;
     i64 first_results_wait_us;  // how long a frame may wait for them

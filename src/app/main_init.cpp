@@ -1,6 +1,5 @@
 #include "app/main_init.h"
 
-#include "app/app_state.h"
 #include "app/command_line.h"
 #include "app/frame_pacing.h"
 #include "config/config_folders.h"
@@ -47,7 +46,7 @@ i32 main_init(void) {
     portable = name_is_portable(os_exe_name());
     if (!portable) {
         remove_left_temporaries();
-        load_remembered_state();
+        load_remembered_state(&ui->search_modes);
     }
     // A remembered size larger than the screen is cut before the window
     // (and its pixel buffer) exists, and the file says so from now on.
@@ -74,7 +73,7 @@ i32 main_init(void) {
         return 1;
     }
     os_fit_window_to_monitor(ui->window, true);
-    if (refitted) save_remembered_state(ui->window);
+    if (refitted) save_remembered_state(ui->window, ui->search_modes, ui->settings);
 
     // Events reach the interface from here on.
     os_set_event_callback(on_input_event);
@@ -85,39 +84,41 @@ i32 main_init(void) {
     os_event_init(&search_wake);
 
     // Pacing from the primary monitor's refresh rate.
-    refresh_hz = pacing_hz(monitor->refresh_rate);
-    frame_period_us = frame_period_for(refresh_hz);
+    i32 frame_period_us = frame_period_for(pacing_hz(monitor->refresh_rate));
 
     // The fields, the result stores, the saved lists and the cursors.
     fields_init();
     file_store = array_make(sizeof(SearchFile), FILE_STORE_CAP);
     hit_store = array_make(sizeof(SearchHit), HIT_STORE_CAP);
-    saved_lists_init();
+    saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field);
     matching_suggestion_store = array_make(sizeof(Str), SUGGESTION_STORE_CAP);
     other_suggestion_store = array_make(sizeof(Str), SUGGESTION_STORE_CAP);
     cursor_list_init();
 
     // Settings (not in portable mode), then defaults and the font always.
-    load_settings();
+    load_settings(&ui->settings);
     ignore_toggle_init();
     pattern_toggle_init();
 
     // The saved lists, whose first lines refill the fields, then the
     // command line, whose folder and query win over them.
     if (!portable) {
-        load_saved_list(&saved_paths);
-        load_saved_list(&saved_queries);
+        load_saved_list(&ui->saved_lists.paths, ui->settings);
+        load_saved_list(&ui->saved_lists.queries, ui->settings);
     }
     read_command_line();
 
     // Saved marks for both fields, and the focus: the query with its whole
     // text selected, or an empty path field.
-    refresh_saved_marks(&path_field);
-    refresh_saved_marks(&query_field);
+    refresh_saved_marks(&ui->path_field);
+    refresh_saved_marks(&ui->query_field);
     focus_at_start();
 
     // The search thread; search_requested starts true, so it searches what
-    // the fields hold at once.
+    // the fields hold at once, with what the settings ask of every search.
+    os_lock_enter(&results_lock);
+    post_search_order_locked();
+    os_lock_leave(&results_lock);
     os_start_thread(search_thread_main, 0);
 
     // A cleared window at once.
@@ -127,7 +128,7 @@ i32 main_init(void) {
     // Text metrics for the window's DPI.
     compute_scaled_metrics(ui->window->dpi);
 
-    return run_main_loop(ui->window);
+    return run_main_loop(ui->window, frame_period_us);
 }
 
 static bool pointer_inside(const Window *window) {
@@ -141,8 +142,8 @@ static bool pointer_inside(const Window *window) {
 // it (notify_interface), or the time is up; input is pumped as soon as it
 // arrives, so a key starts its search at once, even when its frame has to
 // wait for the period to end.
-i32 run_main_loop(Window *window) {
-    saved_list_writes_deferred = true;
+i32 run_main_loop(Window *window, i32 frame_period_us) {
+    ui->saved_lists.writes_deferred = true;
     FramePacing pacing = frame_pacing_make(frame_period_us);
     u64 loop_start = os_now_ticks();
     u64 seen_raised = search_requests_raised.load();

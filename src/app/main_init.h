@@ -6,5 +6,6 @@
 
 // The process exit code: 1 when start-up fails, 0 after the window closed.
 i32 main_init(void);
-// The paced loop over an open window; 0 once the window is gone.
-i32 run_main_loop(Window *window);
+// The paced loop over an open window, one frame at most per period (the
+// primary monitor's refresh, at least 30 Hz); 0 once the window is gone.
+i32 run_main_loop(Window *window, i32 frame_period_us);

@@ -2,7 +2,6 @@
 
 #include <stdint.h>
 
-#include "config/settings.h"
 #include "core/arena.h"
 #include "core/text.h"
 #include "search/shared.h"
@@ -106,7 +105,7 @@ SearchSummary search_into_stores(const SearchRequest *request) {
 }
 
 // A NUL-terminated copy with one spare byte, or an empty text.
-static Str copy_field_text(const TextField *field, u64 spare) {
+static Str copy_field_text(const StrBuf *field, u64 spare) {
     if (field->len == 0) return Str{0, nullptr};
     char *p = (char *)arena_push(&search_arena, field->len + 1 + spare);
     if (!p) return Str{0, nullptr};
@@ -116,8 +115,8 @@ static Str copy_field_text(const TextField *field, u64 spare) {
 }
 
 // Takes the waiting request: empties the stores and the arena, and copies
-// what the request asks for, the only place where the thread reads the
-// interface's fields, modes and settings.
+// what the interface's posted order asks for, the only place where the
+// thread reads it.
 static SearchOrder take_order(void) {
     SearchOrder o{};
     os_lock_enter(&results_lock);
@@ -125,17 +124,17 @@ static SearchOrder take_order(void) {
     stores_empty_locked();
     // Only now that no record points into the arena may it be reused.
     arena_reset(&search_arena);
-    TextField *focus = focused_field.load();
-    o.kind = focus == &query_field ? ORDER_CONTENTS : focus == &path_field ? ORDER_SUGGESTIONS : ORDER_NOTHING;
-    o.root = copy_field_text(&path_field, 1);
-    o.query = copy_field_text(&query_field, 0);
-    o.case_sensitive = search_modes.case_sensitive.load();
-    o.respect_ignore = search_modes.respect_ignore.load();
-    o.pattern = search_modes.query_is_pattern.load();
-    o.max_file_size = settings.max_file_size > 0 ? (u64)settings.max_file_size : 0;
-    o.max_hits = settings.max_hits > 0 ? (u64)settings.max_hits : 0;
-    o.threads = settings.search_threads > 0 ? (u32)settings.search_threads : 0;
-    o.binary_files = (u8)settings.binary_files;
+    const PostedOrder &p = posted_order;
+    o.kind = p.kind;
+    o.root = copy_field_text(&p.root, 1);
+    o.query = copy_field_text(&p.query, 0);
+    o.case_sensitive = p.case_sensitive;
+    o.respect_ignore = p.respect_ignore;
+    o.pattern = p.pattern;
+    o.max_file_size = posted_order.max_file_size;
+    o.max_hits = posted_order.max_hits;
+    o.threads = posted_order.threads;
+    o.binary_files = posted_order.binary_files;
     o.number = search_requests_taken.load() + 1;
     search_requests_taken.store(o.number);
     search_status_reset(o.number);

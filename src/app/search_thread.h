@@ -1,7 +1,7 @@
 // The search thread: takes requests raised through search_requested and
 // serves them as a content search (the engine, search/engine.h, with the
 // stores as its sink) or a suggestion listing. It owns search_arena, and is
-// the one place that turns the fields and settings into a search request.
+// the one place that turns the fields and the posted order into a search request.
 #pragma once
 
 #include <atomic>
@@ -16,13 +16,8 @@ void search_thread_main(OsThread *thread);
 
 // What one request asks for, copied when the request is taken: the thread
 // serves it from this order alone, not from the interface's fields, modes
-// and settings. Texts are in search_arena, NUL-terminated; root has one
+// and settings (which reach it through posted_order). Texts are in search_arena, NUL-terminated; root has one
 // spare byte after its NUL, for the slash a folder gets.
-enum OrderKind : u8 {
-    ORDER_NOTHING,      // no field has focus: the emptied stores stand
-    ORDER_CONTENTS,     // the query field has focus: search root's files for query
-    ORDER_SUGGESTIONS,  // the path field has focus: what root can go on with
-};
 struct SearchOrder {
     OrderKind kind;
     u64 number;  // the request's number (search_requests_taken)

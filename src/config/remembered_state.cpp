@@ -5,7 +5,6 @@
 #include "config/settings.h"
 #include "core/fit.h"
 #include "core/text.h"
-#include "search/shared.h"
 
 RememberedStart remembered_start;
 
@@ -21,7 +20,7 @@ static void write_le32(u8 *p, u32 v) {
     p[3] = (u8)(v >> 24);
 }
 
-void apply_remembered_state(const u8 *bytes, u64 size) {
+void apply_remembered_state(const u8 *bytes, u64 size, SearchToggles *toggles) {
     u8 record[REMEMBERED_STATE_SIZE] = {};
     if (size) memcpy(record, bytes, size < sizeof(record) ? size : sizeof(record));
     if ((u32)read_le32(record) == REMEMBERED_STATE_VERSION) {
@@ -31,7 +30,7 @@ void apply_remembered_state(const u8 *bytes, u64 size) {
         remembered_start.width = w < 500 ? 500 : w;
         remembered_start.height = h < 500 ? 500 : h;
         u32 modes = (u32)read_le32(record + 20);
-        search_modes.case_sensitive = (modes & ~0xFFFF00u) != 0;
+        toggles->case_sensitive = (modes & ~0xFFFF00u) != 0;
         remembered_start.ignore = (u8)(modes >> 8);
         remembered_start.pattern = (u8)(modes >> 16);
     }
@@ -61,19 +60,21 @@ static Str state_path(void) {
     return join_texts(parts);
 }
 
-void load_remembered_state_from(Str path) {
+void load_remembered_state_from(Str path, SearchToggles *modes) {
     if (portable || !path.data) return;
     FileContents file = os_read_entire_file(path);
     if (!file.data) return;
-    apply_remembered_state(file.data, file.size);
+    apply_remembered_state(file.data, file.size, modes);
     os_free_file_contents(&file);
 }
 
-void load_remembered_state(void) {
-    load_remembered_state_from(state_path());
+void load_remembered_state(SearchToggles *modes) {
+    load_remembered_state_from(state_path(), modes);
 }
 
-void encode_remembered_state(Window *window, bool case_on, u8 out[REMEMBERED_STATE_SIZE]) {
+void encode_remembered_state(Window *window, const SearchToggles &modes, const Settings &settings,
+                             u8 out[REMEMBERED_STATE_SIZE]) {
+    bool case_on = modes.case_sensitive;
     write_le32(out, REMEMBERED_STATE_VERSION);
     write_le32(out + 4, (u32)window->client_x);
     write_le32(out + 8, (u32)window->client_y);
@@ -81,23 +82,23 @@ void encode_remembered_state(Window *window, bool case_on, u8 out[REMEMBERED_STA
     write_le32(out + 16, (u32)window->client_height);
     // Off is written as unset while the setting says off too, so such a file
     // is byte for byte what earlier versions wrote.
-    u32 ignore = search_modes.respect_ignore.load() ? REMEMBERED_IGNORE_ON
+    u32 ignore = modes.respect_ignore ? REMEMBERED_IGNORE_ON
                  : settings.respect_ignore_files     ? REMEMBERED_IGNORE_OFF
                                                      : REMEMBERED_IGNORE_UNSET;
-    u32 pattern = search_modes.query_is_pattern.load() ? REMEMBERED_PATTERN_ON
+    u32 pattern = modes.query_is_pattern ? REMEMBERED_PATTERN_ON
                   : settings.regex_queries              ? REMEMBERED_PATTERN_OFF
                                                         : REMEMBERED_PATTERN_UNSET;
     write_le32(out + 20, (case_on ? 1u : 0u) | ignore << 8 | pattern << 16);
 }
 
-void save_remembered_state_to(Str path, Window *window) {
+void save_remembered_state_to(Str path, Window *window, const SearchToggles &modes, const Settings &settings) {
     if (portable || !window || !path.data) return;
     u8 record[REMEMBERED_STATE_SIZE];
-    encode_remembered_state(window, search_modes.case_sensitive, record);
+    encode_remembered_state(window, modes, settings, record);
     os_write_file(path, record, sizeof(record));  // a failure waits for the next trigger
 }
 
-void save_remembered_state(Window *window) {
+void save_remembered_state(Window *window, const SearchToggles &modes, const Settings &settings) {
     if (portable || !prepare_state_folder()) return;
-    save_remembered_state_to(state_path(), window);
+    save_remembered_state_to(state_path(), window, modes, settings);
 }

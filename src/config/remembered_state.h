@@ -3,8 +3,19 @@
 // Interface thread only; nothing is read or written in portable mode.
 #pragma once
 
+#include "config/settings.h"
 #include "platform/os.h"
 
+
+// The interface's three search toggles (UiState's search_modes), which the
+// file records and each posted order copies.
+struct SearchToggles {
+    bool case_sensitive = true;
+    // Searches leave out what ignore files exclude, hidden names and .git.
+    bool respect_ignore = false;
+    // The query is a regular expression (the ".*" toggle).
+    bool query_is_pattern = false;
+};
 
 // The whole file: 24 bytes, little-endian.
 struct RememberedState {
@@ -21,7 +32,7 @@ enum : u8 { REMEMBERED_PATTERN_UNSET = 0, REMEMBERED_PATTERN_OFF = 1, REMEMBERED
 
 // What start-up takes from the file: where and how large the window opens
 // (x, y unset is WINDOW_POS_DEFAULT) and the ignore and pattern toggles' start; loaded
-// says a file was applied. The case mode goes straight to search_modes.
+// says a file was applied. The case mode goes straight to the toggles given.
 struct RememberedStart {
     bool loaded = false;
     i32 x = WINDOW_POS_DEFAULT, y = WINDOW_POS_DEFAULT;
@@ -33,24 +44,26 @@ extern RememberedStart remembered_start;
 enum { REMEMBERED_STATE_SIZE = 24, REMEMBERED_STATE_VERSION = 1 };
 
 // Start-up, step 4: from remember.state beside the executable.
-void load_remembered_state(void);
+void load_remembered_state(SearchToggles *modes);
 // Writes the window's client rectangle and the two search modes (search_modes).
-void save_remembered_state(Window *window);
+void save_remembered_state(Window *window, const SearchToggles &modes, const Settings &settings);
 
 // The same with the file's path given (tests use their own folder); these
 // too do nothing in portable mode.
-void load_remembered_state_from(Str path);
-void save_remembered_state_to(Str path, Window *window);
+void load_remembered_state_from(Str path, SearchToggles *modes);
+void save_remembered_state_to(Str path, Window *window, const SearchToggles &modes, const Settings &settings);
 
 // Applies the bytes of a file that was read: a short file reads as if
 // followed by zeros, bytes after the 24th are ignored, another version
 // leaves the built-in start values.
-void apply_remembered_state(const u8 *bytes, u64 size);
+void apply_remembered_state(const u8 *bytes, u64 size, SearchToggles *modes);
 // Fits the start placement to a monitor's work area, as the window is
 // fitted once it is open: the size cut to the area and a remembered
 // position moved inside it (a default position stays default). A size far
 // beyond any screen would otherwise buy a pixel buffer of gigabytes. True
 // when anything changed, so that the caller rewrites the file.
 bool fit_start_placement(const Monitor *monitor);
-// The 24 bytes for a window and a case mode (and respect_ignore).
-void encode_remembered_state(Window *window, bool case_sensitive, u8 out[REMEMBERED_STATE_SIZE]);
+// The 24 bytes for a window and a case mode (and respect_ignore); a toggle
+// that is off is written as unset while its setting says off too.
+void encode_remembered_state(Window *window, const SearchToggles &modes, const Settings &settings,
+                             u8 out[REMEMBERED_STATE_SIZE]);

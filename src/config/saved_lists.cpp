@@ -5,21 +5,23 @@
 #include "config/settings.h"
 #include "core/text.h"
 
-DynArray saved_paths;
-DynArray saved_queries;
-bool path_is_saved;
-bool query_is_saved;
+// The value saved_lists_init was given.
+static SavedLists *lists;
 
 enum { SAVE_BUFFER_CAP = 16384 };
 
-void saved_lists_init(void) {
-    saved_paths = array_make(sizeof(SavedItem), SAVED_LIST_CAP);
-    saved_queries = array_make(sizeof(SavedItem), SAVED_LIST_CAP);
+void saved_lists_init(SavedLists *given, StrBuf *path_field, StrBuf *query_field) {
+    lists = given;
+    *lists = SavedLists{};
+    lists->path_field = path_field;
+    lists->query_field = query_field;
+    lists->paths = array_make(sizeof(SavedItem), SAVED_LIST_CAP);
+    lists->queries = array_make(sizeof(SavedItem), SAVED_LIST_CAP);
 }
 
 Str saved_list_file_name(const DynArray *list) {
-    if (list == &saved_paths) return STR_LIT("saved_paths.txt");
-    if (list == &saved_queries) return STR_LIT("saved_queries.txt");
+    if (list == &lists->paths) return STR_LIT("saved_paths.txt");
+    if (list == &lists->queries) return STR_LIT("saved_queries.txt");
     return Str{0, nullptr};
 }
 
@@ -53,9 +55,9 @@ static void append_item(DynArray *list, Str text) {
     if (!array_push(list, sizeof(SavedItem), &item)) os_free(item.text.data);
 }
 
-void read_saved_list_text(DynArray *list, char *text, u64 len) {
-    bool paths = list == &saved_paths;
-    if (!paths && list != &saved_queries) return;
+void read_saved_list_text(DynArray *list, char *text, u64 len, const Settings &settings) {
+    bool paths = list == &lists->paths;
+    if (!paths && list != &lists->queries) return;
     // A byte-order mark that a Windows editor put in front is no text.
     if (len >= 3 && (u8)text[0] == 0xEF && (u8)text[1] == 0xBB && (u8)text[2] == 0xBF) {
         text += 3;
@@ -84,10 +86,10 @@ void read_saved_list_text(DynArray *list, char *text, u64 len) {
             if (start == 0) {
                 // The field's last content, never an entry.
                 if (paths && settings.remember_last_path) {
-                    strbuf_set(&path_field, line);
-                    if (!root) strbuf_append(&path_field, 1, "/");
+                    strbuf_set(lists->path_field, line);
+                    if (!root) strbuf_append(lists->path_field, 1, "/");
                 } else if (!paths && settings.remember_last_query) {
-                    strbuf_set(&query_field, line);
+                    strbuf_set(lists->query_field, line);
                 }
             } else if (paths) {
                 StrBuf with_slash = strbuf_from_str(line);
@@ -110,7 +112,7 @@ static Str list_path(Str folder, const DynArray *list) {
     return join_texts(parts);
 }
 
-void load_saved_list_in(Str folder, DynArray *list) {
+void load_saved_list_in(Str folder, DynArray *list, const Settings &settings) {
     if (portable) return;
     Str path = list_path(folder, list);
     if (!path.data) return;
@@ -123,19 +125,19 @@ void load_saved_list_in(Str folder, DynArray *list) {
         len = SAVED_FILE_BYTES_MAX;
         while (len && text[len - 1] != '\n') len--;
     }
-    if (len) read_saved_list_text(list, text, len);
+    if (len) read_saved_list_text(list, text, len, settings);
     os_free(text);
 }
 
-void load_saved_list(DynArray *list) {
-    load_saved_list_in(config_folders().state, list);
+void load_saved_list(DynArray *list, const Settings &settings) {
+    load_saved_list_in(config_folders().state, list, settings);
 }
 
 void build_saved_list_text(const DynArray *list, StrBuf *out) {
     out->len = 0;
     if (out->data) out->data[0] = 0;
-    if (list == &saved_paths) {
-        strbuf_append(out, path_field.len, path_field.data);
+    if (list == &lists->paths) {
+        strbuf_append(out, lists->path_field->len, lists->path_field->data);
         // Cleaned on the copy: the field itself keeps its trailing slash.
         Str line = clean_path_text(out->data, out->len, false, false);
         bool root = line.len == 0 && line_is_root(out->data, out->len);
@@ -144,8 +146,8 @@ void build_saved_list_text(const DynArray *list, StrBuf *out) {
         // The root keeps its one slash, or it would come back empty.
         if (root && out->data) out->data[out->len++] = '/';
         if (out->data) out->data[out->len] = 0;
-    } else if (list == &saved_queries) {
-        strbuf_append(out, query_field.len, query_field.data);
+    } else if (list == &lists->queries) {
+        strbuf_append(out, lists->query_field->len, lists->query_field->data);
     } else {
         return;
     }
@@ -176,23 +178,21 @@ bool save_saved_list(DynArray *list) {
     return save_saved_list_in(config_folders().state, list);
 }
 
-bool saved_list_writes_deferred = false;
-static bool paths_pending, queries_pending;
 
 void save_saved_list_soon(DynArray *list) {
-    if (!saved_list_writes_deferred) {
+    if (!lists->writes_deferred) {
         save_saved_list(list);
         return;
     }
-    if (list == &saved_paths) paths_pending = true;
-    else if (list == &saved_queries) queries_pending = true;
+    if (list == &lists->paths) lists->paths_pending = true;
+    else if (list == &lists->queries) lists->queries_pending = true;
 }
 
 DynArray *flush_saved_lists(void) {
     DynArray *failed = nullptr;
-    if (queries_pending && !save_saved_list(&saved_queries)) failed = &saved_queries;
-    if (paths_pending && !save_saved_list(&saved_paths)) failed = &saved_paths;
-    paths_pending = queries_pending = false;
+    if (lists->queries_pending && !save_saved_list(&lists->queries)) failed = &lists->queries;
+    if (lists->paths_pending && !save_saved_list(&lists->paths)) failed = &lists->paths;
+    lists->paths_pending = lists->queries_pending = false;
     return failed;
 }
 
@@ -212,7 +212,7 @@ bool saved_paths_match(Str a, Str b, PathStyle style) {
 }
 
 bool saved_texts_match(const DynArray *list, Str a, Str b) {
-    if (list == &saved_paths) return saved_paths_match(a, b);
+    if (list == &lists->paths) return saved_paths_match(a, b);
     return str_equal(a, b);
 }
 
@@ -232,15 +232,15 @@ static bool list_holds(const DynArray *list, Str text) {
     return false;
 }
 
-void refresh_saved_marks(TextField *field) {
-    if (!field) field = focused_field.load();
-    if (field == &path_field) {
+void refresh_saved_marks(StrBuf *field) {
+    if (!field) return;
+    if (field == lists->path_field) {
         Str clean = clean_path_text(field, true, true);
         if (clean.len) memmove(field->data, clean.data, clean.len);
         field->len = clean.len;
         if (field->data) field->data[field->len] = 0;
-        path_is_saved = list_holds(&saved_paths, strbuf_str(field));
-    } else if (field == &query_field) {
-        query_is_saved = list_holds(&saved_queries, strbuf_str(field));
+        lists->path_is_saved = list_holds(&lists->paths, strbuf_str(field));
+    } else if (field == lists->query_field) {
+        lists->query_is_saved = list_holds(&lists->queries, strbuf_str(field));
     }
 }

@@ -1,12 +1,12 @@
 // The saved paths and saved queries: their files beside the executable, the
 // lists in memory and the two marks. Interface thread only; the path field
-// is cleaned in place, so once the search thread runs the caller holds
-// results_lock around refresh_saved_marks and load_saved_list.
+// is cleaned in place, and callers hold results_lock around
+// refresh_saved_marks and load_saved_list as around every field edit.
 #pragma once
 
 #include "core/buffers.h"
+#include "config/settings.h"
 #include "core/path_text.h"
-#include "search/shared.h"
 
 struct SavedItem {
     u8 saved;     // 1: kept and written to the file
@@ -14,10 +14,21 @@ struct SavedItem {
 };
 static_assert(sizeof(SavedItem) == 32, "SavedItem layout");
 
-extern DynArray saved_paths;    // SavedItem, belongs to path_field
-extern DynArray saved_queries;  // SavedItem, belongs to query_field
-extern bool path_is_saved;
-extern bool query_is_saved;
+// The two lists, their fields' marks and the writes waiting: one value,
+// held by the interface (UiState's saved_lists) and given to
+// saved_lists_init, through which the functions below reach it.
+struct SavedLists {
+    DynArray paths;    // SavedItem, belongs to the path field
+    DynArray queries;  // SavedItem, belongs to the query field
+    bool path_is_saved;
+    bool query_is_saved;
+    // See save_saved_list_soon.
+    bool writes_deferred;
+    bool paths_pending, queries_pending;
+    // The fields the lists belong to: the first line each file gives and
+    // takes is its field's text.
+    StrBuf *path_field, *query_field;
+};
 
 enum { SAVED_LIST_CAP = 128 };
 // What a list's file gives at most: its first SAVED_FILE_BYTES_MAX bytes
@@ -26,21 +37,24 @@ enum { SAVED_LIST_CAP = 128 };
 enum : u64 { SAVED_FILE_BYTES_MAX = 1 << 20 };
 enum { SAVED_ENTRIES_MAX = 10000 };
 
-void saved_lists_init(void);             // both lists, empty, capacity 128
-// Reads the list's file (saved_paths or saved_queries) into the list; the
-// first line may set its field. Nothing happens in portable mode.
-void load_saved_list(DynArray *list);
+// Both lists, empty, capacity 128, and the two fields they belong to; the
+// value the functions below work on from then on (start-up, or a test).
+void saved_lists_init(SavedLists *lists, StrBuf *path_field, StrBuf *query_field);
+// Reads the list's file (paths or queries) into the list; the
+// first line may set its field (as the remember_last_ settings say).
+// Nothing happens in portable mode.
+void load_saved_list(DynArray *list, const Settings &settings);
 // Rewrites the list's file: the field's text, then the saved entries.
 // Nothing is written in portable mode. False when the file could not be
 // written (disk full, folder gone), so that the caller can say so.
 bool save_saved_list(DynArray *list);
-// Recomputes the mark of one field (null: the focused field); cleans the
-// path field's text.
-void refresh_saved_marks(TextField *field);
+// Recomputes the mark of one of the two fields (any other, null included,
+// is left alone); cleans the path field's text.
+void refresh_saved_marks(StrBuf *field);
 
 // The same with the folder of the files given (tests use their own); these
 // too do nothing in portable mode.
-void load_saved_list_in(Str folder, DynArray *list);
+void load_saved_list_in(Str folder, DynArray *list, const Settings &settings);
 bool save_saved_list_in(Str folder, DynArray *list);
 
 // True when two saved paths name the same folder: compared without their
@@ -58,18 +72,17 @@ Str saved_path_entry(Arena *arena, Str path);
 Str saved_list_file_name(const DynArray *list);
 // Fills the list from a file's bytes, which it rewrites in place
 // (backslashes become slashes, lines are cleaned).
-void read_saved_list_text(DynArray *list, char *text, u64 len);
+void read_saved_list_text(DynArray *list, char *text, u64 len, const Settings &settings);
 // The file's bytes: the field line, then CR LF and each saved entry.
 void build_saved_list_text(const DynArray *list, StrBuf *out);
 // Releases every entry's text; the list keeps its room.
 void clear_saved_list(DynArray *list);
 
 // The list file written from the keystroke path. While
-// saved_list_writes_deferred is set (the main loop sets it), the write waits
+// writes_deferred is set (the main loop sets it), the write waits
 // for flush_saved_lists, which the loop calls after each frame and before it
 // ends: the file goes to disk (and is synced) after the key's frame is
 // shown, not before it. Otherwise it is save_saved_list at once.
-extern bool saved_list_writes_deferred;
 void save_saved_list_soon(DynArray *list);
 // Writes the lists that save_saved_list_soon left pending; the first list
 // whose file could not be written, or null.

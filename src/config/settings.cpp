@@ -23,16 +23,14 @@
 const Str default_left_click_cmd = STR_LIT(DEFAULT_LEFT_CLICK);
 const Str default_right_click_cmd = STR_LIT(DEFAULT_RIGHT_CLICK);
 
-Settings settings;
-
-void restore_default_settings(void) {
+void restore_default_settings(Settings *settings) {
     // The text read and the font stay: the commands may point into the text,
     // and the font is what the program draws with.
     Settings fresh;
-    fresh.text = settings.text;
-    fresh.font_file_path = settings.font_file_path;
-    fresh.font_loaded = settings.font_loaded;
-    settings = fresh;
+    fresh.text = settings->text;
+    fresh.font_file_path = settings->font_file_path;
+    fresh.font_loaded = settings->font_loaded;
+    *settings = fresh;
 }
 
 static bool is_digit(u8 c) { return c >= '0' && c <= '9'; }
@@ -154,52 +152,52 @@ enum : i32 { FONT_SIZE_MAX = 256, LINE_HEIGHT_MAX = 1024, TEXT_Y_OFFSET_MAX = 10
 
 static i32 clamp_metric(i32 v, i32 low, i32 high) { return v < low ? low : v > high ? high : v; }
 
-static void apply_setting(Str key, Str value, Str exe_folder) {
+static void apply_setting(Settings *settings, Str key, Str value, Str exe_folder) {
     if (key_is(key, STR_LIT("font_file"))) {
-        settings_load_font(font_file_value_path(value, exe_folder));
+        settings_load_font(settings, font_file_value_path(value, exe_folder));
     } else if (key_is(key, STR_LIT("font_size"))) {
-        settings.font_size = clamp_metric(parse_settings_int(value), INT32_MIN, FONT_SIZE_MAX);
+        settings->font_size = clamp_metric(parse_settings_int(value), INT32_MIN, FONT_SIZE_MAX);
     } else if (key_is(key, STR_LIT("line_height"))) {
-        settings.line_height =
-            clamp_metric(parse_settings_fraction(value, settings.font_size), INT32_MIN, LINE_HEIGHT_MAX);
+        settings->line_height =
+            clamp_metric(parse_settings_fraction(value, settings->font_size), INT32_MIN, LINE_HEIGHT_MAX);
     } else if (key_is(key, STR_LIT("text_y_offset"))) {
-        settings.text_y_offset = clamp_metric(parse_settings_fraction(value, settings.font_size), -TEXT_Y_OFFSET_MAX,
+        settings->text_y_offset = clamp_metric(parse_settings_fraction(value, settings->font_size), -TEXT_Y_OFFSET_MAX,
                                               TEXT_Y_OFFSET_MAX);
-        settings.text_y_offset_given = true;
+        settings->text_y_offset_given = true;
     } else if (key_is(key, STR_LIT("show_full_paths"))) {
-        settings.show_full_paths = parse_settings_bool(value);
+        settings->show_full_paths = parse_settings_bool(value);
     } else if (key_is(key, STR_LIT("remember_last_path"))) {
-        settings.remember_last_path = parse_settings_bool(value);
+        settings->remember_last_path = parse_settings_bool(value);
     } else if (key_is(key, STR_LIT("remember_last_query"))) {
-        settings.remember_last_query = parse_settings_bool(value);
+        settings->remember_last_query = parse_settings_bool(value);
     } else if (key_is(key, STR_LIT("max_file_size"))) {
-        settings.max_file_size = parse_max_file_size(value);
+        settings->max_file_size = parse_max_file_size(value);
     } else if (key_is(key, STR_LIT("search_threads"))) {
-        settings.search_threads = parse_settings_int(value);
+        settings->search_threads = parse_settings_int(value);
     } else if (key_is(key, STR_LIT("max_hits"))) {
-        settings.max_hits = parse_settings_int(value);
+        settings->max_hits = parse_settings_int(value);
     } else if (key_is(key, STR_LIT("left_click_cmd"))) {
-        settings.left_click_cmd = value;
-        settings.left_click_given = true;
+        settings->left_click_cmd = value;
+        settings->left_click_given = true;
     } else if (key_is(key, STR_LIT("right_click_cmd"))) {
-        settings.right_click_cmd = value;
+        settings->right_click_cmd = value;
     } else if (key_is(key, STR_LIT("binary_files"))) {
-        settings.binary_files = parse_binary_files(value);
+        settings->binary_files = parse_binary_files(value);
     } else if (key_is(key, STR_LIT("respect_ignore_files"))) {
-        settings.respect_ignore_files = parse_settings_bool(value);
+        settings->respect_ignore_files = parse_settings_bool(value);
     } else if (key_is(key, STR_LIT("regex"))) {
-        settings.regex_queries = parse_settings_bool(value);
+        settings->regex_queries = parse_settings_bool(value);
     }
 }
 
-void read_settings_text(Str text, Str exe_folder) {
-    restore_default_settings();
+void read_settings_text(Settings *settings, Str text, Str exe_folder) {
+    restore_default_settings(settings);
     // The metrics start at 0 so that the defaults step can tell a missing
     // font_size, and fractions read before font_size come out as 0.
-    settings.font_size = 0;
-    settings.line_height = 0;
-    settings.text_y_offset = 0;
-    settings.text_y_offset_given = false;
+    settings->font_size = 0;
+    settings->line_height = 0;
+    settings->text_y_offset = 0;
+    settings->text_y_offset_given = false;
     const u8 *s = (const u8 *)text.data;
     u64 n = text.len, i = 0;
     while (i < n) {
@@ -219,7 +217,7 @@ void read_settings_text(Str text, Str exe_folder) {
         while (i < n && s[i] != '\n') i++;
         u64 value_end = i;
         while (value_end > value_start && is_whitespace(s[value_end - 1])) value_end--;
-        apply_setting(key, Str{value_end - value_start, text.data + value_start}, exe_folder);
+        apply_setting(settings, key, Str{value_end - value_start, text.data + value_start}, exe_folder);
         if (i < n) i++;
     }
 }
@@ -253,7 +251,7 @@ bool settings_bytes_to_utf8(FileContents *file, Str *text) {
     return true;
 }
 
-void read_settings_file(Str folder) {
+void read_settings_file(Settings *settings, Str folder) {
     Str parts[] = {folder, STR_LIT("settings.txt"), Str{0, nullptr}};
     Str path = join_texts(parts);
     if (!path.data) return;
@@ -264,11 +262,11 @@ void read_settings_file(Str folder) {
         os_free_file_contents(&file);
         return;
     }
-    read_settings_text(text, folder);
+    read_settings_text(settings, text, folder);
     // The commands now point into the new text, or at the built-in values;
     // nothing points into an earlier one any more.
-    os_free_file_contents(&settings.text);
-    settings.text = file;
+    os_free_file_contents(&settings->text);
+    settings->text = file;
 }
 
 static bool path_exists(void *, Str path) { return os_path_exists(path); }
@@ -303,44 +301,44 @@ Str default_left_click_here(void) {
     return chosen.len ? strbuf_str(&chosen) : default_left_click_cmd;
 }
 
-void apply_settings_defaults(Str exe_folder) {
-    if (settings.font_size < 1) {
-        settings.font_size = 14;
-        settings.line_height = 15;
-        settings.text_y_offset = 12;
-        settings.text_y_offset_from_font = false;
+void apply_settings_defaults(Settings *settings, Str exe_folder) {
+    if (settings->font_size < 1) {
+        settings->font_size = 14;
+        settings->line_height = 15;
+        settings->text_y_offset = 12;
+        settings->text_y_offset_from_font = false;
     } else {
-        if (settings.line_height < 1) settings.line_height = settings.font_size;
+        if (settings->line_height < 1) settings->line_height = settings->font_size;
         // A size alone would put the baseline at the row's top (offset 0)
         // and every line a row too high.
-        settings.text_y_offset_from_font = !settings.text_y_offset_given;
+        settings->text_y_offset_from_font = !settings->text_y_offset_given;
     }
-    if (settings.max_file_size < 0) settings.max_file_size = 0;
-    if (!settings.left_click_given) settings.left_click_cmd = default_left_click_here();
-    if (settings.search_threads < 0) settings.search_threads = 0;
-    if (settings.max_hits < 0) settings.max_hits = 0;
-    if (!settings.font_loaded) {
+    if (settings->max_file_size < 0) settings->max_file_size = 0;
+    if (!settings->left_click_given) settings->left_click_cmd = default_left_click_here();
+    if (settings->search_threads < 0) settings->search_threads = 0;
+    if (settings->max_hits < 0) settings->max_hits = 0;
+    if (!settings->font_loaded) {
         // Beside the executable (a build tree, an unpacked copy), then where
         // an installed program's data lives (<prefix>/bin -> <prefix>/share).
         Str beside[] = {exe_folder, STR_LIT("source_code_pro.otf"), Str{0, nullptr}};
         Str shared[] = {exe_folder, STR_LIT("../share/trawlix/source_code_pro.otf"), Str{0, nullptr}};
-        bool loaded = settings_load_font(join_texts(beside));
+        bool loaded = settings_load_font(settings, join_texts(beside));
         if (!loaded) {
             // Tried only when there, so that font_file_path keeps naming the
             // file beside the executable in a build tree or an unpacked copy.
             Str shared_path = join_texts(shared);
-            if (shared_path.data && os_path_exists(shared_path)) loaded = settings_load_font(shared_path);
+            if (shared_path.data && os_path_exists(shared_path)) loaded = settings_load_font(settings, shared_path);
         }
         if (!loaded) settings_load_system_font();
     }
 }
 
-void load_settings_in(Str exe_folder) {
-    if (!portable) read_settings_file(exe_folder);
-    apply_settings_defaults(exe_folder);
+void load_settings_in(Settings *settings, Str exe_folder) {
+    if (!portable) read_settings_file(settings, exe_folder);
+    apply_settings_defaults(settings, exe_folder);
 }
 
-void load_settings(void) {
-    if (!portable) read_settings_file(config_folders().settings);
-    apply_settings_defaults(os_exe_folder());
+void load_settings(Settings *settings) {
+    if (!portable) read_settings_file(settings, config_folders().settings);
+    apply_settings_defaults(settings, os_exe_folder());
 }

@@ -1,5 +1,6 @@
 // The settings read from settings.txt at start-up, one Settings value, and
-// their reader. Written only during start-up on the interface thread.
+// their reader. Start-up loads the one value the interface holds (UiState's
+// settings) and passes it, or the fields needed, to whoever reads them.
 #pragma once
 
 #include "core/buffers.h"
@@ -57,12 +58,6 @@ struct Settings {
     bool font_loaded = false;
 };
 
-// The program's settings. Written only during start-up on the interface
-// thread (tests reset it with restore_default_settings or a fresh value);
-// the search thread copies max_file_size, search_threads, max_hits and
-// binary_files into each order it takes, under results_lock.
-extern Settings settings;
-
 // The left-click command used when settings.txt names none: on Windows
 // default_left_click_cmd when Sublime Text is at its path, else the first
 // editor installed (choose_default_left_click), chosen once; elsewhere
@@ -74,16 +69,16 @@ bool default_left_click_found_no_editor(void);
 // Start-up, step 12: reads settings.txt from the settings folder (beside
 // the executable or the user's, config_folders) unless portable, then
 // applies the defaults and loads the font. Every case ends with usable values.
-void load_settings(void);
-void load_settings_in(Str exe_folder);
+void load_settings(Settings *settings);
+void load_settings_in(Settings *settings, Str exe_folder);
 
 // The two steps, with the folders passed in (tests use their own).
 // read_settings_file reads folder/settings.txt, relative font paths joined
 // to that folder, and leaves everything as it is when the file is missing.
 // apply_settings_defaults looks for the default font beside the executable,
 // then in ../share/trawlix/ from it.
-void read_settings_file(Str folder);
-void apply_settings_defaults(Str exe_folder);
+void read_settings_file(Settings *settings, Str folder);
+void apply_settings_defaults(Settings *settings, Str exe_folder);
 
 // The text of settings.txt as read: a UTF-8 byte-order mark is skipped, and
 // UTF-16 with its mark (what Notepad calls "Unicode") is converted to UTF-8
@@ -93,11 +88,11 @@ bool settings_bytes_to_utf8(FileContents *file, Str *text);
 // Reads settings text: starts from the built-in values with the three
 // metrics at 0, then applies each entry as it is read. The command values
 // are views into text, which must outlive them.
-void read_settings_text(Str text, Str exe_folder);
+void read_settings_text(Settings *settings, Str text, Str exe_folder);
 
 // The built-in values (metrics 14, 15, 12; default commands), keeping the
 // settings text read and the font state.
-void restore_default_settings(void);
+void restore_default_settings(Settings *settings);
 
 // The value rules, one per kind of key.
 i32 parse_settings_int(Str value);       // font_size
@@ -113,7 +108,7 @@ Str font_file_value_path(Str value, Str exe_folder);
 // so far; false when it cannot be read or is not a font. Records the path
 // in font_file_path. Lives in settings_font.cpp, the one place that reaches
 // the font loader.
-bool settings_load_font(Str path);
+bool settings_load_font(Settings *settings, Str path);
 // Tries the system's monospace fonts in turn; false when none loads, and
 // the interface then draws without text.
 bool settings_load_system_font(void);

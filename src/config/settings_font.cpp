@@ -3,14 +3,14 @@
 #include "core/text.h"
 #include "render/font.h"
 
-bool settings_load_font(Str path) {
-    strbuf_set(&settings.font_file_path, path);
+bool settings_load_font(Settings *settings, Str path) {
+    strbuf_set(&settings->font_file_path, path);
     Font font = load_font(path);
     // Only start-up replaces the font, before anything holds its glyphs.
     font_release(&the_font);
     the_font = font;
-    settings.font_loaded = font.file_data != nullptr;
-    return settings.font_loaded;
+    settings->font_loaded = font.file_data != nullptr;
+    return settings->font_loaded;
 }
 
 // When neither the configured font nor the default one beside the

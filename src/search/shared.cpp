@@ -6,15 +6,11 @@ DynArray hit_store;
 DynArray matching_suggestion_store;
 DynArray other_suggestion_store;
 
-TextField path_field;
-TextField query_field;
-
 std::atomic<bool> search_requested{true};
 std::atomic<bool> search_running{false};
 std::atomic<bool> redraw_requested{false};
-SearchToggles search_modes;
-std::atomic<TextField *> focused_field{nullptr};
 OsEvent search_wake;
+PostedOrder posted_order;
 SearchStatus search_status;
 
 std::atomic<u64> search_requests_raised{0};
@@ -82,13 +78,6 @@ void stores_init(void) {
     hit_store = array_make(sizeof(SearchHit), HIT_STORE_CAP);
     matching_suggestion_store = array_make(sizeof(Str), SUGGESTION_STORE_CAP);
     other_suggestion_store = array_make(sizeof(Str), SUGGESTION_STORE_CAP);
-}
-
-void fields_init(void) {
-    path_field = StrBuf{};
-    query_field = StrBuf{};
-    strbuf_grow(&path_field, FIELD_CAP);
-    strbuf_grow(&query_field, FIELD_CAP);
 }
 
 void stores_empty_locked(void) {

@@ -1,6 +1,8 @@
 // What the interface thread and the search thread share: the four result
-// stores and the two field texts, guarded by results_lock, and the flags and
-// words read and written atomically without it. Nothing else crosses threads.
+// stores and the order the interface posts, guarded by results_lock, and the
+// flags and words read and written atomically without it. Nothing else
+// crosses threads: the fields, the focus and the modes are the interface's
+// (UiState), and reach the search thread only as a posted order.
 #pragma once
 
 #include <atomic>
@@ -25,33 +27,39 @@ struct SearchHit {
 static_assert(sizeof(SearchFile) == 32, "SearchFile layout");
 static_assert(sizeof(SearchHit) == 40, "SearchHit layout");
 
-// One input field's text.
-typedef StrBuf TextField;
-
 extern OsLock results_lock;
 extern DynArray file_store;                 // SearchFile
 extern DynArray hit_store;                  // SearchHit
 extern DynArray matching_suggestion_store;  // Str
 extern DynArray other_suggestion_store;     // Str
 
-// Field texts change only while results_lock is held.
-extern TextField path_field;
-extern TextField query_field;
-
 extern std::atomic<bool> search_requested;  // interface sets, search thread clears
 extern std::atomic<bool> search_running;    // search thread
 extern std::atomic<bool> redraw_requested;  // both set, main loop clears
-// The interface's two toggles, which the search thread copies into the
-// order it takes.
-struct SearchToggles {
-    std::atomic<bool> case_sensitive{true};
-    // Searches leave out what ignore files exclude, hidden names and .git.
-    std::atomic<bool> respect_ignore{false};
-    // The query is a regular expression (the ".*" toggle).
-    std::atomic<bool> query_is_pattern{false};
+
+// What a request asks for, by the field that has focus.
+enum OrderKind : u8 {
+    ORDER_NOTHING,      // no field has focus: the emptied stores stand
+    ORDER_CONTENTS,     // the query field has focus: search root's files for query
+    ORDER_SUGGESTIONS,  // the path field has focus: what root can go on with
 };
-extern SearchToggles search_modes;
-extern std::atomic<TextField *> focused_field;  // &path_field, &query_field or null
+
+// What the interface asks of the requests it raises, written under
+// results_lock before request_search; the search thread copies it into the
+// order it takes, in the same hold in which it clears search_requested.
+struct PostedOrder {
+    OrderKind kind = ORDER_NOTHING;
+    StrBuf root{};   // the path field's text as typed
+    StrBuf query{};  // the query field's text as typed
+    bool case_sensitive = true;
+    bool respect_ignore = false;  // leave out what ignore files exclude, hidden names and .git
+    bool pattern = false;     // the query is a regular expression
+    u64 max_file_size = 0;    // bytes; 0: no limit
+    u64 max_hits = 0;         // 0: no limit
+    u32 threads = 0;          // 0: one per processor
+    u8 binary_files = 0;      // BinaryFiles (search/engine.h)
+};
+extern PostedOrder posted_order;
 
 // Signalled with every request, so the search thread takes it at once; the
 // thread's wait on it is bounded by its 100 ms poll of search_requested.
@@ -121,8 +129,6 @@ enum {
 // Creates results_lock, search_wake and the four stores (start-up, before
 // the search thread exists).
 void stores_init(void);
-// The two fields, empty, with their initial capacity.
-void fields_init(void);
 
 // Sets the count of all four stores to 0; their memory stays.
 void stores_empty_locked(void);

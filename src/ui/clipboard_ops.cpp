@@ -74,7 +74,7 @@ Str single_line_paste(Arena *arena, Str text, bool first_line_only) {
 
 bool paste_text(TextField *field, Str text) {
     if (text.len == 0) return false;
-    Str line = single_line_paste(&frame_arena, text, field == &path_field);
+    Str line = single_line_paste(&frame_arena, text, field == &ui->path_field);
     if (line.len == 0) return false;
     if (ui->cursor_list.count > 0) replace_selections(field, line);
     return true;
@@ -84,7 +84,7 @@ void clipboard_copy(TextField *field) {
     if (ui->cursor_list.count == 0) return;
     StrBuf text = selections_text(field);
     // A path is copied as it is shown: the system's way.
-    if (field == &path_field) path_show_in_place(text.data, text.len);
+    if (field == &ui->path_field) path_show_in_place(text.data, text.len);
     if (text.len > 0) ui->clipboard_io.set_text(strbuf_str(&text));
     os_free(text.data);
 }

@@ -6,6 +6,7 @@
 
 #include "core/arena.h"
 #include "search/shared.h"
+#include "ui/field_text.h"
 
 // The system clipboard as the operations reach it (ui->clipboard_io);
 // os_clipboard_set_text and os_clipboard_get_text unless a test puts its own

@@ -55,7 +55,9 @@ Str completion_remainder(Str path, Str s) {
 
 // ---- Actions ----------------------------------------------------------------
 
-DynArray *saved_list_for(TextField *field) { return field == &path_field ? &saved_paths : &saved_queries; }
+DynArray *saved_list_for(TextField *field) {
+    return field == &ui->path_field ? &ui->saved_lists.paths : &ui->saved_lists.queries;
+}
 
 static SavedItem *item_at(DynArray *list, i64 i) { return (SavedItem *)array_at(list, sizeof(SavedItem), i); }
 
@@ -63,8 +65,8 @@ static SavedItem *item_at(DynArray *list, i64 i) { return (SavedItem *)array_at(
 // may be copying it: held under results_lock, as every field change is.
 static void refresh_both_marks(void) {
     os_lock_enter(&results_lock);
-    refresh_saved_marks(&path_field);
-    refresh_saved_marks(&query_field);
+    refresh_saved_marks(&ui->path_field);
+    refresh_saved_marks(&ui->query_field);
     os_lock_leave(&results_lock);
 }
 
@@ -77,7 +79,7 @@ static void select_whole(TextField *field) { set_single_cursor(0, (i32)field->le
 
 void toggle_saved(TextField *field, DynArray *list, bool is_saved) {
     Str v = strbuf_str(field);
-    if (field == &path_field) {
+    if (field == &ui->path_field) {
         // Compared in a copy: the field keeps its trailing spaces.
         char *copy = (char *)arena_push(&frame_arena, field->len + 1);
         if (!copy) return;
@@ -121,7 +123,7 @@ void toggle_saved(TextField *field, DynArray *list, bool is_saved) {
         list->count--;
     }
     // A new path entry ends with its slash, as the entries read back do.
-    if (list == &saved_paths) v = saved_path_entry(&frame_arena, v);
+    if (list == &ui->saved_lists.paths) v = saved_path_entry(&frame_arena, v);
     if (!v.data) return;
     SavedItem fresh{1, strbuf_from_str(v)};
     array_push(list, sizeof(SavedItem), &fresh);
@@ -140,11 +142,11 @@ void pick_saved_item(TextField *field, DynArray *list, i64 index) {
     // as Enter on a typed folder gives it, so its results show rather than
     // its subfolders.
     TextField *focus = field;
-    if (field == &path_field) {
+    if (field == &ui->path_field) {
         matching_suggestion_store.count = 0;
         other_suggestion_store.count = 0;
-        focus = &query_field;
-        focused_field = focus;
+        focus = &ui->query_field;
+        ui->focused_field = focus;
     }
     os_lock_leave(&results_lock);
     restart_search();
@@ -164,24 +166,24 @@ void flip_saved_item(TextField *field, DynArray *list, i64 index) {
 void field_row_left_click(TextField *field) {
     redraw_requested = true;
     result_selection_clear();
-    if (focused_field.load() == field && !ui->saved_list_open) {
+    if (ui->focused_field == field && !ui->saved_list_open) {
         select_whole(field);
         return;
     }
     os_lock_enter(&results_lock);
-    if (focused_field.load() == &path_field) ensure_trailing_slash(&path_field);
+    if (ui->focused_field == &ui->path_field) ensure_trailing_slash(&ui->path_field);
     ui->saved_list_open = false;
     matching_suggestion_store.count = 0;
     other_suggestion_store.count = 0;
-    focused_field = field;
+    ui->focused_field = field;
     os_lock_leave(&results_lock);
     restart_search();
     select_whole(field);
 }
 
 void focus_at_start(void) {
-    TextField *field = path_field.len == 0 ? &path_field : &query_field;
-    focused_field = field;
+    TextField *field = ui->path_field.len == 0 ? &ui->path_field : &ui->query_field;
+    ui->focused_field = field;
     select_whole(field);
 }
 
@@ -191,24 +193,24 @@ void field_row_right_click(TextField *field) {
     ui->popup_scroll = 0;
     // Leaving the path field accepts a "~" or relative path, as every other
     // way out does (its slash stays as typed here).
-    if (field != &path_field && focused_field.load() == &path_field) accept_path_field();
+    if (field != &ui->path_field && ui->focused_field == &ui->path_field) accept_path_field();
     os_lock_enter(&results_lock);
     matching_suggestion_store.count = 0;
     other_suggestion_store.count = 0;
     bool closing = ui->saved_list_open;
     if (closing) {
-        if (focused_field.load() == field) ui->saved_list_open = false;
+        if (ui->focused_field == field) ui->saved_list_open = false;
     } else {
         ui->saved_list_open = true;
     }
-    focused_field = field;
+    ui->focused_field = field;
     os_lock_leave(&results_lock);
     if (closing) restart_search();
     select_whole(field);
 }
 
 void search_mode_changed(Window *window) {
-    if (!portable && window) save_remembered_state(window);
+    if (!portable && window) save_remembered_state(window, ui->search_modes, ui->settings);
     restart_search();
 }
 
@@ -255,7 +257,7 @@ void run_field_row_action(const UiCommand *c) {
 }
 
 void toggle_case_mode(Window *window) {
-    search_modes.case_sensitive = !search_modes.case_sensitive.load();
+    ui->search_modes.case_sensitive = !ui->search_modes.case_sensitive;
     search_mode_changed(window);
 }
 
@@ -351,7 +353,7 @@ static void draw_case_toggle(FrameLayout *l, Rect r) {
     Str label = STR_LIT("A=a");
     i64 tw = draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, label).width;
     // Lit while matching ignores case.
-    if (draw_toggle_button(l, case_toggle_rect(l, r, tw), label, !search_modes.case_sensitive.load()))
+    if (draw_toggle_button(l, case_toggle_rect(l, r, tw), label, !ui->search_modes.case_sensitive))
         queue_field_row_action(ROW_TOGGLE_CASE, nullptr, l->window);
 }
 
@@ -377,7 +379,7 @@ static void draw_popup(FrameLayout *l, TextField *field) {
         }
         Interaction it = ui_interact(l, Rect{l->row.x, y, l->row.w, l->row.h}, HIT_LEFT | HIT_ROWS);
         Str shown = strbuf_str(&item->text);
-        if (list == &saved_paths) shown = path_shown(&frame_arena, shown);
+        if (list == &ui->saved_lists.paths) shown = path_shown(&frame_arena, shown);
         text_at(l, l->row.x + l->px.field_pad_x, y, ui_colour(it.hovered ? COL_POPUP_TEXT_HOVERED : COL_POPUP_TEXT),
                 shown);
         if (it.clicked) {
@@ -453,7 +455,7 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
     Window *window = l->window;
     Interaction row_it = ui_interact(l, r, HIT_NO_TAKE);
     bool hovered = row_it.hovered;
-    bool focused = focused_field.load() == field;
+    bool focused = ui->focused_field == field;
     if (focused) fill_rect(l->buffer, l->clip, r, ui_colour(COL_FIELD_FOCUSED_BG));
 
     Rect star = row_star_rect(l, r);
@@ -465,7 +467,7 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
         ui_command_field_row(&c);
     }
     i64 text_right = star.x - l->px.button_gap;
-    if (field == &query_field) {
+    if (field == &ui->query_field) {
         draw_case_toggle(l, r);
         i64 tw = measure(STR_LIT("A=a"));
         draw_ignore_toggle(l, r);
@@ -483,7 +485,7 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
 
     // Mouse on the field's text: a press places the caret (a double click
     // takes the word), a drag from there selects.
-    int which = field == &path_field ? 0 : 1;
+    int which = field == &ui->path_field ? 0 : 1;
     u32 drag_id = FIELD_DRAG_ID_BASE + (u32)which;
     Rect text_rect{text_x, r.y, room > 0 ? room : 0, r.h};
     bool popup_here = focused && ui->saved_list_open;
@@ -491,7 +493,7 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
     // The path as the system writes it (backslashes on Windows), the same
     // length, so the cursors' offsets hold for it.
     Str text = strbuf_str(field);
-    if (field == &path_field) text = path_shown(&frame_arena, text);
+    if (field == &ui->path_field) text = path_shown(&frame_arena, text);
     if (text_it.clicked || (text_it.dragging && focused)) {
         i64 at = field_offset_at_x(text, l->mouse.x - text_x + ui->field_scroll[which]);
         i32 lo = (i32)at, hi = (i32)at;
@@ -532,7 +534,7 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
     l->clip = rect_intersect(saved_clip, text_rect);
     FieldTextLayout laid = draw_field_text(l, text, text_x - scroll, y1, colour, focused);
 
-    if (field == &path_field) {
+    if (field == &ui->path_field) {
         // The suggestions belong to the search thread: read under the lock.
         os_lock_enter(&results_lock);
         if (matching_suggestion_store.count > 0) {

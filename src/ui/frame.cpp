@@ -125,46 +125,48 @@ static void empty_suggestions_locked(void) {
 }
 
 void go_up_one_folder(void) {
-    field_history_record(&path_field);
+    field_history_record(&ui->path_field);
     os_lock_enter(&results_lock);
     empty_suggestions_locked();
-    u64 n = path_trim_slashes(strbuf_str(&path_field)).len;
-    while (n > 0 && path_field.data[n - 1] != '/') n--;
-    path_field.len = n;
-    path_field.data[n] = 0;
-    refresh_saved_marks(&path_field);
-    set_single_cursor((i32)path_field.len, (i32)path_field.len);
+    u64 n = path_trim_slashes(strbuf_str(&ui->path_field)).len;
+    while (n > 0 && ui->path_field.data[n - 1] != '/') n--;
+    ui->path_field.len = n;
+    ui->path_field.data[n] = 0;
+    refresh_saved_marks(&ui->path_field);
+    set_single_cursor((i32)ui->path_field.len, (i32)ui->path_field.len);
     os_lock_leave(&results_lock);
     restart_search();
 }
 
 void apply_suggestion(Str text) {
-    field_history_record(&path_field);
+    field_history_record(&ui->path_field);
     os_lock_enter(&results_lock);
     // The text is the caller's copy: the stores are emptied below.
-    u64 n = path_field.len;
-    while (n > 0 && path_field.data[n - 1] != '/') n--;
-    path_field.len = n;
-    path_field.data[n] = 0;
-    strbuf_append(&path_field, text.len, text.data);
+    u64 n = ui->path_field.len;
+    while (n > 0 && ui->path_field.data[n - 1] != '/') n--;
+    ui->path_field.len = n;
+    ui->path_field.data[n] = 0;
+    strbuf_append(&ui->path_field, text.len, text.data);
     // The Linux root suggestion is "/" itself: no second slash after it.
-    strbuf_end_with_slash(&path_field);
-    set_single_cursor((i32)path_field.len, (i32)path_field.len);
+    strbuf_end_with_slash(&ui->path_field);
+    set_single_cursor((i32)ui->path_field.len, (i32)ui->path_field.len);
     ui->saved_list_open = false;
     empty_suggestions_locked();
-    refresh_saved_marks(&path_field);
+    refresh_saved_marks(&ui->path_field);
     os_lock_leave(&results_lock);
     restart_search();
     // Without the lock, which the search thread waits on, and after the
     // request, so that a slow disk does not hold the search back.
-    if (!portable && !save_saved_list(&saved_paths)) show_save_failed(saved_list_file_name(&saved_paths));
+    if (!portable && !save_saved_list(&ui->saved_lists.paths))
+        show_save_failed(saved_list_file_name(&ui->saved_lists.paths));
 }
 
 void path_text_replaced(void) {
     os_lock_enter(&results_lock);
-    refresh_saved_marks(&path_field);
+    refresh_saved_marks(&ui->path_field);
     os_lock_leave(&results_lock);
-    if (!portable && !save_saved_list(&saved_paths)) show_save_failed(saved_list_file_name(&saved_paths));
+    if (!portable && !save_saved_list(&ui->saved_lists.paths))
+        show_save_failed(saved_list_file_name(&ui->saved_lists.paths));
     restart_search();
 }
 
@@ -176,16 +178,16 @@ void search_dropped_path(Str path) {
         while (n > 0 && path.data[n - 1] != '/') n--;
         if (n == 0) return;
     }
-    field_history_record(&path_field);
+    field_history_record(&ui->path_field);
     os_lock_enter(&results_lock);
-    strbuf_set(&path_field, Str{n, path.data});
-    strbuf_end_with_slash(&path_field);
+    strbuf_set(&ui->path_field, Str{n, path.data});
+    strbuf_end_with_slash(&ui->path_field);
     empty_suggestions_locked();
     ui->saved_list_open = false;
     // The query searches the new folder: it takes the focus, its text as it was.
-    focused_field = &query_field;
+    ui->focused_field = &ui->query_field;
     result_selection_clear();
-    set_single_cursor((i32)query_field.len, (i32)query_field.len);
+    set_single_cursor((i32)ui->query_field.len, (i32)ui->query_field.len);
     os_lock_leave(&results_lock);
     path_text_replaced();
 }
@@ -205,7 +207,7 @@ struct ListState {
 
 // The command a click on a row runs: the left button's or the right's.
 static Str click_command_of(u16 button) {
-    return button == KEY_MOUSE_LEFT ? settings.left_click_cmd : settings.right_click_cmd;
+    return button == KEY_MOUSE_LEFT ? ui->settings.left_click_cmd : ui->settings.right_click_cmd;
 }
 
 static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
@@ -216,8 +218,8 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
     i64 row_w = window->client_width - g->reserve;
     auto row_rect = [&](i64 top) { return Rect{0, top, row_w, ui->line_height_px}; };
 
-    if (focused_field.load() == &path_field) {
-        if (path_field.len > 0) {
+    if (ui->focused_field == &ui->path_field) {
+        if (ui->path_field.len > 0) {
             Interaction it = ui_interact(l, row_rect(y), HIT_LEFT);
             text_at(l, l->px.list_margin, y, ui_colour(it.hovered ? COL_HOVERED : COL_UP_ROW), STR_LIT("<-"));
             if (it.clicked) ui_command_plain(UI_CMD_GO_UP, false);
@@ -253,17 +255,17 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
     // The path as the header rows compare it, cleaned in a copy.
     Str path_text{};
     {
-        char *copy = (char *)arena_push(&frame_arena, path_field.len + 1);
+        char *copy = (char *)arena_push(&frame_arena, ui->path_field.len + 1);
         if (copy) {
-            memcpy(copy, path_field.data, path_field.len);
-            path_text = clean_path_text(copy, path_field.len, false, false);
+            memcpy(copy, ui->path_field.data, ui->path_field.len);
+            path_text = clean_path_text(copy, ui->path_field.len, false, false);
         }
     }
 
     ListState st{};
     st.rows = ui->line_height_px > 0 ? (client_h - y) / ui->line_height_px : 1;
     if (st.rows < 1) st.rows = 1;
-    if (focused_field.load() == &query_field) ui->list_rows_shown = st.rows;
+    if (ui->focused_field == &ui->query_field) ui->list_rows_shown = st.rows;
     st.max_scroll = scroll_max(&hit_store, st.rows);
     i64 scroll = *result_scroll_locked();
     if (scroll < 0) scroll = 0;
@@ -369,10 +371,10 @@ void draw_frame(Window *window) {
 
     StatusInputs status = status_inputs_now();
     Rect path_row = l->row;
-    draw_field_row(l, STR_LIT("Path: "), &path_field, path_is_saved);
+    draw_field_row(l, STR_LIT("Path: "), &ui->path_field, ui->saved_lists.path_is_saved);
     if (!l->stop) draw_path_hint(l, path_row);
     Rect query_row = l->row;
-    if (!l->stop) draw_field_row(l, STR_LIT("Src: "), &query_field, query_is_saved);
+    if (!l->stop) draw_field_row(l, STR_LIT("Src: "), &ui->query_field, ui->saved_lists.query_is_saved);
     if (!l->stop) draw_status_text(l, query_row, &status);
     if (!l->stop) {
         os_lock_enter(&results_lock);

@@ -1,5 +1,5 @@
 // The "ign" button left of the case toggle in the query row: whether
-// searches leave out what ignore files exclude (search_modes.respect_ignore).
+// searches leave out what ignore files exclude (ui->search_modes.respect_ignore).
 // Interface thread only; drawn and acted on inside the frame like the case
 // toggle.
 #pragma once
@@ -13,7 +13,7 @@ Rect ignore_toggle_rect(const FrameLayout *layout, Rect row, i64 case_text_width
 // Draws the button (lit while ignore files are respected) and acts on a click.
 void draw_ignore_toggle(FrameLayout *layout, Rect row);
 
-// The button's action: flips search_modes.respect_ignore, remembers it unless portable,
+// The button's action: flips ui->search_modes.respect_ignore, remembers it unless portable,
 // empties the hits and asks for a new search.
 void toggle_ignore_mode(Window *window);
 

@@ -84,7 +84,7 @@ void scroll_by_wheel(Window *window, i32 wheel) {
         return;
     }
     os_lock_enter(&results_lock);
-    bool suggestions = focused_field.load() == &path_field &&
+    bool suggestions = ui->focused_field == &ui->path_field &&
                        matching_suggestion_store.count + other_suggestion_store.count > 0;
     if (suggestions) {
         ui->suggestion_scroll = ui->suggestion_scroll - step < 0 ? 0 : ui->suggestion_scroll - step;
@@ -102,16 +102,16 @@ void scroll_by_wheel(Window *window, i32 wheel) {
 // Tab: the focus goes to the other field with its whole text selected, and a
 // new search starts for it.
 static void switch_focus(void) {
-    TextField *from = focused_field.load();
+    TextField *from = ui->focused_field;
     result_selection_clear();
     TextField *to;
-    if (from == &path_field) {
-        ensure_trailing_slash(&path_field);
-        to = &query_field;
+    if (from == &ui->path_field) {
+        ensure_trailing_slash(&ui->path_field);
+        to = &ui->query_field;
     } else {
-        to = &path_field;
+        to = &ui->path_field;
     }
-    focused_field = to;
+    ui->focused_field = to;
     os_lock_enter(&results_lock);
     matching_suggestion_store.count = 0;
     other_suggestion_store.count = 0;
@@ -126,11 +126,11 @@ static void switch_focus(void) {
 // The suggestion is copied under the lock and taken after it: taking it
 // writes the saved paths, which must not keep the search thread waiting.
 static void enter_in_path_field(void) {
-    if (focused_field.load() != &path_field) return;
+    if (ui->focused_field != &ui->path_field) return;
     StrBuf take{};
     EnterFacts facts{};
     os_lock_enter(&results_lock);
-    Str path = strbuf_str(&path_field);
+    Str path = strbuf_str(&ui->path_field);
     i64 chosen = chosen_suggestion_locked();
     facts.chosen = chosen >= 0;
     Str first{0, nullptr};
@@ -164,7 +164,7 @@ static void enter_in_path_field(void) {
 // the completion shown in grey for a begun name, as a shell does; only
 // without one does it move the focus.
 static bool accept_shown_completion(void) {
-    if (focused_field.load() != &path_field) return false;
+    if (ui->focused_field != &ui->path_field) return false;
     StrBuf first{};
     os_lock_enter(&results_lock);
     bool taken = false;
@@ -177,7 +177,7 @@ static bool accept_shown_completion(void) {
         Str shown = *(Str *)array_at(&matching_suggestion_store, sizeof(Str), 0);
         // Only once a name has been begun: after a bare "/" Tab still moves
         // on, as a shell with several candidates would not pick one.
-        taken = completion_of_begun_name(strbuf_str(&path_field), shown);
+        taken = completion_of_begun_name(strbuf_str(&ui->path_field), shown);
         if (taken) first = strbuf_from_str(shown);
     }
     os_lock_leave(&results_lock);
@@ -193,7 +193,7 @@ static void pass_to_field(InputEvent *event) {
     // goes by the text, even before the new suggestions come.
     bool modifier = event->key == KEY_SHIFT || event->key == KEY_CONTROL || event->key == KEY_ALT;
     if (event->type == EVENT_CHARACTER || (event->action != ACTION_RELEASED && !modifier)) ui->suggestion_chosen = -1;
-    TextField *field = focused_field.load();
+    TextField *field = ui->focused_field;
     if (field && field_key_event(field, event)) field_text_changed();
 }
 

@@ -14,10 +14,10 @@ Str accepted_path(Arena *arena, Str text, EnvironmentLookup env) {
 
 bool accept_path_field(void) {
     os_lock_enter(&results_lock);
-    Str text = strbuf_str(&path_field);
+    Str text = strbuf_str(&ui->path_field);
     Str resolved = accepted_path(&frame_arena, text, EnvironmentLookup{nullptr, read_environment_variable});
     bool changed = resolved.data != text.data || resolved.len != text.len;
-    if (changed) strbuf_set(&path_field, resolved);
+    if (changed) strbuf_set(&ui->path_field, resolved);
     os_lock_leave(&results_lock);
     return changed;
 }
@@ -54,7 +54,7 @@ Str suggestion_at_locked(i64 index) {
 bool suggestion_key_event(InputEvent *e) {
     if (e->type != EVENT_KEY || e->action == ACTION_RELEASED) return false;
     if (e->key != KEY_ARROW_DOWN && e->key != KEY_ARROW_UP) return false;
-    if (focused_field.load() != &path_field) return false;
+    if (ui->focused_field != &ui->path_field) return false;
     os_lock_enter(&results_lock);
     i64 total = matching_suggestion_store.count + other_suggestion_store.count;
     i64 at = chosen_suggestion_locked();

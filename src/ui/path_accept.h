@@ -14,7 +14,7 @@ bool read_environment_variable(void *context, const char *name, StrBuf *out);
 // then made absolute. The result lives in arena (or is a view of text).
 Str accepted_path(Arena *arena, Str text, EnvironmentLookup env);
 
-// Rewrites path_field to its absolute form (holding results_lock); true
+// Rewrites ui->path_field to its absolute form (holding results_lock); true
 // when the text changed.
 bool accept_path_field(void);
 

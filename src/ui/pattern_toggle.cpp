@@ -17,20 +17,20 @@ Rect pattern_toggle_rect(const FrameLayout *l, Rect r, i64 case_text_width, i64 
 }
 
 void toggle_pattern_mode(Window *window) {
-    search_modes.query_is_pattern = !search_modes.query_is_pattern.load();
+    ui->search_modes.query_is_pattern = !ui->search_modes.query_is_pattern;
     search_mode_changed(window);
 }
 
 void pattern_toggle_init(void) {
-    if (remembered_start.pattern == REMEMBERED_PATTERN_ON) search_modes.query_is_pattern = true;
-    else if (remembered_start.pattern == REMEMBERED_PATTERN_OFF) search_modes.query_is_pattern = false;
-    else search_modes.query_is_pattern = settings.regex_queries;
+    if (remembered_start.pattern == REMEMBERED_PATTERN_ON) ui->search_modes.query_is_pattern = true;
+    else if (remembered_start.pattern == REMEMBERED_PATTERN_OFF) ui->search_modes.query_is_pattern = false;
+    else ui->search_modes.query_is_pattern = ui->settings.regex_queries;
 }
 
 static i64 width_of(Str s) { return draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, s).width; }
 
 void draw_pattern_toggle(FrameLayout *l, Rect r) {
     Rect b = pattern_toggle_rect(l, r, width_of(STR_LIT("A=a")), width_of(STR_LIT("ign")), width_of(label));
-    if (draw_toggle_button(l, b, label, search_modes.query_is_pattern.load()))
+    if (draw_toggle_button(l, b, label, ui->search_modes.query_is_pattern))
         queue_field_row_action(ROW_TOGGLE_PATTERN, nullptr, l->window);
 }

@@ -131,7 +131,7 @@ static Str line_prefix(char *buf, i32 line, i32 zeros) {
 
 void draw_header_row(FrameLayout *l, const ListGeometry *, i64 y, const SearchFile *file, Str path_text) {
     i64 w = row_text_at(l, l->px.list_margin, y, ui_colour(COL_HEADER_NAME), file->name);
-    Str folder = path_shown(&frame_arena, header_folder_text(file->folder, path_text, settings.show_full_paths));
+    Str folder = path_shown(&frame_arena, header_folder_text(file->folder, path_text, ui->settings.show_full_paths));
     row_text_at(l, l->px.list_margin + ui->font_size_px / 2 + w, y, ui_colour(COL_HEADER_FOLDER), folder);
 }
 
@@ -153,8 +153,8 @@ void draw_hit_row(FrameLayout *l, const ListGeometry *g, i64 y, const SearchHit 
     // match, marked at its start; it is drawn as the row's own cut is.
     bool cut = text.len >= HIT_TEXT_CUT_MARK_LEN && memcmp(text.data, HIT_TEXT_CUT_MARK, HIT_TEXT_CUT_MARK_LEN) == 0;
     if (cut) text = sub(text, HIT_TEXT_CUT_MARK_LEN, text.len);
-    Str query = strbuf_str(&query_field);
-    bool cs = search_modes.case_sensitive.load();
+    Str query = strbuf_str(&ui->query_field);
+    bool cs = ui->search_modes.case_sensitive;
     MatchSpan first;
     u64 start = 0;
     bool matched = find_matches(text, query, cs, &first, 1) == 1;

@@ -24,8 +24,9 @@ StatusInputs status_inputs_now(void) {
     in.pattern_invalid = s.pattern_invalid.load();
     // The query field is this thread's: its pattern is compiled again for
     // PCRE2's message.
-    if (in.pattern_invalid) pattern_check(Str{query_field.len, query_field.data}, search_modes.case_sensitive.load(), &in.pattern_error);
-    in.content_search = focused_field.load() == &query_field && query_field.len > 0 && path_field.len > 0;
+    if (in.pattern_invalid)
+        pattern_check(strbuf_str(&ui->query_field), ui->search_modes.case_sensitive, &in.pattern_error);
+    in.content_search = ui->focused_field == &ui->query_field && ui->query_field.len > 0 && ui->path_field.len > 0;
     in.files_searched = s.files_searched.load();
     in.files_with_hits = s.files_with_hits.load();
     in.hits = s.hits.load();
@@ -270,7 +271,7 @@ void draw_status_text(FrameLayout *l, Rect row, const StatusInputs *in) {
     if (st.count == 0) return;
     const UiLengths &px = l->px;
     i64 label_end = row.x + px.field_pad_x + measure(STR_LIT("Src: "));
-    i64 left = label_end + measure(strbuf_str(&query_field)) + px.status_gap;
+    i64 left = label_end + measure(strbuf_str(&ui->query_field)) + px.status_gap;
     // Left of the row's buttons: ".*", then "ign", then "A=a".
     i64 right = pattern_toggle_rect(l, row, measure(STR_LIT("A=a")), measure(STR_LIT("ign")), measure(STR_LIT(".*"))).x - px.status_gap;
     StatusFit fit;
@@ -284,7 +285,7 @@ void draw_status_text(FrameLayout *l, Rect row, const StatusInputs *in) {
 }
 
 void draw_path_hint(FrameLayout *l, Rect row) {
-    if (path_field.len > 0) return;
+    if (ui->path_field.len > 0) return;
     const UiLengths &px = l->px;
     // Just right of the caret, which sits at the empty text's start.
     i64 x = row.x + px.field_pad_x + measure(STR_LIT("Path: ")) + 2 * px.button_gap;

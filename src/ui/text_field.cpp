@@ -253,7 +253,7 @@ struct FieldSnapshot {
     StrBuf text;
     Cursor cursor;
 };
-static FieldHistory *history_for(TextField *field) { return &ui->histories[field == &path_field ? 0 : 1]; }
+static FieldHistory *history_for(TextField *field) { return &ui->histories[field == &ui->path_field ? 0 : 1]; }
 
 static void free_snapshots(DynArray *list) {
     for (i64 i = 0; i < list->count; i++) os_free(((FieldSnapshot *)array_at(list, sizeof(FieldSnapshot), i))->text.data);
@@ -263,7 +263,7 @@ static void free_snapshots(DynArray *list) {
 static FieldSnapshot snapshot_of(TextField *field) {
     FieldSnapshot s{};
     s.text = strbuf_from_str(strbuf_str(field));
-    bool focused = focused_field.load() == field;
+    bool focused = ui->focused_field == field;
     s.cursor = focused && ui->cursor_list.count > 0 ? *cursor_at(0) : Cursor{(i32)field->len, (i32)field->len};
     return s;
 }
@@ -328,13 +328,13 @@ void field_history_clear(void) {
 static bool becomes_space_in_path(u8 c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"'; }
 
 void field_text_changed(void) {
-    TextField *field = focused_field.load();
+    TextField *field = ui->focused_field;
     if (field) {
         os_lock_enter(&results_lock);
         // The path's clean-up drops its leading spaces; the cursors follow the
         // text down so that they stay on the characters they were at.
         u64 leading = 0;
-        if (field == &path_field)
+        if (field == &ui->path_field)
             while (leading < field->len && becomes_space_in_path((u8)field->data[leading])) leading++;
         u64 before = field->len;
         refresh_saved_marks(field);
@@ -353,12 +353,31 @@ void field_text_changed(void) {
     restart_search();
     // After the request, and in the main loop after the frame: a slow disk
     // holds back neither the search nor the key's frame.
-    if (field && !portable) save_saved_list_soon(field == &path_field ? &saved_paths : &saved_queries);
+    if (field && !portable)
+        save_saved_list_soon(field == &ui->path_field ? &ui->saved_lists.paths : &ui->saved_lists.queries);
+}
+
+void post_search_order_locked(void) {
+    const TextField *focus = ui->focused_field;
+    posted_order.kind = focus == &ui->query_field  ? ORDER_CONTENTS
+                        : focus == &ui->path_field ? ORDER_SUGGESTIONS
+                                                   : ORDER_NOTHING;
+    strbuf_set(&posted_order.root, strbuf_str(&ui->path_field));
+    strbuf_set(&posted_order.query, strbuf_str(&ui->query_field));
+    posted_order.case_sensitive = ui->search_modes.case_sensitive;
+    posted_order.respect_ignore = ui->search_modes.respect_ignore;
+    posted_order.pattern = ui->search_modes.query_is_pattern;
+    const Settings &s = ui->settings;
+    posted_order.max_file_size = s.max_file_size > 0 ? (u64)s.max_file_size : 0;
+    posted_order.max_hits = s.max_hits > 0 ? (u64)s.max_hits : 0;
+    posted_order.threads = s.search_threads > 0 ? (u32)s.search_threads : 0;
+    posted_order.binary_files = (u8)s.binary_files;
 }
 
 void restart_search(void) {
     os_lock_enter(&results_lock);
     hit_store.count = 0;
+    post_search_order_locked();
     os_lock_leave(&results_lock);
     redraw_requested = true;
     request_search();
@@ -367,11 +386,11 @@ void restart_search(void) {
 void ensure_trailing_slash(TextField *field) {
     // Leaving the field accepts its path: "~" and relative paths become
     // the absolute folder they name.
-    if (field == &path_field) accept_path_field();
+    if (field == &ui->path_field) accept_path_field();
     os_lock_enter(&results_lock);
     // A path naming a file is searched as that one file: no slash after it.
     Str text = strbuf_str(field);
-    if (field == &path_field && text.len && text.data[text.len - 1] != '/' && os_path_exists(text) &&
+    if (field == &ui->path_field && text.len && text.data[text.len - 1] != '/' && os_path_exists(text) &&
         !os_path_is_folder(text)) {
         os_lock_leave(&results_lock);
         return;

@@ -39,6 +39,10 @@ void field_text_changed(void);
 // What every change a search depends on ends with: hit_store emptied
 // (holding results_lock), a frame asked for and a request raised.
 void restart_search(void);
+// Posts what the next request asks for: the focused field's kind, both
+// texts, the toggles and what the settings ask of every search (size and
+// hit limits, workers, binary files). The caller holds results_lock.
+void post_search_order_locked(void);
 // Makes the path field's text end with exactly one slash, then refreshes its
 // saved mark; a path naming a file is left as it is. Takes results_lock.
 void ensure_trailing_slash(TextField *field);

@@ -26,8 +26,8 @@ static HitColumns columns_from_hit_text(const SearchHit *hit) {
     Str text = hit->text;
     bool cut = text.len >= HIT_TEXT_CUT_MARK_LEN && memcmp(text.data, HIT_TEXT_CUT_MARK, HIT_TEXT_CUT_MARK_LEN) == 0;
     MatchSpan first;
-    bool cs = search_modes.case_sensitive.load();
-    if (cut || find_matches(text, strbuf_str(&query_field), cs, &first, 1) != 1) return unknown;
+    bool cs = ui->search_modes.case_sensitive;
+    if (cut || find_matches(text, strbuf_str(&ui->query_field), cs, &first, 1) != 1) return unknown;
     return hit_columns_from_text(text, (i64)first.lo, hit->column);
 }
 
@@ -104,7 +104,7 @@ static void run_activation(bool right) {
     }
     os_lock_leave(&results_lock);
     if (found) {
-        c.command_template = right ? settings.right_click_cmd : settings.left_click_cmd;
+        c.command_template = right ? ui->settings.right_click_cmd : ui->settings.left_click_cmd;
         run_click_copy(&c);
     }
     os_free(c.text.data);

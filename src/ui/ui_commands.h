@@ -10,6 +10,7 @@
 #include "commands/click_command.h"
 #include "core/buffers.h"
 #include "search/shared.h"
+#include "ui/field_text.h"
 
 enum UiCommandKind : u8 {
     UI_CMD_CLICK,            // run command_template for file and hit

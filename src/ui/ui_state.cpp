@@ -7,6 +7,9 @@
 #include "ui/frame.h"
 #include "ui/text_field.h"
 
+// The window's place and the modes, with the settings they are told against.
+static void save_window_state(Window *window) { save_remembered_state(window, ui->search_modes, ui->settings); }
+
 static UiState fresh_state(void) {
     UiState s{};
     s.font_size_px = 14;
@@ -15,7 +18,7 @@ static UiState fresh_state(void) {
     s.list_rows_shown = 1;
     s.selected = -1;
     s.suggestion_chosen = -1;
-    s.input_effects = {os_shell_open, os_move_window, save_remembered_state, draw_frame, apply_suggestion,
+    s.input_effects = {os_shell_open, os_move_window, save_window_state, draw_frame, apply_suggestion,
                        os_monitor_at};
     s.clipboard_io = {os_clipboard_set_text, os_clipboard_get_text};
     s.command_effects = {run_click_command, apply_suggestion, go_up_one_folder, search_dropped_path};
@@ -29,6 +32,13 @@ UiState *ui_state_create(void) {
     UiState *s = (UiState *)os_alloc(sizeof(UiState));
     if (s) *s = fresh_state();
     return s;
+}
+
+void fields_init(void) {
+    ui->path_field = StrBuf{};
+    ui->query_field = StrBuf{};
+    strbuf_grow(&ui->path_field, FIELD_CAP);
+    strbuf_grow(&ui->query_field, FIELD_CAP);
 }
 
 void ui_state_reset(void) {
@@ -45,6 +55,14 @@ void ui_state_reset(void) {
     os_free(ui->note.data);
     os_free(ui->note_short.data);
     UiState s = fresh_state();
+    s.settings = ui->settings;
+    s.path_field = ui->path_field;
+    s.query_field = ui->query_field;
+    s.focused_field = ui->focused_field == &ui->path_field    ? &ui->path_field
+                      : ui->focused_field == &ui->query_field ? &ui->query_field
+                                                              : nullptr;
+    s.search_modes = ui->search_modes;
+    s.saved_lists = ui->saved_lists;
     s.window = ui->window;
     s.font_size_px = ui->font_size_px;
     s.line_height_px = ui->line_height_px;
@@ -63,8 +81,9 @@ i64 *result_scroll_locked(void) {
 }
 
 void compute_scaled_metrics(i32 dpi) {
-    ui->font_size_px = dpi_scale(settings.font_size, dpi);
-    ui->line_height_px = dpi_scale(settings.line_height, dpi);
-    ui->text_y_offset_px = dpi_scale(settings.text_y_offset, dpi);
-    if (settings.text_y_offset_from_font) ui->text_y_offset_px = font_baseline_px(ui->font_size_px, ui->line_height_px);
+    ui->font_size_px = dpi_scale(ui->settings.font_size, dpi);
+    ui->line_height_px = dpi_scale(ui->settings.line_height, dpi);
+    ui->text_y_offset_px = dpi_scale(ui->settings.text_y_offset, dpi);
+    if (ui->settings.text_y_offset_from_font)
+        ui->text_y_offset_px = font_baseline_px(ui->font_size_px, ui->line_height_px);
 }

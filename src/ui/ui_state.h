@@ -1,16 +1,21 @@
 // The interface's own state in one value, as an immediate-mode interface
-// keeps its context: the window it draws into and the text metrics for its
-// DPI, the key table, the focused field's cursors and the fields' histories,
-// the scrolls, the popup, the list's selection, the drag, the queued
-// commands, the note and the seams through which it reaches the desktop.
-// ui/ alone reads and writes it, on the interface thread; start-up makes it
-// (ui_state_create) and sets `ui`. What the search thread sees too (the
-// fields, the stores, the focus, the modes and the flags) stays in
-// search/shared.h.
+// keeps its context: the settings start-up loaded, the window and the text
+// metrics for its DPI, the two fields with their focus and the search
+// toggles, the key table, the cursors and the fields' histories, the
+// scrolls, the popup, the list's selection, the drag, the queued commands,
+// the note and the seams through which it reaches the desktop. ui/ (and
+// start-up in app/) alone reads and writes it, on the interface thread;
+// start-up makes it (ui_state_create) and sets `ui`. The search thread sees
+// only what the interface posts with each request (posted_order,
+// search/shared.h), beside the stores and the flags.
 #pragma once
 
+#include "config/remembered_state.h"
+#include "config/saved_lists.h"
+#include "config/settings.h"
 #include "core/dpi.h"
 #include "ui/clipboard_ops.h"
+#include "ui/field_text.h"
 #include "ui/input.h"
 #include "ui/ui_commands.h"
 
@@ -30,9 +35,23 @@ struct FieldHistory {
 };
 
 struct UiState {
-    // What start-up made; ui_state_reset keeps these.
+    // What start-up made; ui_state_reset keeps these. The settings are read
+    // once (load_settings) and stay as read while the program runs.
+    Settings settings;
     Window *window;
     i32 font_size_px, line_height_px, text_y_offset_px;  // the settings at the window's DPI
+
+    // The two fields (FIELD_CAP room at first, fields_init), the one with
+    // the keyboard (&path_field, &query_field or null) and the toggles.
+    // The interface thread alone touches them (its edits hold results_lock
+    // with the stores they are shown beside); what a search needs of them
+    // is posted with each request (post_search_order_locked).
+    TextField path_field, query_field;
+    TextField *focused_field;
+    SearchToggles search_modes;
+    // The saved paths and queries with their marks (config/saved_lists.h),
+    // which start-up gives to saved_lists_init.
+    SavedLists saved_lists;
 
     // Input: the key table and what changed in this frame.
     KeyState keys[KEY_COUNT];
@@ -89,8 +108,11 @@ extern UiState *ui;
 // services, the default metrics; its cursor list is made at start-up's turn
 // for it (cursor_list_init). Null when the heap has no room.
 UiState *ui_state_create(void);
+// The two fields, empty, with their initial room (start-up, and tests once).
+void fields_init(void);
 // Back to a fresh state, releasing what the old one held, with an empty
-// cursor list; the window and the metrics stay.
+// cursor list; the settings, the window, the metrics, the fields' texts,
+// their focus, the toggles and the saved lists stay.
 void ui_state_reset(void);
 
 // The result list's scroll, back at 0 once the search thread has taken a

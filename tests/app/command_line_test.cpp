@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "search/shared.h"
 #include "test_support.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -16,10 +17,10 @@ std::ostream &operator<<(std::ostream &os, const Fields &f) { return os << "path
 
 // The fields after reading a line, starting from what the saved lists gave.
 Fields read_line(const std::string &line) {
-    strbuf_set(&path_field, STR_LIT("/saved/path/"));
-    strbuf_set(&query_field, STR_LIT("saved query"));
+    strbuf_set(&ui->path_field, STR_LIT("/saved/path/"));
+    strbuf_set(&ui->query_field, STR_LIT("saved query"));
     read_command_line(to_str(line));
-    return Fields{from_str(strbuf_str(&path_field)), from_str(strbuf_str(&query_field))};
+    return Fields{from_str(strbuf_str(&ui->path_field)), from_str(strbuf_str(&ui->query_field))};
 }
 
 // A relative folder as the reader makes it: joined to the current folder.
@@ -76,8 +77,8 @@ TEST(CommandLine, ReaderTable) {
         {"prog.exe \"/a\" \"/b\" -x", {"/a", Q}},
     };
     for (const Case &c : cases) EXPECT_EQ(read_line(c.line), c.want) << c.line;
-    strbuf_set(&path_field, STR_LIT(""));
-    strbuf_set(&query_field, STR_LIT(""));
+    strbuf_set(&ui->path_field, STR_LIT(""));
+    strbuf_set(&ui->query_field, STR_LIT(""));
 }
 
 namespace {
@@ -91,10 +92,10 @@ bool fake_folder_exists(Str path) {
 }
 
 Fields read_line_with_folders(const std::string &line) {
-    strbuf_set(&path_field, STR_LIT("/saved/path/"));
-    strbuf_set(&query_field, STR_LIT("saved query"));
+    strbuf_set(&ui->path_field, STR_LIT("/saved/path/"));
+    strbuf_set(&ui->query_field, STR_LIT("saved query"));
     read_command_line(to_str(line), fake_folder_exists);
-    return Fields{from_str(strbuf_str(&path_field)), from_str(strbuf_str(&query_field))};
+    return Fields{from_str(strbuf_str(&ui->path_field)), from_str(strbuf_str(&ui->query_field))};
 }
 
 }  // namespace
@@ -125,6 +126,6 @@ TEST(CommandLine, AnUnquotedFolderWithSpacesAndAQuotedQuery) {
         {"trawlix.exe -C:\\my src", {P, "C:\\my src"}},
     };
     for (const Case &c : cases) EXPECT_EQ(read_line_with_folders(c.line), c.want) << c.line;
-    strbuf_set(&path_field, STR_LIT(""));
-    strbuf_set(&query_field, STR_LIT(""));
+    strbuf_set(&ui->path_field, STR_LIT(""));
+    strbuf_set(&ui->query_field, STR_LIT(""));
 }

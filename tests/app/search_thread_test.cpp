@@ -33,10 +33,10 @@ TEST_F(RequestProtocol, QueryFocusSearchesThePathWithASlashAdded) {
     EXPECT_FALSE(search_running.load());
     EXPECT_TRUE(r.matching.empty() && r.other.empty());
 
-    // Case ignored: the query is folded by the thread, the field is not.
+    // Case ignored: the query is folded by the thread, the posted text is not.
     r = serve({Focus::query, root, "NEEDLE", false});
     EXPECT_EQ(r.line_hits().size(), 2u);
-    EXPECT_EQ(from_str(strbuf_str(&query_field)), "NEEDLE");
+    EXPECT_EQ(from_str(strbuf_str(&posted_order.query)), "NEEDLE");
 }
 
 TEST_F(RequestProtocol, EveryRequestEmptiesTheStoresFirst) {

@@ -7,12 +7,13 @@
 #include "config/remembered_state.h"
 #include "search/shared.h"
 #include "test_support.h"
+#include "ui/ui_state.h"
 
 namespace {
 
 void reset_start_values() {
     remembered_start = RememberedStart{};
-    search_modes.case_sensitive = true;
+    ui->search_modes.case_sensitive = true;
 }
 
 std::string le32(u32 v) {
@@ -62,22 +63,22 @@ TEST(RememberedState, FixtureTable) {
     for (const Case &c : cases) {
         reset_start_values();
         d.write("remember.state", c.bytes);
-        load_remembered_state_from(to_str(path));
+        load_remembered_state_from(to_str(path), &ui->search_modes);
         EXPECT_EQ(remembered_start.loaded, c.want.loaded) << c.what;
         EXPECT_EQ(remembered_start.x, c.want.x) << c.what;
         EXPECT_EQ(remembered_start.y, c.want.y) << c.what;
         EXPECT_EQ(remembered_start.width, c.want.w) << c.what;
         EXPECT_EQ(remembered_start.height, c.want.h) << c.what;
-        EXPECT_EQ(search_modes.case_sensitive.load(), c.want.case_on) << c.what;
+        EXPECT_EQ(ui->search_modes.case_sensitive, c.want.case_on) << c.what;
     }
     // No file, or a folder in its place: nothing is loaded and nothing changes.
     for (const std::string &p : {d.path() + "missing.state", d.path()}) {
         reset_start_values();
-        load_remembered_state_from(to_str(p));
+        load_remembered_state_from(to_str(p), &ui->search_modes);
         EXPECT_FALSE(remembered_start.loaded) << p;
         EXPECT_EQ(remembered_start.x, WINDOW_POS_DEFAULT);
         EXPECT_EQ(remembered_start.width, 500);
-        EXPECT_TRUE(search_modes.case_sensitive.load());
+        EXPECT_TRUE(ui->search_modes.case_sensitive);
     }
     reset_start_values();
 }
@@ -90,38 +91,38 @@ TEST(RememberedState, SavedBytesAndRoundTrip) {
     w.client_y = 30;
     w.client_width = 800;
     w.client_height = 600;
-    search_modes.case_sensitive = false;
-    save_remembered_state_to(to_str(path), &w);
+    ui->search_modes.case_sensitive = false;
+    save_remembered_state_to(to_str(path), &w, ui->search_modes, Settings{});
     EXPECT_EQ(read_file_text(path), record(1, -5, 30, 800, 600, 0));
 
     reset_start_values();
-    load_remembered_state_from(to_str(path));
+    load_remembered_state_from(to_str(path), &ui->search_modes);
     EXPECT_TRUE(remembered_start.loaded);
     EXPECT_EQ(remembered_start.x, -5);
     EXPECT_EQ(remembered_start.y, 30);
     EXPECT_EQ(remembered_start.width, 800);
     EXPECT_EQ(remembered_start.height, 600);
-    EXPECT_FALSE(search_modes.case_sensitive.load());
+    EXPECT_FALSE(ui->search_modes.case_sensitive);
 
     // Coordinates are cut to 32 bits.
     w.client_x = ((i64)1 << 32) + 7;
     w.client_y = -((i64)1 << 33) - 2;
-    search_modes.case_sensitive = true;
-    save_remembered_state_to(to_str(path), &w);
+    ui->search_modes.case_sensitive = true;
+    save_remembered_state_to(to_str(path), &w, ui->search_modes, Settings{});
     EXPECT_EQ(read_file_text(path), record(1, 7, -2, 800, 600, 1));
 
     // Toggling the case mode twice leaves the file as it was.
     std::string before = read_file_text(path);
-    search_modes.case_sensitive = !search_modes.case_sensitive;
-    save_remembered_state_to(to_str(path), &w);
+    ui->search_modes.case_sensitive = !ui->search_modes.case_sensitive;
+    save_remembered_state_to(to_str(path), &w, ui->search_modes, Settings{});
     EXPECT_NE(read_file_text(path), before);
-    search_modes.case_sensitive = !search_modes.case_sensitive;
-    save_remembered_state_to(to_str(path), &w);
+    ui->search_modes.case_sensitive = !ui->search_modes.case_sensitive;
+    save_remembered_state_to(to_str(path), &w, ui->search_modes, Settings{});
     EXPECT_EQ(read_file_text(path), before);
 
     // A folder that does not exist: the write fails quietly.
-    save_remembered_state_to(to_str(d.path() + "no/remember.state"), &w);
-    save_remembered_state_to(to_str(path), nullptr);
+    save_remembered_state_to(to_str(d.path() + "no/remember.state"), &w, ui->search_modes, Settings{});
+    save_remembered_state_to(to_str(path), nullptr, ui->search_modes, Settings{});
     EXPECT_EQ(read_file_text(path), before);
     reset_start_values();
 }
@@ -133,14 +134,14 @@ TEST(RememberedState, PortableModeReadsAndWritesNothing) {
     w.client_width = w.client_height = 900;
     portable = true;
     reset_start_values();
-    save_remembered_state_to(to_str(path), &w);
+    save_remembered_state_to(to_str(path), &w, ui->search_modes, Settings{});
     EXPECT_FALSE(std::filesystem::exists(path));
     d.write("remember.state", record(1, 1, 2, 900, 900, 0));
-    load_remembered_state_from(to_str(path));
+    load_remembered_state_from(to_str(path), &ui->search_modes);
     portable = false;
     EXPECT_FALSE(remembered_start.loaded);
     EXPECT_EQ(remembered_start.width, 500);
-    EXPECT_TRUE(search_modes.case_sensitive.load());
+    EXPECT_TRUE(ui->search_modes.case_sensitive);
     reset_start_values();
 }
 
@@ -169,7 +170,7 @@ TEST(RememberedState, FitStartPlacementToWorkArea) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         reset_start_values();
-        apply_remembered_state((const u8 *)c.bytes.data(), c.bytes.size());
+        apply_remembered_state((const u8 *)c.bytes.data(), c.bytes.size(), &ui->search_modes);
         EXPECT_EQ(fit_start_placement(&m), c.changed);
         EXPECT_EQ(remembered_start.x, c.x);
         EXPECT_EQ(remembered_start.y, c.y);

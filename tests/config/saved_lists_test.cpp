@@ -10,27 +10,31 @@
 #include "config/settings.h"
 #include "core/text.h"
 #include "test_support.h"
+#include "ui/ui_state.h"
 
 namespace {
 
+// The settings the lists are read with.
+Settings settings;
+
 struct SavedListsTest : ::testing::Test {
     void SetUp() override {
-        if (!saved_paths.items) saved_lists_init();
-        clear_saved_list(&saved_paths);
-        clear_saved_list(&saved_queries);
-        strbuf_set(&path_field, STR_LIT(""));
-        strbuf_set(&query_field, STR_LIT(""));
-        restore_default_settings();
+        if (!ui->saved_lists.paths.items) saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field);
+        clear_saved_list(&ui->saved_lists.paths);
+        clear_saved_list(&ui->saved_lists.queries);
+        strbuf_set(&ui->path_field, STR_LIT(""));
+        strbuf_set(&ui->query_field, STR_LIT(""));
+        settings = Settings{};
         portable = false;
     }
     void TearDown() override {
-        clear_saved_list(&saved_paths);
-        clear_saved_list(&saved_queries);
-        strbuf_set(&path_field, STR_LIT(""));
-        strbuf_set(&query_field, STR_LIT(""));
-        restore_default_settings();
+        clear_saved_list(&ui->saved_lists.paths);
+        clear_saved_list(&ui->saved_lists.queries);
+        strbuf_set(&ui->path_field, STR_LIT(""));
+        strbuf_set(&ui->query_field, STR_LIT(""));
+        settings = Settings{};
         portable = false;
-        focused_field = nullptr;
+        ui->focused_field = nullptr;
     }
 };
 
@@ -51,7 +55,7 @@ void add(DynArray *list, const std::string &text, bool saved = true) {
     array_push(list, sizeof(SavedItem), &item);
 }
 
-void read_text(DynArray *list, std::string text) { read_saved_list_text(list, text.data(), text.size()); }
+void read_text(DynArray *list, std::string text) { read_saved_list_text(list, text.data(), text.size(), settings); }
 
 std::string field_text(const TextField &f) { return from_str(strbuf_str(&f)); }
 
@@ -79,10 +83,10 @@ TEST_F(SavedListsTest, PathsFileTable) {
     };
     for (const Case &c : cases) {
         SetUp();
-        read_text(&saved_paths, c.text);
-        EXPECT_EQ(field_text(path_field), c.field) << c.what;
-        EXPECT_EQ(entries(saved_paths), c.want) << c.what;
-        EXPECT_EQ(field_text(query_field), "") << c.what;
+        read_text(&ui->saved_lists.paths, c.text);
+        EXPECT_EQ(field_text(ui->path_field), c.field) << c.what;
+        EXPECT_EQ(entries(ui->saved_lists.paths), c.want) << c.what;
+        EXPECT_EQ(field_text(ui->query_field), "") << c.what;
     }
 }
 
@@ -102,54 +106,54 @@ TEST_F(SavedListsTest, QueriesFileTable) {
     };
     for (const Case &c : cases) {
         SetUp();
-        read_text(&saved_queries, c.text);
-        EXPECT_EQ(field_text(query_field), c.field) << c.what;
-        EXPECT_EQ(entries(saved_queries), c.want) << c.what;
-        EXPECT_EQ(field_text(path_field), "") << c.what;
+        read_text(&ui->saved_lists.queries, c.text);
+        EXPECT_EQ(field_text(ui->query_field), c.field) << c.what;
+        EXPECT_EQ(entries(ui->saved_lists.queries), c.want) << c.what;
+        EXPECT_EQ(field_text(ui->path_field), "") << c.what;
     }
 }
 
 TEST_F(SavedListsTest, RememberFlagsOffReadButIgnoreTheFirstLine) {
     settings.remember_last_path = false;
     settings.remember_last_query = false;
-    strbuf_set(&path_field, STR_LIT("/kept/"));
-    strbuf_set(&query_field, STR_LIT("kept"));
-    read_text(&saved_paths, "/last\n/entry");
-    read_text(&saved_queries, "last\nentry");
-    EXPECT_EQ(field_text(path_field), "/kept/");
-    EXPECT_EQ(field_text(query_field), "kept");
-    EXPECT_EQ(entries(saved_paths), std::vector<std::string>{"/entry/"});
-    EXPECT_EQ(entries(saved_queries), std::vector<std::string>{"entry"});
+    strbuf_set(&ui->path_field, STR_LIT("/kept/"));
+    strbuf_set(&ui->query_field, STR_LIT("kept"));
+    read_text(&ui->saved_lists.paths, "/last\n/entry");
+    read_text(&ui->saved_lists.queries, "last\nentry");
+    EXPECT_EQ(field_text(ui->path_field), "/kept/");
+    EXPECT_EQ(field_text(ui->query_field), "kept");
+    EXPECT_EQ(entries(ui->saved_lists.paths), std::vector<std::string>{"/entry/"});
+    EXPECT_EQ(entries(ui->saved_lists.queries), std::vector<std::string>{"entry"});
     // The first line is still written with the current text.
     StrBuf out{};
-    build_saved_list_text(&saved_queries, &out);
+    build_saved_list_text(&ui->saved_lists.queries, &out);
     EXPECT_EQ(from_str(strbuf_str(&out)), "kept\r\nentry");
     os_free(out.data);
 }
 
 TEST_F(SavedListsTest, WrittenTextHasFieldLineAndMarkedEntriesOnly) {
     StrBuf out{};
-    strbuf_set(&query_field, STR_LIT("now typing"));
-    add(&saved_queries, "a");
-    add(&saved_queries, "b", false);
-    add(&saved_queries, "c");
-    build_saved_list_text(&saved_queries, &out);
+    strbuf_set(&ui->query_field, STR_LIT("now typing"));
+    add(&ui->saved_lists.queries, "a");
+    add(&ui->saved_lists.queries, "b", false);
+    add(&ui->saved_lists.queries, "c");
+    build_saved_list_text(&ui->saved_lists.queries, &out);
     EXPECT_EQ(from_str(strbuf_str(&out)), "now typing\r\na\r\nc");
 
     // The path line is cleaned on a copy: no trailing slash or space in the
     // file, the field itself untouched.
-    strbuf_set(&path_field, STR_LIT("/home/u/src/  "));
-    add(&saved_paths, "/x/");
-    build_saved_list_text(&saved_paths, &out);
+    strbuf_set(&ui->path_field, STR_LIT("/home/u/src/  "));
+    add(&ui->saved_lists.paths, "/x/");
+    build_saved_list_text(&ui->saved_lists.paths, &out);
     EXPECT_EQ(from_str(strbuf_str(&out)), "/home/u/src\r\n/x/");
-    EXPECT_EQ(field_text(path_field), "/home/u/src/  ");
+    EXPECT_EQ(field_text(ui->path_field), "/home/u/src/  ");
 
     // An empty field still writes its (empty) line.
-    strbuf_set(&query_field, STR_LIT(""));
-    build_saved_list_text(&saved_queries, &out);
+    strbuf_set(&ui->query_field, STR_LIT(""));
+    build_saved_list_text(&ui->saved_lists.queries, &out);
     EXPECT_EQ(from_str(strbuf_str(&out)), "\r\na\r\nc");
-    clear_saved_list(&saved_queries);
-    build_saved_list_text(&saved_queries, &out);
+    clear_saved_list(&ui->saved_lists.queries);
+    build_saved_list_text(&ui->saved_lists.queries, &out);
     EXPECT_EQ(from_str(strbuf_str(&out)), "");
     os_free(out.data);
 }
@@ -158,35 +162,35 @@ TEST_F(SavedListsTest, FilesRoundTripThroughTheFolder) {
     TempDir d;
     std::string dir = d.path();
     Str folder = to_str(dir);
-    strbuf_set(&path_field, STR_LIT("/home/u/proj/"));
-    strbuf_set(&query_field, STR_LIT("find me"));
-    add(&saved_paths, "/srv/www/");
-    add(&saved_paths, "/tmp/gone/", false);
-    add(&saved_paths, "/opt/x y/");
-    add(&saved_queries, "TODO");
-    add(&saved_queries, "back\\slash");
-    save_saved_list_in(folder, &saved_paths);
-    save_saved_list_in(folder, &saved_queries);
+    strbuf_set(&ui->path_field, STR_LIT("/home/u/proj/"));
+    strbuf_set(&ui->query_field, STR_LIT("find me"));
+    add(&ui->saved_lists.paths, "/srv/www/");
+    add(&ui->saved_lists.paths, "/tmp/gone/", false);
+    add(&ui->saved_lists.paths, "/opt/x y/");
+    add(&ui->saved_lists.queries, "TODO");
+    add(&ui->saved_lists.queries, "back\\slash");
+    save_saved_list_in(folder, &ui->saved_lists.paths);
+    save_saved_list_in(folder, &ui->saved_lists.queries);
     EXPECT_EQ(read_file_text(d.path() + "saved_paths.txt"), "/home/u/proj\r\n/srv/www/\r\n/opt/x y/");
     EXPECT_EQ(read_file_text(d.path() + "saved_queries.txt"), "find me\r\nTODO\r\nback\\slash");
 
     SetUp();
-    load_saved_list_in(folder, &saved_paths);
-    load_saved_list_in(folder, &saved_queries);
-    EXPECT_EQ(field_text(path_field), "/home/u/proj/");
-    EXPECT_EQ(field_text(query_field), "find me");
-    EXPECT_EQ(entries(saved_paths), (std::vector<std::string>{"/srv/www/", "/opt/x y/"}));
-    EXPECT_EQ(entries(saved_queries), (std::vector<std::string>{"TODO", "back/slash"}));
+    load_saved_list_in(folder, &ui->saved_lists.paths, settings);
+    load_saved_list_in(folder, &ui->saved_lists.queries, settings);
+    EXPECT_EQ(field_text(ui->path_field), "/home/u/proj/");
+    EXPECT_EQ(field_text(ui->query_field), "find me");
+    EXPECT_EQ(entries(ui->saved_lists.paths), (std::vector<std::string>{"/srv/www/", "/opt/x y/"}));
+    EXPECT_EQ(entries(ui->saved_lists.queries), (std::vector<std::string>{"TODO", "back/slash"}));
 
     // Missing files leave lists and fields as they are.
     TempDir empty;
-    load_saved_list_in(to_str(empty.path()), &saved_paths);
-    EXPECT_EQ(entries(saved_paths).size(), 2u);
-    EXPECT_EQ(field_text(path_field), "/home/u/proj/");
+    load_saved_list_in(to_str(empty.path()), &ui->saved_lists.paths, settings);
+    EXPECT_EQ(entries(ui->saved_lists.paths).size(), 2u);
+    EXPECT_EQ(field_text(ui->path_field), "/home/u/proj/");
     // Only the two lists have files.
     DynArray other = array_make(sizeof(SavedItem), 4);
     save_saved_list_in(folder, &other);
-    load_saved_list_in(folder, &other);
+    load_saved_list_in(folder, &other, settings);
     EXPECT_EQ(other.count, 0);
     os_free(other.items);
 }
@@ -197,24 +201,24 @@ TEST_F(SavedListsTest, PortableModeLeavesNoFileAndReadsNone) {
     Str folder = to_str(dir);
     d.write("saved_queries.txt", "old\r\nentry");
     portable = true;
-    strbuf_set(&query_field, STR_LIT("new"));
-    add(&saved_queries, "kept in memory");
-    save_saved_list_in(folder, &saved_queries);
-    save_saved_list_in(folder, &saved_paths);
-    clear_saved_list(&saved_queries);
-    load_saved_list_in(folder, &saved_queries);
+    strbuf_set(&ui->query_field, STR_LIT("new"));
+    add(&ui->saved_lists.queries, "kept in memory");
+    save_saved_list_in(folder, &ui->saved_lists.queries);
+    save_saved_list_in(folder, &ui->saved_lists.paths);
+    clear_saved_list(&ui->saved_lists.queries);
+    load_saved_list_in(folder, &ui->saved_lists.queries, settings);
     portable = false;
     EXPECT_EQ(read_file_text(d.path() + "saved_queries.txt"), "old\r\nentry");
     EXPECT_FALSE(std::filesystem::exists(d.path() + "saved_paths.txt"));
-    EXPECT_EQ(field_text(query_field), "new");
-    EXPECT_EQ(saved_queries.count, 0);
+    EXPECT_EQ(field_text(ui->query_field), "new");
+    EXPECT_EQ(ui->saved_lists.queries.count, 0);
 }
 
 TEST_F(SavedListsTest, MarksAndPathCleanUp) {
-    add(&saved_paths, "/a/b/");
-    add(&saved_paths, "/off/", false);
-    add(&saved_queries, "Needle");
-    add(&saved_queries, "gone", false);
+    add(&ui->saved_lists.paths, "/a/b/");
+    add(&ui->saved_lists.paths, "/off/", false);
+    add(&ui->saved_lists.queries, "Needle");
+    add(&ui->saved_lists.queries, "gone", false);
     struct PathCase {
         const char *field;
         const char *cleaned;
@@ -232,30 +236,30 @@ TEST_F(SavedListsTest, MarksAndPathCleanUp) {
         {"", "", false},
     };
     for (const PathCase &c : paths) {
-        strbuf_set(&path_field, str_cstr(c.field));
-        refresh_saved_marks(&path_field);
-        EXPECT_EQ(field_text(path_field), c.cleaned) << c.field;
-        EXPECT_EQ(path_field.data[path_field.len], 0);
-        EXPECT_EQ(path_is_saved, c.marked) << c.field;
+        strbuf_set(&ui->path_field, str_cstr(c.field));
+        refresh_saved_marks(&ui->path_field);
+        EXPECT_EQ(field_text(ui->path_field), c.cleaned) << c.field;
+        EXPECT_EQ(ui->path_field.data[ui->path_field.len], 0);
+        EXPECT_EQ(ui->saved_lists.path_is_saved, c.marked) << c.field;
     }
     struct QueryCase {
         const char *field;
         bool marked;
     } queries[] = {{"Needle", true}, {"needle", false}, {"Needle ", false}, {"gone", false}, {"", false}};
     for (const QueryCase &c : queries) {
-        strbuf_set(&query_field, str_cstr(c.field));
-        refresh_saved_marks(&query_field);
-        EXPECT_EQ(field_text(query_field), c.field);
-        EXPECT_EQ(query_is_saved, c.marked) << c.field;
+        strbuf_set(&ui->query_field, str_cstr(c.field));
+        refresh_saved_marks(&ui->query_field);
+        EXPECT_EQ(field_text(ui->query_field), c.field);
+        EXPECT_EQ(ui->saved_lists.query_is_saved, c.marked) << c.field;
     }
     // No field given: the focused one.
-    strbuf_set(&query_field, STR_LIT("gone"));
-    focused_field = &query_field;
-    query_is_saved = true;
-    refresh_saved_marks(nullptr);
-    EXPECT_FALSE(query_is_saved);
-    focused_field = nullptr;
-    refresh_saved_marks(nullptr);
+    strbuf_set(&ui->query_field, STR_LIT("gone"));
+    ui->focused_field = &ui->query_field;
+    ui->saved_lists.query_is_saved = true;
+    refresh_saved_marks(ui->focused_field);
+    EXPECT_FALSE(ui->saved_lists.query_is_saved);
+    ui->focused_field = nullptr;
+    refresh_saved_marks(ui->focused_field);
 }
 
 TEST_F(SavedListsTest, HostileFilesGiveCleanEntries) {
@@ -272,9 +276,9 @@ TEST_F(SavedListsTest, HostileFilesGiveCleanEntries) {
     texts.push_back(std::string(1 << 20, 'x'));
     for (const std::string &t : texts) {
         SetUp();
-        read_text(&saved_paths, t);
-        read_text(&saved_queries, t);
-        for (const std::string &e : entries(saved_paths)) {
+        read_text(&ui->saved_lists.paths, t);
+        read_text(&ui->saved_lists.queries, t);
+        for (const std::string &e : entries(ui->saved_lists.paths)) {
             if (e == "/") continue;  // the root
             ASSERT_GE(e.size(), 2u);
             EXPECT_EQ(e.back(), '/');
@@ -282,7 +286,7 @@ TEST_F(SavedListsTest, HostileFilesGiveCleanEntries) {
             EXPECT_NE(e[0], ' ');
             EXPECT_EQ(e.find_first_of("\r\n\t\"\\"), std::string::npos);
         }
-        for (const std::string &e : entries(saved_queries)) {
+        for (const std::string &e : entries(ui->saved_lists.queries)) {
             ASSERT_FALSE(e.empty());
             EXPECT_EQ(e.find_first_of("\n\\"), std::string::npos);
             EXPECT_FALSE(is_whitespace((u8)e.front()) || is_whitespace((u8)e.back()));
@@ -295,34 +299,34 @@ TEST_F(SavedListsTest, RootAndByteOrderMarkSurviveARestart) {
     std::string dir = d.path();
     Str folder = to_str(dir);
     // The field holding the root, and a starred root among the entries.
-    strbuf_set(&path_field, STR_LIT("/"));
-    add(&saved_paths, "/");
-    add(&saved_paths, "/srv/");
-    save_saved_list_in(folder, &saved_paths);
+    strbuf_set(&ui->path_field, STR_LIT("/"));
+    add(&ui->saved_lists.paths, "/");
+    add(&ui->saved_lists.paths, "/srv/");
+    save_saved_list_in(folder, &ui->saved_lists.paths);
     EXPECT_EQ(read_file_text(d.path() + "saved_paths.txt"), "/\r\n/\r\n/srv/");
     SetUp();
-    load_saved_list_in(folder, &saved_paths);
-    EXPECT_EQ(field_text(path_field), "/");
-    EXPECT_EQ(entries(saved_paths), (std::vector<std::string>{"/", "/srv/"}));
-    refresh_saved_marks(&path_field);
-    EXPECT_TRUE(path_is_saved);
+    load_saved_list_in(folder, &ui->saved_lists.paths, settings);
+    EXPECT_EQ(field_text(ui->path_field), "/");
+    EXPECT_EQ(entries(ui->saved_lists.paths), (std::vector<std::string>{"/", "/srv/"}));
+    refresh_saved_marks(&ui->path_field);
+    EXPECT_TRUE(ui->saved_lists.path_is_saved);
 
     // Files a Windows editor saved with a UTF-8 byte-order mark: the first
     // line is still the field's, and no entry gets the mark's bytes.
     SetUp();
     d.write("saved_paths.txt", "\xEF\xBB\xBF/home/u\r\n/a\r\n");
     d.write("saved_queries.txt", "\xEF\xBB\xBFneedle\r\nTODO");
-    load_saved_list_in(folder, &saved_paths);
-    load_saved_list_in(folder, &saved_queries);
-    EXPECT_EQ(field_text(path_field), "/home/u/");
-    EXPECT_EQ(field_text(query_field), "needle");
-    EXPECT_EQ(entries(saved_paths), (std::vector<std::string>{"/a/"}));
-    EXPECT_EQ(entries(saved_queries), (std::vector<std::string>{"TODO"}));
+    load_saved_list_in(folder, &ui->saved_lists.paths, settings);
+    load_saved_list_in(folder, &ui->saved_lists.queries, settings);
+    EXPECT_EQ(field_text(ui->path_field), "/home/u/");
+    EXPECT_EQ(field_text(ui->query_field), "needle");
+    EXPECT_EQ(entries(ui->saved_lists.paths), (std::vector<std::string>{"/a/"}));
+    EXPECT_EQ(entries(ui->saved_lists.queries), (std::vector<std::string>{"TODO"}));
     // A mark alone on the first line leaves it blank: the next is an entry.
     SetUp();
-    read_text(&saved_queries, "\xEF\xBB\xBF\r\nx");
-    EXPECT_EQ(field_text(query_field), "");
-    EXPECT_EQ(entries(saved_queries), (std::vector<std::string>{"x"}));
+    read_text(&ui->saved_lists.queries, "\xEF\xBB\xBF\r\nx");
+    EXPECT_EQ(field_text(ui->query_field), "");
+    EXPECT_EQ(entries(ui->saved_lists.queries), (std::vector<std::string>{"x"}));
 }
 
 // One normal form for saved paths, so that a folder given on the command
@@ -364,18 +368,18 @@ TEST_F(SavedListsTest, HugeFilesAreReadUpToTheCap) {
     for (int i = 0; i < 3 * SAVED_ENTRIES_MAX; i++) many += "\r\nq" + std::to_string(i);
     ASSERT_LT(many.size(), (size_t)SAVED_FILE_BYTES_MAX);
     d.write("saved_queries.txt", many);
-    load_saved_list_in(folder, &saved_queries);
-    ASSERT_EQ(saved_queries.count, SAVED_ENTRIES_MAX);
-    EXPECT_EQ(entries(saved_queries).back(), "q" + std::to_string(SAVED_ENTRIES_MAX - 1));
-    EXPECT_EQ(field_text(query_field), "field");
+    load_saved_list_in(folder, &ui->saved_lists.queries, settings);
+    ASSERT_EQ(ui->saved_lists.queries.count, SAVED_ENTRIES_MAX);
+    EXPECT_EQ(entries(ui->saved_lists.queries).back(), "q" + std::to_string(SAVED_ENTRIES_MAX - 1));
+    EXPECT_EQ(field_text(ui->query_field), "field");
 
     // Lines of 1000 bytes: the cap falls inside one, which is left out.
     std::string line(998, 'x'), big = "/first";
     for (int i = 0; big.size() < 3 * SAVED_FILE_BYTES_MAX; i++) big += "\n/" + std::to_string(i % 10) + line;
     d.write("saved_paths.txt", big);
-    load_saved_list_in(folder, &saved_paths);
-    EXPECT_EQ(saved_paths.count, (i64)(SAVED_FILE_BYTES_MAX - 6) / 1001);
-    for (const std::string &e : entries(saved_paths)) ASSERT_EQ(e.size(), 1001u);  // "/", digit, 998 x, "/"
+    load_saved_list_in(folder, &ui->saved_lists.paths, settings);
+    EXPECT_EQ(ui->saved_lists.paths.count, (i64)(SAVED_FILE_BYTES_MAX - 6) / 1001);
+    for (const std::string &e : entries(ui->saved_lists.paths)) ASSERT_EQ(e.size(), 1001u);  // "/", digit, 998 x, "/"
 }
 
 // A deferred write that fails names its list, so the interface can say so;
@@ -386,16 +390,16 @@ TEST_F(SavedListsTest, FlushNamesTheListItCouldNotWrite) {
     ConfigFolders f{};
     f.settings = to_str(dir);
     f.beside_executable_state = true;
-    saved_list_writes_deferred = true;
-    strbuf_set(&query_field, STR_LIT("q"));
+    ui->saved_lists.writes_deferred = true;
+    strbuf_set(&ui->query_field, STR_LIT("q"));
     for (const std::string *folder : {&gone, &dir}) {
         f.state = to_str(*folder);
         set_config_folders(f);
-        save_saved_list_soon(&saved_queries);
-        EXPECT_EQ(flush_saved_lists(), folder == &gone ? &saved_queries : nullptr) << *folder;
+        save_saved_list_soon(&ui->saved_lists.queries);
+        EXPECT_EQ(flush_saved_lists(), folder == &gone ? &ui->saved_lists.queries : nullptr) << *folder;
         EXPECT_EQ(flush_saved_lists(), nullptr);  // nothing pending any more
     }
     EXPECT_EQ(read_file_text(dir + "saved_queries.txt"), "q");
-    saved_list_writes_deferred = false;
+    ui->saved_lists.writes_deferred = false;
     set_config_folders(choose_config_folders(os_exe_folder(), false, true, Str{}, Str{}));
 }

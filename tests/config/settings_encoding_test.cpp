@@ -8,6 +8,9 @@
 
 namespace {
 
+// The value these tests read into, as start-up reads into the interface's.
+Settings settings;
+
 std::string utf16(const std::string &ascii_or_utf8, bool big_endian) {
     // The texts here are ASCII but for one "é" (U+00E9) and one U+1F600.
     std::u16string units;
@@ -49,14 +52,14 @@ TEST(SettingsEncoding, ByteOrderMarkAndUtf16AreReadAsText) {
     for (const Case &c : cases) {
         TempDir d;
         d.write("settings.txt", c.bytes);
-        read_settings_file(to_str(d.path()));
-        apply_settings_defaults(to_str(d.path()));
+        read_settings_file(&settings, to_str(d.path()));
+        apply_settings_defaults(&settings, to_str(d.path()));
         // The first key is the one a byte-order mark used to hide.
         EXPECT_EQ(settings.font_size, 17) << c.what;
         EXPECT_FALSE(settings.remember_last_query) << c.what;
         EXPECT_EQ(from_str(settings.left_click_cmd), "edit \"caf\xC3\xA9 \xF0\x9F\x98\x80\" {trwx_row}") << c.what;
     }
-    restore_default_settings();
+    restore_default_settings(&settings);
 }
 
 TEST(SettingsEncoding, BrokenUtf16StillReadsItsKeys) {
@@ -67,7 +70,7 @@ TEST(SettingsEncoding, BrokenUtf16StillReadsItsKeys) {
     TempDir d;
     d.write("settings.txt", bytes);
     portable = false;
-    read_settings_file(to_str(d.path()));
+    read_settings_file(&settings, to_str(d.path()));
     EXPECT_EQ(settings.font_size, 19);
-    restore_default_settings();
+    restore_default_settings(&settings);
 }

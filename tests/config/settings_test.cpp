@@ -11,12 +11,15 @@
 
 namespace {
 
+// The value these tests read into, as start-up reads into the interface's.
+Settings settings;
+
 const Str folder = STR_LIT("/opt/trwx/");
 
 // Reads a whole settings text and applies the defaults, as start-up does.
 void read_all(const std::string &text) {
-    read_settings_text(to_str(text), folder);
-    apply_settings_defaults(folder);
+    read_settings_text(&settings, to_str(text), folder);
+    apply_settings_defaults(&settings, folder);
 }
 
 struct Metrics {
@@ -41,12 +44,12 @@ TEST(Settings, EmptyAndMissingFileGiveTheDefaults) {
     // A missing file changes nothing that was there; the defaults then fill in.
     TempDir d;
     read_all("font_size 30\nshow_full_paths yes");
-    read_settings_file(to_str(d.path()));
-    apply_settings_defaults(to_str(d.path()));
+    read_settings_file(&settings, to_str(d.path()));
+    apply_settings_defaults(&settings, to_str(d.path()));
     EXPECT_EQ(settings.font_size, 30);
     EXPECT_TRUE(settings.show_full_paths);
     EXPECT_EQ(from_str(strbuf_str(&settings.font_file_path)), d.path() + "source_code_pro.otf");
-    restore_default_settings();
+    restore_default_settings(&settings);
 }
 
 TEST(Settings, MetricsTable) {
@@ -101,7 +104,7 @@ TEST(Settings, MetricsTable) {
         EXPECT_EQ(dpi_scale(settings.text_y_offset, dpi), (i32)(((i64)settings.text_y_offset * dpi + 48) / 96))
             << dpi;
     }
-    restore_default_settings();
+    restore_default_settings(&settings);
 }
 
 TEST(Settings, BooleanTable) {
@@ -128,7 +131,7 @@ TEST(Settings, BooleanTable) {
     // An empty value at the very end of the file.
     read_all("show_full_paths yes\nshow_full_paths");
     EXPECT_FALSE(settings.show_full_paths);
-    restore_default_settings();
+    restore_default_settings(&settings);
 }
 
 TEST(Settings, MaxFileSizeTable) {
@@ -177,7 +180,7 @@ TEST(Settings, MaxFileSizeTable) {
         read_all(c.text);
         EXPECT_EQ(settings.max_file_size, c.want) << c.text;
     }
-    restore_default_settings();
+    restore_default_settings(&settings);
 }
 
 TEST(Settings, ClickCommandsAreTakenVerbatim) {
@@ -192,7 +195,7 @@ TEST(Settings, ClickCommandsAreTakenVerbatim) {
     read_all(second);
     EXPECT_EQ(from_str(settings.right_click_cmd), "\"a  b\"\\c #x");
     EXPECT_TRUE(str_equal(settings.left_click_cmd, default_left_click_here()));
-    restore_default_settings();
+    restore_default_settings(&settings);
 }
 
 TEST(Settings, DefaultClickCommandsPerPlatform) {
@@ -241,7 +244,7 @@ TEST(Settings, FontFilePathTable) {
     for (const Case &c : cases) {
         EXPECT_EQ(from_str(font_file_value_path(str_cstr(c.value), folder)), c.want) << c.value;
         // The reader hands the same path to the font loader at once.
-        read_settings_text(to_str(std::string("font_file ") + c.value + "\n"), folder);
+        read_settings_text(&settings, to_str(std::string("font_file ") + c.value + "\n"), folder);
         EXPECT_EQ(from_str(strbuf_str(&settings.font_file_path)), c.want) << c.value;
     }
     // A font that cannot be loaded leaves none, so the defaults step goes on
@@ -249,25 +252,25 @@ TEST(Settings, FontFilePathTable) {
     read_all("font_file fonts/missing.ttf");
     EXPECT_FALSE(settings.font_loaded);
     EXPECT_EQ(from_str(strbuf_str(&settings.font_file_path)), "/opt/trwx/source_code_pro.otf");
-    restore_default_settings();
+    restore_default_settings(&settings);
 }
 
 TEST(Settings, FileBesideTheExecutableAndPortableMode) {
     TempDir d;
     d.write("settings.txt", "font_size 30\nleft_click_cmd gedit {trwx_file_name}\n");
-    load_settings_in(to_str(d.path()));
+    load_settings_in(&settings, to_str(d.path()));
     EXPECT_EQ(settings.font_size, 30);
     EXPECT_EQ(settings.line_height, 30);
     EXPECT_EQ(from_str(settings.left_click_cmd), "gedit {trwx_file_name}");
     // Read again: the commands now view the new text, the old block is freed.
     d.write("settings.txt", "font_size 25\n");
-    load_settings_in(to_str(d.path()));
+    load_settings_in(&settings, to_str(d.path()));
     EXPECT_EQ(settings.font_size, 25);
     EXPECT_TRUE(str_equal(settings.left_click_cmd, default_left_click_here()));
 
-    restore_default_settings();
+    restore_default_settings(&settings);
     portable = true;
-    load_settings_in(to_str(d.path()));
+    load_settings_in(&settings, to_str(d.path()));
     portable = false;
     EXPECT_EQ(settings.font_size, 14);
     EXPECT_EQ(settings.line_height, 15);
@@ -275,7 +278,7 @@ TEST(Settings, FileBesideTheExecutableAndPortableMode) {
     EXPECT_EQ(settings.max_file_size, 10000000);
     // Portable still loads the default font.
     EXPECT_EQ(from_str(strbuf_str(&settings.font_file_path)), d.path() + "source_code_pro.otf");
-    restore_default_settings();
+    restore_default_settings(&settings);
 }
 
 TEST(Settings, HostileTextGivesUsableValues) {
@@ -307,7 +310,7 @@ TEST(Settings, HostileTextGivesUsableValues) {
             EXPECT_LE(settings.left_click_cmd.data + settings.left_click_cmd.len, t.data() + t.size());
         }
     }
-    restore_default_settings();
+    restore_default_settings(&settings);
 }
 
 TEST(Settings, BinaryFilesAndTheIgnoreToggleDefault) {

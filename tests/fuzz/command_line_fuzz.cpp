@@ -12,18 +12,20 @@
 #include "fuzz_support.h"
 #include "platform/os.h"
 #include "search/shared.h"
+#include "ui/ui_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_program_init();
     std::vector<char> line(data, data + size);
-    strbuf_set(&path_field, STR_LIT("path-sentinel"));
-    strbuf_set(&query_field, STR_LIT("query-sentinel"));
+    strbuf_set(&ui->path_field, STR_LIT("path-sentinel"));
+    strbuf_set(&ui->query_field, STR_LIT("query-sentinel"));
     arena_reset(&frame_arena);
     read_command_line(Str{line.size(), line.data()});
     std::string input(line.begin(), line.end());
-    std::string query(query_field.data, query_field.len);
-    std::string path(path_field.data, path_field.len);
-    fuzz_check(query_field.data[query_field.len] == 0 && path_field.data[path_field.len] == 0, "field not terminated");
+    std::string query(ui->query_field.data, ui->query_field.len);
+    std::string path(ui->path_field.data, ui->path_field.len);
+    fuzz_check(ui->query_field.data[ui->query_field.len] == 0 && ui->path_field.data[ui->path_field.len] == 0,
+               "field not terminated");
     if (query != "query-sentinel") {
         fuzz_check(query.size() < input.size(), "query longer than the line");
         bool found = false;

@@ -7,12 +7,13 @@
 #include "config/remembered_state.h"
 #include "fuzz_support.h"
 #include "search/shared.h"
+#include "ui/ui_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_program_init();
     std::vector<u8> bytes(data, data + size);
     remembered_start = RememberedStart{};
-    apply_remembered_state(bytes.data(), bytes.size());
+    apply_remembered_state(bytes.data(), bytes.size(), &ui->search_modes);
     fuzz_check(remembered_start.loaded, "state not marked loaded");
     fuzz_check(remembered_start.width >= 500 && remembered_start.height >= 500, "window below its minimum size");
 
@@ -26,12 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         window.client_width = remembered_start.width;
         window.client_height = remembered_start.height;
         u8 again[REMEMBERED_STATE_SIZE];
-        encode_remembered_state(&window, search_modes.case_sensitive.load(), again);
+        encode_remembered_state(&window, ui->search_modes, Settings{}, again);
         i32 x = remembered_start.x, y = remembered_start.y, w = remembered_start.width, h = remembered_start.height;
-        bool c = search_modes.case_sensitive.load();
-        apply_remembered_state(again, sizeof(again));
+        bool c = ui->search_modes.case_sensitive;
+        apply_remembered_state(again, sizeof(again), &ui->search_modes);
         fuzz_check(x == remembered_start.x && y == remembered_start.y && w == remembered_start.width &&
-                       h == remembered_start.height && c == search_modes.case_sensitive.load(),
+                       h == remembered_start.height && c == ui->search_modes.case_sensitive,
                    "state does not read back as written");
     }
     return 0;

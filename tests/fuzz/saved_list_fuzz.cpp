@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "core/text.h"
 #include "fuzz_support.h"
+#include "ui/ui_state.h"
 
 static std::vector<std::string> entries(const DynArray *list) {
     std::vector<std::string> out;
@@ -22,6 +23,9 @@ static std::vector<std::string> entries(const DynArray *list) {
 }
 
 // Builds the list's file text and reads it back into the list.
+// The settings each input is read with.
+static Settings settings;
+
 static void rewrite(DynArray *list) {
     StrBuf written{};
     build_saved_list_text(list, &written);
@@ -29,19 +33,19 @@ static void rewrite(DynArray *list) {
                             (written.data ? written.data : (char *)"") + written.len);
     os_free(written.data);
     clear_saved_list(list);
-    read_saved_list_text(list, again.data(), again.size());
+    read_saved_list_text(list, again.data(), again.size(), settings);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_program_init();
     if (size == 0) return 0;
-    DynArray *list = (data[0] & 1) ? &saved_paths : &saved_queries;
-    bool paths = list == &saved_paths;
+    DynArray *list = (data[0] & 1) ? &ui->saved_lists.paths : &ui->saved_lists.queries;
+    bool paths = list == &ui->saved_lists.paths;
     settings.remember_last_path = settings.remember_last_query = (data[0] & 2) != 0;
     std::vector<char> text(data + 1, data + size);
     clear_saved_list(list);
-    strbuf_set(paths ? &path_field : &query_field, STR_LIT("sentinel"));
-    read_saved_list_text(list, text.data(), text.size());
+    strbuf_set(paths ? &ui->path_field : &ui->query_field, STR_LIT("sentinel"));
+    read_saved_list_text(list, text.data(), text.size(), settings);
 
     std::vector<std::string> first = entries(list);
     for (const std::string &e : first) {
@@ -50,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         fuzz_check(e.find('\\') == std::string::npos, "entry holds a backslash");
         if (paths) fuzz_check(e.back() == '/', "path entry without its slash");
     }
-    const TextField *field = paths ? &path_field : &query_field;
+    const TextField *field = paths ? &ui->path_field : &ui->query_field;
     fuzz_check(field->len == 0 || field->data[field->len] == 0, "field not terminated");
 
     // Written and read again: the same entries, however often. (The field

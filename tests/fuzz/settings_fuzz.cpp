@@ -9,6 +9,9 @@
 #include "fuzz_support.h"
 #include "platform/os.h"
 
+// The value each input is read into.
+static Settings settings;
+
 static bool inside(Str view, const char *base, size_t size) {
     return view.len == 0 || (view.data >= base && view.data + view.len <= base + size);
 }
@@ -18,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<char> text(data, data + size);
     const char *base = text.data();
     Str exe_folder = STR_LIT("/nonexistent-trawlix-fuzz/");
-    read_settings_text(Str{size, base}, exe_folder);
+    read_settings_text(&settings, Str{size, base}, exe_folder);
     Str left = settings.left_click_cmd, right = settings.right_click_cmd;
     fuzz_check(inside(left, base, size) || left.data == default_left_click_cmd.data,
                "left_click_cmd points outside the text");
@@ -26,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                "right_click_cmd points outside the text");
     // The defaults step without its font fallback (that reads system files).
     settings.font_loaded = true;
-    apply_settings_defaults(exe_folder);
+    apply_settings_defaults(&settings, exe_folder);
     fuzz_check(settings.font_size >= 1 && settings.line_height >= 1, "metrics not usable after the defaults");
     fuzz_check(settings.max_file_size >= 0, "negative size limit after the defaults");
 
@@ -48,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (settings_bytes_to_utf8(&file, &converted)) {
             fuzz_check(inside(converted, (const char *)file.data, file.size), "converted text outside its block");
             fuzz_check(file.data[file.size] == 0, "converted text lost its padding");
-            read_settings_text(converted, exe_folder);
+            read_settings_text(&settings, converted, exe_folder);
         }
-        restore_default_settings();
+        restore_default_settings(&settings);
         os_free_file_contents(&file);
     }
     return 0;

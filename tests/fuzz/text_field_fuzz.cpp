@@ -55,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         portable = true;  // no saved-list file is written
     }
     FuzzedDataProvider in(data, size);
-    TextField *field = in.ConsumeBool() ? &path_field : &query_field;
-    strbuf_set(&path_field, STR_LIT(""));
-    strbuf_set(&query_field, STR_LIT(""));
-    focused_field.store(field);
+    TextField *field = in.ConsumeBool() ? &ui->path_field : &ui->query_field;
+    strbuf_set(&ui->path_field, STR_LIT(""));
+    strbuf_set(&ui->query_field, STR_LIT(""));
+    ui->focused_field = field;
     set_single_cursor(0, 0);
     static const u16 keys[] = {KEY_ARROW_LEFT, KEY_ARROW_RIGHT, KEY_HOME, KEY_END, KEY_BACKSPACE, KEY_DELETE,
                                'A',     KEY_ARROW_UP,    KEY_ARROW_DOWN, KEY_ENTER, KEY_TAB, KEY_ESCAPE};

@@ -41,6 +41,7 @@ TEST(FontMetrics, FontSizeAloneTakesTheBaselineFromTheFont) {
     FontScope font(default_font_path());
     ASSERT_TRUE(font.ok);
     const Str folder = STR_LIT("/opt/none/");
+    Settings &settings = ui->settings;  // what compute_scaled_metrics reads
     struct Case {
         const char *text;
         bool from_font;
@@ -54,11 +55,11 @@ TEST(FontMetrics, FontSizeAloneTakesTheBaselineFromTheFont) {
         {"font_size -3", false, 12},                       // a bad size resets all three
     };
     for (const Case &c : cases) {
-        read_settings_text(str_cstr(c.text), folder);
+        read_settings_text(&settings, str_cstr(c.text), folder);
         // The scope holds the font: the defaults step must not load another.
         bool was_loaded = settings.font_loaded;
         settings.font_loaded = true;
-        apply_settings_defaults(folder);
+        apply_settings_defaults(&settings, folder);
         settings.font_loaded = was_loaded;
         EXPECT_EQ(settings.text_y_offset_from_font, c.from_font) << c.text;
         compute_scaled_metrics(96);
@@ -69,6 +70,6 @@ TEST(FontMetrics, FontSizeAloneTakesTheBaselineFromTheFont) {
             EXPECT_EQ(ui->text_y_offset_px, font_baseline_px(ui->font_size_px, ui->line_height_px)) << c.text;
         }
     }
-    restore_default_settings();
+    restore_default_settings(&settings);
     compute_scaled_metrics(96);
 }

@@ -10,7 +10,6 @@
 #include <string>
 #include <thread>
 
-#include "config/settings.h"
 #include "search/engine_sink.h"
 #include "search/file_scan.h"
 

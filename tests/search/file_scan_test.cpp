@@ -27,7 +27,7 @@ TEST_F(FileJob, SizeLimitIsInclusiveAndZeroMeansNone) {
     };
     for (const Case &c : {Case{100, {"100"}}, Case{0, {"100", "101"}}, Case{101, {"100", "101"}}, Case{99, {}}}) {
         stores_empty_locked();
-        settings.max_file_size = c.limit;
+        posted_order.max_file_size = (u64)c.limit;
         run_file_job(d, "100", &q);
         run_file_job(d, "101", &q);
         Results r = snapshot_results();
@@ -52,7 +52,7 @@ TEST_F(FileJob, SizeLimitHoldsForFilesListedWithoutTheirSize) {
     for (const Case &c : {Case{100, {"100"}}, Case{0, {"100", "101", "big"}}, Case{101, {"100", "101"}},
                           Case{300000, {"100", "101"}}, Case{300001, {"100", "101", "big"}}, Case{99, {}}}) {
         stores_empty_locked();
-        settings.max_file_size = c.limit;
+        posted_order.max_file_size = (u64)c.limit;
         for (const char *n : {"100", "101", "big"})
             EXPECT_TRUE(search_file_job(&q, to_str(d.path()), str_cstr(n), FILE_SIZE_UNKNOWN, false));
         Results r = snapshot_results();

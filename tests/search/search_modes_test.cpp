@@ -10,17 +10,17 @@
 #include "search/search_test_support.h"
 
 namespace {
-// The settings and modes a test changes, put back afterwards.
+// The posted settings and modes a test changes, put back afterwards.
 struct SearchModes : ::testing::Test {
     bool saved_ignore = false;
-    BinaryFiles saved_binary = BINARY_SUMMARY;
+    u8 saved_binary = BINARY_SUMMARY;
     void SetUp() override {
-        saved_ignore = search_modes.respect_ignore.load();
-        saved_binary = settings.binary_files;
+        saved_ignore = posted_order.respect_ignore;
+        saved_binary = posted_order.binary_files;
     }
     void TearDown() override {
-        search_modes.respect_ignore = saved_ignore;
-        settings.binary_files = saved_binary;
+        posted_order.respect_ignore = saved_ignore;
+        posted_order.binary_files = saved_binary;
     }
 };
 
@@ -56,10 +56,10 @@ TEST_F(SearchModes, IgnoreFilesHiddenNamesAndGitLeftOutWhenRespected) {
     d.write("sub/.ignore", "*.txt\n");
     d.write("sub/d.txt", "needle");
     std::string r = d.path();
-    search_modes.respect_ignore = true;
+    posted_order.respect_ignore = true;
     EXPECT_EQ(files_with_hits(run_request({Focus::query, r, "needle"})),
               (std::vector<std::string>{r + "a.txt", r + "sub/keep.log"}));
-    search_modes.respect_ignore = false;
+    posted_order.respect_ignore = false;
     EXPECT_EQ(files_with_hits(run_request({Focus::query, r, "needle"})),
               (std::vector<std::string>{r + ".git/config", r + ".hidden", r + "a.txt", r + "b.log", r + "build/c.txt",
                                         r + "sub/d.txt", r + "sub/keep.log"}));
@@ -122,7 +122,7 @@ TEST_F(SearchModes, BinaryFilesShowOneRowTheirLinesOrNothing) {
         {BINARY_SKIP, {}},
     };
     for (const Case &c : cases) {
-        settings.binary_files = c.mode;
+        posted_order.binary_files = (u8)c.mode;
         Results r = run_request({Focus::query, d.path(), "needle"});
         std::vector<std::string> texts;
         int late = 0;

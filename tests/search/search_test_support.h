@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "config/settings.h"
 #include "core/arena.h"
 #include "core/text.h"
 #include "app/search_thread.h"
@@ -63,14 +62,14 @@ struct SearchQuery {
     bool case_sensitive;
 };
 
-// The request a search of root makes, with the size limit of the setting
-// and search_requested as its cancel flag.
+// The request a search of root makes, with the size limit the interface
+// posted and search_requested as its cancel flag.
 inline SearchRequest engine_request(Str root, const SearchQuery *q, u32 threads = 1) {
     SearchRequest r{};
     r.root = root;
     r.query = q->text;
     r.case_sensitive = q->case_sensitive;
-    r.max_file_size = settings.max_file_size > 0 ? (u64)settings.max_file_size : 0;
+    r.max_file_size = posted_order.max_file_size;
     r.threads = threads;
     r.cancel = &search_requested;
     return r;
@@ -112,19 +111,19 @@ protected:
     void SetUp() override {
         os_lock_enter(&results_lock);
         search_requested.store(false);
-        focused_field.store(nullptr);
+        posted_order.kind = ORDER_NOTHING;
         stores_empty_locked();
         arena_reset(&search_arena);
-        saved_max_file_size = settings.max_file_size;
-        settings.max_file_size = 10000000;
+        saved_max_file_size = posted_order.max_file_size;
+        posted_order.max_file_size = 10000000;
     }
     void TearDown() override {
-        settings.max_file_size = saved_max_file_size;
-        focused_field.store(nullptr);
+        posted_order.max_file_size = saved_max_file_size;
+        posted_order.kind = ORDER_NOTHING;
         search_requested.store(false);
         os_lock_leave(&results_lock);
     }
-    i64 saved_max_file_size = 0;
+    u64 saved_max_file_size = 0;
 };
 
 // Starts the one search thread of the test binary on first use.
@@ -145,16 +144,17 @@ struct RequestFields {
     i64 max_size = 10000000;
 };
 
-// Raises a request as the interface does (fields changed under the lock,
+// Raises a request as the interface does (its order posted under the lock,
 // then the flag) and returns the count of requests taken before it.
 inline u64 raise_request(const RequestFields &req) {
     os_lock_enter(&results_lock);
-    strbuf_set(&path_field, to_str(req.path));
-    strbuf_set(&query_field, to_str(req.query));
-    focused_field.store(req.focus == Focus::path ? &path_field : req.focus == Focus::query ? &query_field : nullptr);
-    search_modes.case_sensitive.store(req.case_sensitive);
-    // Written only when it changes: a search still running reads it.
-    if (settings.max_file_size != req.max_size) settings.max_file_size = req.max_size;
+    strbuf_set(&posted_order.root, to_str(req.path));
+    strbuf_set(&posted_order.query, to_str(req.query));
+    posted_order.kind = req.focus == Focus::path    ? ORDER_SUGGESTIONS
+                        : req.focus == Focus::query ? ORDER_CONTENTS
+                                                    : ORDER_NOTHING;
+    posted_order.case_sensitive = req.case_sensitive;
+    posted_order.max_file_size = req.max_size > 0 ? (u64)req.max_size : 0;
     stores_empty_locked();
     request_search();
     redraw_requested.store(true);

@@ -143,8 +143,8 @@ TEST_F(ClickNoteTest, TheNoteShortensWithTheCountsAndNeverBlanksThem) {
     // The default window, 640 pixels wide at 96 DPI, with a query typed:
     // the counts and the note's short form both show.
     MemoryWindow w(640, 200, 96);
-    set_field(&path_field, "/src");
-    set_field(&query_field, "needle");
+    set_field(&ui->path_field, "/src");
+    set_field(&ui->query_field, "needle");
     FrameLayout l = w.layout();
     const i64 QUERY_ROW = 29, ROW_H = 28;
     draw_status_text(&l, Rect{0, QUERY_ROW, 640, ROW_H}, &in);
@@ -178,7 +178,7 @@ ClickResult record_columns(Str, const SearchFile *, const SearchHit *, const Hit
 TEST_F(ClickNoteTest, AClickTakesTheColumnsFromTheHitsText) {
     UiCommandEffects real = ui->command_effects;
     ui->command_effects.run_click = record_columns;
-    set_field(&query_field, "needle");
+    set_field(&ui->query_field, "needle");
     SearchFile file{STR_LIT("/src/"), STR_LIT("words.txt")};
     struct Case {
         const char *text;

@@ -14,20 +14,20 @@ void ctrl(u16 key) { chord({KEY_CONTROL}, key); }
 // with either separator it is the same path. A query is copied as it is.
 TEST_F(ClipboardOpsTest, APathIsCopiedTheSystemsWayAndPastedBackEitherWay) {
     const bool windows = PATH_NATIVE == PATH_WINDOWS;
-    focused_field = &path_field;
-    set_field(&path_field, "C:/src/x/");
+    ui->focused_field = &ui->path_field;
+    set_field(&ui->path_field, "C:/src/x/");
     set_single_cursor(0, 9);
     ctrl('C');
     EXPECT_EQ(recorded.clipboard, windows ? "C:\\src\\x\\" : "C:/src/x/");
-    EXPECT_EQ(text_of(path_field), "C:/src/x/");  // the field keeps its slashes
+    EXPECT_EQ(text_of(ui->path_field), "C:/src/x/");  // the field keeps its slashes
     for (const char *pasted : {"C:\\src\\x\\", "C:/src/x/"}) {
         recorded.clipboard = pasted;
-        set_single_cursor(0, (i32)path_field.len);
+        set_single_cursor(0, (i32)ui->path_field.len);
         ctrl('V');
-        EXPECT_EQ(text_of(path_field), "C:/src/x/") << pasted;
+        EXPECT_EQ(text_of(ui->path_field), "C:/src/x/") << pasted;
     }
-    focused_field = &query_field;
-    set_field(&query_field, "a/b");
+    ui->focused_field = &ui->query_field;
+    set_field(&ui->query_field, "a/b");
     set_single_cursor(0, 3);
     ctrl('C');
     EXPECT_EQ(recorded.clipboard, "a/b");
@@ -51,7 +51,7 @@ TEST_F(ClipboardOpsTest, CopyJoinsTheSelectionsInListOrder) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        set_field(&query_field, c.text);
+        set_field(&ui->query_field, c.text);
         set_cursors(c.cursors);
         recorded.has_clipboard = true;
         recorded.clipboard = "before";
@@ -59,7 +59,7 @@ TEST_F(ClipboardOpsTest, CopyJoinsTheSelectionsInListOrder) {
         ctrl('C');
         EXPECT_EQ(recorded.clipboard, c.copied ? c.copied : "before");
         EXPECT_EQ(recorded.clipboard_sets, c.copied ? 1 : 0);
-        EXPECT_EQ(text_of(query_field), c.text);
+        EXPECT_EQ(text_of(ui->query_field), c.text);
         EXPECT_EQ(cursors(), c.cursors);
         EXPECT_FALSE(search_requested) << "a copy changes nothing";
     }
@@ -81,7 +81,7 @@ TEST_F(ClipboardOpsTest, CutCopiesThenDeletesAndAlwaysStartsASearch) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        set_field(&query_field, c.text);
+        set_field(&ui->query_field, c.text);
         set_cursors(c.cursors);
         recorded.has_clipboard = true;
         recorded.clipboard = "before";
@@ -89,7 +89,7 @@ TEST_F(ClipboardOpsTest, CutCopiesThenDeletesAndAlwaysStartsASearch) {
         hit_store.count = 4;
         ctrl('X');
         EXPECT_EQ(recorded.clipboard, c.copied ? c.copied : "before");
-        EXPECT_EQ(text_of(query_field), c.after);
+        EXPECT_EQ(text_of(ui->query_field), c.after);
         EXPECT_EQ(cursors(), c.after_cursors);
         EXPECT_TRUE(search_requested);
         EXPECT_EQ(hit_store.count, 0);
@@ -118,13 +118,13 @@ TEST_F(ClipboardOpsTest, PasteGivesEveryCursorTheWholeText) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        set_field(&query_field, c.text);
+        set_field(&ui->query_field, c.text);
         set_cursors(c.cursors);
         recorded.has_clipboard = c.clipboard != nullptr;
         recorded.clipboard = c.clipboard ? c.clipboard : "";
         search_requested = false;
         ctrl('V');
-        EXPECT_EQ(text_of(query_field), c.after);
+        EXPECT_EQ(text_of(ui->query_field), c.after);
         EXPECT_EQ(cursors(), c.after_cursors);
         EXPECT_EQ((bool)search_requested, c.change);
         EXPECT_EQ(recorded.clipboard, c.clipboard ? c.clipboard : "") << "a paste leaves the clipboard as it is";
@@ -132,23 +132,23 @@ TEST_F(ClipboardOpsTest, PasteGivesEveryCursorTheWholeText) {
 }
 
 TEST_F(ClipboardOpsTest, CopyAndPasteBackGiveTheSameBytes) {
-    set_field(&query_field, "x\xE2\x82\xAC" "y");
+    set_field(&ui->query_field, "x\xE2\x82\xAC" "y");
     set_cursors({{1, 4}});
     ctrl('C');
     tap(KEY_END);
     ctrl('V');
-    EXPECT_EQ(text_of(query_field), "x\xE2\x82\xAC" "y\xE2\x82\xAC");
+    EXPECT_EQ(text_of(ui->query_field), "x\xE2\x82\xAC" "y\xE2\x82\xAC");
     // Cut and paste at the start moves the text.
     set_cursors({{4, 5}});
     ctrl('X');
     tap(KEY_HOME);
     ctrl('V');
-    EXPECT_EQ(text_of(query_field), "yx\xE2\x82\xAC\xE2\x82\xAC");
+    EXPECT_EQ(text_of(ui->query_field), "yx\xE2\x82\xAC\xE2\x82\xAC");
     EXPECT_EQ(cursors(), std::vector<Cursor>({{1, 1}}));
 }
 
 TEST_F(ClipboardOpsTest, ShortcutsWantCtrlWithoutAlt) {
-    set_field(&query_field, "abc");
+    set_field(&ui->query_field, "abc");
     set_cursors({{0, 3}});
     recorded.has_clipboard = true;
     recorded.clipboard = "zz";
@@ -157,7 +157,7 @@ TEST_F(ClipboardOpsTest, ShortcutsWantCtrlWithoutAlt) {
         chord({KEY_CONTROL, KEY_ALT}, key);          // AltGr
         chord({KEY_ALT}, key);
     }
-    EXPECT_EQ(text_of(query_field), "abc");
+    EXPECT_EQ(text_of(ui->query_field), "abc");
     EXPECT_EQ(recorded.clipboard, "zz");
     EXPECT_EQ(recorded.clipboard_sets, 0);
     EXPECT_FALSE(search_requested);
@@ -167,24 +167,24 @@ TEST_F(ClipboardOpsTest, ShortcutsWantCtrlWithoutAlt) {
 }
 
 TEST_F(ClipboardOpsTest, TheTextWorkWithoutAClipboard) {
-    set_field(&query_field, "abcdef");
+    set_field(&ui->query_field, "abcdef");
     // A cursor left past the end copies only the bytes that exist.
     set_cursors({{4, 40}, {-3, 1}});
-    StrBuf text = selections_text(&query_field);
+    StrBuf text = selections_text(&ui->query_field);
     EXPECT_EQ(std::string(text.data, text.len), "efa");
     os_free(text.data);
 
     set_cursors({{0, 0}, {6, 6}});
-    EXPECT_TRUE(paste_text(&query_field, STR_LIT("|")));
-    EXPECT_EQ(text_of(query_field), "|abcdef|");
-    EXPECT_FALSE(paste_text(&query_field, Str{0, nullptr}));
-    EXPECT_EQ(text_of(query_field), "|abcdef|");
+    EXPECT_TRUE(paste_text(&ui->query_field, STR_LIT("|")));
+    EXPECT_EQ(text_of(ui->query_field), "|abcdef|");
+    EXPECT_FALSE(paste_text(&ui->query_field, Str{0, nullptr}));
+    EXPECT_EQ(text_of(ui->query_field), "|abcdef|");
 
     // A large selection grows the copy buffer past its first 1024 bytes.
     std::string big(5000, 'q');
-    set_field(&query_field, big);
+    set_field(&ui->query_field, big);
     set_cursors({{0, 5000}});
-    text = selections_text(&query_field);
+    text = selections_text(&ui->query_field);
     EXPECT_EQ(text.len, 5000u);
     os_free(text.data);
 }

@@ -26,15 +26,15 @@ TEST_F(EnterSuggestionTest, EnterTakesTheGreyCompletionOfABegunName) {
     };
     ui->input_effects.accept_suggestion = apply_suggestion;  // the real one, as the program has it
     // Until the frame's body is linked, apply_suggestion changes nothing.
-    set_field(&path_field, "/a");
+    set_field(&ui->path_field, "/a");
     apply_suggestion(STR_LIT("b"));
-    if (text_of(path_field) == "/a") GTEST_SKIP() << "apply_suggestion is still a placeholder";
+    if (text_of(ui->path_field) == "/a") GTEST_SKIP() << "apply_suggestion is still a placeholder";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
-        focused_field = &path_field;
-        set_field(&path_field, c.path);
-        set_field(&query_field, "q");
-        set_single_cursor(0, (i32)path_field.len);
+        ui->focused_field = &ui->path_field;
+        set_field(&ui->path_field, c.path);
+        set_field(&ui->query_field, "q");
+        set_single_cursor(0, (i32)ui->path_field.len);
         for (const char *m : c.matching) push_str(&matching_suggestion_store, m);
         push_str(&other_suggestion_store, "other");
         hit_store.count = 3;
@@ -43,17 +43,17 @@ TEST_F(EnterSuggestionTest, EnterTakesTheGreyCompletionOfABegunName) {
         press(KEY_ENTER);
         send(char_event('\n'));  // the Enter key's character inserts nothing
         release(KEY_ENTER);
-        EXPECT_EQ(text_of(path_field), c.after);
-        i32 end = (i32)path_field.len;
+        EXPECT_EQ(text_of(ui->path_field), c.after);
+        i32 end = (i32)ui->path_field.len;
         EXPECT_EQ(cursors(), std::vector<Cursor>({{end, end}}));
-        EXPECT_EQ(focused_field.load(), &path_field);
+        EXPECT_EQ(ui->focused_field, &ui->path_field);
         EXPECT_EQ(matching_suggestion_store.count, 0);
         EXPECT_EQ(other_suggestion_store.count, 0);
         EXPECT_EQ(hit_store.count, 0);
         EXPECT_FALSE(ui->saved_list_open);
         EXPECT_TRUE(redraw_requested);
         EXPECT_TRUE(search_requested);
-        EXPECT_EQ(text_of(query_field), "q");
+        EXPECT_EQ(text_of(ui->query_field), "q");
     }
 }
 
@@ -118,20 +118,20 @@ TEST_F(EnterSuggestionTest, EnterOnATypedFolderSearchesItAndMovesToTheQuery) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path + " down " + std::to_string(c.downs));
         SetUp();
-        focused_field = &path_field;
-        set_field(&path_field, c.path);
-        set_field(&query_field, "q");
-        set_single_cursor((i32)path_field.len, (i32)path_field.len);
+        ui->focused_field = &ui->path_field;
+        set_field(&ui->path_field, c.path);
+        set_field(&ui->query_field, "q");
+        set_single_cursor((i32)ui->path_field.len, (i32)ui->path_field.len);
         for (const char *m : c.matching) push_str(&matching_suggestion_store, m);
         for (const char *o : c.other) push_str(&other_suggestion_store, o);
         for (int i = 0; i < c.downs; i++) tap(KEY_ARROW_DOWN);
         for (int i = 0; i < c.ups; i++) tap(KEY_ARROW_UP);
-        EXPECT_EQ(text_of(path_field), c.path);  // Up and Down leave the text alone
+        EXPECT_EQ(text_of(ui->path_field), c.path);  // Up and Down leave the text alone
         press(KEY_ENTER);
         send(char_event('\n'));
         release(KEY_ENTER);
-        EXPECT_EQ(text_of(path_field), c.after);
-        EXPECT_EQ(focused_field.load() == &query_field, c.to_query);
+        EXPECT_EQ(text_of(ui->path_field), c.after);
+        EXPECT_EQ(ui->focused_field == &ui->query_field, c.to_query);
         EXPECT_EQ(recorded.accepted, c.accepted.empty() ? std::vector<std::string>{}
                                                         : std::vector<std::string>{c.accepted});
         if (c.to_query) {
@@ -147,8 +147,8 @@ TEST_F(EnterSuggestionTest, EnterOnATypedFolderSearchesItAndMovesToTheQuery) {
 TEST_F(EnterSuggestionTest, TabTakesTheChosenSuggestionToo) {
     for (bool choose : {true, false}) {
         SetUp();
-        focused_field = &path_field;
-        set_field(&path_field, "/srv/");
+        ui->focused_field = &ui->path_field;
+        set_field(&ui->path_field, "/srv/");
         push_str(&matching_suggestion_store, "data");
         push_str(&other_suggestion_store, "zzz");
         if (choose) {
@@ -157,7 +157,7 @@ TEST_F(EnterSuggestionTest, TabTakesTheChosenSuggestionToo) {
         }
         tap(KEY_TAB);
         EXPECT_EQ(recorded.accepted, choose ? std::vector<std::string>{"zzz"} : std::vector<std::string>{});
-        EXPECT_EQ(focused_field.load(), choose ? &path_field : &query_field);
+        EXPECT_EQ(ui->focused_field, choose ? &ui->path_field : &ui->query_field);
     }
 }
 
@@ -165,28 +165,28 @@ TEST_F(EnterSuggestionTest, TabTakesTheChosenSuggestionToo) {
 // old ones is not taken by Enter.
 TEST_F(EnterSuggestionTest, AChoiceDoesNotOutliveItsSuggestions) {
     TempDir dir;
-    focused_field = &path_field;
-    set_field(&path_field, dir.path());
+    ui->focused_field = &ui->path_field;
+    set_field(&ui->path_field, dir.path());
     push_str(&matching_suggestion_store, "old");
     tap(KEY_ARROW_DOWN);
     search_requests_taken++;  // the search thread took a request meanwhile
     tap(KEY_ENTER);
     EXPECT_TRUE(recorded.accepted.empty());
-    EXPECT_EQ(focused_field.load(), &query_field);
+    EXPECT_EQ(ui->focused_field, &ui->query_field);
     // Typing leaves the list at once, before the search thread has taken
     // the new request: Enter goes by the text.
     for (u16 key : {(u16)0, (u16)KEY_ARROW_LEFT}) {
         SetUp();
-        focused_field = &path_field;
-        set_field(&path_field, dir.path());
-        set_single_cursor((i32)path_field.len, (i32)path_field.len);
+        ui->focused_field = &ui->path_field;
+        set_field(&ui->path_field, dir.path());
+        set_single_cursor((i32)ui->path_field.len, (i32)ui->path_field.len);
         push_str(&matching_suggestion_store, "old");
         tap(KEY_ARROW_DOWN);
         if (key) tap(key);
         else send(char_event('/'));
         tap(KEY_ENTER);
         EXPECT_TRUE(recorded.accepted.empty()) << key;
-        EXPECT_EQ(focused_field.load(), &query_field) << key;
+        EXPECT_EQ(ui->focused_field, &ui->query_field) << key;
     }
 }
 

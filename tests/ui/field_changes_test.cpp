@@ -32,36 +32,36 @@ TEST_F(FieldChangesTest, ThePathIsCleanedAsItIsTypedAndTheCursorsFollow) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
-        focused_field = &path_field;
-        set_field(&path_field, c.before);
+        ui->focused_field = &ui->path_field;
+        set_field(&ui->path_field, c.before);
         set_cursors(c.cursors);
         recorded.has_clipboard = true;
         recorded.clipboard = c.typed;
         chord({KEY_CONTROL}, 'V');
-        EXPECT_EQ(text_of(path_field), c.after);
+        EXPECT_EQ(text_of(ui->path_field), c.after);
         EXPECT_EQ(cursors(), c.after_cursors);
         // Typed one character at a time gives the same text.
-        set_field(&path_field, c.before);
+        set_field(&ui->path_field, c.before);
         set_cursors(c.cursors);
         type_text(c.typed);
-        EXPECT_EQ(text_of(path_field), c.after);
+        EXPECT_EQ(text_of(ui->path_field), c.after);
         EXPECT_EQ(cursors(), c.after_cursors);
     }
     // A path in quotes: typed, the opening quote vanishes and the closing one
     // is a space kept at the end; pasted (Explorer's "Copy as path"), both
     // go with the blanks inside them.
-    focused_field = &path_field;
-    set_field(&path_field, "");
+    ui->focused_field = &ui->path_field;
+    set_field(&ui->path_field, "");
     set_cursors({{0, 0}});
     type_text("\"/srv/data\"");
-    EXPECT_EQ(text_of(path_field), "/srv/data ");
+    EXPECT_EQ(text_of(ui->path_field), "/srv/data ");
     EXPECT_EQ(cursors(), (std::vector<Cursor>{{10, 10}}));
-    set_field(&path_field, "");
+    set_field(&ui->path_field, "");
     set_cursors({{0, 0}});
     recorded.has_clipboard = true;
     recorded.clipboard = "\"/srv/data \"";
     chord({KEY_CONTROL}, 'V');
-    EXPECT_EQ(text_of(path_field), "/srv/data");
+    EXPECT_EQ(text_of(ui->path_field), "/srv/data");
     EXPECT_EQ(cursors(), (std::vector<Cursor>{{9, 9}}));
 }
 
@@ -77,7 +77,7 @@ TEST_F(FieldChangesTest, EveryChangeRewritesTheFieldsSavedListUnlessPortable) {
     fs::remove(paths, ec);
 
     portable = false;
-    set_field(&query_field, "ne");
+    set_field(&ui->query_field, "ne");
     set_single_cursor(2, 2);
     type_text("ed");
     EXPECT_EQ(read_file_text(queries), "need");
@@ -89,8 +89,8 @@ TEST_F(FieldChangesTest, EveryChangeRewritesTheFieldsSavedListUnlessPortable) {
     tap(KEY_ARROW_LEFT);
     EXPECT_FALSE(fs::exists(queries));
 
-    focused_field = &path_field;
-    set_field(&path_field, "/srv");
+    ui->focused_field = &ui->path_field;
+    set_field(&ui->path_field, "/srv");
     set_single_cursor(4, 4);
     type_text("/");
     EXPECT_EQ(read_file_text(paths), "/srv");  // the file holds the path without its slash
@@ -98,15 +98,15 @@ TEST_F(FieldChangesTest, EveryChangeRewritesTheFieldsSavedListUnlessPortable) {
     portable = true;
     type_text("x");
     EXPECT_EQ(read_file_text(paths), "/srv");
-    EXPECT_EQ(text_of(path_field), "/srv/x");
+    EXPECT_EQ(text_of(ui->path_field), "/srv/x");
 
     // Under the main loop the write waits for the flush after the key's
     // frame. (In this test: the file is shared by every test process.)
     portable = false;
-    focused_field = &query_field;
+    ui->focused_field = &ui->query_field;
     fs::remove(queries, ec);
-    saved_list_writes_deferred = true;
-    set_field(&query_field, "ne");
+    ui->saved_lists.writes_deferred = true;
+    set_field(&ui->query_field, "ne");
     set_single_cursor(2, 2);
     type_text("ed");
     EXPECT_FALSE(fs::exists(queries)) << "the key's frame comes first";
@@ -116,7 +116,7 @@ TEST_F(FieldChangesTest, EveryChangeRewritesTheFieldsSavedListUnlessPortable) {
     fs::remove(queries, ec);
     flush_saved_lists();
     EXPECT_FALSE(fs::exists(queries)) << "nothing pending, nothing written";
-    saved_list_writes_deferred = false;
+    ui->saved_lists.writes_deferred = false;
 
     fs::remove(queries, ec);
     fs::remove(paths, ec);
@@ -125,29 +125,29 @@ TEST_F(FieldChangesTest, EveryChangeRewritesTheFieldsSavedListUnlessPortable) {
 }
 
 TEST_F(FieldChangesTest, MarksFollowTheTextAfterEditsAndTab) {
-    clear_saved_list(&saved_paths);
-    clear_saved_list(&saved_queries);
+    clear_saved_list(&ui->saved_lists.paths);
+    clear_saved_list(&ui->saved_lists.queries);
     SavedItem item{1, strbuf_from_str(STR_LIT("/home/"))};
-    array_push(&saved_paths, sizeof(SavedItem), &item);
+    array_push(&ui->saved_lists.paths, sizeof(SavedItem), &item);
     SavedItem query{1, strbuf_from_str(STR_LIT("todo"))};
-    array_push(&saved_queries, sizeof(SavedItem), &query);
+    array_push(&ui->saved_lists.queries, sizeof(SavedItem), &query);
 
-    set_field(&query_field, "tod");
+    set_field(&ui->query_field, "tod");
     set_single_cursor(3, 3);
-    query_is_saved = false;
+    ui->saved_lists.query_is_saved = false;
     type_text("o");
-    EXPECT_TRUE(query_is_saved);
+    EXPECT_TRUE(ui->saved_lists.query_is_saved);
     tap(KEY_BACKSPACE);
-    EXPECT_FALSE(query_is_saved);
+    EXPECT_FALSE(ui->saved_lists.query_is_saved);
 
-    focused_field = &path_field;
-    set_field(&path_field, "/home//");
-    path_is_saved = false;
+    ui->focused_field = &ui->path_field;
+    set_field(&ui->path_field, "/home//");
+    ui->saved_lists.path_is_saved = false;
     press(KEY_TAB);
-    EXPECT_EQ(text_of(path_field), "/home/");
-    EXPECT_TRUE(path_is_saved);
-    clear_saved_list(&saved_paths);
-    clear_saved_list(&saved_queries);
+    EXPECT_EQ(text_of(ui->path_field), "/home/");
+    EXPECT_TRUE(ui->saved_lists.path_is_saved);
+    clear_saved_list(&ui->saved_lists.paths);
+    clear_saved_list(&ui->saved_lists.queries);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(FieldEditingTest, UndoAndRedoTakeBackAndRedoEachEdit) {
         run(c.keys);
         std::string seq;
         for (const std::string &k : c.keys) seq += k + " ";
-        EXPECT_EQ(text_of(query_field), c.text) << seq;
+        EXPECT_EQ(text_of(ui->query_field), c.text) << seq;
         EXPECT_EQ(cursors(), std::vector<Cursor>{c.cursor}) << seq;
     }
 }
@@ -105,27 +105,27 @@ TEST_F(FieldEditingTest, TypedWordsAreUndoneAWordAtATime) {
             if (shifted) release(KEY_SHIFT);
         }
     };
-    set_field(&query_field, "int");
+    set_field(&ui->query_field, "int");
     set_single_cursor(0, 3);
     type_keys("size_t");
-    EXPECT_EQ(text_of(query_field), "size_t");
+    EXPECT_EQ(text_of(ui->query_field), "size_t");
     chord({KEY_CONTROL}, KEY_Z);
-    EXPECT_EQ(text_of(query_field), "int");
+    EXPECT_EQ(text_of(ui->query_field), "int");
     EXPECT_EQ(cursors(), std::vector<Cursor>({{0, 3}}));  // the selection it typed over
     chord({KEY_CONTROL}, KEY_Y);
-    EXPECT_EQ(text_of(query_field), "size_t");
+    EXPECT_EQ(text_of(ui->query_field), "size_t");
 
     SetUp();
     type_keys("foo bar baz");
     const char *undone[] = {"foo bar ", "foo ", ""};
     for (const char *want : undone) {
         chord({KEY_CONTROL}, KEY_Z);
-        EXPECT_EQ(text_of(query_field), want);
+        EXPECT_EQ(text_of(ui->query_field), want);
     }
     const char *redone[] = {"foo ", "foo bar ", "foo bar baz"};
     for (const char *want : redone) {
         chord({KEY_CONTROL, KEY_SHIFT}, KEY_Z);
-        EXPECT_EQ(text_of(query_field), want);
+        EXPECT_EQ(text_of(ui->query_field), want);
     }
     // A deletion ends the run: what is typed after it is a step of its own.
     SetUp();
@@ -133,7 +133,7 @@ TEST_F(FieldEditingTest, TypedWordsAreUndoneAWordAtATime) {
     tap(KEY_BACKSPACE);
     type_keys("de");
     chord({KEY_CONTROL}, KEY_Z);
-    EXPECT_EQ(text_of(query_field), "ab");
+    EXPECT_EQ(text_of(ui->query_field), "ab");
 }
 
 TEST_F(FieldEditingTest, UndoStartsANewSearch) {
@@ -165,19 +165,19 @@ TEST_F(FieldEditingTest, PastedLinesBecomeOneLine) {
     };
     for (const Case &c : cases) {
         SetUp();
-        focused_field = c.path ? &path_field : &query_field;
+        ui->focused_field = c.path ? &ui->path_field : &ui->query_field;
         recorded.has_clipboard = true;
         recorded.clipboard = c.clipboard;
         chord({KEY_CONTROL}, KEY_V);
-        EXPECT_EQ(text_of(c.path ? path_field : query_field), c.after) << c.clipboard;
-        EXPECT_EQ(text_of(c.path ? query_field : path_field), "");
+        EXPECT_EQ(text_of(c.path ? ui->path_field : ui->query_field), c.after) << c.clipboard;
+        EXPECT_EQ(text_of(c.path ? ui->query_field : ui->path_field), "");
     }
     // Only line breaks: nothing to paste, no search.
     SetUp();
     recorded.has_clipboard = true;
     recorded.clipboard = "\r\n\n";
     chord({KEY_CONTROL}, KEY_V);
-    EXPECT_EQ(text_of(query_field), "");
+    EXPECT_EQ(text_of(ui->query_field), "");
     EXPECT_FALSE(search_requested);
 }
 
@@ -190,23 +190,23 @@ TEST_F(FieldEditingTest, TheFocusAtStartIsTheQueryUnlessThePathIsEmpty) {
         Cursor cursor;
         const char *path_after, *query_after;  // after typing "x"
     } cases[] = {
-        {"/src/", "needle", &query_field, {0, 6}, "/src/", "x"},
-        {"/src/", "", &query_field, {0, 0}, "/src/", "x"},
-        {"", "needle", &path_field, {0, 0}, "x", "needle"},
-        {"", "", &path_field, {0, 0}, "x", ""},
+        {"/src/", "needle", &ui->query_field, {0, 6}, "/src/", "x"},
+        {"/src/", "", &ui->query_field, {0, 0}, "/src/", "x"},
+        {"", "needle", &ui->path_field, {0, 0}, "x", "needle"},
+        {"", "", &ui->path_field, {0, 0}, "x", ""},
     };
     for (const Case &c : cases) {
         SetUp();
         SCOPED_TRACE(std::string(c.path) + " | " + c.query);
-        focused_field = &query_field;
-        set_field(&path_field, c.path);
-        set_field(&query_field, c.query);
+        ui->focused_field = &ui->query_field;
+        set_field(&ui->path_field, c.path);
+        set_field(&ui->query_field, c.query);
         focus_at_start();
-        EXPECT_EQ(focused_field.load(), c.focused);
+        EXPECT_EQ(ui->focused_field, c.focused);
         EXPECT_EQ(cursors(), std::vector<Cursor>{c.cursor});
         type_text("x");
-        EXPECT_EQ(text_of(path_field), c.path_after);
-        EXPECT_EQ(text_of(query_field), c.query_after);
+        EXPECT_EQ(text_of(ui->path_field), c.path_after);
+        EXPECT_EQ(text_of(ui->query_field), c.query_after);
     }
 }
 
@@ -225,48 +225,48 @@ TEST_F(FieldEditingTest, TabTakesTheGreyCompletionOfABegunName) {
     };
     for (const Case &c : cases) {
         SetUp();
-        focused_field = &path_field;
-        set_field(&path_field, c.path);
-        set_single_cursor((i32)path_field.len, (i32)path_field.len);
+        ui->focused_field = &ui->path_field;
+        set_field(&ui->path_field, c.path);
+        set_single_cursor((i32)ui->path_field.len, (i32)ui->path_field.len);
         if (c.suggestion) push_str(&matching_suggestion_store, c.suggestion);
         press(KEY_TAB);
         if (!c.focus_moves) {
             // The accepting itself is the suggestion rule of the frame.
             ASSERT_EQ(recorded.accepted, std::vector<std::string>{c.suggestion}) << c.path;
-            EXPECT_EQ(focused_field.load(), &path_field) << c.path;
+            EXPECT_EQ(ui->focused_field, &ui->path_field) << c.path;
         } else {
             EXPECT_TRUE(recorded.accepted.empty()) << c.path;
-            EXPECT_EQ(text_of(path_field), c.after) << c.path;
-            EXPECT_EQ(focused_field.load(), &query_field) << c.path;
+            EXPECT_EQ(text_of(ui->path_field), c.after) << c.path;
+            EXPECT_EQ(ui->focused_field, &ui->query_field) << c.path;
         }
     }
 }
 
 TEST_F(FieldEditingTest, TabWithTheRealSuggestionRuleCompletesThePath) {
     ui->input_effects.accept_suggestion = apply_suggestion;
-    focused_field = &path_field;
-    set_field(&path_field, "/usr/in");
+    ui->focused_field = &ui->path_field;
+    set_field(&ui->path_field, "/usr/in");
     set_single_cursor(7, 7);
     push_str(&matching_suggestion_store, "include");
     push_str(&other_suggestion_store, "lib");
     press(KEY_TAB);
-    EXPECT_EQ(text_of(path_field), "/usr/include/");
-    EXPECT_EQ(focused_field.load(), &path_field);
+    EXPECT_EQ(text_of(ui->path_field), "/usr/include/");
+    EXPECT_EQ(ui->focused_field, &ui->path_field);
     EXPECT_EQ(cursors(), std::vector<Cursor>({{13, 13}}));
     EXPECT_TRUE(search_requested);
     // Ctrl+Z gives the typed part back.
     chord({KEY_CONTROL}, KEY_Z);
-    EXPECT_EQ(text_of(path_field), "/usr/in");
+    EXPECT_EQ(text_of(ui->path_field), "/usr/in");
     EXPECT_EQ(cursors(), std::vector<Cursor>({{7, 7}}));
 }
 
 TEST_F(FieldEditingTest, EscapeWithThePopupOpenOnlyClosesIt) {
-    set_field(&query_field, "q");
+    set_field(&ui->query_field, "q");
     ui->saved_list_open = true;
     press(KEY_ESCAPE);
     EXPECT_FALSE(ui->saved_list_open);
     EXPECT_TRUE(recorded.opened.empty());
-    EXPECT_EQ(text_of(query_field), "q");
+    EXPECT_EQ(text_of(ui->query_field), "q");
     release(KEY_ESCAPE);
     press(KEY_ESCAPE);  // closed now: Escape opens the executable's folder as before
     EXPECT_EQ(recorded.opened.size(), 1u);

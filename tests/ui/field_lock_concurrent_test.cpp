@@ -34,8 +34,8 @@ TEST_F(FieldLockConcurrentTest, EditsNeverShowAHalfMadeTextToTheSearchThread) {
         while (!stop) {
             os_lock_enter(&results_lock);
             // What the search thread does when it takes a request.
-            std::string path = text_of(path_field), query = text_of(query_field);
-            if (!well_formed(path_field) || !well_formed(query_field)) bad++;
+            std::string path = text_of(ui->path_field), query = text_of(ui->query_field);
+            if (!well_formed(ui->path_field) || !well_formed(ui->query_field)) bad++;
             hit_store.count = 0;
             os_lock_leave(&results_lock);
             reads++;
@@ -57,14 +57,14 @@ TEST_F(FieldLockConcurrentTest, EditsNeverShowAHalfMadeTextToTheSearchThread) {
         tap(KEY_TAB);  // the path gets its slash while the reader runs
         // A click on the path row's star, and on an entry's star in its
         // popup, while the reader copies the fields.
-        toggle_saved(&path_field, &saved_paths, path_is_saved);
-        if (saved_paths.count) flip_saved_item(&path_field, &saved_paths, 0);
+        toggle_saved(&ui->path_field, &ui->saved_lists.paths, ui->saved_lists.path_is_saved);
+        if (ui->saved_lists.paths.count) flip_saved_item(&ui->path_field, &ui->saved_lists.paths, 0);
     }
     stop = true;
     reader.join();
     EXPECT_EQ(bad.load(), 0);
     EXPECT_GT(reads.load(), 0);
-    clear_saved_list(&saved_paths);
+    clear_saved_list(&ui->saved_lists.paths);
 }
 
 }  // namespace

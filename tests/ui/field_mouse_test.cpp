@@ -60,7 +60,7 @@ i64 query_text_x() { return 6 + width_of("Src: "); }
 
 TEST_F(FieldMouseTest, AClickPlacesTheCaretWhereItLands) {
     MemoryWindow w(600, 300, 96);
-    set_field(&query_field, "hello world");
+    set_field(&ui->query_field, "hello world");
     set_single_cursor(0, 11);
     struct Case {
         const char *before;  // the caret lands between these bytes and the rest
@@ -84,7 +84,7 @@ TEST_F(FieldMouseTest, AClickPlacesTheCaretWhereItLands) {
 // click is placed by the same measure.
 TEST_F(FieldMouseTest, AClickAfterAControlMarkLandsWhereTheTextIsDrawn) {
     MemoryWindow w(600, 300, 96);
-    set_field(&query_field, "a\t\tbc\nd");
+    set_field(&ui->query_field, "a\t\tbc\nd");
     struct Case {
         const char *before;
         i32 caret;
@@ -97,7 +97,7 @@ TEST_F(FieldMouseTest, AClickAfterAControlMarkLandsWhereTheTextIsDrawn) {
 
 TEST_F(FieldMouseTest, ADragSelectsFromThePress) {
     MemoryWindow w(600, 300, 96);
-    set_field(&query_field, "hello world");
+    set_field(&ui->query_field, "hello world");
     i64 from = query_text_x() + width_of("he") + 1, to = query_text_x() + width_of("hello wo") + 1;
     pointer(w, from, QUERY_Y);
     left(w, ACTION_PRESSED, from, QUERY_Y);
@@ -116,7 +116,7 @@ TEST_F(FieldMouseTest, ADragSelectsFromThePress) {
 
 TEST_F(FieldMouseTest, ADoubleClickSelectsTheWord) {
     MemoryWindow w(600, 300, 96);
-    set_field(&query_field, "foo bar.baz");
+    set_field(&ui->query_field, "foo bar.baz");
     struct Case {
         const char *inside;  // a prefix that ends inside the word
         i32 lo, hi;
@@ -135,15 +135,15 @@ TEST_F(FieldMouseTest, ADoubleClickSelectsTheWord) {
 
 TEST_F(FieldMouseTest, AClickOnTheOtherFieldsTextFocusesItWithTheCaretThere) {
     MemoryWindow w(600, 300, 96);
-    set_field(&path_field, "/tmp/x");
-    set_field(&query_field, "abc");
+    set_field(&ui->path_field, "/tmp/x");
+    set_field(&ui->query_field, "abc");
     i64 x = query_text_x() + width_of("a") + 1;
-    focused_field = &path_field;
+    ui->focused_field = &ui->path_field;
     pointer(w, x, QUERY_Y);
     left(w, ACTION_PRESSED, x, QUERY_Y);
     frame(w);
-    EXPECT_EQ(focused_field.load(), &query_field);
-    EXPECT_EQ(field_text(path_field), "/tmp/x/");
+    EXPECT_EQ(ui->focused_field, &ui->query_field);
+    EXPECT_EQ(field_text(ui->path_field), "/tmp/x/");
     EXPECT_EQ(only_cursor().caret, 1);
     EXPECT_TRUE(search_requested.load());
 }
@@ -152,7 +152,7 @@ TEST_F(FieldMouseTest, ALongTextScrollsToTheCaretAndStopsBeforeTheToggle) {
     MemoryWindow w(300, 200, 96);
     std::string text;
     for (int i = 0; i < 60; i++) text += (char)('a' + i % 26);
-    set_field(&query_field, text);
+    set_field(&ui->query_field, text);
     set_single_cursor((i32)text.size(), (i32)text.size());
     frame(w);
     FrameLayout l = w.layout();
@@ -183,7 +183,7 @@ TEST_F(FieldMouseTest, ALongTextScrollsToTheCaretAndStopsBeforeTheToggle) {
     EXPECT_EQ(w.count(0xFF333333u, star.x + star.w, 33, 300, 53), (300 - star.x - star.w) * 20);
     MemoryWindow fresh(300, 200, 96);
     set_single_cursor(0, 0);
-    set_field(&query_field, "abc");
+    set_field(&ui->query_field, "abc");
     frame(fresh);
     // The first letters draw at the same place as a short text's.
     for (i64 x = query_text_x(); x < query_text_x() + width_of("abc"); x++)

@@ -78,9 +78,9 @@ TEST(FieldRowGeometry, CompletionRemainder) {
 TEST_F(FieldRowsTest, EachRowTakesItsHeightPlusASeparator) {
     MemoryWindow w(500, 300, 96);
     FrameLayout l = w.layout();
-    draw_field_row(&l, STR_LIT("Path: "), &path_field, false);
+    draw_field_row(&l, STR_LIT("Path: "), &ui->path_field, false);
     EXPECT_EQ(l.row.y, 29);
-    draw_field_row(&l, STR_LIT("Src: "), &query_field, false);
+    draw_field_row(&l, STR_LIT("Src: "), &ui->query_field, false);
     EXPECT_EQ(l.row.y, 58);
     EXPECT_FALSE(l.stop);
     EXPECT_EQ(w.at(10, 28), 0xFF555555u);  // separators
@@ -90,8 +90,8 @@ TEST_F(FieldRowsTest, EachRowTakesItsHeightPlusASeparator) {
 }
 
 TEST_F(FieldRowsTest, CaretOnlyInTheFocusedField) {
-    set_field(&path_field, "/abc");
-    set_field(&query_field, "needle");
+    set_field(&ui->path_field, "/abc");
+    set_field(&ui->query_field, "needle");
     set_single_cursor(6, 6);  // caret at the query's end
     MemoryWindow w(500, 300, 96);
     draw_frame(&w.window);
@@ -121,7 +121,7 @@ TEST_F(FieldRowsTest, CaretOnlyInTheFocusedField) {
 TEST_F(FieldRowsTest, CaretAfterUtf8AndControlCharactersStandsAtTheMeasuredEnd) {
     const char *texts[] = {"caf\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC", "a\nb\tc", "x\xFFy\r"};
     for (const char *t : texts) {
-        set_field(&query_field, t);
+        set_field(&ui->query_field, t);
         i32 len = (i32)strlen(t);
         set_single_cursor(len, len);
         MemoryWindow w(500, 300, 96);
@@ -144,7 +144,7 @@ TEST_F(FieldRowsTest, CaretAfterUtf8AndControlCharactersStandsAtTheMeasuredEnd) 
 }
 
 TEST_F(FieldRowsTest, SelectionIsFramed) {
-    set_field(&query_field, "needle");
+    set_field(&ui->query_field, "needle");
     set_single_cursor(0, 6);
     MemoryWindow w(500, 300, 96);
     draw_frame(&w.window);
@@ -156,7 +156,7 @@ TEST_F(FieldRowsTest, SelectionIsFramed) {
 // On the label, left of the text: the whole text (a click on the text places
 // the caret, see FieldMouseTest).
 TEST_F(FieldRowsTest, LeftClickOnTheFocusedRowSelectsAllAndSearchesNothing) {
-    set_field(&query_field, "needle");
+    set_field(&ui->query_field, "needle");
     set_single_cursor(3, 3);
     MemoryWindow w(500, 300, 96);
     w.point(10, 40);
@@ -170,16 +170,16 @@ TEST_F(FieldRowsTest, LeftClickOnTheFocusedRowSelectsAllAndSearchesNothing) {
 }
 
 TEST_F(FieldRowsTest, LeftClickOnTheOtherRowMovesTheFocus) {
-    focused_field = &path_field;
-    set_field(&path_field, "/src/");
-    set_field(&query_field, "needle");
+    ui->focused_field = &ui->path_field;
+    set_field(&ui->path_field, "/src/");
+    set_field(&ui->query_field, "needle");
     fill_hits(3);
     fill_suggestion(&matching_suggestion_store, STR_LIT("lib"));
     MemoryWindow w(500, 300, 96);
     w.point(10, 40);
     press_button(KEY_MOUSE_LEFT);
     draw_frame(&w.window);
-    EXPECT_EQ(focused_field.load(), &query_field);
+    EXPECT_EQ(ui->focused_field, &ui->query_field);
     Cursor c = only_cursor();
     EXPECT_EQ(c.anchor, 0);
     EXPECT_EQ(c.caret, 6);
@@ -189,9 +189,9 @@ TEST_F(FieldRowsTest, LeftClickOnTheOtherRowMovesTheFocus) {
 }
 
 TEST_F(FieldRowsTest, RightClickOpensTheListAndStopsTheFrame) {
-    add_saved(&saved_queries, "alpha", 1);
-    add_saved(&saved_queries, "beta", 0);
-    set_field(&query_field, "q");
+    add_saved(&ui->saved_lists.queries, "alpha", 1);
+    add_saved(&ui->saved_lists.queries, "beta", 0);
+    set_field(&ui->query_field, "q");
     fill_hits(0);
     MemoryWindow w(500, 300, 96);
     w.point(100, 40);
@@ -227,44 +227,44 @@ TEST_F(FieldRowsTest, RightClickTwiceClosesAndSearches) {
 }
 
 TEST_F(FieldRowsTest, PathListOpenHidesTheQueryRow) {
-    focused_field = &path_field;
+    ui->focused_field = &ui->path_field;
     ui->saved_list_open = true;
     MemoryWindow w(500, 300, 96);
     w.point(100, 40);  // where the query row would be
     press_button(KEY_MOUSE_RIGHT);
     FrameLayout l = w.layout();
-    draw_field_row(&l, STR_LIT("Path: "), &path_field, false);
+    draw_field_row(&l, STR_LIT("Path: "), &ui->path_field, false);
     ui_commands_run();  // what the row decided, done after it as the frame does
     EXPECT_TRUE(l.stop);
     // The frame draws nothing more; the right click below an empty popup
     // only closes it.
     EXPECT_FALSE(ui->saved_list_open);
     EXPECT_TRUE(l.click_taken);
-    EXPECT_EQ(focused_field.load(), &path_field);
+    EXPECT_EQ(ui->focused_field, &ui->path_field);
 }
 
 TEST_F(FieldRowsTest, RightClickOnThePathRowMovesTheOpenList) {
-    add_saved(&saved_paths, "/usr/", 1);
+    add_saved(&ui->saved_lists.paths, "/usr/", 1);
     ui->saved_list_open = true;  // the query's list is open
     MemoryWindow w(500, 300, 96);
     w.point(100, 10);
     press_button(KEY_MOUSE_RIGHT);
     draw_frame(&w.window);
     EXPECT_TRUE(ui->saved_list_open);
-    EXPECT_EQ(focused_field.load(), &path_field);
+    EXPECT_EQ(ui->focused_field, &ui->path_field);
 }
 
 TEST_F(FieldRowsTest, PickingAnEntry) {
-    add_saved(&saved_queries, "alpha", 1);
-    add_saved(&saved_queries, "beta", 1);
+    add_saved(&ui->saved_lists.queries, "alpha", 1);
+    add_saved(&ui->saved_lists.queries, "beta", 1);
     ui->saved_list_open = true;
-    set_field(&query_field, "q");
+    set_field(&ui->query_field, "q");
     fill_hits(4);
     MemoryWindow w(500, 300, 96);
     w.point(400, 58 + 22 + 5);  // the second entry, far right of its text
     press_button(KEY_MOUSE_LEFT);
     draw_frame(&w.window);
-    EXPECT_EQ(field_text(query_field), "beta");
+    EXPECT_EQ(field_text(ui->query_field), "beta");
     EXPECT_FALSE(ui->saved_list_open);
     EXPECT_EQ(hit_store.count, 0);
     EXPECT_TRUE(search_requested.load());
@@ -276,21 +276,21 @@ TEST_F(FieldRowsTest, PickingAnEntry) {
 // A picked saved folder is searched: the query takes the focus, so the
 // search thread lists its results, not its subfolders.
 TEST_F(FieldRowsTest, PickingASavedPathSearchesIt) {
-    add_saved(&saved_paths, "/usr/", 1);
-    add_saved(&saved_paths, "/srv/data/", 1);
-    focused_field = &path_field;
+    add_saved(&ui->saved_lists.paths, "/usr/", 1);
+    add_saved(&ui->saved_lists.paths, "/srv/data/", 1);
+    ui->focused_field = &ui->path_field;
     ui->saved_list_open = true;
-    set_field(&path_field, "/h");
-    set_field(&query_field, "needle");
+    set_field(&ui->path_field, "/h");
+    set_field(&ui->query_field, "needle");
     Str home = STR_LIT("home");
     array_push(&matching_suggestion_store, sizeof(Str), &home);
     MemoryWindow w(500, 300, 96);
     w.point(400, 29 + 22 + 5);  // the second entry, under the path row
     press_button(KEY_MOUSE_LEFT);
     draw_frame(&w.window);
-    EXPECT_EQ(field_text(path_field), "/srv/data/");
+    EXPECT_EQ(field_text(ui->path_field), "/srv/data/");
     EXPECT_FALSE(ui->saved_list_open);
-    EXPECT_EQ(focused_field.load(), &query_field);
+    EXPECT_EQ(ui->focused_field, &ui->query_field);
     EXPECT_EQ(matching_suggestion_store.count, 0);
     EXPECT_TRUE(search_requested.load());
     Cursor c = only_cursor();  // the query's text selected, as Tab leaves it
@@ -299,8 +299,8 @@ TEST_F(FieldRowsTest, PickingASavedPathSearchesIt) {
 }
 
 TEST_F(FieldRowsTest, HoveredEntryIsBrighter) {
-    add_saved(&saved_queries, "alpha", 1);
-    add_saved(&saved_queries, "beta", 1);
+    add_saved(&ui->saved_lists.queries, "alpha", 1);
+    add_saved(&ui->saved_lists.queries, "beta", 1);
     ui->saved_list_open = true;
     MemoryWindow w(500, 300, 96);
     w.point(450, 58 + 5);
@@ -315,33 +315,33 @@ TEST_F(FieldRowsTest, HoveredEntryIsBrighter) {
 }
 
 TEST_F(FieldRowsTest, EntryStarTogglesOnlyThatEntry) {
-    add_saved(&saved_queries, "alpha", 1);
-    add_saved(&saved_queries, "beta", 1);
+    add_saved(&ui->saved_lists.queries, "alpha", 1);
+    add_saved(&ui->saved_lists.queries, "beta", 1);
     ui->saved_list_open = true;
-    set_field(&query_field, "q");
+    set_field(&ui->query_field, "q");
     MemoryWindow w(500, 300, 96);
     // The second entry's star: {500 - 20 - 1, 80 + 1, 20, 20}.
     w.point(489, 90);
     press_button(KEY_MOUSE_LEFT);
     draw_frame(&w.window);
-    SavedItem *a = (SavedItem *)array_at(&saved_queries, sizeof(SavedItem), 0);
-    SavedItem *b = (SavedItem *)array_at(&saved_queries, sizeof(SavedItem), 1);
+    SavedItem *a = (SavedItem *)array_at(&ui->saved_lists.queries, sizeof(SavedItem), 0);
+    SavedItem *b = (SavedItem *)array_at(&ui->saved_lists.queries, sizeof(SavedItem), 1);
     EXPECT_EQ(a->saved, 1);
     EXPECT_EQ(b->saved, 0);
     EXPECT_TRUE(ui->saved_list_open);
-    EXPECT_EQ(field_text(query_field), "q");
+    EXPECT_EQ(field_text(ui->query_field), "q");
     EXPECT_FALSE(key_states[KEY_MOUSE_LEFT].flags & KEY_PRESSED);
 }
 
 TEST_F(FieldRowsTest, RowStarSavesAndUnsaves) {
-    set_field(&query_field, "needle");
+    set_field(&ui->query_field, "needle");
     MemoryWindow w(500, 300, 96);
     w.point(485, 29 + 10);  // the query row's star
     press_button(KEY_MOUSE_LEFT);
     draw_frame(&w.window);
-    ASSERT_EQ(saved_queries.count, 1);
-    EXPECT_EQ(saved_text(&saved_queries, 0), "needle");
-    EXPECT_EQ(((SavedItem *)saved_queries.items)[0].saved, 1);
+    ASSERT_EQ(ui->saved_lists.queries.count, 1);
+    EXPECT_EQ(saved_text(&ui->saved_lists.queries, 0), "needle");
+    EXPECT_EQ(((SavedItem *)ui->saved_lists.queries.items)[0].saved, 1);
     EXPECT_FALSE(search_requested.load());  // saving does not search
 }
 
@@ -360,21 +360,21 @@ TEST_F(FieldRowsTest, RowClicksActOnlyAfterTheRowsAreDrawn) {
     i64 tw = draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, STR_LIT("A=a")).width;
     Rect toggle = case_toggle_rect(&pl, Rect{0, 29, 500, 28}, tw);
     const Case cases[] = {
-        {"query row star", 485, 39, KEY_MOUSE_LEFT, [] { return saved_queries.count == 1; }},
-        {"case toggle", toggle.x + 2, toggle.y + 2, KEY_MOUSE_LEFT, [] { return !search_modes.case_sensitive.load(); }},
-        {"path row", 100, 10, KEY_MOUSE_LEFT, [] { return focused_field.load() == &path_field; }},
+        {"query row star", 485, 39, KEY_MOUSE_LEFT, [] { return ui->saved_lists.queries.count == 1; }},
+        {"case toggle", toggle.x + 2, toggle.y + 2, KEY_MOUSE_LEFT, [] { return !ui->search_modes.case_sensitive; }},
+        {"path row", 100, 10, KEY_MOUSE_LEFT, [] { return ui->focused_field == &ui->path_field; }},
         {"query row, right", 100, 40, KEY_MOUSE_RIGHT, [] { return ui->saved_list_open; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        set_field(&query_field, "needle");
+        set_field(&ui->query_field, "needle");
         MemoryWindow w(500, 300, 96);
         w.point(c.x, c.y);
         press_button(c.button);
         FrameLayout l = w.layout();
-        draw_field_row(&l, STR_LIT("Path: "), &path_field, false);
-        draw_field_row(&l, STR_LIT("Src: "), &query_field, false);
+        draw_field_row(&l, STR_LIT("Path: "), &ui->path_field, false);
+        draw_field_row(&l, STR_LIT("Src: "), &ui->query_field, false);
         EXPECT_TRUE(l.click_taken);
         EXPECT_FALSE(c.done());
         EXPECT_EQ(ui_commands_pending(), 1);
@@ -387,32 +387,32 @@ TEST_F(FieldRowsTest, RowClicksActOnlyAfterTheRowsAreDrawn) {
 // ---- toggle_saved -----------------------------------------------------------------
 
 TEST_F(FieldRowsTest, ToggleSavedUnsavesEveryEqualItem) {
-    add_saved(&saved_queries, "x", 1);
-    add_saved(&saved_queries, "y", 1);
-    add_saved(&saved_queries, "x", 1);
-    set_field(&query_field, "x");
-    toggle_saved(&query_field, &saved_queries, true);
-    ASSERT_EQ(saved_queries.count, 3);
-    SavedItem *items = (SavedItem *)saved_queries.items;
+    add_saved(&ui->saved_lists.queries, "x", 1);
+    add_saved(&ui->saved_lists.queries, "y", 1);
+    add_saved(&ui->saved_lists.queries, "x", 1);
+    set_field(&ui->query_field, "x");
+    toggle_saved(&ui->query_field, &ui->saved_lists.queries, true);
+    ASSERT_EQ(ui->saved_lists.queries.count, 3);
+    SavedItem *items = (SavedItem *)ui->saved_lists.queries.items;
     EXPECT_EQ(items[0].saved, 0);
     EXPECT_EQ(items[1].saved, 1);
     EXPECT_EQ(items[2].saved, 0);
 }
 
 TEST_F(FieldRowsTest, ToggleSavedOnAnEmptyTextDoesNothing) {
-    toggle_saved(&query_field, &saved_queries, false);
-    EXPECT_EQ(saved_queries.count, 0);
+    toggle_saved(&ui->query_field, &ui->saved_lists.queries, false);
+    EXPECT_EQ(ui->saved_lists.queries.count, 0);
 }
 
 TEST_F(FieldRowsTest, ToggleSavedMarksAnEqualUnsavedItemInPlace) {
-    add_saved(&saved_queries, "a", 1);
-    add_saved(&saved_queries, "b", 0);
-    add_saved(&saved_queries, "c", 1);
-    set_field(&query_field, "b");
-    toggle_saved(&query_field, &saved_queries, false);
-    ASSERT_EQ(saved_queries.count, 3);
-    EXPECT_EQ(saved_text(&saved_queries, 1), "b");
-    EXPECT_EQ(((SavedItem *)saved_queries.items)[1].saved, 1);
+    add_saved(&ui->saved_lists.queries, "a", 1);
+    add_saved(&ui->saved_lists.queries, "b", 0);
+    add_saved(&ui->saved_lists.queries, "c", 1);
+    set_field(&ui->query_field, "b");
+    toggle_saved(&ui->query_field, &ui->saved_lists.queries, false);
+    ASSERT_EQ(ui->saved_lists.queries.count, 3);
+    EXPECT_EQ(saved_text(&ui->saved_lists.queries, 1), "b");
+    EXPECT_EQ(((SavedItem *)ui->saved_lists.queries.items)[1].saved, 1);
 }
 
 TEST_F(FieldRowsTest, ToggleSavedDropsTheFirstUnsavedWhenTwentyOneExist) {
@@ -423,52 +423,52 @@ TEST_F(FieldRowsTest, ToggleSavedDropsTheFirstUnsavedWhenTwentyOneExist) {
     } cases[] = {{20, 22, "u0"}, {21, 22, "u1"}, {25, 26, "u1"}};
     for (const Case &c : cases) {
         SetUp();
-        add_saved(&saved_queries, "kept", 1);
-        for (int i = 0; i < c.unsaved; i++) add_saved(&saved_queries, "u" + std::to_string(i), 0);
-        set_field(&query_field, "new");
-        toggle_saved(&query_field, &saved_queries, false);
-        EXPECT_EQ(saved_queries.count, c.count_after) << c.unsaved;
-        EXPECT_EQ(saved_text(&saved_queries, 0), "kept");
-        EXPECT_EQ(saved_text(&saved_queries, 1), c.first_after) << c.unsaved;
-        EXPECT_EQ(saved_text(&saved_queries, saved_queries.count - 1), "new");
-        EXPECT_EQ(((SavedItem *)saved_queries.items)[saved_queries.count - 1].saved, 1);
+        add_saved(&ui->saved_lists.queries, "kept", 1);
+        for (int i = 0; i < c.unsaved; i++) add_saved(&ui->saved_lists.queries, "u" + std::to_string(i), 0);
+        set_field(&ui->query_field, "new");
+        toggle_saved(&ui->query_field, &ui->saved_lists.queries, false);
+        EXPECT_EQ(ui->saved_lists.queries.count, c.count_after) << c.unsaved;
+        EXPECT_EQ(saved_text(&ui->saved_lists.queries, 0), "kept");
+        EXPECT_EQ(saved_text(&ui->saved_lists.queries, 1), c.first_after) << c.unsaved;
+        EXPECT_EQ(saved_text(&ui->saved_lists.queries, ui->saved_lists.queries.count - 1), "new");
+        EXPECT_EQ(((SavedItem *)ui->saved_lists.queries.items)[ui->saved_lists.queries.count - 1].saved, 1);
     }
 }
 
 TEST_F(FieldRowsTest, ToggleSavedTrimsAPathButKeepsItsSlash) {
-    set_field(&path_field, "C:/src/   ");
-    toggle_saved(&path_field, &saved_paths, false);
-    ASSERT_EQ(saved_paths.count, 1);
-    EXPECT_EQ(saved_text(&saved_paths, 0), "C:/src/");
-    EXPECT_EQ(field_text(path_field), "C:/src/   ");
+    set_field(&ui->path_field, "C:/src/   ");
+    toggle_saved(&ui->path_field, &ui->saved_lists.paths, false);
+    ASSERT_EQ(ui->saved_lists.paths.count, 1);
+    EXPECT_EQ(saved_text(&ui->saved_lists.paths, 0), "C:/src/");
+    EXPECT_EQ(field_text(ui->path_field), "C:/src/   ");
 }
 
 // A folder given on the command line has no trailing slash; the list's
 // entries do. Its star is lit, a click unsaves the entry, the next saves
 // that same entry again instead of adding "/tmp/t1/" once more.
 TEST_F(FieldRowsTest, StarOfAPathWithoutItsSlash) {
-    add_saved(&saved_paths, "/tmp/t1/", 1);
-    set_field(&path_field, "/tmp/t1");
-    refresh_saved_marks(&path_field);
-    EXPECT_TRUE(path_is_saved);
-    toggle_saved(&path_field, &saved_paths, true);
-    EXPECT_FALSE(path_is_saved);
-    toggle_saved(&path_field, &saved_paths, false);
-    toggle_saved(&path_field, &saved_paths, true);
-    toggle_saved(&path_field, &saved_paths, false);
-    EXPECT_TRUE(path_is_saved);
-    ASSERT_EQ(saved_paths.count, 1);
-    EXPECT_EQ(saved_text(&saved_paths, 0), "/tmp/t1/");
-    EXPECT_EQ(((SavedItem *)saved_paths.items)[0].saved, 1);
+    add_saved(&ui->saved_lists.paths, "/tmp/t1/", 1);
+    set_field(&ui->path_field, "/tmp/t1");
+    refresh_saved_marks(&ui->path_field);
+    EXPECT_TRUE(ui->saved_lists.path_is_saved);
+    toggle_saved(&ui->path_field, &ui->saved_lists.paths, true);
+    EXPECT_FALSE(ui->saved_lists.path_is_saved);
+    toggle_saved(&ui->path_field, &ui->saved_lists.paths, false);
+    toggle_saved(&ui->path_field, &ui->saved_lists.paths, true);
+    toggle_saved(&ui->path_field, &ui->saved_lists.paths, false);
+    EXPECT_TRUE(ui->saved_lists.path_is_saved);
+    ASSERT_EQ(ui->saved_lists.paths.count, 1);
+    EXPECT_EQ(saved_text(&ui->saved_lists.paths, 0), "/tmp/t1/");
+    EXPECT_EQ(((SavedItem *)ui->saved_lists.paths.items)[0].saved, 1);
 
     // A new entry is written as the file gives it back: with its slash.
     SetUp();
-    set_field(&path_field, "/srv/www");
-    toggle_saved(&path_field, &saved_paths, false);
-    ASSERT_EQ(saved_paths.count, 1);
-    EXPECT_EQ(saved_text(&saved_paths, 0), "/srv/www/");
-    EXPECT_TRUE(path_is_saved);
-    EXPECT_EQ(field_text(path_field), "/srv/www");
+    set_field(&ui->path_field, "/srv/www");
+    toggle_saved(&ui->path_field, &ui->saved_lists.paths, false);
+    ASSERT_EQ(ui->saved_lists.paths.count, 1);
+    EXPECT_EQ(saved_text(&ui->saved_lists.paths, 0), "/srv/www/");
+    EXPECT_TRUE(ui->saved_lists.path_is_saved);
+    EXPECT_EQ(field_text(ui->path_field), "/srv/www");
 }
 
 // A star whose list cannot be written (here its folder is gone) says so in
@@ -491,8 +491,8 @@ TEST_F(FieldRowsTest, AFailedSaveSaysSoInTheStatus) {
         set_config_folders(f);
         portable = false;
         status_note_set(Str{0, nullptr});
-        set_field(&query_field, "needle");
-        toggle_saved(&query_field, &saved_queries, false);
+        set_field(&ui->query_field, "needle");
+        toggle_saved(&ui->query_field, &ui->saved_lists.queries, false);
         portable = true;
         std::string note = from_str(status_note_text());
         if (c.fails) {
@@ -521,7 +521,7 @@ TEST_F(FieldRowsTest, CaseToggleIsLitWhileCaseIsIgnored) {
     };
     for (const Case &c : cases) {
         SetUp();
-        search_modes.case_sensitive = c.sensitive;
+        ui->search_modes.case_sensitive = c.sensitive;
         MemoryWindow w(500, 300, 96);
         FrameLayout l = w.layout();
         i64 tw = draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, STR_LIT("A=a")).width;
@@ -543,7 +543,7 @@ TEST_F(FieldRowsTest, CaseToggleClickFlipsTheModeAndSearches) {
     press_button(KEY_MOUSE_LEFT);
     press_button(KEY_MOUSE_RIGHT);
     draw_frame(&w.window);
-    EXPECT_FALSE(search_modes.case_sensitive.load());
+    EXPECT_FALSE(ui->search_modes.case_sensitive);
     EXPECT_TRUE(search_requested.load());
     EXPECT_EQ(hit_store.count, 0);
     EXPECT_FALSE(key_states[KEY_MOUSE_LEFT].flags & KEY_PRESSED);
@@ -553,8 +553,8 @@ TEST_F(FieldRowsTest, CaseToggleClickFlipsTheModeAndSearches) {
 }
 
 TEST_F(FieldRowsTest, CompletionRemainderIsGreyAfterThePath) {
-    focused_field = &path_field;
-    set_field(&path_field, "/ho");
+    ui->focused_field = &ui->path_field;
+    set_field(&ui->path_field, "/ho");
     set_single_cursor(3, 3);
     // Where the typed text ends (and the caret, 2 pixels wide, stands).
     i64 end = 6 + draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, STR_LIT("Path: /ho")).width + 2;
@@ -572,7 +572,7 @@ TEST_F(FieldRowsTest, CompletionRemainderIsGreyAfterThePath) {
     EXPECT_GT(drawn_after_text(a), 0);
     EXPECT_GT(a.ink(0xFF888888, 0xFF333333, end, 0, 440, 28), 0);
     // A typed part longer than the suggestion shows nothing.
-    set_field(&path_field, "/homes");
+    set_field(&ui->path_field, "/homes");
     set_single_cursor(6, 6);
     end = 6 + draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, STR_LIT("Path: /homes")).width + 2;
     MemoryWindow b(500, 300, 96);

@@ -32,9 +32,8 @@ struct FrameConcurrentTest : UiTest {
 void set_locked(TextField *f, const std::string &text) {
     os_lock_enter(&results_lock);
     strbuf_set(f, Str{text.size(), text.data()});
-    hit_store.count = 0;
     os_lock_leave(&results_lock);
-    request_search();
+    restart_search();
 }
 
 TEST_F(FrameConcurrentTest, FramesDrawWhileTheSearchThreadFillsTheStores) {
@@ -49,27 +48,28 @@ TEST_F(FrameConcurrentTest, FramesDrawWhileTheSearchThreadFillsTheStores) {
     ensure_search_thread();
     MemoryWindow w(600, 400, 96);
     w.point(100, 200);
-    set_locked(&path_field, tree.path());
-    set_locked(&query_field, "needle");
+    set_locked(&ui->path_field, tree.path());
+    set_locked(&ui->query_field, "needle");
     const char *queries[] = {"n", "ne", "nee", "needle", "need"};
     for (int k = 0; k < 150; k++) {
-        if (k % 10 == 0) set_locked(&query_field, queries[(k / 10) % 5]);
+        if (k % 10 == 0) set_locked(&ui->query_field, queries[(k / 10) % 5]);
         if (k == 60) {
             // The path field focused: suggestions and the completion remainder.
-            focused_field = &path_field;
-            set_locked(&path_field, tree.path() + "ne");
+            ui->focused_field = &ui->path_field;
+            set_locked(&ui->path_field, tree.path() + "ne");
         }
         if (k == 90) {
-            focused_field = &query_field;
-            set_locked(&path_field, tree.path());
+            ui->focused_field = &ui->query_field;
+            set_locked(&ui->path_field, tree.path());
         }
         arena_reset(&frame_arena);
         draw_frame(&w.window);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     os_lock_enter(&results_lock);
-    strbuf_set(&query_field, STR_LIT("needle"));
+    strbuf_set(&ui->query_field, STR_LIT("needle"));
     hit_store.count = 0;
+    post_search_order_locked();
     request_search();
     u64 taken = search_requests_taken.load();
     os_lock_leave(&results_lock);

@@ -62,7 +62,7 @@ TEST_F(FrameEventsTest, AClickOnAHitStartsTheCommandOnceAndReleasesTheButton) {
 
 TEST_F(FrameEventsTest, PressAndReleaseWithinOneFrameStillClicks) {
     MemoryWindow w(600, 300, 96);
-    set_field(&query_field, "needle");
+    set_field(&ui->query_field, "needle");
     frame(w, [&] {
         pointer_to(w, 100, 40);
         button(w, KEY_MOUSE_RIGHT, ACTION_PRESSED, 100, 40);
@@ -80,16 +80,16 @@ TEST_F(FrameEventsTest, LeavingThePathFieldByClickGivesItItsSlash) {
     } cases[] = {{"C:/src", "C:/src/"}, {"", "/"}, {"/a//", "/a/"}, {"/usr/", "/usr/"}};
     for (const Case &c : cases) {
         SetUp();
-        focused_field = &path_field;
-        set_field(&path_field, c.path);
-        set_field(&query_field, "q");
+        ui->focused_field = &ui->path_field;
+        set_field(&ui->path_field, c.path);
+        set_field(&ui->query_field, "q");
         MemoryWindow w(500, 300, 96);
         frame(w, [&] {
             pointer_to(w, 10, 40);  // the label: the whole text
             button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 10, 40);
         });
-        EXPECT_EQ(field_text(path_field), c.after) << c.path;
-        EXPECT_EQ(focused_field.load(), &query_field);
+        EXPECT_EQ(field_text(ui->path_field), c.after) << c.path;
+        EXPECT_EQ(ui->focused_field, &ui->query_field);
         EXPECT_TRUE(search_requested.load());
         Cursor cur = only_cursor();
         EXPECT_EQ(cur.anchor, 0);
@@ -101,13 +101,13 @@ TEST_F(FrameEventsTest, OneClickActsOnlyOnce) {
     // A press over the query row's star: the star takes it, the row under it
     // does not (no popup, no focus change).
     MemoryWindow w(500, 300, 96);
-    set_field(&query_field, "needle");
+    set_field(&ui->query_field, "needle");
     frame(w, [&] {
         pointer_to(w, 485, 39);
         button(w, KEY_MOUSE_RIGHT, ACTION_PRESSED, 485, 39);
         button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 485, 39);
     });
-    EXPECT_EQ(saved_queries.count, 1);
+    EXPECT_EQ(ui->saved_lists.queries.count, 1);
     EXPECT_FALSE(ui->saved_list_open);
 }
 
@@ -166,7 +166,7 @@ TEST_F(FrameEventsTest, TheWheelMovesThroughALongPopupAndAClickBelowClosesIt) {
     for (int i = 0; i < 137; i++) {
         std::string t = "entry" + std::to_string(i);
         SavedItem item{1, strbuf_from_str(Str{t.size(), t.data()})};
-        array_push(&saved_queries, sizeof(SavedItem), &item);
+        array_push(&ui->saved_lists.queries, sizeof(SavedItem), &item);
     }
     ui->saved_list_open = true;
     MemoryWindow w(500, 300, 96);
@@ -187,13 +187,14 @@ TEST_F(FrameEventsTest, TheWheelMovesThroughALongPopupAndAClickBelowClosesIt) {
         pointer_to(w, 100, 58 + 5);
         button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 100, 58 + 5);
     });
-    EXPECT_EQ(field_text(query_field), "entry126");
+    EXPECT_EQ(field_text(ui->query_field), "entry126");
     EXPECT_FALSE(ui->saved_list_open);
 
     // Open again; a click below the entries closes it and picks nothing.
-    while (saved_queries.count > 2) {
-        os_free(((SavedItem *)array_at(&saved_queries, sizeof(SavedItem), saved_queries.count - 1))->text.data);
-        saved_queries.count--;
+    while (ui->saved_lists.queries.count > 2) {
+        DynArray *queries = &ui->saved_lists.queries;
+        os_free(((SavedItem *)array_at(queries, sizeof(SavedItem), queries->count - 1))->text.data);
+        ui->saved_lists.queries.count--;
     }
     ui->saved_list_open = true;
     frame(w, [&] { button(w, KEY_MOUSE_LEFT, ACTION_RELEASED, 100, 63); });
@@ -202,7 +203,7 @@ TEST_F(FrameEventsTest, TheWheelMovesThroughALongPopupAndAClickBelowClosesIt) {
         button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 100, 250);
     });
     EXPECT_FALSE(ui->saved_list_open);
-    EXPECT_EQ(field_text(query_field), "entry126");
+    EXPECT_EQ(field_text(ui->query_field), "entry126");
 }
 
 TEST_F(FrameEventsTest, ADroppedFolderOrFilesFolderIsSearched) {
@@ -221,9 +222,9 @@ TEST_F(FrameEventsTest, ADroppedFolderOrFilesFolderIsSearched) {
     } cases[] = {{exe, exe}, {exe.substr(0, exe.size() - 1), exe}, {file, exe}};
     for (const Case &c : cases) {
         SetUp();
-        set_field(&query_field, "needle");
-        focused_field = &path_field;
-        set_field(&path_field, "/elsewhere/");
+        set_field(&ui->query_field, "needle");
+        ui->focused_field = &ui->path_field;
+        set_field(&ui->path_field, "/elsewhere/");
         MemoryWindow w(500, 300, 96);
         std::string block = c.dropped + std::string(1, '\0') + std::string(1, '\0');
         frame(w, [&] {
@@ -234,13 +235,13 @@ TEST_F(FrameEventsTest, ADroppedFolderOrFilesFolderIsSearched) {
             e.path_count = 1;
             on_input_event(&e);
         });
-        EXPECT_EQ(field_text(path_field), c.path) << c.dropped;
-        EXPECT_EQ(focused_field.load(), &query_field);
-        EXPECT_EQ(field_text(query_field), "needle");
+        EXPECT_EQ(field_text(ui->path_field), c.path) << c.dropped;
+        EXPECT_EQ(ui->focused_field, &ui->query_field);
+        EXPECT_EQ(field_text(ui->query_field), "needle");
         EXPECT_TRUE(search_requested.load());
     }
     // Ctrl+Z in the path field brings the old path back.
-    focused_field = &path_field;
+    ui->focused_field = &ui->path_field;
     set_single_cursor(0, 0);
     InputEvent ctrl{}, z{};
     ctrl.type = z.type = EVENT_KEY;
@@ -249,7 +250,7 @@ TEST_F(FrameEventsTest, ADroppedFolderOrFilesFolderIsSearched) {
     z.key = KEY_Z;
     on_input_event(&ctrl);
     on_input_event(&z);
-    EXPECT_EQ(field_text(path_field), "/elsewhere/");
+    EXPECT_EQ(field_text(ui->path_field), "/elsewhere/");
 }
 
 TEST_F(FrameEventsTest, TheWheelScrollsTheSuggestionsThatDoNotFit) {
@@ -258,8 +259,8 @@ TEST_F(FrameEventsTest, TheWheelScrollsTheSuggestionsThatDoNotFit) {
         snprintf(names[i], sizeof(names[i]), "s%02d", i);
         fill_suggestion(&other_suggestion_store, str_cstr(names[i]));
     }
-    focused_field = &path_field;
-    set_field(&path_field, "/p/");
+    ui->focused_field = &ui->path_field;
+    set_field(&ui->path_field, "/p/");
     MemoryWindow w(500, 300, 96);
     // The "<-" row at 58, suggestions from 78: 11 fit, so 19 is the last start.
     for (int i = 0; i < 10; i++) {
@@ -278,7 +279,7 @@ TEST_F(FrameEventsTest, TheWheelScrollsTheSuggestionsThatDoNotFit) {
         pointer_to(w, 100, 78 + 5);
         button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 100, 78 + 5);
     });
-    EXPECT_EQ(field_text(path_field), "/p/s19/");
+    EXPECT_EQ(field_text(ui->path_field), "/p/s19/");
 }
 
 // Down moves into the suggestions: the chosen one is marked as the list's
@@ -289,8 +290,8 @@ TEST_F(FrameEventsTest, DownMovesIntoTheSuggestionsAndShowsTheChosenOne) {
         snprintf(names[i], sizeof(names[i]), "s%02d", i);
         fill_suggestion(&other_suggestion_store, str_cstr(names[i]));
     }
-    focused_field = &path_field;
-    set_field(&path_field, "/p/");
+    ui->focused_field = &ui->path_field;
+    set_field(&ui->path_field, "/p/");
     MemoryWindow w(500, 300, 96);
     auto key = [&](u16 code) {
         frame(w, [&] {
@@ -310,9 +311,9 @@ TEST_F(FrameEventsTest, DownMovesIntoTheSuggestionsAndShowsTheChosenOne) {
     i64 row_y = 78 + (14 - ui->suggestion_scroll) * 20;
     EXPECT_GT(w.count(0xFF26405C, 0, row_y, 400, row_y + 20), 0) << "the chosen row is marked";
     EXPECT_EQ(w.count(0xFF26405C, 0, 78, 400, row_y), 0) << "and no other";
-    EXPECT_EQ(field_text(path_field), "/p/");
+    EXPECT_EQ(field_text(ui->path_field), "/p/");
     key(KEY_ENTER);
-    EXPECT_EQ(field_text(path_field), "/p/s14/");
+    EXPECT_EQ(field_text(ui->path_field), "/p/s14/");
 }
 
 }  // namespace

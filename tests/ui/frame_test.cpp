@@ -2,7 +2,7 @@
 // row, suggestions, clicks on hits and the scroll bar, drawn into memory.
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "app/frame_pacing.h"
 #include "ui/ui_fixture.h"
 #include "ui/ui_state.h"
 
@@ -223,7 +223,7 @@ TEST_F(FrameTest, HeaderNamesInYellowPrefixesInCyanHitsInWhite) {
     add_file("/src/proj/lib/", "main.c");
     add_header(0);
     add_hit(0, 12, 3, "needle here");
-    set_field(&path_field, "/src/proj");
+    set_field(&ui->path_field, "/src/proj");
     draw_frame(&w.window);
     EXPECT_GT(w.ink(0xFFFFFF00, 0xFF1A1A1A, 0, LIST_TOP, 600, LIST_TOP + ROW), 0);  // file name
     EXPECT_GT(w.ink(0xFF888888, 0xFF1A1A1A, 0, LIST_TOP, 600, LIST_TOP + ROW), 0);  // folder
@@ -243,7 +243,7 @@ TEST_F(FrameTest, HeaderNamesInYellowPrefixesInCyanHitsInWhite) {
 TEST_F(FrameTest, ControlCharactersInNamesAndLinesStayOnTheirRows) {
     add_file("/src/we\nird/", "two\nlines.txt");
     add_header(0);
-    set_field(&path_field, "/src");
+    set_field(&ui->path_field, "/src");
     MemoryWindow header(600, 300, 96);
     draw_frame(&header.window);
     EXPECT_GT(header.ink(0xFFFFFF00, 0xFF1A1A1A, 0, LIST_TOP, 600, LIST_TOP + ROW), 0);
@@ -389,14 +389,14 @@ TEST_F(FrameTest, UpRowOnlyWithAPathAndGoesUpOneFolder) {
     for (const Case &c : cases) {
         SetUp();
         MemoryWindow w(400, 200, 96);
-        focused_field = &path_field;
-        set_field(&path_field, c.path);
+        ui->focused_field = &ui->path_field;
+        set_field(&ui->path_field, c.path);
         add_suggestion(&matching_suggestion_store, "lib");
         fill_hits(2);  // whatever was there goes
         w.point(15, LIST_TOP + 5);
         press_button(KEY_MOUSE_LEFT);
         draw_frame(&w.window);
-        EXPECT_EQ(field_text(path_field), c.after) << c.path;
+        EXPECT_EQ(field_text(ui->path_field), c.after) << c.path;
         Cursor cur = only_cursor();
         EXPECT_EQ(cur.anchor, (i32)strlen(c.after));
         EXPECT_EQ(cur.caret, (i32)strlen(c.after));
@@ -409,7 +409,7 @@ TEST_F(FrameTest, UpRowOnlyWithAPathAndGoesUpOneFolder) {
 
 TEST_F(FrameTest, EmptyPathHasNoUpRowSuggestionsStartAtTheTop) {
     MemoryWindow w(400, 200, 96);
-    focused_field = &path_field;
+    ui->focused_field = &ui->path_field;
     add_suggestion(&matching_suggestion_store, "home");
     add_suggestion(&other_suggestion_store, "etc");
     draw_frame(&w.window);
@@ -420,8 +420,8 @@ TEST_F(FrameTest, EmptyPathHasNoUpRowSuggestionsStartAtTheTop) {
 
 TEST_F(FrameTest, UpRowAndSuggestionsWithHover) {
     MemoryWindow w(400, 200, 96);
-    focused_field = &path_field;
-    set_field(&path_field, "/home/");
+    ui->focused_field = &ui->path_field;
+    set_field(&ui->path_field, "/home/");
     add_suggestion(&matching_suggestion_store, "user");
     add_suggestion(&other_suggestion_store, "other");
     w.point(300, LIST_TOP + ROW + 3);  // over the first suggestion, far right
@@ -434,15 +434,15 @@ TEST_F(FrameTest, UpRowAndSuggestionsWithHover) {
 
 TEST_F(FrameTest, ClickOnASuggestionAppliesIt) {
     MemoryWindow w(400, 200, 96);
-    focused_field = &path_field;
-    set_field(&path_field, "C:/work/l");
+    ui->focused_field = &ui->path_field;
+    set_field(&ui->path_field, "C:/work/l");
     add_suggestion(&matching_suggestion_store, "lib");
     add_suggestion(&matching_suggestion_store, "log");
     ui->saved_list_open = false;
     w.point(50, LIST_TOP + ROW + 5);  // row 0 is "<-", row 1 "lib"
     press_button(KEY_MOUSE_LEFT);
     draw_frame(&w.window);
-    EXPECT_EQ(field_text(path_field), "C:/work/lib/");
+    EXPECT_EQ(field_text(ui->path_field), "C:/work/lib/");
     Cursor cur = only_cursor();
     EXPECT_EQ(cur.anchor, 12);
     EXPECT_EQ(cur.caret, 12);
@@ -460,11 +460,11 @@ TEST_F(FrameTest, ApplySuggestionTable) {
     };
     for (const Case &c : cases) {
         SetUp();
-        set_field(&path_field, c.path);
+        set_field(&ui->path_field, c.path);
         ui->saved_list_open = true;
         fill_hits(2);
         apply_suggestion(str_cstr(c.suggestion));
-        EXPECT_EQ(field_text(path_field), c.after);
+        EXPECT_EQ(field_text(ui->path_field), c.after);
         EXPECT_FALSE(ui->saved_list_open);
         EXPECT_EQ(hit_store.count, 0);
         EXPECT_TRUE(redraw_requested.load());
@@ -477,9 +477,9 @@ TEST_F(FrameTest, FullPathsShowTheWholeFolder) {
     MemoryWindow a(800, 200, 96), b(800, 200, 96);
     add_file("/very/long/folder/name/", "f");
     add_header(0);
-    set_field(&path_field, "/very/long/folder/name");
+    set_field(&ui->path_field, "/very/long/folder/name");
     draw_frame(&a.window);
-    settings.show_full_paths = true;
+    ui->settings.show_full_paths = true;
     draw_frame(&b.window);
     EXPECT_GT(b.ink(0xFF888888, 0xFF1A1A1A, 0, LIST_TOP, 800, LIST_TOP + ROW),
               a.ink(0xFF888888, 0xFF1A1A1A, 0, LIST_TOP, 800, LIST_TOP + ROW));

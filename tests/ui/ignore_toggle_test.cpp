@@ -14,11 +14,11 @@ struct IgnoreToggleTest : UiTest {
     bool saved_ignore = false;
     void SetUp() override {
         UiTest::SetUp();
-        saved_ignore = search_modes.respect_ignore.load();
-        search_modes.respect_ignore = false;
+        saved_ignore = ui->search_modes.respect_ignore;
+        ui->search_modes.respect_ignore = false;
     }
     void TearDown() override {
-        search_modes.respect_ignore = saved_ignore;
+        ui->search_modes.respect_ignore = saved_ignore;
         remembered_start.ignore = REMEMBERED_IGNORE_UNSET;
         UiTest::TearDown();
     }
@@ -79,21 +79,21 @@ TEST_F(IgnoreToggleTest, ClickThroughEventsFlipsTheModeAndSearches) {
     EXPECT_EQ(w.at(b.x, b.y), 0xFF676767u);
     fill_hits(4);
     click_frame(w, b.x + 2, b.y + 2);
-    EXPECT_TRUE(search_modes.respect_ignore.load());
+    EXPECT_TRUE(ui->search_modes.respect_ignore);
     EXPECT_TRUE(search_requested.load());
     EXPECT_EQ(hit_store.count, 0);
     // Only this button took the click: the case mode and the row stay.
-    EXPECT_TRUE(search_modes.case_sensitive.load());
+    EXPECT_TRUE(ui->search_modes.case_sensitive);
     EXPECT_FALSE(ui->saved_list_open);
     EXPECT_EQ(w.at(b.x, b.y), 0xFFFFFFFFu);  // lit while on
     search_requested = false;
     click_frame(w, b.x + b.w - 2, b.y + b.h - 2);
-    EXPECT_FALSE(search_modes.respect_ignore.load());
+    EXPECT_FALSE(ui->search_modes.respect_ignore);
     EXPECT_TRUE(search_requested.load());
     // A click just left of the button is the row's, not the button's.
     search_requested = false;
     click_frame(w, b.x - 1, b.y + 2);
-    EXPECT_FALSE(search_modes.respect_ignore.load());
+    EXPECT_FALSE(ui->search_modes.respect_ignore);
 }
 
 TEST_F(IgnoreToggleTest, RememberedAcrossRunsWithTheSettingAsFirstValue) {
@@ -117,21 +117,21 @@ TEST_F(IgnoreToggleTest, RememberedAcrossRunsWithTheSettingAsFirstValue) {
         {false, false, REMEMBERED_IGNORE_UNSET, false, false},
     };
     for (const Case &c : cases) {
-        settings.respect_ignore_files = c.setting;
-        search_modes.respect_ignore = c.on;
-        search_modes.case_sensitive = false;
-        save_remembered_state_to(to_str(path), &win);
+        ui->settings.respect_ignore_files = c.setting;
+        ui->search_modes.respect_ignore = c.on;
+        ui->search_modes.case_sensitive = false;
+        save_remembered_state_to(to_str(path), &win, ui->search_modes, ui->settings);
         std::string bytes = read_file_text(path);
         ASSERT_EQ(bytes.size(), 24u);
         EXPECT_EQ((u8)bytes[20], 0);
         EXPECT_EQ((u8)bytes[21], c.byte) << c.setting << c.on;
-        search_modes.respect_ignore = !c.want;
-        search_modes.case_sensitive = true;
-        load_remembered_state_from(to_str(path));
-        settings.respect_ignore_files = c.setting_next_run;
+        ui->search_modes.respect_ignore = !c.want;
+        ui->search_modes.case_sensitive = true;
+        load_remembered_state_from(to_str(path), &ui->search_modes);
+        ui->settings.respect_ignore_files = c.setting_next_run;
         ignore_toggle_init();
-        EXPECT_EQ(search_modes.respect_ignore.load(), c.want) << c.setting << c.on;
-        EXPECT_FALSE(search_modes.case_sensitive.load());  // the ignore byte does not read as case
+        EXPECT_EQ(ui->search_modes.respect_ignore, c.want) << c.setting << c.on;
+        EXPECT_FALSE(ui->search_modes.case_sensitive);  // the ignore byte does not read as case
     }
     portable = true;
 }

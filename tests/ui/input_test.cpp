@@ -170,9 +170,9 @@ TEST_F(InputTest, TabFromThePathEndsItWithOneSlashAndSelectsTheQuery) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
-        set_field(&path_field, c.path);
-        set_field(&query_field, "needle");
-        focused_field = &path_field;
+        set_field(&ui->path_field, c.path);
+        set_field(&ui->query_field, "needle");
+        ui->focused_field = &ui->path_field;
         set_single_cursor(1, 1);
         // No completion shown (only another folder): Tab moves the focus.
         push_str(&other_suggestion_store, "src");
@@ -180,15 +180,15 @@ TEST_F(InputTest, TabFromThePathEndsItWithOneSlashAndSelectsTheQuery) {
         redraw_requested = search_requested = false;
         ui->saved_list_open = true;
         press(KEY_TAB);
-        EXPECT_EQ(text_of(path_field), c.after);
-        EXPECT_EQ(focused_field.load(), &query_field);
+        EXPECT_EQ(text_of(ui->path_field), c.after);
+        EXPECT_EQ(ui->focused_field, &ui->query_field);
         EXPECT_EQ(cursors(), std::vector<Cursor>({{0, 6}}));
         EXPECT_EQ(other_suggestion_store.count, 0);
         EXPECT_EQ(hit_store.count, 0);
         EXPECT_TRUE(redraw_requested);
         EXPECT_TRUE(search_requested);
         EXPECT_TRUE(ui->saved_list_open) << "Tab leaves the popup as it is";
-        EXPECT_EQ(text_of(query_field), "needle");
+        EXPECT_EQ(text_of(ui->query_field), "needle");
         release(KEY_TAB);
     }
 }
@@ -208,22 +208,22 @@ TEST_F(InputTest, LeavingThePathKeepsAFileNameAsItIs) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
-        set_field(&path_field, c.path.c_str());
-        focused_field = &path_field;
+        set_field(&ui->path_field, c.path.c_str());
+        ui->focused_field = &ui->path_field;
         press(KEY_TAB);
         release(KEY_TAB);
-        EXPECT_EQ(text_of(path_field), c.after);
-        EXPECT_EQ(focused_field.load(), &query_field);
+        EXPECT_EQ(text_of(ui->path_field), c.after);
+        EXPECT_EQ(ui->focused_field, &ui->query_field);
     }
 }
 
 TEST_F(InputTest, TabFromTheQuerySelectsThePathAsItIs) {
-    set_field(&path_field, "/srv/data");
-    set_field(&query_field, "x");
+    set_field(&ui->path_field, "/srv/data");
+    set_field(&ui->query_field, "x");
     hit_store.count = 2;
     press(KEY_TAB);
-    EXPECT_EQ(focused_field.load(), &path_field);
-    EXPECT_EQ(text_of(path_field), "/srv/data");
+    EXPECT_EQ(ui->focused_field, &ui->path_field);
+    EXPECT_EQ(text_of(ui->path_field), "/srv/data");
     EXPECT_EQ(cursors(), std::vector<Cursor>({{0, 9}}));
     EXPECT_EQ(hit_store.count, 0);
     EXPECT_TRUE(search_requested);
@@ -233,37 +233,37 @@ TEST_F(InputTest, TabFromTheQuerySelectsThePathAsItIs) {
     send(key_event(KEY_TAB, ACTION_REPEATED));
     release(KEY_TAB);
     send(char_event('\t'));
-    EXPECT_EQ(focused_field.load(), &path_field);
-    EXPECT_EQ(text_of(path_field), "/srv/data");
+    EXPECT_EQ(ui->focused_field, &ui->path_field);
+    EXPECT_EQ(text_of(ui->path_field), "/srv/data");
     EXPECT_FALSE(search_requested);
     // And back.
     press(KEY_TAB);
-    EXPECT_EQ(focused_field.load(), &query_field);
-    EXPECT_EQ(text_of(path_field), "/srv/data/");
+    EXPECT_EQ(ui->focused_field, &ui->query_field);
+    EXPECT_EQ(text_of(ui->path_field), "/srv/data/");
     EXPECT_EQ(cursors(), std::vector<Cursor>({{0, 1}}));
 }
 
 TEST_F(InputTest, EnterDoesNothingWithoutASuggestionOrInTheQuery) {
     // Query focused, suggestions present: nothing.
-    set_field(&path_field, "/home/us");
-    set_field(&query_field, "abc");
+    set_field(&ui->path_field, "/home/us");
+    set_field(&ui->query_field, "abc");
     push_str(&matching_suggestion_store, "user");
     set_single_cursor(3, 3);
     press(KEY_ENTER);
     send(char_event('\n'));
     release(KEY_ENTER);
-    EXPECT_EQ(text_of(path_field), "/home/us");
-    EXPECT_EQ(text_of(query_field), "abc");
+    EXPECT_EQ(text_of(ui->path_field), "/home/us");
+    EXPECT_EQ(text_of(ui->query_field), "abc");
     EXPECT_EQ(matching_suggestion_store.count, 1);
     EXPECT_FALSE(search_requested);
     // Path focused, no matching suggestion (only other ones): nothing.
     matching_suggestion_store.count = 0;
     push_str(&other_suggestion_store, "srv");
-    focused_field = &path_field;
+    ui->focused_field = &ui->path_field;
     set_single_cursor(8, 8);
     press(KEY_ENTER);
     send(char_event('\n'));
-    EXPECT_EQ(text_of(path_field), "/home/us");
+    EXPECT_EQ(text_of(ui->path_field), "/home/us");
     EXPECT_EQ(other_suggestion_store.count, 1);
     EXPECT_FALSE(search_requested);
     EXPECT_EQ(cursors(), std::vector<Cursor>({{8, 8}}));
@@ -271,8 +271,8 @@ TEST_F(InputTest, EnterDoesNothingWithoutASuggestionOrInTheQuery) {
 }
 
 TEST_F(InputTest, EnterInThePathHandsTheFirstMatchingSuggestionOn) {
-    focused_field = &path_field;
-    set_field(&path_field, "/home/us");
+    ui->focused_field = &ui->path_field;
+    set_field(&ui->path_field, "/home/us");
     set_single_cursor(8, 8);
     push_str(&other_suggestion_store, "srv");
     push_str(&matching_suggestion_store, "user");
@@ -286,14 +286,14 @@ TEST_F(InputTest, EnterInThePathHandsTheFirstMatchingSuggestionOn) {
     send(char_event('\n'));
     release(KEY_ENTER);
     EXPECT_EQ(recorded.accepted.size(), 1u);
-    EXPECT_EQ(text_of(path_field), "/home/us");
+    EXPECT_EQ(text_of(ui->path_field), "/home/us");
     EXPECT_FALSE(search_requested);
 }
 
 TEST_F(InputTest, EscapeOpensTheExecutablesFolderFromEitherField) {
     std::string folder = from_str(os_exe_folder());
-    for (TextField *field : {&query_field, &path_field}) {
-        focused_field = field;
+    for (TextField *field : {&ui->query_field, &ui->path_field}) {
+        ui->focused_field = field;
         set_field(field, "ab");
         set_single_cursor(2, 2);
         recorded.opened.clear();
@@ -313,9 +313,9 @@ TEST_F(InputTest, MovesResizesAndDpiChangesSaveTheStateUnlessPortable) {
     Window window{};
     window.dpi = 144;
     i32 saved_px[3] = {ui->font_size_px, ui->line_height_px, ui->text_y_offset_px};
-    settings.font_size = 14;
-    settings.line_height = 15;
-    settings.text_y_offset = 12;
+    ui->settings.font_size = 14;
+    ui->settings.line_height = 15;
+    ui->settings.text_y_offset = 12;
     for (bool is_portable : {false, true}) {
         SCOPED_TRACE(is_portable ? "portable" : "installed");
         portable = is_portable;
@@ -424,7 +424,7 @@ TEST_F(InputTest, ADpiChangeKeepsTheSuggestedRectangleInsideTheWorkArea) {
 }
 
 TEST_F(InputTest, OtherEventsChangeNothing) {
-    set_field(&query_field, "keep");
+    set_field(&ui->query_field, "keep");
     set_single_cursor(0, 4);
     Window window{};
     const u8 types[] = {EVENT_FOCUS, EVENT_CLOSED, EVENT_PAINT, 8, 0, 200};
@@ -437,7 +437,7 @@ TEST_F(InputTest, OtherEventsChangeNothing) {
         e.path_count = 1;
         send(e);
     }
-    EXPECT_EQ(text_of(query_field), "keep");
+    EXPECT_EQ(text_of(ui->query_field), "keep");
     EXPECT_EQ(cursors(), std::vector<Cursor>({{0, 4}}));
     EXPECT_FALSE(search_requested);
     EXPECT_FALSE(redraw_requested);
@@ -466,17 +466,17 @@ TEST_F(InputTest, LosingTheFocusReleasesTheHeldKeys) {
     // Back in the window, typing types.
     send(gained);
     type_text("ok");
-    EXPECT_EQ(text_of(query_field), "ok");
+    EXPECT_EQ(text_of(ui->query_field), "ok");
 }
 
 TEST_F(InputTest, NoFocusedFieldTakesNoText) {
-    focused_field = nullptr;
-    set_field(&query_field, "q");
-    set_field(&path_field, "p");
+    ui->focused_field = nullptr;
+    set_field(&ui->query_field, "q");
+    set_field(&ui->path_field, "p");
     type_text("xy");
     tap(KEY_BACKSPACE);
-    EXPECT_EQ(text_of(query_field), "q");
-    EXPECT_EQ(text_of(path_field), "p");
+    EXPECT_EQ(text_of(ui->query_field), "q");
+    EXPECT_EQ(text_of(ui->path_field), "p");
 }
 
 }  // namespace

@@ -24,16 +24,16 @@ TEST_F(PathAcceptFieldTest, TabShowsTheAcceptedPathAbsolute) {
     for (const Case &c : cases) {
         if (home.empty() && c.typed[0] == '~') continue;  // no home folder here
         SetUp();
-        focused_field = &path_field;
-        set_field(&path_field, c.typed);
+        ui->focused_field = &ui->path_field;
+        set_field(&ui->path_field, c.typed);
         set_single_cursor(0, 0);
         InputEvent e{};
         e.type = EVENT_KEY;
         e.key = KEY_TAB;
         e.action = ACTION_PRESSED;
         on_input_event(&e);
-        EXPECT_EQ(field_text(path_field), c.after) << c.typed;
-        EXPECT_EQ(focused_field.load(), &query_field);
+        EXPECT_EQ(field_text(ui->path_field), c.after) << c.typed;
+        EXPECT_EQ(ui->focused_field, &ui->query_field);
     }
 }
 
@@ -42,11 +42,11 @@ TEST_F(PathAcceptFieldTest, TabShowsTheAcceptedPathAbsolute) {
 TEST_F(PathAcceptFieldTest, ARightClickOnTheQueryRowAcceptsThePathToo) {
     std::string start(os_current_folder().data, os_current_folder().len);
     ASSERT_FALSE(start.empty());
-    focused_field = &path_field;
-    set_field(&path_field, "rel/sub");
-    field_row_right_click(&query_field);
-    EXPECT_EQ(field_text(path_field), start + "rel/sub");
-    EXPECT_EQ(focused_field.load(), &query_field);
+    ui->focused_field = &ui->path_field;
+    set_field(&ui->path_field, "rel/sub");
+    field_row_right_click(&ui->query_field);
+    EXPECT_EQ(field_text(ui->path_field), start + "rel/sub");
+    EXPECT_EQ(ui->focused_field, &ui->query_field);
     EXPECT_TRUE(ui->saved_list_open);
     ui->saved_list_open = false;
 }
@@ -60,8 +60,8 @@ TEST_F(PathAcceptFieldTest, TabFillsInAVariableAndDropsQuotes) {
     std::string home(value.data, value.len);
     os_free(value.data);
     std::string typed = PATH_NATIVE == PATH_WINDOWS ? "\"%USERPROFILE%\" " : "\"${HOME}\" ";
-    focused_field = &path_field;
-    set_field(&path_field, typed);
+    ui->focused_field = &ui->path_field;
+    set_field(&ui->path_field, typed);
     set_single_cursor(0, 0);
     InputEvent e{};
     e.type = EVENT_KEY;
@@ -70,7 +70,7 @@ TEST_F(PathAcceptFieldTest, TabFillsInAVariableAndDropsQuotes) {
     on_input_event(&e);
     // Compared with slashes, whichever the field shows; it may end an
     // existing folder with its slash.
-    std::string after = field_text(path_field);
+    std::string after = field_text(ui->path_field);
     for (std::string *p : {&after, &home})
         for (char &c : *p)
             if (c == '\\') c = '/';

@@ -17,14 +17,14 @@ struct PatternToggleTest : UiTest {
     bool saved_pattern = false, saved_setting = false;
     void SetUp() override {
         UiTest::SetUp();
-        saved_pattern = search_modes.query_is_pattern.load();
-        saved_setting = settings.regex_queries;
-        search_modes.query_is_pattern = false;
-        settings.regex_queries = false;
+        saved_pattern = ui->search_modes.query_is_pattern;
+        saved_setting = ui->settings.regex_queries;
+        ui->search_modes.query_is_pattern = false;
+        ui->settings.regex_queries = false;
     }
     void TearDown() override {
-        search_modes.query_is_pattern = saved_pattern;
-        settings.regex_queries = saved_setting;
+        ui->search_modes.query_is_pattern = saved_pattern;
+        ui->settings.regex_queries = saved_setting;
         remembered_start.pattern = REMEMBERED_PATTERN_UNSET;
         UiTest::TearDown();
     }
@@ -73,14 +73,14 @@ TEST_F(PatternToggleTest, SitsLeftOfIgnAndAClickFlipsTheModeAndSearches) {
     EXPECT_EQ(w.at(b.x, b.y), 0xFF676767u);  // dim while off
     fill_hits(4);
     click_frame(w, b.x + 2, b.y + 2);
-    EXPECT_TRUE(search_modes.query_is_pattern.load());
+    EXPECT_TRUE(ui->search_modes.query_is_pattern);
     EXPECT_TRUE(search_requested.load());
     EXPECT_EQ(hit_store.count, 0);
-    EXPECT_FALSE(search_modes.respect_ignore.load());  // only this button took the click
+    EXPECT_FALSE(ui->search_modes.respect_ignore);  // only this button took the click
     EXPECT_EQ(w.at(b.x, b.y), 0xFFFFFFFFu);  // lit while on
     search_requested = false;
     click_frame(w, b.x + b.w - 2, b.y + b.h - 2);
-    EXPECT_FALSE(search_modes.query_is_pattern.load());
+    EXPECT_FALSE(ui->search_modes.query_is_pattern);
     EXPECT_TRUE(search_requested.load());
 }
 
@@ -101,29 +101,29 @@ TEST_F(PatternToggleTest, RememberedAcrossRunsWithTheSettingAsFirstValue) {
         {false, false, REMEMBERED_PATTERN_UNSET, false, false},
     };
     for (const Case &c : cases) {
-        settings.regex_queries = c.setting;
-        search_modes.query_is_pattern = c.on;
-        search_modes.case_sensitive = false;
-        save_remembered_state_to(to_str(path), &win);
+        ui->settings.regex_queries = c.setting;
+        ui->search_modes.query_is_pattern = c.on;
+        ui->search_modes.case_sensitive = false;
+        save_remembered_state_to(to_str(path), &win, ui->search_modes, ui->settings);
         std::string bytes = read_file_text(path);
         ASSERT_EQ(bytes.size(), 24u);
         EXPECT_EQ((u8)bytes[20], 0);
         EXPECT_EQ((u8)bytes[22], c.byte) << c.setting << c.on;
-        search_modes.query_is_pattern = !c.want;
-        search_modes.case_sensitive = true;
-        load_remembered_state_from(to_str(path));
-        settings.regex_queries = c.setting_next_run;
+        ui->search_modes.query_is_pattern = !c.want;
+        ui->search_modes.case_sensitive = true;
+        load_remembered_state_from(to_str(path), &ui->search_modes);
+        ui->settings.regex_queries = c.setting_next_run;
         pattern_toggle_init();
-        EXPECT_EQ(search_modes.query_is_pattern.load(), c.want) << c.setting << c.on;
-        EXPECT_FALSE(search_modes.case_sensitive.load());  // the pattern byte does not read as case
+        EXPECT_EQ(ui->search_modes.query_is_pattern, c.want) << c.setting << c.on;
+        EXPECT_FALSE(ui->search_modes.case_sensitive);  // the pattern byte does not read as case
     }
     // A file of an earlier version (case on, no toggle bytes) leaves the setting's value.
     const u8 old[24] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 1, 0, 0, 0};
-    settings.regex_queries = true;
-    apply_remembered_state(old, sizeof(old));
+    ui->settings.regex_queries = true;
+    apply_remembered_state(old, sizeof(old), &ui->search_modes);
     pattern_toggle_init();
-    EXPECT_TRUE(search_modes.query_is_pattern.load());
-    EXPECT_TRUE(search_modes.case_sensitive.load());
+    EXPECT_TRUE(ui->search_modes.query_is_pattern);
+    EXPECT_TRUE(ui->search_modes.case_sensitive);
     portable = true;
 }
 

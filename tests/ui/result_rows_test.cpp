@@ -163,7 +163,7 @@ TEST_F(ResultRowsTest, MatchesAreHighlightedAndLineNumbersAligned) {
     add_record(0, 0, 9, "one needle and another needle");
     add_record(0, 0, 10, "one more without it");
     add_record(0, 0, 11, "NEEDLE in capitals");
-    set_field(&query_field, "needle");
+    set_field(&ui->query_field, "needle");
     draw_frame(&w.window);
     const u32 bg = ui_colour(COL_MATCH_BG);
     // Two highlights in the first hit row, none in the second or (case
@@ -189,7 +189,7 @@ TEST_F(ResultRowsTest, MatchesAreHighlightedAndLineNumbersAligned) {
     EXPECT_EQ(leftmost(w, 0xFFFFFFFF, first), leftmost(w, 0xFFFFFFFF, first + ROW));
 
     // Ignoring case, the capitals are highlighted too.
-    search_modes.case_sensitive = false;
+    ui->search_modes.case_sensitive = false;
     draw_frame(&w.window);
     EXPECT_EQ(runs(first + 2 * ROW), 1);
 }
@@ -200,7 +200,7 @@ TEST_F(ResultRowsTest, AMatchBeyondTheRowIsBroughtIntoViewAfterACutMark) {
     add_file("/p/", "wide.min.js");
     add_record(1, 0, 0, "");
     add_record(0, 0, 1, line.c_str());
-    set_field(&query_field, "needle");
+    set_field(&ui->query_field, "needle");
     draw_frame(&w.window);
     i64 top = LIST_TOP + ROW;
     // The highlight is inside the window, the cut mark before the text.

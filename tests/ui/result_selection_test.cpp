@@ -30,8 +30,8 @@ struct ResultSelectionTest : UiTest {
         real = ui->command_effects;
         ui->command_effects.run_click = record_click;
         started.clear();
-        settings.left_click_cmd = STR_LIT("left {trwx_file_name}:{trwx_row}:{trwx_column}");
-        settings.right_click_cmd = STR_LIT("right {trwx_file_folder}{trwx_file_name}");
+        ui->settings.left_click_cmd = STR_LIT("left {trwx_file_name}:{trwx_row}:{trwx_column}");
+        ui->settings.right_click_cmd = STR_LIT("right {trwx_file_folder}{trwx_file_name}");
     }
     void TearDown() override {
         ui->command_effects = real;
@@ -95,7 +95,7 @@ TEST_F(ResultSelectionTest, KeysMoveTheSelectionOverHitsAndKeepItInView) {
         {{KEY_ESCAPE}, -1, 1},                     // Escape too
     };
     MemoryWindow w(500, LIST_TOP + 4 * ROW, 96);
-    set_field(&query_field, "hit");
+    set_field(&ui->query_field, "hit");
     two_files();
     frame(w);
     for (const Step &s : steps) {
@@ -114,7 +114,7 @@ TEST_F(ResultSelectionTest, KeysMoveTheSelectionOverHitsAndKeepItInView) {
         EXPECT_EQ(*result_scroll_locked(), s.scroll) << "after key " << s.keys.back();
     }
     // Escape in the list left the executable's folder alone, and nothing typed.
-    EXPECT_EQ(field_text(query_field), "hit");
+    EXPECT_EQ(field_text(ui->query_field), "hit");
     EXPECT_TRUE(started.empty());
 }
 
@@ -136,7 +136,7 @@ TEST_F(ResultSelectionTest, DownDownEnterStartsTheLeftCommandForTheSecondHit) {
     EXPECT_EQ(started.back(), "right /src/a.c");
     // The keyboard stays in the list; the query field got no line feed.
     EXPECT_EQ(selection(), 2);
-    EXPECT_EQ(field_text(query_field), "");
+    EXPECT_EQ(field_text(ui->query_field), "");
 }
 
 // A clicked hit is the selection the keyboard goes on from.
@@ -188,14 +188,14 @@ TEST_F(ResultSelectionTest, DownWithoutHitsOrFromThePathDoesNothing) {
     key(KEY_ARROW_DOWN);
     EXPECT_FALSE(ui->list_focused);
     two_files();
-    focused_field = &path_field;
+    ui->focused_field = &ui->path_field;
     key(KEY_ARROW_DOWN);
     EXPECT_FALSE(ui->list_focused);
 }
 
 TEST_F(ResultSelectionTest, TypingGoesBackToTheQuery) {
     MemoryWindow w(500, 300, 96);
-    set_field(&query_field, "ab");
+    set_field(&ui->query_field, "ab");
     set_single_cursor(2, 2);
     two_files();
     frame(w);
@@ -206,7 +206,7 @@ TEST_F(ResultSelectionTest, TypingGoesBackToTheQuery) {
     c.character = 'x';
     on_input_event(&c);
     EXPECT_FALSE(ui->list_focused);
-    EXPECT_EQ(field_text(query_field), "abx");
+    EXPECT_EQ(field_text(ui->query_field), "abx");
 }
 
 TEST_F(ResultSelectionTest, TheSelectionHasItsOwnBackgroundUnlikeTheHover) {

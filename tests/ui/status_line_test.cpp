@@ -172,8 +172,8 @@ const i64 QUERY_ROW = 29, ROW_H = 28;
 
 TEST_F(StatusLineTest, TheStatusSitsAtTheRightOfTheQueryRow) {
     MemoryWindow w(700, 200, 96);
-    set_field(&path_field, "/nowhere");
-    set_field(&query_field, "needle");
+    set_field(&ui->path_field, "/nowhere");
+    set_field(&ui->query_field, "needle");
     StatusInputs in = served();
     in.folder_missing = true;
     FrameLayout l = w.layout();
@@ -233,7 +233,7 @@ TEST_F(StatusLineTest, TheStatusNeverCoversTheQuery) {
     const u32 red = ui_colour(COL_STATUS_ERROR);
     for (const char *query : {"needle", "a much longer query that runs far into the row"}) {
         MemoryWindow w(420, 100, 96);
-        set_field(&query_field, query);
+        set_field(&ui->query_field, query);
         FrameLayout l = w.layout();
         draw_status_text(&l, Rect{0, QUERY_ROW, 420, ROW_H}, &in);
         EXPECT_EQ(w.ink(red, 0xFF000000, 0, 0, 420, 100) > 0, strlen(query) < 10) << query;
@@ -242,8 +242,8 @@ TEST_F(StatusLineTest, TheStatusNeverCoversTheQuery) {
 
 TEST_F(StatusLineTest, BorderAndStatusFromTheRequestToTheEnd) {
     MemoryWindow w(600, 200, 96);
-    set_field(&path_field, "/some/where");
-    set_field(&query_field, "needle");
+    set_field(&ui->path_field, "/some/where");
+    set_field(&ui->query_field, "needle");
     const i64 list_top = 58;
     const u32 busy = ui_colour(COL_STATUS_BUSY);
     // Raised: the border and "searching" show at once, and the frames go on.
@@ -268,8 +268,8 @@ TEST_F(StatusLineTest, BorderAndStatusFromTheRequestToTheEnd) {
 
 TEST_F(StatusLineTest, ANoteShowsInTheNextFrameUntilTheNextSearch) {
     MemoryWindow w(600, 200, 96);
-    set_field(&path_field, "/some/where");
-    set_field(&query_field, "needle");
+    set_field(&ui->path_field, "/some/where");
+    set_field(&ui->query_field, "needle");
     const u32 warn = ui_colour(COL_STATUS_WARNING);
     status_note_set(STR_LIT("opened with the default program"));
     EXPECT_TRUE(redraw_requested.load());
@@ -286,7 +286,7 @@ TEST_F(StatusLineTest, ANoteShowsInTheNextFrameUntilTheNextSearch) {
 TEST_F(StatusLineTest, AnEmptyPathFieldShowsAHint) {
     for (const char *path : {"", "/home/"}) {
         MemoryWindow w(600, 200, 96);
-        set_field(&path_field, path);
+        set_field(&ui->path_field, path);
         draw_frame(&w.window);
         // The hint is translucent white over the row: grey pixels right of
         // the label, and more of them with no path than with one.

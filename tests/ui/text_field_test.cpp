@@ -84,19 +84,19 @@ TEST_F(TextFieldTest, MovesByCharacterAndWordWithAndWithoutShift) {
         SCOPED_TRACE(std::string(c.text) + " from " + std::to_string(c.before.anchor) + "," +
                      std::to_string(c.before.caret) + " key " + std::to_string(c.key) + " mods " +
                      std::to_string(c.mods));
-        set_field(&query_field, c.text);
+        set_field(&ui->query_field, c.text);
         set_cursors({c.before});
         search_requested = false;
         key_with(c.mods, c.key);
         ASSERT_EQ(ui->cursor_list.count, 1);
         EXPECT_EQ(*cursor_at(0), c.after);
-        EXPECT_EQ(text_of(query_field), c.text);
+        EXPECT_EQ(text_of(ui->query_field), c.text);
         EXPECT_FALSE(search_requested) << "a move is no change";
     }
 }
 
 TEST_F(TextFieldTest, SeveralCursorsMoveApartAndMergeWhenShiftIsReleased) {
-    set_field(&query_field, "abcdef");
+    set_field(&ui->query_field, "abcdef");
     set_cursors({{1, 1}, {3, 3}});
     press(KEY_SHIFT);
     tap(KEY_ARROW_RIGHT);
@@ -130,11 +130,11 @@ TEST_F(TextFieldTest, HomeEndAndSelectAll) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE("key " + std::to_string(c.key) + " mods " + std::to_string(c.mods));
-        set_field(&query_field, "hello");
+        set_field(&ui->query_field, "hello");
         set_cursors(c.before);
         key_with(c.mods, c.key);
         EXPECT_EQ(cursors(), std::vector<Cursor>{c.after});
-        EXPECT_EQ(text_of(query_field), "hello");
+        EXPECT_EQ(text_of(ui->query_field), "hello");
     }
     // With no cursor, Home, End and Ctrl+A leave the list empty.
     for (u16 key : {(u16)KEY_HOME, (u16)KEY_END}) {
@@ -188,17 +188,17 @@ TEST_F(TextFieldTest, DeletionsByCharacterWordAndSelection) {
     };
     for (const DeleteCase &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " key " + std::to_string(c.key) + " mods " + std::to_string(c.mods));
-        set_field(&query_field, c.text);
+        set_field(&ui->query_field, c.text);
         set_cursors(c.before);
         search_requested = false;
         hit_store.count = 5;
         key_with(c.mods, c.key);
-        EXPECT_EQ(text_of(query_field), c.after_text);
+        EXPECT_EQ(text_of(ui->query_field), c.after_text);
         EXPECT_EQ(cursors(), c.after);
         // Every Backspace and Delete counts as a change, also with nothing to delete.
         EXPECT_TRUE(search_requested);
         EXPECT_EQ(hit_store.count, 0);
-        EXPECT_EQ(query_field.data[query_field.len], 0);
+        EXPECT_EQ(ui->query_field.data[ui->query_field.len], 0);
     }
 }
 
@@ -247,17 +247,17 @@ TEST_F(TextFieldTest, ReplacingTheSelectionsOfSeveralCursors) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " <- " + c.insert);
-        set_field(&query_field, c.text);
+        set_field(&ui->query_field, c.text);
         set_cursors(c.before);
-        replace_selections(&query_field, str_cstr(c.insert));
-        EXPECT_EQ(text_of(query_field), c.after_text);
+        replace_selections(&ui->query_field, str_cstr(c.insert));
+        EXPECT_EQ(text_of(ui->query_field), c.after_text);
         EXPECT_EQ(cursors(), c.after);
     }
     // With no cursor nothing changes.
-    set_field(&query_field, "abc");
+    set_field(&ui->query_field, "abc");
     ui->cursor_list.count = 0;
-    replace_selections(&query_field, STR_LIT("x"));
-    EXPECT_EQ(text_of(query_field), "abc");
+    replace_selections(&ui->query_field, STR_LIT("x"));
+    EXPECT_EQ(text_of(ui->query_field), "abc");
 }
 
 TEST_F(TextFieldTest, EncodingCodePoints) {
@@ -296,14 +296,14 @@ TEST_F(TextFieldTest, EncodingCodePoints) {
 
 TEST_F(TextFieldTest, TypingCharacters) {
     // Each character replaces the selection and leaves the caret after it.
-    set_field(&query_field, "hello");
+    set_field(&ui->query_field, "hello");
     set_cursors({{1, 4}});
     send(char_event(0xE9));
-    EXPECT_EQ(text_of(query_field), "h\xC3\xA9o");
+    EXPECT_EQ(text_of(ui->query_field), "h\xC3\xA9o");
     EXPECT_EQ(cursors(), std::vector<Cursor>({{3, 3}}));
     EXPECT_TRUE(search_requested);
     send(char_event(0x1F600));
-    EXPECT_EQ(text_of(query_field), "h\xC3\xA9\xF0\x9F\x98\x80o");
+    EXPECT_EQ(text_of(ui->query_field), "h\xC3\xA9\xF0\x9F\x98\x80o");
     EXPECT_EQ(cursors(), std::vector<Cursor>({{7, 7}}));
 
     struct Case {
@@ -328,14 +328,14 @@ TEST_F(TextFieldTest, TypingCharacters) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE("character " + std::to_string(c.character) + " mods " + std::to_string(c.mods));
-        set_field(&query_field, "");
+        set_field(&ui->query_field, "");
         set_single_cursor(0, 0);
         search_requested = false;
         if (c.mods & SHIFT) press(KEY_SHIFT);
         if (c.mods & CTRL) press(KEY_CONTROL);
         if (c.mods & ALT) press(KEY_ALT);
         send(char_event(c.character));
-        EXPECT_EQ(text_of(query_field), c.after);
+        EXPECT_EQ(text_of(ui->query_field), c.after);
         EXPECT_EQ((bool)search_requested, c.change);
         release(KEY_SHIFT);
         release(KEY_CONTROL);
@@ -344,33 +344,33 @@ TEST_F(TextFieldTest, TypingCharacters) {
 }
 
 TEST_F(TextFieldTest, ACharacterWithoutBytesStillDeletesTheSelection) {
-    set_field(&query_field, "abc");
+    set_field(&ui->query_field, "abc");
     set_cursors({{0, 2}});
     send(char_event(0));
-    EXPECT_EQ(text_of(query_field), "c");
+    EXPECT_EQ(text_of(ui->query_field), "c");
     EXPECT_TRUE(search_requested);
 }
 
 TEST_F(TextFieldTest, EmptyCursorListInsertsNothingButStillStartsASearch) {
-    set_field(&query_field, "abc");
+    set_field(&ui->query_field, "abc");
     ui->cursor_list.count = 0;
     type_text("x");
-    EXPECT_EQ(text_of(query_field), "abc");
+    EXPECT_EQ(text_of(ui->query_field), "abc");
     EXPECT_TRUE(search_requested);
     search_requested = false;
     tap(KEY_BACKSPACE);
     tap(KEY_ARROW_LEFT);
-    EXPECT_EQ(text_of(query_field), "abc");
+    EXPECT_EQ(text_of(ui->query_field), "abc");
     EXPECT_EQ(ui->cursor_list.count, 0);
 }
 
 TEST_F(TextFieldTest, ChangeEmptiesHitsAndRaisesFlagsAndClosesThePopup) {
-    set_field(&query_field, "ab");
+    set_field(&ui->query_field, "ab");
     set_single_cursor(2, 2);
     hit_store.count = 7;
     ui->saved_list_open = true;
     type_text("c");
-    EXPECT_EQ(text_of(query_field), "abc");
+    EXPECT_EQ(text_of(ui->query_field), "abc");
     EXPECT_EQ(hit_store.count, 0);
     EXPECT_TRUE(redraw_requested);
     EXPECT_TRUE(search_requested);
@@ -390,17 +390,17 @@ TEST_F(TextFieldTest, ChangeEmptiesHitsAndRaisesFlagsAndClosesThePopup) {
     }
     EXPECT_EQ(hit_store.count, 7);
     EXPECT_FALSE(search_requested);
-    EXPECT_EQ(text_of(query_field), "abc");
+    EXPECT_EQ(text_of(ui->query_field), "abc");
 }
 
 TEST_F(TextFieldTest, RepeatsEditLikePressesAndReleasesDoNot) {
-    set_field(&query_field, "abcdef");
+    set_field(&ui->query_field, "abcdef");
     set_single_cursor(6, 6);
     press(KEY_BACKSPACE);
     send(key_event(KEY_BACKSPACE, ACTION_REPEATED));
     send(key_event(KEY_BACKSPACE, ACTION_REPEATED));
     release(KEY_BACKSPACE);
-    EXPECT_EQ(text_of(query_field), "abc");
+    EXPECT_EQ(text_of(ui->query_field), "abc");
     press(KEY_ARROW_LEFT);
     send(key_event(KEY_ARROW_LEFT, ACTION_REPEATED));
     release(KEY_ARROW_LEFT);
@@ -449,8 +449,8 @@ TEST_F(TextFieldTest, RandomEditingKeepsCursorsInsideAndTextValid) {
     const u32 characters[] = {'a', 'b', ' ', '.', '/', 0xE9, 0x20AC, 0x1F600, 0x7FF, 0x800, 0, 0xD800, 27};
     for (int round = 0; round < 40; round++) {
         SetUp();
-        set_field(&query_field, round % 2 ? "start \xE2\x82\xAC text" : "");
-        set_single_cursor(0, (i32)query_field.len);
+        set_field(&ui->query_field, round % 2 ? "start \xE2\x82\xAC text" : "");
+        set_single_cursor(0, (i32)ui->query_field.len);
         recorded.has_clipboard = true;
         recorded.clipboard = "cl\xC3\xA9p";
         for (int step = 0; step < 400; step++) {
@@ -463,20 +463,20 @@ TEST_F(TextFieldTest, RandomEditingKeepsCursorsInsideAndTextValid) {
                 send(key_event(key, action));
             } else {
                 // Extra cursors, as the engine allows any number.
-                i32 len = (i32)query_field.len;
+                i32 len = (i32)ui->query_field.len;
                 i32 a = len ? (i32)(rng() % (len + 1)) : 0, b = len ? (i32)(rng() % (len + 1)) : 0;
                 // Only on character boundaries, as every move leaves them.
                 auto boundary = [&](i32 p) {
-                    while (p > 0 && ((u8)query_field.data[p] & 0xC0) == 0x80) p--;
+                    while (p > 0 && ((u8)ui->query_field.data[p] & 0xC0) == 0x80) p--;
                     return p;
                 };
                 Cursor c{boundary(a), boundary(b)};
                 array_push(&ui->cursor_list, sizeof(Cursor), &c);
             }
             if (rng() % 8 == 0) end_input_frame();
-            std::string text = text_of(query_field);
+            std::string text = text_of(ui->query_field);
             ASSERT_TRUE(valid_utf8(text)) << "round " << round << " step " << step;
-            ASSERT_EQ(query_field.data[query_field.len], 0);
+            ASSERT_EQ(ui->query_field.data[ui->query_field.len], 0);
             // Moves clamp, edits clamp: after an edit every offset is inside.
             InputEvent probe = char_event('z');
             bool ctrl_only = (key_states[KEY_CONTROL].flags & KEY_DOWN) && !(key_states[KEY_ALT].flags & KEY_DOWN);
@@ -485,13 +485,13 @@ TEST_F(TextFieldTest, RandomEditingKeepsCursorsInsideAndTextValid) {
                 for (const Cursor &c : cursors()) {
                     ASSERT_GE(c.anchor, 0);
                     ASSERT_GE(c.caret, 0);
-                    ASSERT_LE(c.anchor, (i32)query_field.len);
-                    ASSERT_LE(c.caret, (i32)query_field.len);
+                    ASSERT_LE(c.anchor, (i32)ui->query_field.len);
+                    ASSERT_LE(c.caret, (i32)ui->query_field.len);
                 }
             }
             for (const Cursor &c : cursors()) {
-                ASSERT_LE(c.anchor, (i32)query_field.len) << "round " << round << " step " << step;
-                ASSERT_LE(c.caret, (i32)query_field.len);
+                ASSERT_LE(c.anchor, (i32)ui->query_field.len) << "round " << round << " step " << step;
+                ASSERT_LE(c.caret, (i32)ui->query_field.len);
             }
         }
     }

@@ -143,7 +143,7 @@ struct UiTest : ::testing::Test {
             holding = true;
         }
         if (!saved_taken) {
-            saved = Saved{portable, search_modes.case_sensitive.load(), settings};
+            saved = Saved{portable, ui->search_modes.case_sensitive, ui->settings};
             saved_taken = true;
         }
         // The font beside the test binary (or a system monospace font).
@@ -152,34 +152,34 @@ struct UiTest : ::testing::Test {
         // The interface's own state in one go: keys, cursors, scrolls, popup,
         // selection, drag, histories, queued commands, note.
         ui_state_reset();
-        if (!saved_paths.items) saved_lists_init();
-        empty_saved_items(&saved_paths);
-        empty_saved_items(&saved_queries);
-        path_is_saved = query_is_saved = false;
-        set_field(&path_field, "");
-        set_field(&query_field, "");
+        if (!ui->saved_lists.paths.items) saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field);
+        empty_saved_items(&ui->saved_lists.paths);
+        empty_saved_items(&ui->saved_lists.queries);
+        ui->saved_lists.path_is_saved = ui->saved_lists.query_is_saved = false;
+        set_field(&ui->path_field, "");
+        set_field(&ui->query_field, "");
         hit_store.count = 0;
         file_store.count = 0;
         matching_suggestion_store.count = 0;
         other_suggestion_store.count = 0;
-        focused_field = &query_field;
+        ui->focused_field = &ui->query_field;
         set_single_cursor(0, 0);
         search_requested = false;
         // No counts of an earlier test's search.
         search_status_reset(search_requests_taken.load());
         search_running = false;
         redraw_requested = false;
-        search_modes.case_sensitive = true;
+        ui->search_modes.case_sensitive = true;
         *result_scroll_locked() = 0;
         // The built-in settings, then the metrics and the commands the
         // tests draw and click with.
-        restore_default_settings();
-        settings.font_size = 14;
-        settings.line_height = 20;
-        settings.text_y_offset = 15;
+        ui->settings = Settings{};
+        ui->settings.font_size = 14;
+        ui->settings.line_height = 20;
+        ui->settings.text_y_offset = 15;
         compute_scaled_metrics(96);
-        settings.left_click_cmd = STR_LIT("true left {trwx_row}");
-        settings.right_click_cmd = STR_LIT("true right {trwx_column}");
+        ui->settings.left_click_cmd = STR_LIT("true left {trwx_row}");
+        ui->settings.right_click_cmd = STR_LIT("true right {trwx_column}");
         click_launchers = {started_nothing, started_nothing_argv, started_nothing_report, opened_nothing};
     }
     void TearDown() override {
@@ -192,16 +192,17 @@ struct UiTest : ::testing::Test {
         matching_suggestion_store.count = 0;
         other_suggestion_store.count = 0;
         portable = saved.portable;
-        search_modes.case_sensitive = saved.case_sensitive;
-        settings = saved.settings;
+        ui->search_modes.case_sensitive = saved.case_sensitive;
+        ui->settings = saved.settings;
         compute_scaled_metrics(96);
         click_launchers = real_launchers;
         if (holding) {
             // A request this test raised may still be taken after it: with
-            // no focused field and empty texts it then does nothing.
-            focused_field = nullptr;
-            set_field(&path_field, "");
-            set_field(&query_field, "");
+            // no focused field and empty texts posted it then does nothing.
+            ui->focused_field = nullptr;
+            set_field(&ui->path_field, "");
+            set_field(&ui->query_field, "");
+            post_search_order_locked();
             search_requested = false;
             holding = false;
             os_lock_leave(&results_lock);

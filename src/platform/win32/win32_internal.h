@@ -88,6 +88,10 @@ extern Win32State win32;
 #define WIN32_WINDOW_CLASS L"trawlix_window"
 enum { WIN32_ICON_ID = 1 };
 
+// The auto-reset event os_wake_interface sets, made on first use; the main
+// loop's wait (os_wait.cpp) waits on it. Null when none could be made.
+HANDLE win32_wake_event(void);
+
 LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // Window rectangle, client size and client origin from the system.
 void win32_update_window_rects(Window *window);

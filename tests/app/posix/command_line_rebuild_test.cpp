@@ -8,6 +8,7 @@
 #include "platform/posix/posix_command_line.h"
 #include "search/shared.h"
 #include "test_support.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -56,17 +57,17 @@ TEST(CommandLineRebuild, FromArgumentsToWhatTheReaderTakes) {
     for (const Case &c : cases) {
         std::string line = rebuild(raw_args(c.args));
         EXPECT_EQ(line, c.line);
-        strbuf_set(&path_field, to_str(P));
-        strbuf_set(&query_field, to_str(Q));
+        strbuf_set(&ui->path_field, to_str(P));
+        strbuf_set(&ui->query_field, to_str(Q));
         read_command_line(to_str(line));
-        EXPECT_EQ(from_str(strbuf_str(&path_field)), c.path) << line;
-        EXPECT_EQ(from_str(strbuf_str(&query_field)), c.query) << line;
+        EXPECT_EQ(from_str(strbuf_str(&ui->path_field)), c.path) << line;
+        EXPECT_EQ(from_str(strbuf_str(&ui->query_field)), c.query) << line;
     }
     // A last argument without its NUL, and nothing at all.
     EXPECT_EQ(rebuild(std::string("t\0-x", 4)), "\"t\" -x");
     EXPECT_EQ(rebuild(""), "");
-    strbuf_set(&path_field, STR_LIT(""));
-    strbuf_set(&query_field, STR_LIT(""));
+    strbuf_set(&ui->path_field, STR_LIT(""));
+    strbuf_set(&ui->query_field, STR_LIT(""));
 }
 
 TEST(CommandLineRebuild, ProcessLineIsKeptOnce) {

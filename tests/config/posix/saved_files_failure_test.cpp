@@ -19,6 +19,7 @@
 #include "config/settings.h"
 #include "core/text.h"
 #include "test_support.h"
+#include "ui/ui_state.h"
 
 namespace fs = std::filesystem;
 
@@ -40,36 +41,35 @@ struct SmallDisk {
 
 struct SavedFiles : ::testing::Test {
     void SetUp() override {
-        if (!saved_paths.items) saved_lists_init();
-        clear_saved_list(&saved_queries);
-        restore_default_settings();
+        if (!ui->saved_lists.paths.items) saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field);
+        clear_saved_list(&ui->saved_lists.queries);
         portable = false;
     }
     void TearDown() override {
-        clear_saved_list(&saved_queries);
-        strbuf_set(&query_field, STR_LIT(""));
+        clear_saved_list(&ui->saved_lists.queries);
+        strbuf_set(&ui->query_field, STR_LIT(""));
     }
-    // Fills saved_queries with count entries of about 40 bytes.
+    // Fills ui->saved_lists.queries with count entries of about 40 bytes.
     static void fill_queries(const std::string &field, int count) {
-        clear_saved_list(&saved_queries);
-        strbuf_set(&query_field, to_str(field));
+        clear_saved_list(&ui->saved_lists.queries);
+        strbuf_set(&ui->query_field, to_str(field));
         for (int i = 0; i < count; i++) {
             std::string t = field + " entry " + std::to_string(i) + " with some words in it";
             SavedItem item{};
             item.saved = 1;
             item.text = strbuf_from_str(to_str(t));
-            array_push(&saved_queries, sizeof(SavedItem), &item);
+            array_push(&ui->saved_lists.queries, sizeof(SavedItem), &item);
         }
     }
     static void save_all(const std::string &folder, i64 x) {
-        save_saved_list_in(to_str(folder), &saved_queries);
+        save_saved_list_in(to_str(folder), &ui->saved_lists.queries);
         Window w{};
         w.client_x = x;
         w.client_y = 20;
         w.client_width = 800;
         w.client_height = 600;
         std::string state = folder + "remember.state";
-        save_remembered_state_to(to_str(state), &w);
+        save_remembered_state_to(to_str(state), &w, ui->search_modes, Settings{});
     }
     // The files as the old save left them, and nothing else in the folder.
     static void expect_old_files(const std::string &folder, const std::string &queries, const std::string &state,
@@ -112,14 +112,14 @@ TEST_F(SavedFiles, AFullDiskKeepsTheOldFilesWhole) {
     fill_queries("new", 200);
     save_all(folder, 99);
     expect_old_files(folder, old_queries, old_state, "full disk");
-    load_remembered_state_from(to_str(folder + "remember.state"));
+    load_remembered_state_from(to_str(folder + "remember.state"), &ui->search_modes);
     EXPECT_EQ(remembered_start.x, 10);
 
     // Once there is room again, the next save writes the new files.
     fs::remove(folder + "filler");
     save_all(folder, 99);
     EXPECT_NE(read_file_text(folder + "saved_queries.txt"), old_queries);
-    load_remembered_state_from(to_str(folder + "remember.state"));
+    load_remembered_state_from(to_str(folder + "remember.state"), &ui->search_modes);
     EXPECT_EQ(remembered_start.x, 99);
 }
 
@@ -137,9 +137,9 @@ TEST_F(SavedFiles, AReadOnlyFolderKeepsTheOldFilesWhole) {
     save_all(folder, 99);
     expect_old_files(folder, old_queries, old_state, "read-only folder");
     // Reading goes on as before.
-    clear_saved_list(&saved_queries);
-    load_saved_list_in(to_str(folder), &saved_queries);
-    EXPECT_EQ(saved_queries.count, 20);
+    clear_saved_list(&ui->saved_lists.queries);
+    load_saved_list_in(to_str(folder), &ui->saved_lists.queries, Settings{});
+    EXPECT_EQ(ui->saved_lists.queries.count, 20);
     if (disk.mounted) ASSERT_TRUE(disk.remount_writable());
     else chmod(folder.c_str(), 0755);
 }

@@ -42,9 +42,9 @@ TEST(HugeFile, HitsPastTwoAndFourGiBKeepExactOrSaturatedNumbers) {
     close(fd);
 
     // The zeros make it a binary file; its lines are what is checked here.
-    settings.binary_files = BINARY_TEXT;
+    posted_order.binary_files = BINARY_TEXT;
     Results r = run_request({Focus::query, d.path(), "needle", true, 0});
-    settings.binary_files = BINARY_SUMMARY;
+    posted_order.binary_files = BINARY_SUMMARY;
     std::vector<HitRecord> hits = r.line_hits();
     ASSERT_EQ(hits.size(), 3u);
     EXPECT_EQ(hits[0].line, 1);
