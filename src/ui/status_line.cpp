@@ -222,15 +222,17 @@ static void status_counts_make(Writer *wp, const StatusInputs *in) {
     }
     w.end_piece(COL_STATUS, 3);
     if (in->files_unreadable > 0 || in->folders_unopened > 0) {
+        // A folder that could not be listed is left out as an unreadable
+        // file is, and counted the same way.
         if (in->files_unreadable > 0) {
             w.text(", ");
             w.number(in->files_unreadable);
-            w.text(" unreadable");
+            w.text(in->files_unreadable == 1 ? " unreadable file" : " unreadable files");
         }
         if (in->folders_unopened > 0) {
             w.text(", ");
-            w.count(in->folders_unopened, "folder", "folders");
-            w.text(" not opened");
+            w.number(in->folders_unopened);
+            w.text(in->folders_unopened == 1 ? " unreadable folder" : " unreadable folders");
         }
         w.end_piece(COL_STATUS, 3);
     }

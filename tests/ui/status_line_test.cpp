@@ -80,7 +80,7 @@ TEST(StatusText, EveryStateInWords) {
     });
     add("hit limit, big files, unreadable ones", PHASE_DONE,
         "10,000 hits in 40 of 900 files, stopped at the hit limit, 2 files over max_file_size skipped, 1.5 s, 3 "
-        "unreadable",
+        "unreadable files",
         COL_STATUS, [](StatusInputs &in) {
             in.done = true;
             in.hits = 10000;
@@ -91,8 +91,8 @@ TEST(StatusText, EveryStateInWords) {
             in.files_unreadable = 3;
             in.elapsed_ms = 1534;
         });
-    add("ignore rules left out, folders not opened", PHASE_DONE,
-        "2 hits in 1 of 5 files, rules of 1 ignore file left out, 4 ms, 1 unreadable, 2 folders not opened",
+    add("ignore rules left out, folders that could not be listed", PHASE_DONE,
+        "2 hits in 1 of 5 files, rules of 1 ignore file left out, 4 ms, 1 unreadable file, 2 unreadable folders",
         COL_STATUS, [](StatusInputs &in) {
             in.done = true;
             in.hits = 2;

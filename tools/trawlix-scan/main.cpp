@@ -328,8 +328,8 @@ int run_search(Output *o, const SearchRequest *request, u64 start) {
     out_flush(o);
     u64 ms = os_ticks_to_us(os_now_ticks() - start) / 1000;
     fprintf(stderr,
-            "files %llu, hits %llu, skipped for size %llu, unreadable %llu, folders reached again %llu, folders not "
-            "opened %llu, ignore files cut %llu%s, %llu ms\n",
+            "files %llu, hits %llu, skipped for size %llu, unreadable files %llu, folders reached again %llu, "
+            "unreadable folders %llu, ignore files cut %llu%s, %llu ms\n",
             (unsigned long long)s.files_searched, (unsigned long long)s.hits, (unsigned long long)s.files_skipped_size,
             (unsigned long long)s.files_unreadable, (unsigned long long)s.folders_repeated,
             (unsigned long long)s.folders_unopened, (unsigned long long)s.rule_files_cut,

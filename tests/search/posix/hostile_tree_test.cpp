@@ -158,8 +158,8 @@ TEST(HostileTreeAsNobody, UnreadableEntriesAreSkippedForAnUnprivilegedUser) {
     EXPECT_EQ(out, d.path() + "tree/visible\t1\t1\t0\thit\n" + d.path() + "tree/open/b\t1\t1\t0\thit\n");
     // Neither is left out in silence: the summary counts the file and the folder.
     std::string err = read_file_text(err_file);
-    EXPECT_NE(err.find("unreadable 1,"), std::string::npos) << err;
-    EXPECT_NE(err.find("folders not opened 1,"), std::string::npos) << err;
+    EXPECT_NE(err.find("unreadable files 1,"), std::string::npos) << err;
+    EXPECT_NE(err.find("unreadable folders 1,"), std::string::npos) << err;
     fs::permissions(d.path() + "tree/closed", fs::perms::owner_all);
 }
 
