@@ -59,6 +59,11 @@ DynArray *saved_list_for(TextField *field) {
     return field == &ui->path_field ? &ui->saved_lists.paths : &ui->saved_lists.queries;
 }
 
+Str empty_saved_list_hint(const DynArray *list) {
+    return list == &ui->saved_lists.paths ? STR_LIT("no saved paths: click the star to save this one")
+                                : STR_LIT("no saved queries: click the star to save this one");
+}
+
 static SavedItem *item_at(DynArray *list, i64 i) { return (SavedItem *)array_at(list, sizeof(SavedItem), i); }
 
 // The refresh cleans the path field's text in place, and the search thread
@@ -392,6 +397,10 @@ static void draw_popup(FrameLayout *l, TextField *field) {
         }
         l->row.y += l->row.h;
     }
+    // An empty list says how to fill it rather than leave a blank panel; the
+    // line is no entry, so a click on it closes the popup as one below does.
+    if (list->count == 0)
+        text_at(l, l->row.x + l->px.field_pad_x, l->row.y, ui_colour(COL_FIELD_HINT), empty_saved_list_hint(list));
     // A click anywhere below the entries closes the popup.
     Rect below{0, l->row.y, l->window->client_width, l->window->client_height - l->row.y};
     if (ui_interact(l, below, HIT_LEFT | HIT_RIGHT).clicked) queue_field_row_action(ROW_CLOSE_POPUP, field, l->window);

@@ -56,6 +56,8 @@ void run_field_row_action(const UiCommand *command);
 void toggle_saved(TextField *field, DynArray *list, bool is_saved);
 // The saved list that belongs to a field.
 DynArray *saved_list_for(TextField *field);
+// The one dim line an empty list's popup shows: how to add an entry.
+Str empty_saved_list_hint(const DynArray *list);
 // Picking a popup entry: the field takes its text.
 void pick_saved_item(TextField *field, DynArray *list, i64 index);
 // The popup entry's star: flips that item only.

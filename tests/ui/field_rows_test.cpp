@@ -212,6 +212,44 @@ TEST_F(FieldRowsTest, RightClickOpensTheListAndStopsTheFrame) {
     EXPECT_EQ(w.count(0xFFFFFF00, 470, 80, 500, 102), 0);
 }
 
+// An empty list's popup is one dim line saying how to add an entry, drawn
+// where the first entry would be; a list with entries shows no such line.
+TEST_F(FieldRowsTest, AnEmptyListsPopupSaysHowToAddAnEntry) {
+    struct Case {
+        TextField *field;
+        i64 popup_top;  // below the field's row
+        const char *hint;
+    } cases[] = {
+        {&ui->query_field, 58, "no saved queries: click the star to save this one"},
+        {&ui->path_field, 29, "no saved paths: click the star to save this one"},
+    };
+    for (const Case &c : cases) {
+        for (bool with_entry : {false, true}) {
+            empty_saved_items(&ui->saved_lists.queries);
+            empty_saved_items(&ui->saved_lists.paths);
+            if (with_entry) add_saved(saved_list_for(c.field), "entry", 1);
+            ui->focused_field = c.field;
+            ui->saved_list_open = true;
+            MemoryWindow w(500, 300, 96);
+            w.point(450, 290);
+            draw_frame(&w.window);
+            MemoryWindow want(500, 300, 96);
+            clear_buffer(&want.window.pixel_buffer, clear_colour);
+            draw_text_line(&want.window.pixel_buffer, 6, (i32)(c.popup_top + 15), 14, 20, ui_colour(COL_FIELD_HINT),
+                           str_cstr(c.hint));
+            i64 same = 0, hint_ink = 0;
+            for (i64 y = c.popup_top; y < c.popup_top + 22; y++)
+                for (i64 x = 0; x < 440; x++) {
+                    if (want.at(x, y) != clear_colour) hint_ink++;
+                    if (want.at(x, y) != clear_colour && w.at(x, y) == want.at(x, y)) same++;
+                }
+            ASSERT_GT(hint_ink, 100) << c.hint;
+            if (with_entry) EXPECT_LT(same, hint_ink / 4) << c.hint;
+            else EXPECT_EQ(same, hint_ink) << c.hint;
+        }
+    }
+}
+
 TEST_F(FieldRowsTest, RightClickTwiceClosesAndSearches) {
     MemoryWindow w(500, 300, 96);
     w.point(100, 40);
