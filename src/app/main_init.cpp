@@ -97,6 +97,7 @@ i32 main_init(void) {
 
     // Settings (not in portable mode), then defaults and the font always.
     load_settings(&ui->settings);
+    status_note_settings_problems();
     ignore_toggle_init();
     pattern_toggle_init();
 

@@ -30,6 +30,7 @@ void restore_default_settings(Settings *settings) {
     fresh.text = settings->text;
     fresh.font_file_path = settings->font_file_path;
     fresh.font_loaded = settings->font_loaded;
+    fresh.font_file_failed = settings->font_file_failed;
     *settings = fresh;
 }
 
@@ -145,18 +146,23 @@ Str font_file_value_path(Str value, Str exe_folder) {
 
 static bool key_is(Str key, Str name) { return str_equal(key, name); }
 
-// The largest metrics taken, in pixels at 96 DPI: several times any usable
-// size, and far enough from overflow that scaling them for a high DPI stays
-// in range. A value below 1 still means "not given" (the defaults step).
-enum : i32 { FONT_SIZE_MAX = 256, LINE_HEIGHT_MAX = 1024, TEXT_Y_OFFSET_MAX = 1024 };
+// The largest row metrics taken, in pixels at 96 DPI: several times any
+// usable size, and far enough from overflow that scaling them for a high DPI
+// stays in range. A value below 1 still means "not given" (the defaults step).
+enum : i32 { LINE_HEIGHT_MAX = 1024, TEXT_Y_OFFSET_MAX = 1024 };
 
 static i32 clamp_metric(i32 v, i32 low, i32 high) { return v < low ? low : v > high ? high : v; }
 
 static void apply_setting(Settings *settings, Str key, Str value, Str exe_folder) {
     if (key_is(key, STR_LIT("font_file"))) {
-        settings_load_font(settings, font_file_value_path(value, exe_folder));
+        Str path = font_file_value_path(value, exe_folder);
+        bool loaded = settings_load_font(settings, path);
+        strbuf_set(&settings->font_file_failed, loaded ? Str{0, nullptr} : (path.len ? path : STR_LIT("\"\"")));
     } else if (key_is(key, STR_LIT("font_size"))) {
-        settings->font_size = clamp_metric(parse_settings_int(value), INT32_MIN, FONT_SIZE_MAX);
+        // Below 6 pixels no text can be read, above 72 a row no longer fits
+        // a window; a value below 1 is left for the defaults step.
+        i32 v = parse_settings_int(value);
+        settings->font_size = v < 1 ? v : clamp_metric(v, FONT_SIZE_MIN, FONT_SIZE_MAX);
     } else if (key_is(key, STR_LIT("line_height"))) {
         settings->line_height =
             clamp_metric(parse_settings_fraction(value, settings->font_size), INT32_MIN, LINE_HEIGHT_MAX);
@@ -198,6 +204,7 @@ void read_settings_text(Settings *settings, Str text, Str exe_folder) {
     settings->line_height = 0;
     settings->text_y_offset = 0;
     settings->text_y_offset_given = false;
+    strbuf_set(&settings->font_file_failed, Str{0, nullptr});
     const u8 *s = (const u8 *)text.data;
     u64 n = text.len, i = 0;
     while (i < n) {

@@ -56,6 +56,10 @@ struct Settings {
     // beside the executable), and whether that load succeeded.
     StrBuf font_file_path{};
     bool font_loaded = false;
+    // The path of a font_file that could not be read or is not a font (the
+    // last one given, when none after it loaded); empty otherwise. The
+    // interface says so in the status text.
+    StrBuf font_file_failed{};
 };
 
 // The left-click command used when settings.txt names none: on Windows
@@ -93,6 +97,10 @@ void read_settings_text(Settings *settings, Str text, Str exe_folder);
 // The built-in values (metrics 14, 15, 12; default commands), keeping the
 // settings text read and the font state.
 void restore_default_settings(Settings *settings);
+
+// font_size is kept within this range, in pixels at 96 DPI (the window's
+// DPI scales it as every length); a value below 1 means "not given".
+enum : i32 { FONT_SIZE_MIN = 6, FONT_SIZE_MAX = 72 };
 
 // The value rules, one per kind of key.
 i32 parse_settings_int(Str value);       // font_size

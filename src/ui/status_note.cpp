@@ -1,5 +1,6 @@
 #include "ui/status_note.h"
 
+#include "config/settings.h"
 #include "core/text.h"
 #include "search/shared.h"
 #include "ui/ui_state.h"
@@ -13,6 +14,20 @@ void status_note_set(Str text, Str short_text) {
     // Set while a frame is drawn (a click's command), after the status: the
     // next frame shows it.
     redraw_requested = true;
+}
+
+void status_note_set_for_next_search(Str text, Str short_text) {
+    status_note_set(text, short_text);
+    if (search_requested.load()) ui->note_request = search_requests_taken.load() + 1;
+}
+
+void status_note_settings_problems(void) {
+    Str failed = strbuf_str(&ui->settings.font_file_failed);
+    if (failed.len == 0) return;
+    Str parts[] = {STR_LIT("font_file "), failed, STR_LIT(" is not a font or cannot be read; the default font is used"),
+                   Str{0, nullptr}};
+    Str text = join_texts(parts);
+    if (text.data) status_note_set_for_next_search(text, STR_LIT("font_file not loaded"));
 }
 
 Str status_note_text(void) { return strbuf_str(&ui->note); }

@@ -11,6 +11,13 @@ enum { STATUS_NOTE_SECONDS = 10 };
 // Keeps a copy of text, and of its shorter form for a narrow row (empty:
 // none), as the note; an empty text clears it.
 void status_note_set(Str text, Str short_text = Str{0, nullptr});
+// The same for a note that belongs with the search about to start (one is
+// raised and not yet taken, as at start-up): it shows with that search's
+// counts instead of going away when the search is taken.
+void status_note_set_for_next_search(Str text, Str short_text = Str{0, nullptr});
+// At start-up, after the settings are read: a font_file that could not be
+// used says so (the fallback font draws meanwhile).
+void status_note_settings_problems(void);
 // The current note, empty when there is none; valid until the next set.
 Str status_note_text(void);
 Str status_note_short_text(void);

@@ -75,14 +75,14 @@ TEST(Settings, MetricsTable) {
         {"   \t# font_size 30\n#\nfont_size 11 # not a comment", {11, 11, 0}},
         {"FONT_SIZE 30", {14, 15, 12}},  // keys are case-sensitive
         {"font_size\t20\r\nline_height\t1.5\r\ntext_y_offset 0.5\r\n", {20, 30, 10}},
-        // Absurd metrics are cut to what can still be scaled for any DPI.
-        {"font_size 99999999999999999999", {256, 256, 0}},
-        {"font_size 2147483647", {256, 256, 0}},
-        {"font_size 257\nline_height 1.5", {256, 384, 0}},
+        // Absurd metrics are cut to what can still be used and scaled for any DPI.
+        {"font_size 99999999999999999999", {72, 72, 0}},
+        {"font_size 2147483647", {72, 72, 0}},
+        {"font_size 257\nline_height 1.5", {72, 108, 0}},
         {"font_size 20\nline_height 999999999999999999999999999999999999", {20, 1024, 0}},
         {"font_size 14\ntext_y_offset 99999999", {14, 14, 1024}},
         {"font_size 14\ntext_y_offset -99999999", {14, 14, -1024}},
-        {"font_size 200\nline_height 1.2\ntext_y_offset 0.8", {200, 240, 160}},
+        {"font_size 200\nline_height 1.2\ntext_y_offset 0.8", {72, 86, 57}},
         {"font_size -99999999999999999999", {14, 15, 12}},
         {"font_size\x01 20\nfont_size\x7f 20", {14, 15, 12}},  // control bytes belong to the key
     };
@@ -103,6 +103,38 @@ TEST(Settings, MetricsTable) {
         EXPECT_EQ(dpi_scale(settings.line_height, dpi), (i32)(((i64)settings.line_height * dpi + 48) / 96)) << dpi;
         EXPECT_EQ(dpi_scale(settings.text_y_offset, dpi), (i32)(((i64)settings.text_y_offset * dpi + 48) / 96))
             << dpi;
+    }
+    restore_default_settings(&settings);
+}
+
+// font_size stays within 6 to 72 pixels at 96 DPI, and the window's DPI
+// scales what is kept; the fractions after it multiply the kept size.
+TEST(Settings, FontSizeRange) {
+    struct Case {
+        const char *text;
+        i32 size, line_height;
+        i32 at_144, at_192;  // font_size_px at 144 and 192 DPI
+    } cases[] = {
+        {"font_size 1", 6, 6, 9, 12},
+        {"font_size 5", 6, 6, 9, 12},
+        {"font_size 6", 6, 6, 9, 12},
+        {"font_size 7", 7, 7, 11, 14},
+        {"font_size 14", 14, 14, 21, 28},
+        {"font_size 72", 72, 72, 108, 144},
+        {"font_size 73", 72, 72, 108, 144},
+        {"font_size 1000", 72, 72, 108, 144},
+        {"font_size 3\nline_height 2", 6, 12, 9, 12},
+        {"font_size 100\nline_height 1.5", 72, 108, 108, 144},
+        // Not given: the built-in metrics, not the range's low end.
+        {"font_size 0", 14, 15, 21, 28},
+        {"font_size -3", 14, 15, 21, 28},
+    };
+    for (const Case &c : cases) {
+        read_all(c.text);
+        EXPECT_EQ(settings.font_size, c.size) << c.text;
+        EXPECT_EQ(settings.line_height, c.line_height) << c.text;
+        EXPECT_EQ(dpi_scale(settings.font_size, 144), c.at_144) << c.text;
+        EXPECT_EQ(dpi_scale(settings.font_size, 192), c.at_192) << c.text;
     }
     restore_default_settings(&settings);
 }

@@ -167,6 +167,34 @@ TEST_F(ClickNoteTest, ANoteLastsAboutTenSeconds) {
     status_note_set(Str{0, nullptr});
 }
 
+// A font_file that could not be used says so at start-up, and the note
+// belongs to the first search: it shows once the search thread has taken
+// that request, not only until then.
+TEST_F(ClickNoteTest, AFontFileThatCannotBeUsedLeavesANoteForTheFirstSearch) {
+    StrBuf failed_before = ui->settings.font_file_failed;
+    ui->settings.font_file_failed = StrBuf{};
+    status_note_settings_problems();
+    EXPECT_EQ(status_note_text().len, 0u);  // nothing to say
+
+    strbuf_set(&ui->settings.font_file_failed, STR_LIT("/home/u/fonts/mono.ttf"));
+    search_requested = true;  // start-up's first request, not yet taken
+    status_note_settings_problems();
+    os_free(ui->settings.font_file_failed.data);
+    ui->settings.font_file_failed = failed_before;
+    EXPECT_EQ(from_str(status_note_text()),
+              "font_file /home/u/fonts/mono.ttf is not a font or cannot be read; the default font is used");
+    EXPECT_EQ(from_str(status_note_short_text()), "font_file not loaded");
+    EXPECT_EQ(status_note_request(), search_requests_taken.load() + 1);
+    StatusInputs in = status_inputs_now();
+    EXPECT_EQ(in.note.len, 0u);
+    // Taken: the note shows with that search's status.
+    search_requested = false;
+    search_requests_taken.fetch_add(1);
+    in = status_inputs_now();
+    EXPECT_EQ(from_str(in.note), from_str(status_note_text()));
+    status_note_set(Str{0, nullptr});
+}
+
 namespace {
 HitColumns seen_columns;
 ClickResult record_columns(Str, const SearchFile *, const SearchHit *, const HitColumns *known) {
