@@ -1,6 +1,7 @@
 #include "config/config_folders.h"
 
 #include "config/portable.h"
+#include "config/settings.h"
 #include "core/text.h"
 #include "platform/os.h"
 
@@ -46,11 +47,14 @@ bool prepare_state_folder(void) {
     return state_folder_made;
 }
 
-Str settings_home_folder(void) {
+Str settings_home_folder(const Settings *settings) {
     // A portable copy makes no folder and has no settings of its own.
     if (portable) return os_exe_folder();
     const ConfigFolders &f = config_folders();
     if (!f.beside_executable_settings) os_make_folders(f.settings);
+    // The folder that opens is never empty: a commented settings.txt shows
+    // every key and its built-in value.
+    write_default_settings_if_missing(f.settings, settings);
     return f.settings;
 }
 

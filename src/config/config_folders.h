@@ -9,6 +9,8 @@
 
 #include "core/base.h"
 
+struct Settings;
+
 struct ConfigFolders {
     Str settings;  // holds settings.txt; ends with "/"
     Str state;     // holds saved_paths.txt, saved_queries.txt, remember.state
@@ -34,9 +36,11 @@ const ConfigFolders &config_folders(void);
 // true when it exists. Savers call it before each write (cheap once made).
 bool prepare_state_folder(void);
 // The folder to show the user as the home of settings.txt, made when it is
-// the user's and missing, so the file browser has something to open; the
-// executable's folder in portable mode, which makes nothing.
-Str settings_home_folder(void);
+// the user's and missing, with a commented settings.txt written into it when
+// it holds none, so the file browser never opens an empty folder; the
+// executable's folder in portable mode, which makes and writes nothing.
+// settings: the ones read at start-up, whose font the written file names.
+Str settings_home_folder(const Settings *settings);
 
 // A save killed halfway (kill -9, a crash) leaves its temporary file beside
 // the state file it was writing: ".saved_paths.txt.<pid>.<n>.tmp" (POSIX)

@@ -5,6 +5,7 @@
 #include "config/config_folders.h"
 #include "config/default_editor.h"
 #include "config/portable.h"
+#include "core/arena.h"
 #include "core/path_text.h"
 #include "core/text.h"
 
@@ -338,6 +339,85 @@ void apply_settings_defaults(Settings *settings, Str exe_folder) {
         }
         if (!loaded) settings_load_system_font();
     }
+}
+
+static const char *binary_files_name(BinaryFiles b) {
+    return b == BINARY_TEXT ? "text" : b == BINARY_SKIP ? "skip" : "summary";
+}
+
+Str default_settings_file_text(const Settings *settings) {
+    // The values come from a fresh Settings, so the file cannot drift from
+    // what the reader starts from; the two fractions give the built-in 15
+    // and 12 pixels at the built-in size 14.
+    const Settings fresh;
+    StrBuf b{};
+    auto add = [&](Str s) { strbuf_append(&b, s.len, s.data); };
+    auto line = [&](const char *comment, const char *key, Str value) {
+        if (comment[0]) {
+            add(STR_LIT("\n# "));
+            add(str_cstr(comment));
+        }
+        add(STR_LIT("\n#"));
+        add(str_cstr(key));
+        add(STR_LIT(" "));
+        add(value);
+    };
+    char digits[24];
+    auto num = [&](i64 v) {
+        // The built-in values are never negative.
+        u64 u = v < 0 ? 0 : (u64)v;
+        u64 at = sizeof digits;
+        do digits[--at] = (char)('0' + u % 10);
+        while ((u /= 10) != 0);
+        return Str{sizeof digits - at, digits + at};
+    };
+    auto yes_no = [](bool v) { return v ? STR_LIT("yes") : STR_LIT("no"); };
+    add(STR_LIT("# Trawlix settings, read at start-up. One \"key value\" per line, no \"=\";\n"
+                "# a line that starts with # is a comment. Each key below shows its\n"
+                "# built-in value: remove the # before it and change the value.\n"));
+    Str font = strbuf_str(&settings->font_file_path);
+    line("The font, a .ttf or .otf file; a relative path is read from this folder.", "font_file",
+         font.len ? font : STR_LIT("source_code_pro.otf"));
+    line("Text size in pixels at 100% scaling, 6 to 72.", "font_size", num(fresh.font_size));
+    line("Row height and baseline as fractions of font_size.", "line_height", STR_LIT("1.1"));
+    line("", "text_y_offset", STR_LIT("0.86"));
+    line("Show each file's whole folder instead of the part below the searched one.", "show_full_paths",
+         yes_no(fresh.show_full_paths));
+    line("Bring the last folder back at start.", "remember_last_path", yes_no(fresh.remember_last_path));
+    line("Bring the last query back at start.", "remember_last_query", yes_no(fresh.remember_last_query));
+    line("Files larger than this many bytes are not searched (K, M, G, T; 0: no limit).", "max_file_size",
+         num(fresh.max_file_size));
+    line("Workers of a search (0: one per processor).", "search_threads", num(fresh.search_threads));
+    line("Line hits kept at most (0: no limit).", "max_hits", num(fresh.max_hits));
+    line("A file with a NUL byte near its start: summary, text or skip.", "binary_files",
+         str_cstr(binary_files_name(fresh.binary_files)));
+    line("Start with \"ign\" on: leave out what .gitignore and .ignore files exclude.", "respect_ignore_files",
+         yes_no(fresh.respect_ignore_files));
+    line("Start with \".*\" on: the query is a regular expression.", "regex", yes_no(fresh.regex_queries));
+    line("Run by a left click on a hit, with {trwx_file_folder}, {trwx_file_name},\n# {trwx_row} and {trwx_column} "
+         "filled in.",
+         "left_click_cmd", default_left_click_here());
+    line("Run by a right click on a hit.", "right_click_cmd", fresh.right_click_cmd);
+    add(STR_LIT("\n"));
+    Str out = Str{0, nullptr};
+    if (b.data) {
+        char *copy = (char *)arena_push(&frame_arena, b.len + 1);
+        if (copy) {
+            memcpy(copy, b.data, b.len + 1);
+            out = Str{b.len, copy};
+        }
+        os_free(b.data);
+    }
+    return out;
+}
+
+bool write_default_settings_if_missing(Str folder, const Settings *settings) {
+    Str parts[] = {folder, STR_LIT("settings.txt"), Str{0, nullptr}};
+    Str path = join_texts(parts);
+    if (!path.data) return false;
+    if (os_path_exists(path)) return true;
+    Str text = default_settings_file_text(settings);
+    return text.data && os_write_file(path, text.data, (u32)text.len) == 0;
 }
 
 void load_settings_in(Settings *settings, Str exe_folder) {

@@ -102,6 +102,16 @@ void restore_default_settings(Settings *settings);
 // DPI scales it as every length); a value below 1 means "not given".
 enum : i32 { FONT_SIZE_MIN = 6, FONT_SIZE_MAX = 72 };
 
+// A settings.txt for a folder that has none: comments saying how the file
+// reads, then every key with its built-in value, each commented out, so
+// the file reads back to the built-in values and a user changes one by
+// removing its "#". The font line names the font settings (as read) asked
+// for. The text is in frame_arena.
+Str default_settings_file_text(const Settings *settings);
+// Writes that text as folder/settings.txt unless a file of that name is
+// there; true when one is there afterwards.
+bool write_default_settings_if_missing(Str folder, const Settings *settings);
+
 // The value rules, one per kind of key.
 i32 parse_settings_int(Str value);       // font_size
 bool parse_settings_bool(Str value);     // 1 Y OK YES TRUE, any case

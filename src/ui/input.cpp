@@ -245,7 +245,8 @@ void on_input_event(InputEvent *event) {
         }
         pass_to_field(event);
         // The folder of settings.txt: beside the executable, or the user's.
-        if (event->key == KEY_ESCAPE && event->action == ACTION_PRESSED) ui->input_effects.shell_open(settings_home_folder());
+        if (event->key == KEY_ESCAPE && event->action == ACTION_PRESSED)
+            ui->input_effects.shell_open(settings_home_folder(&ui->settings));
         break;
     case EVENT_CHARACTER:
         // The Escape key's own character (27) is not text: Escape opens the

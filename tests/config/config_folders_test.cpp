@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "config/config_folders.h"
+#include "config/portable.h"
+#include "config/settings.h"
 #include "platform/os.h"
 #include "test_support.h"
 
@@ -68,6 +70,29 @@ TEST(ConfigFolders, StateFolderIsMadeOnTheFirstSave) {
     EXPECT_TRUE(os_folder_is_writable(to_str(state)));
     // The probe leaves nothing behind.
     EXPECT_TRUE(std::filesystem::is_empty(state));
+    set_config_folders(choose_config_folders(os_exe_folder(), false, true, Str{}, Str{}));
+}
+
+// Escape's folder: the user's settings folder is made and given a
+// commented settings.txt when it holds none; a portable copy writes nothing.
+TEST(ConfigFolders, TheSettingsHomeIsNeverEmpty) {
+    TempDir d;
+    std::string dir = d.path() + "config/trawlix/";
+    ConfigFolders f{};
+    f.settings = to_str(dir);
+    f.state = to_str(dir);
+    bool was_portable = portable;
+    portable = true;
+    set_config_folders(f);
+    Settings read{};
+    EXPECT_EQ(from_str(settings_home_folder(&read)), from_str(os_exe_folder()));
+    EXPECT_FALSE(std::filesystem::exists(dir));
+    portable = false;
+    EXPECT_EQ(from_str(settings_home_folder(&read)), dir);
+    std::string text = read_file_text(dir + "settings.txt");
+    EXPECT_EQ(text.rfind("# ", 0), 0u) << text;
+    EXPECT_NE(text.find("\n#font_size 14\n"), std::string::npos) << text;
+    portable = was_portable;
     set_config_folders(choose_config_folders(os_exe_folder(), false, true, Str{}, Str{}));
 }
 

@@ -3,6 +3,8 @@
 #include <limits.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "config/portable.h"
 #include "config/settings.h"
@@ -136,6 +138,72 @@ TEST(Settings, FontSizeRange) {
         EXPECT_EQ(dpi_scale(settings.font_size, 144), c.at_144) << c.text;
         EXPECT_EQ(dpi_scale(settings.font_size, 192), c.at_192) << c.text;
     }
+    restore_default_settings(&settings);
+}
+
+namespace {
+// Every value the reader and the defaults step decide, as text, so two
+// readings can be compared whole.
+std::string settings_values(void) {
+    const Settings &s = settings;
+    return std::to_string(s.font_size) + " " + std::to_string(s.line_height) + " " + std::to_string(s.text_y_offset) +
+           " " + std::to_string(s.show_full_paths) + std::to_string(s.remember_last_path) +
+           std::to_string(s.remember_last_query) + " " + std::to_string(s.max_file_size) + " " +
+           std::to_string(s.search_threads) + " " + std::to_string(s.max_hits) + " " +
+           std::to_string((int)s.binary_files) + " " + std::to_string(s.respect_ignore_files) +
+           std::to_string(s.regex_queries) + " [" + from_str(s.left_click_cmd) + "] [" +
+           from_str(s.right_click_cmd) + "] " + from_str(strbuf_str(&s.font_file_path)) + " " +
+           std::to_string(s.font_loaded);
+}
+}  // namespace
+
+// The settings.txt written into a folder that has none: only comments and
+// commented keys, every key the reader knows, and it reads back to the
+// built-in values both as written and with every key's "#" removed (each
+// shown value is the built-in one). A file that is there is left alone.
+TEST(Settings, TheWrittenDefaultFileReadsBackToTheDefaults) {
+    TempDir d;
+    Str exe = os_exe_folder();
+    read_settings_text(&settings, Str{0, nullptr}, exe);
+    apply_settings_defaults(&settings, exe);
+    std::string defaults = settings_values();
+
+    ASSERT_TRUE(write_default_settings_if_missing(to_str(d.path()), &settings));
+    std::string text = read_file_text(d.path() + "settings.txt");
+    std::vector<std::string> keys;
+    std::string uncommented;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        EXPECT_TRUE(line.empty() || line[0] == '#') << line;
+        if (line.size() > 1 && line[0] == '#' && line[1] >= 'a' && line[1] <= 'z') {
+            keys.push_back(line.substr(1, line.find(' ') - 1));
+            uncommented += line.substr(1) + "\n";
+        }
+    }
+    std::vector<std::string> want = {"font_file",      "font_size",    "line_height",          "text_y_offset",
+                                     "show_full_paths", "remember_last_path", "remember_last_query",
+                                     "max_file_size",  "search_threads", "max_hits",           "binary_files",
+                                     "respect_ignore_files", "regex",   "left_click_cmd",       "right_click_cmd"};
+    EXPECT_EQ(keys, want);
+
+    read_settings_file(&settings, to_str(d.path()));
+    apply_settings_defaults(&settings, exe);
+    EXPECT_EQ(settings_values(), defaults) << text;
+
+    read_settings_text(&settings, to_str(uncommented), to_str(d.path()));
+    apply_settings_defaults(&settings, exe);
+    EXPECT_EQ(settings_values(), defaults) << uncommented;
+    EXPECT_TRUE(settings.left_click_given);  // the command came from the file
+
+    d.write("settings.txt", "font_size 20\n");
+    EXPECT_TRUE(write_default_settings_if_missing(to_str(d.path()), &settings));
+    EXPECT_EQ(read_file_text(d.path() + "settings.txt"), "font_size 20\n");
+    EXPECT_FALSE(write_default_settings_if_missing(to_str(d.path() + "missing/"), &settings));
+    settings.font_loaded = false;
     restore_default_settings(&settings);
 }
 
