@@ -22,6 +22,7 @@
 #include "ui/pattern_toggle.h"
 #include "ui/input.h"
 #include "ui/status_note.h"
+#include "ui/tooltip.h"
 #include "ui/text_field.h"
 #include "ui/ui_state.h"
 
@@ -168,6 +169,8 @@ i32 run_main_loop(Window *window, i32 frame_period_us) {
             i64 now_us = (i64)os_ticks_to_us(now_ticks - loop_start);
             // A note's time is up: the frame that hides it.
             if (status_note_expiry_due(now_ticks)) redraw_requested = true;
+            // The pointer has rested on a toggle or a label: the frame with its tip.
+            if (tooltip_due(now_ticks)) redraw_requested = true;
             PacingStep step = frame_pacing_step(&pacing, now_us, messages > 0 || redraw_requested.load(),
                                                 newly_raised, request_before, interface_woken_request.load());
             if (step.draw) {

@@ -18,6 +18,7 @@
 #include "ui/star_button.h"
 #include "ui/style.h"
 #include "ui/text_field.h"
+#include "ui/tooltip.h"
 #include "ui/ui_state.h"
 
 enum { UNSAVED_KEEP_LIMIT = 21 };
@@ -57,6 +58,12 @@ Str completion_remainder(Str path, Str s) {
 
 DynArray *saved_list_for(TextField *field) {
     return field == &ui->path_field ? &ui->saved_lists.paths : &ui->saved_lists.queries;
+}
+
+Str field_label_tip(const TextField *field) {
+    if (field == &ui->path_field) return STR_LIT("the folder to search; a right click lists the saved ones");
+    if (field == &ui->query_field) return STR_LIT("the text to find in its files; a right click lists the saved ones");
+    return Str{0, nullptr};
 }
 
 Str empty_saved_list_hint(const DynArray *list) {
@@ -334,9 +341,10 @@ static FieldTextLayout draw_field_text(FrameLayout *l, Str text, i64 x, i64 y1, 
     return out;
 }
 
-bool draw_toggle_button(FrameLayout *l, Rect b, Str label, bool lit) {
+bool draw_toggle_button(FrameLayout *l, Rect b, Str label, bool lit, Str tip) {
     Interaction it = ui_interact(l, b, HIT_LEFT);
     bool hovered = it.hovered, clicked = it.clicked != 0;
+    tooltip_offer(l, b, hovered, tip);
     if (clicked) redraw_requested = true;
     u32 background = ui_colour(hovered ? COL_TOGGLE_BG_HOVERED : COL_TOGGLE_BG);
     u32 text = ui_colour(lit ? COL_TOGGLE_ON : (hovered ? COL_TOGGLE_OFF_TEXT_HOVERED : COL_TOGGLE_OFF_TEXT));
@@ -358,7 +366,8 @@ static void draw_case_toggle(FrameLayout *l, Rect r) {
     Str label = STR_LIT("A=a");
     i64 tw = draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, label).width;
     // Lit while matching ignores case.
-    if (draw_toggle_button(l, case_toggle_rect(l, r, tw), label, !ui->search_modes.case_sensitive))
+    if (draw_toggle_button(l, case_toggle_rect(l, r, tw), label, !ui->search_modes.case_sensitive,
+                           STR_LIT("A=a: lit, letters match in either case; dim, case must match")))
         queue_field_row_action(ROW_TOGGLE_CASE, nullptr, l->window);
 }
 
@@ -488,6 +497,8 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
     i64 y1 = r.y + l->px.row_pad_y;
     l->row.y = y1;
     i64 wl = text_at(l, r.x + l->px.field_pad_x, y1, ui_colour(COL_LABEL), label);
+    Rect label_rect{r.x + l->px.field_pad_x, r.y, wl, r.h};
+    tooltip_offer(l, label_rect, ui_interact(l, label_rect, 0).hovered, field_label_tip(field));
     u32 colour = ui_colour(hovered ? COL_FIELD_TEXT_HOVERED : (focused ? COL_FIELD_TEXT_FOCUSED : COL_FIELD_TEXT));
     i64 text_x = r.x + l->px.field_pad_x + wl;
     i64 room = text_right - text_x;

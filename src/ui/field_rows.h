@@ -32,8 +32,11 @@ i64 field_scroll_for_caret(i64 scroll, i64 caret_x, i64 text_width, i64 room);
 // below the row (and below the popup, setting stop, when it is shown).
 void draw_field_row(FrameLayout *layout, Str label, TextField *field, bool is_saved);
 // A toggle button B showing label, lit while its mode is on; true when it
-// was clicked this frame (the click is taken).
-bool draw_toggle_button(FrameLayout *layout, Rect b, Str label, bool lit);
+// was clicked this frame (the click is taken). tip: the one line its
+// tooltip shows when the pointer rests on it (a static text; none when empty).
+bool draw_toggle_button(FrameLayout *layout, Rect b, Str label, bool lit, Str tip = Str{0, nullptr});
+// The tooltip of a field row's label (empty: none).
+Str field_label_tip(const TextField *field);
 // One cursor mark: a caret or a framed selection.
 void draw_cursor_mark(FrameLayout *layout, i64 pen_x, i64 sel_x, i64 y, i64 h, i32 lo, i32 hi);
 

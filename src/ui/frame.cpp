@@ -387,6 +387,8 @@ void draw_frame(Window *window) {
         os_lock_leave(&results_lock);
         if (g.show_bar) draw_scroll_bar(l, &g, &st);
     }
+    // Over everything, the tip of what the pointer rests on.
+    draw_tooltip(l);
     // What the frame decided runs now, outside the lock and after drawing.
     ui_commands_run();
     // While a search is under way the frames go on, so its counts move and

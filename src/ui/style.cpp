@@ -48,6 +48,9 @@ static UiStyle make_style(void) {
     c[COL_STATUS_ERROR] = 0xFFFF6060;
     c[COL_SELECTED_ROW] = 0xFF26405C;
     c[COL_SCROLL_THUMB_ACTIVE] = 0xFF7A7A7A;
+    c[COL_TOOLTIP_BG] = 0xFF2B2B2B;
+    c[COL_TOOLTIP_BORDER] = 0xFF888888;
+    c[COL_TOOLTIP_TEXT] = 0xFFDDDDDD;
     UiLengths *n = &s.lengths;
     n->row_pad_y = 4;
     n->field_pad_x = 6;

@@ -49,6 +49,9 @@ enum UiColour {
     COL_STATUS_ERROR,          // "folder not found"
     COL_SELECTED_ROW,          // behind the hit the keyboard selected
     COL_SCROLL_THUMB_ACTIVE,   // the thumb under the pointer or dragged
+    COL_TOOLTIP_BG,            // a toggle's or label's tip
+    COL_TOOLTIP_BORDER,
+    COL_TOOLTIP_TEXT,
     COL_COUNT
 };
 

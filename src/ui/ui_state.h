@@ -17,6 +17,7 @@
 #include "ui/clipboard_ops.h"
 #include "ui/field_text.h"
 #include "ui/input.h"
+#include "ui/tooltip.h"
 #include "ui/ui_commands.h"
 
 // Where the run of typed characters that the newest undo step covers
@@ -93,6 +94,9 @@ struct UiState {
     u64 note_request;
     u64 note_ticks;            // when it was set (os_now_ticks)
     bool note_expiry_pending;  // its time has not run out yet (or was not yet acted on)
+
+    // The tip of the toggle or label the pointer rests on, with its clock.
+    TooltipState tooltip;
 
     // Where the interface reaches the world; tests put recorders here.
     InputEffects input_effects;

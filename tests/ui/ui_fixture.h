@@ -137,6 +137,9 @@ struct UiTest : ::testing::Test {
     static bool started_nothing_argv(const Str *, u32) { return true; }
     static OsStartReport started_nothing_report(const Str *, u32, u32) { return OsStartReport{OS_START_RUNNING, 0}; }
     static OsStartReport opened_nothing(Str) { return OsStartReport{OS_START_RUNNING, 0}; }
+    // A clock that stands still: no tooltip ever comes up over what a test
+    // reads, however slowly its frames run (tests of the tips set their own).
+    static u64 clock_at_rest(void) { return 0; }
     void SetUp() override {
         if (!holding) {
             os_lock_enter(&results_lock);
@@ -152,6 +155,7 @@ struct UiTest : ::testing::Test {
         // The interface's own state in one go: keys, cursors, scrolls, popup,
         // selection, drag, histories, queued commands, note.
         ui_state_reset();
+        ui->tooltip.now_ticks = clock_at_rest;
         if (!ui->saved_lists.paths.items) saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field);
         empty_saved_items(&ui->saved_lists.paths);
         empty_saved_items(&ui->saved_lists.queries);
