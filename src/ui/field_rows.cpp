@@ -61,8 +61,8 @@ DynArray *saved_list_for(TextField *field) {
 }
 
 Str field_label_tip(const TextField *field) {
-    if (field == &ui->path_field) return STR_LIT("the folder to search; a right click lists the saved ones");
-    if (field == &ui->query_field) return STR_LIT("the text to find in its files; a right click lists the saved ones");
+    if (field == &ui->path_field) return STR_LIT("the folder to search; right click: saved ones");
+    if (field == &ui->query_field) return STR_LIT("the text to find; right click: saved ones");
     return Str{0, nullptr};
 }
 
@@ -367,7 +367,7 @@ static void draw_case_toggle(FrameLayout *l, Rect r) {
     i64 tw = draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, label).width;
     // Lit while matching ignores case.
     if (draw_toggle_button(l, case_toggle_rect(l, r, tw), label, !ui->search_modes.case_sensitive,
-                           STR_LIT("A=a: lit, letters match in either case; dim, case must match")))
+                           STR_LIT("A=a: ignore case while lit")))
         queue_field_row_action(ROW_TOGGLE_CASE, nullptr, l->window);
 }
 

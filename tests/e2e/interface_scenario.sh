@@ -259,6 +259,13 @@ run_interface_scenario() {
     check "and leaves the path as typed" test "$(first_line "$app/saved_paths.txt")" = "$tree_text/beta"
     rmdir "$tree/beta/sub"
     type_text "needle"
+    # Nothing saved yet: the popup says how to add an entry (a dim line,
+    # 0x55FFFFFF over the background) instead of showing a blank panel.
+    click 3 100 35
+    check "an empty saved list's popup says how to add an entry" \
+        wait_for 5 'reads 0x666666 0x1A1A1A "no saved queries: click the star to save this one" 0 "$LIST" "$W" 17'
+    "$shot" png "$shots/empty-popup.png" "$wid"
+    click 3 100 35 # close it
     click 1 $((W - 11)) 35 # the query row's star
     check "the star saves the query" wait_for 5 'test "$(second_line "$app/saved_queries.txt")" = needle'
     key ctrl+a
@@ -284,6 +291,12 @@ run_interface_scenario() {
     wait_for 15 'yellow_in_list'
     local before after
     before=$(hit_rows)
+    # Resting on the toggle brings up its tip below it, over the list; the
+    # click that follows hides it again.
+    xdotool mousemove --window "$wid" $((W - 37)) 35
+    check "resting on A=a shows its tip" \
+        wait_for 5 'reads 0xDDDDDD 0x2B2B2B "A=a: ignore case while lit" 0 44 "$W" 30'
+    "$shot" png "$shots/tooltip.png" "$wid"
     click 1 $((W - 37)) 35
     wait_for 5 'test "$(hit_rows)" -eq 3'
     after=$(hit_rows)

@@ -85,15 +85,15 @@ TEST_F(TooltipTest, EachToggleAndLabelShowsItsTipAfterHalfASecond) {
         Rect thing;
         const char *tip;
     } cases[] = {
-        {"A=a", case_toggle_rect(&l, query, case_w), "A=a: lit, letters match in either case; dim, case must match"},
+        {"A=a", case_toggle_rect(&l, query, case_w), "A=a: ignore case while lit"},
         {"ign", ignore_toggle_rect(&l, query, case_w, ign_w),
-         "ign: leave out what .gitignore and .ignore files exclude, hidden names and .git"},
+         "ign: skip what .gitignore/.ignore exclude"},
         {".*", pattern_toggle_rect(&l, query, case_w, ign_w, width_of(".*")),
-         ".*: the query is a regular expression (PCRE2)"},
+         ".*: the query is a regular expression"},
         {"Path:", Rect{6, PATH_ROW, width_of("Path: "), ROW_H},
-         "the folder to search; a right click lists the saved ones"},
+         "the folder to search; right click: saved ones"},
         {"Src:", Rect{6, QUERY_ROW, width_of("Src: "), ROW_H},
-         "the text to find in its files; a right click lists the saved ones"},
+         "the text to find; right click: saved ones"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
