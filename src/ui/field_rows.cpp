@@ -344,7 +344,7 @@ static FieldTextLayout draw_field_text(FrameLayout *l, Str text, i64 x, i64 y1, 
 bool draw_toggle_button(FrameLayout *l, Rect b, Str label, bool lit, Str tip) {
     Interaction it = ui_interact(l, b, HIT_LEFT);
     bool hovered = it.hovered, clicked = it.clicked != 0;
-    tooltip_offer(l, b, hovered, tip);
+    tooltip_offer(b, hovered, tip);
     if (clicked) redraw_requested = true;
     u32 background = ui_colour(hovered ? COL_TOGGLE_BG_HOVERED : COL_TOGGLE_BG);
     u32 text = ui_colour(lit ? COL_TOGGLE_ON : (hovered ? COL_TOGGLE_OFF_TEXT_HOVERED : COL_TOGGLE_OFF_TEXT));
@@ -498,7 +498,7 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
     l->row.y = y1;
     i64 wl = text_at(l, r.x + l->px.field_pad_x, y1, ui_colour(COL_LABEL), label);
     Rect label_rect{r.x + l->px.field_pad_x, r.y, wl, r.h};
-    tooltip_offer(l, label_rect, ui_interact(l, label_rect, 0).hovered, field_label_tip(field));
+    tooltip_offer(label_rect, ui_interact(l, label_rect, 0).hovered, field_label_tip(field));
     u32 colour = ui_colour(hovered ? COL_FIELD_TEXT_HOVERED : (focused ? COL_FIELD_TEXT_FOCUSED : COL_FIELD_TEXT));
     i64 text_x = r.x + l->px.field_pad_x + wl;
     i64 room = text_right - text_x;

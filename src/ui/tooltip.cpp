@@ -4,8 +4,7 @@
 #include "ui/input.h"
 #include "ui/ui_state.h"
 
-void tooltip_offer(FrameLayout *l, Rect r, bool hovered, Str tip) {
-    (void)l;
+void tooltip_offer(Rect r, bool hovered, Str tip) {
     if (!hovered || tip.len == 0) return;
     ui->tooltip.offered = tip;
     ui->tooltip.offered_at = r;

@@ -19,7 +19,7 @@ struct TooltipState {
 };
 
 // While drawing a thing at r: its tip, if the pointer is on it (hovered).
-void tooltip_offer(FrameLayout *layout, Rect r, bool hovered, Str tip);
+void tooltip_offer(Rect r, bool hovered, Str tip);
 // At the frame's end: follows the rest and draws the tip when it is due.
 // Allocates nothing.
 void draw_tooltip(FrameLayout *layout);
