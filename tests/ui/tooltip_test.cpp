@@ -18,11 +18,17 @@ namespace {
 u64 fake_now;
 u64 fake_clock(void) { return fake_now; }
 
-// Ticks for ms milliseconds, at the counter's own rate.
+// The fewest ticks that make ms milliseconds, at the counter's own rate.
 u64 ticks_for_ms(u64 ms) {
-    u64 per_second = 1;
-    while (os_ticks_to_us(per_second) < 1000000) per_second *= 2;
-    return per_second * ms / 1000;
+    u64 want = ms * 1000, hi = 1;
+    while (os_ticks_to_us(hi) < want) hi *= 2;
+    u64 lo = hi / 2;  // too few (or 0)
+    while (hi - lo > 1) {
+        u64 mid = lo + (hi - lo) / 2;
+        if (os_ticks_to_us(mid) >= want) hi = mid;
+        else lo = mid;
+    }
+    return hi;
 }
 
 struct TooltipTest : UiTest {
