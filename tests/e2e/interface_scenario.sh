@@ -172,7 +172,9 @@ run_interface_scenario() {
 
     # ---- 1. A query shows file headers (yellow) and hits (cyan prefixes) ---
     start_app "$tree_arg" "-needle" || return 1
-    check "window opens at 0.4 x 0.9 of the work area" test "$W" -eq 512 -a "$H" -eq 720
+    # Under a loaded Wine the window can be mapped before its size is set:
+    # the size is read again until it settles.
+    check "window opens at 0.4 x 0.9 of the work area" wait_for 5 'geometry; test "$W" -eq 512 -a "$H" -eq 720'
     check "header names drawn in yellow" wait_for 15 'yellow_in_list'
     check "hit prefixes drawn in cyan" test "$(ink 0x00FFFF 0 "$LIST" "$W" $((H - LIST)))" -gt 0
     check "two hits, case-sensitive" wait_for 5 'test "$(hit_rows)" -eq 2'
