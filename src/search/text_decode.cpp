@@ -2,6 +2,11 @@
 
 #include "platform/os.h"
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define TEXT_DECODE_SSE2 1
+#endif
+
 TextEncoding text_encoding_of(const u8 *data, u64 size) {
     if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) return TEXT_UTF8_BOM;
     if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) return TEXT_UTF16_LE;
@@ -58,6 +63,35 @@ static u8 *put_utf8(u8 *o, u32 cp) {
     return o;
 }
 
+// Sixteen code units (32 bytes) at p, all below 0x80, as sixteen bytes at
+// o; false (nothing written) when any unit is outside that range.
+static bool ascii_units16(const u8 *p, bool big_endian, u8 *o) {
+#if TEXT_DECODE_SSE2
+    __m128i a = _mm_loadu_si128((const __m128i *)p);
+    __m128i b = _mm_loadu_si128((const __m128i *)(p + 16));
+    if (big_endian) {
+        a = _mm_or_si128(_mm_slli_epi16(a, 8), _mm_srli_epi16(a, 8));
+        b = _mm_or_si128(_mm_slli_epi16(b, 8), _mm_srli_epi16(b, 8));
+    }
+    __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16((short)0xFF80));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) != 0xFFFF) return false;
+    _mm_storeu_si128((__m128i *)o, _mm_packus_epi16(a, b));
+    return true;
+#else
+    u64 w[4];
+    memcpy(w, p, sizeof(w));
+    // In either byte order an ASCII unit is a zero byte and one below 0x80.
+    const u64 mask = big_endian ? 0x80FF80FF80FF80FFull : 0xFF80FF80FF80FF80ull;
+    if ((w[0] | w[1] | w[2] | w[3]) & mask) return false;
+    for (int k = 0; k < 4; k++) {
+        u64 v = big_endian ? w[k] >> 8 : w[k];
+        u32 four = (u32)((v & 0xFF) | (v >> 8 & 0xFF00) | (v >> 16 & 0xFF0000) | (v >> 24 & 0xFF000000));
+        memcpy(o + 4 * k, &four, 4);
+    }
+    return true;
+#endif
+}
+
 bool decode_utf16(const u8 *data, u64 size, bool big_endian, DecodeBuffer *out) {
     // Each two bytes give at most three, an odd last byte three.
     u64 need = size / 2 * 3 + 3 + FILE_PADDING;
@@ -70,9 +104,18 @@ bool decode_utf16(const u8 *data, u64 size, bool big_endian, DecodeBuffer *out) 
     u8 *o = out->data;
     u64 i = 0;
     while (i + 1 < size) {
-        u64 taken;
-        o = put_utf8(o, code_point_at(data, size, i, big_endian, &taken));
-        i += taken;
+        if (i + 32 <= size && ascii_units16(data + i, big_endian, o)) {
+            i += 32;
+            o += 16;
+            continue;
+        }
+        // Text that is not ASCII goes unit by unit for a while before the
+        // wide test is tried again.
+        for (u64 until = i + 32; i + 1 < size && i < until;) {
+            u64 taken;
+            o = put_utf8(o, code_point_at(data, size, i, big_endian, &taken));
+            i += taken;
+        }
     }
     if (i < size) o = put_utf8(o, 0xFFFD);
     out->size = (u64)(o - out->data);
@@ -80,8 +123,32 @@ bool decode_utf16(const u8 *data, u64 size, bool big_endian, DecodeBuffer *out) 
     return true;
 }
 
+u64 utf16_whole_lines(const u8 *data, u64 size, bool big_endian) {
+    u64 lo = big_endian ? 1 : 0;
+    for (u64 i = size & ~(u64)1; i >= 2; i -= 2)
+        if (data[i - 2 + lo] == '\n' && data[i - 1 - lo] == 0) return i;
+    return 0;
+}
+u64 utf16_whole_code_points(const u8 *data, u64 size, bool big_endian) {
+    u64 n = size & ~(u64)1;
+    if (n >= 2) {
+        u32 u = unit_at(data + n - 2, big_endian);
+        if (u >= 0xD800 && u < 0xDC00) n -= 2;
+    }
+    return n;
+}
+u64 utf16_decoded_length(const u8 *data, u64 size, bool big_endian) {
+    u64 len = 0, i = 0;
+    while (i + 1 < size) {
+        u64 taken;
+        len += utf8_length(code_point_at(data, size, i, big_endian, &taken));
+        i += taken;
+    }
+    return i < size ? len + 3 : len;
+}
+
 bool text_view_of(const u8 *file, u64 size, DecodeBuffer *buffer, TextView *out) {
-    *out = TextView{file, size, text_encoding_of(file, size), file, size, 0, 0};
+    *out = TextView{file, size, text_encoding_of(file, size), file, size, 0, 0, 0, 0};
     switch (out->encoding) {
     case TEXT_UTF8_BOM:
         out->data = file + 3;
@@ -96,10 +163,21 @@ bool text_view_of(const u8 *file, u64 size, DecodeBuffer *buffer, TextView *out)
         out->data = buffer->data;
         out->size = buffer->size;
         out->mapped_file = 2;
+        out->text_start = 2;
         return true;
     default:
         return true;
     }
+}
+
+bool text_view_of_utf16_block(const u8 *block, u64 size, bool big_endian, u64 file_base, DecodeBuffer *buffer,
+                              TextView *out) {
+    TextEncoding encoding = big_endian ? TEXT_UTF16_BE : TEXT_UTF16_LE;
+    *out = TextView{block, size, encoding, block, size, 0, 0, 0, file_base};
+    if (!decode_utf16(block, size, big_endian, buffer)) return false;
+    out->data = buffer->data;
+    out->size = buffer->size;
+    return true;
 }
 
 u64 text_view_file_offset(TextView *v, u64 pos) {
@@ -114,14 +192,14 @@ u64 text_view_file_offset(TextView *v, u64 pos) {
     bool big_endian = v->encoding == TEXT_UTF16_BE;
     if (pos < v->mapped_text) {
         v->mapped_text = 0;
-        v->mapped_file = 2;
+        v->mapped_file = v->text_start;
     }
     for (;;) {
         u64 i = v->mapped_file;
-        if (i + 1 >= v->file_size) return i;  // the odd last byte, or past the end
+        if (i + 1 >= v->file_size) return v->file_base + i;  // the odd last byte, or past the end
         u64 taken;
         u64 len = utf8_length(code_point_at(v->file, v->file_size, i, big_endian, &taken));
-        if (pos < v->mapped_text + len) return i;
+        if (pos < v->mapped_text + len) return v->file_base + i;
         v->mapped_text += len;
         v->mapped_file += taken;
     }
