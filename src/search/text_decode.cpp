@@ -63,9 +63,10 @@ static u8 *put_utf8(u8 *o, u32 cp) {
     return o;
 }
 
-// Sixteen code units (32 bytes) at p, all below 0x80, as sixteen bytes at
-// o; false (nothing written) when any unit is outside that range.
-static bool ascii_units16(const u8 *p, bool big_endian, u8 *o) {
+// Of the sixteen code units (32 bytes) at p, how many in a row from the
+// first are below 0x80; their bytes are written at o (and up to sixteen
+// more bytes after them, which the caller writes over).
+static u64 ascii_units16(const u8 *p, bool big_endian, u8 *o) {
 #if TEXT_DECODE_SSE2
     __m128i a = _mm_loadu_si128((const __m128i *)p);
     __m128i b = _mm_loadu_si128((const __m128i *)(p + 16));
@@ -73,22 +74,30 @@ static bool ascii_units16(const u8 *p, bool big_endian, u8 *o) {
         a = _mm_or_si128(_mm_slli_epi16(a, 8), _mm_srli_epi16(a, 8));
         b = _mm_or_si128(_mm_slli_epi16(b, 8), _mm_srli_epi16(b, 8));
     }
-    __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16((short)0xFF80));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) != 0xFFFF) return false;
+    const __m128i high = _mm_set1_epi16((short)0xFF80), zero = _mm_setzero_si128();
+    __m128i ascii = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(a, high), zero),
+                                    _mm_cmpeq_epi16(_mm_and_si128(b, high), zero));
+    u32 mask = (u32)_mm_movemask_epi8(ascii);
     _mm_storeu_si128((__m128i *)o, _mm_packus_epi16(a, b));
-    return true;
+    return (u64)__builtin_ctz(~mask);  // bit 16 is always clear
 #else
     u64 w[4];
     memcpy(w, p, sizeof(w));
     // In either byte order an ASCII unit is a zero byte and one below 0x80.
     const u64 mask = big_endian ? 0x80FF80FF80FF80FFull : 0xFF80FF80FF80FF80ull;
-    if ((w[0] | w[1] | w[2] | w[3]) & mask) return false;
-    for (int k = 0; k < 4; k++) {
+    u64 k = 0;
+    for (; k < 4 && !(w[k] & mask); k++) {
         u64 v = big_endian ? w[k] >> 8 : w[k];
         u32 four = (u32)((v & 0xFF) | (v >> 8 & 0xFF00) | (v >> 16 & 0xFF0000) | (v >> 24 & 0xFF000000));
         memcpy(o + 4 * k, &four, 4);
     }
-    return true;
+    u64 n = 4 * k;
+    if (k < 4)
+        while (n < 16 && unit_at(p + 2 * n, big_endian) < 0x80) {
+            o[n] = (u8)unit_at(p + 2 * n, big_endian);
+            n++;
+        }
+    return n;
 #endif
 }
 
@@ -104,17 +113,35 @@ bool decode_utf16(const u8 *data, u64 size, bool big_endian, DecodeBuffer *out) 
     u8 *o = out->data;
     u64 i = 0;
     while (i + 1 < size) {
-        if (i + 32 <= size && ascii_units16(data + i, big_endian, o)) {
-            i += 32;
-            o += 16;
-            continue;
+        if (i + 32 <= size) {
+            u64 k = ascii_units16(data + i, big_endian, o);
+            i += 2 * k;
+            o += k;
+            if (k == 16) continue;
         }
         // Text that is not ASCII goes unit by unit for a while before the
-        // wide test is tried again.
-        for (u64 until = i + 32; i + 1 < size && i < until;) {
-            u64 taken;
-            o = put_utf8(o, code_point_at(data, size, i, big_endian, &taken));
-            i += taken;
+        // wide test is tried again; pairs and lone surrogates take the
+        // general way.
+        for (u64 until = i + 16; i + 1 < size && i < until;) {
+            u32 u = unit_at(data + i, big_endian);
+            if (u < 0x80) {
+                *o++ = (u8)u;
+            } else if (u < 0x800) {
+                o[0] = (u8)(0xC0 | u >> 6);
+                o[1] = (u8)(0x80 | (u & 0x3F));
+                o += 2;
+            } else if (u < 0xD800 || u >= 0xE000) {
+                o[0] = (u8)(0xE0 | u >> 12);
+                o[1] = (u8)(0x80 | ((u >> 6) & 0x3F));
+                o[2] = (u8)(0x80 | (u & 0x3F));
+                o += 3;
+            } else {
+                u64 taken;
+                o = put_utf8(o, code_point_at(data, size, i, big_endian, &taken));
+                i += taken;
+                continue;
+            }
+            i += 2;
         }
     }
     if (i < size) o = put_utf8(o, 0xFFFD);
