@@ -18,12 +18,13 @@ static i32 saturate_i32(u64 v) { return v > (u64)INT32_MAX ? INT32_MAX : (i32)v;
 
 // The hits of the file at index in file_store (none when the store could not
 // take the file: they would name another).
-static void store_hits(i32 index, const FoundHit *hits, u64 hit_count) {
+static void store_hits(const StoreSinkState *state, i32 index, const FoundHit *hits, u64 hit_count) {
     if (index >= 0) {
         for (u64 i = 0; i < hit_count; i++) {
             const FoundHit &f = hits[i];
             SearchHit hit{};
             hit.file = index;
+            hit.request = state->request;
             hit.line = saturate_i32(f.line);
             hit.column = saturate_i32(f.column);
             hit.byte_offset = saturate_i32(f.byte_offset);
@@ -45,7 +46,7 @@ static bool store_file(void *context, Str folder, Str name, const FoundHit *hits
     state->with_hits = hit_count != 0;
     search_status.files_searched.fetch_add(1);
     if (hit_count) search_status.files_with_hits.fetch_add(1);
-    store_hits(index, hits, hit_count);
+    store_hits(state, index, hits, hit_count);
     return true;
 }
 
@@ -58,7 +59,7 @@ static bool store_more(void *context, Str folder, Str name, const FoundHit *hits
         state->with_hits = true;
         search_status.files_with_hits.fetch_add(1);
     }
-    store_hits(state->file, hits, hit_count);
+    store_hits(state, state->file, hits, hit_count);
     return true;
 }
 
@@ -95,7 +96,9 @@ static void sort_stored_suggestions(void *context) {
 SuggestSink suggestion_store_sink(void) { return SuggestSink{nullptr, store_suggestion, sort_stored_suggestions}; }
 
 SearchSummary search_into_stores(const SearchRequest *request) {
-    StoreSinkState state{-1, false};
+    // Its records carry the request being served (taken last), so none of
+    // them enters the list once a newer one is taken.
+    StoreSinkState state{-1, false, (u32)search_requests_taken.load()};
     SearchSummary s = search_run(request, store_sink(&state));
     if (s.stopped_at_limit) search_status.stopped_at_limit.store(true);
     search_status.folders_unopened.fetch_add(s.folders_unopened);

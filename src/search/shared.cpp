@@ -87,19 +87,26 @@ void stores_empty_locked(void) {
     other_suggestion_store.count = 0;
 }
 
+// Under results_lock: a record of request may go in now.
+static bool request_current_locked(u32 request) {
+    return !search_requested.load() && request == (u32)search_requests_taken.load();
+}
+
 i32 append_file(SearchFile file) {
     os_lock_enter(&results_lock);
-    i32 index = array_push(&file_store, sizeof(SearchFile), &file) ? (i32)(file_store.count - 1) : -1;
+    i32 index = -1;
+    if (!search_requested.load() && array_push(&file_store, sizeof(SearchFile), &file))
+        index = (i32)(file_store.count - 1);
     os_lock_leave(&results_lock);
     return index;
 }
 
 void append_line_hit(SearchHit hit) {
     os_lock_enter(&results_lock);
-    // The interface may have emptied the stores for a newer request while
-    // this file was being scanned: its hits would name a file the store no
-    // longer holds, so they are dropped.
-    if (hit.file < 0 || hit.file >= file_store.count) {
+    // The interface may have emptied the list for a newer request while
+    // this file was being scanned or handed on: its hits are the old query's
+    // (or would name a file the store no longer holds), so they are dropped.
+    if (!request_current_locked(hit.request) || hit.file < 0 || hit.file >= file_store.count) {
         os_lock_leave(&results_lock);
         return;
     }
@@ -108,6 +115,7 @@ void append_line_hit(SearchHit hit) {
     SearchHit header{};
     header.is_file_header = 1;
     header.file = hit.file;
+    header.request = hit.request;
     // A failed push empties the store, so neither a headless hit nor a
     // header without its hit can remain.
     if (!header_needed || array_push(&hit_store, sizeof(SearchHit), &header))

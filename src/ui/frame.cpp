@@ -289,7 +289,7 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
             // (right), at line 1.
             Interaction it = ui_interact(l, row_rect(y), HIT_LEFT | HIT_RIGHT | HIT_RELEASES);
             if (it.clicked) {
-                SearchHit line_one{0, hit->file, 1, 1, 0, Str{0, nullptr}};
+                SearchHit line_one{0, hit->file, 1, 1, 0, hit->request, Str{0, nullptr}};
                 // A double click's second press has had its command already.
                 if (!it.second_press) ui_command_click(click_command_of(it.clicked), file, &line_one);
             }
