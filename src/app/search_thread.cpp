@@ -9,7 +9,12 @@
 
 
 enum { SEARCH_POLL_MS = 100 };
-enum : u64 { SEARCH_ARENA_FIRST_COMMIT = 16 << 20 };
+enum : u64 {
+    SEARCH_ARENA_FIRST_COMMIT = 16 << 20,
+    // What the arena keeps committed when a request empties the list: the
+    // pages of a past large result go back at once, not at the next search.
+    SEARCH_ARENA_KEPT = 1 << 20,
+};
 
 // A hit past what 32 bits hold (a file or line beyond 2 GiB) keeps every
 // number that fits exact; one that does not shows INT32_MAX rather than a
@@ -141,7 +146,18 @@ static SearchOrder take_order(void) {
     o.number = search_requests_taken.load() + 1;
     search_requests_taken.store(o.number);
     search_status_reset(o.number);
+    // The emptied list gives back what a large result made the stores grow to.
+    ReleasedStores released = stores_release_locked();
     os_lock_leave(&results_lock);
+    bool large = released.items[0] || released.items[1] || search_arena.committed > SEARCH_ARENA_FIRST_COMMIT;
+    stores_free_released(&released);
+    arena_decommit_beyond(&search_arena, SEARCH_ARENA_KEPT);
+    // The engine's buffers and the heap's free pages too, once a result
+    // was large enough to matter.
+    if (large) {
+        search_release_memory();
+        os_heap_trim();
+    }
     return o;
 }
 
@@ -192,8 +208,6 @@ void serve_order(const SearchOrder *o) {
         // Said at once: the status text shows "folder not found".
         search_status.folder_missing.store(true);
     }
-    // A past peak of the arena is not kept for the next request.
-    if (o->kind != ORDER_CONTENTS) arena_decommit_beyond(&search_arena, SEARCH_ARENA_FIRST_COMMIT);
     search_requests_done.store(o->number);
     // Every request ends in a frame: its totals, an emptied list (an empty
     // query searches nothing) or "folder not found".

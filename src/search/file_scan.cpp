@@ -114,6 +114,11 @@ void read_buffer_trim(ReadBuffer *b) {
         b->committed = READ_BUFFER_KEEP;
 }
 
+void read_buffer_release(ReadBuffer *b) {
+    decode_buffer_free(&b->decoded);
+    if (b->committed && os_decommit(b->base, b->committed)) b->committed = 0;
+}
+
 // The kernel copies a read into a destination aligned to 32 bytes several
 // times faster than into one that is not (a 40 MiB file: 4 ms against 25 ms),
 // so what is kept of a block moves to where the next read lands aligned.

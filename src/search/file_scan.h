@@ -79,6 +79,9 @@ enum : u64 {
     READ_BUFFER_RESERVE = 4ull << 30,
 };
 void read_buffer_trim(ReadBuffer *buffer);
+// Hands back every committed page and the decoded text; the reservation
+// stays, and the next read commits again.
+void read_buffer_release(ReadBuffer *buffer);
 
 enum FileOutcome : u8 {
     FILE_SEARCHED = 0,

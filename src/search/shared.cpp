@@ -92,6 +92,36 @@ static bool request_current_locked(u32 request) {
     return !search_requested.load() && request == (u32)search_requests_taken.load();
 }
 
+ReleasedStores stores_release_locked(void) {
+    struct Store {
+        DynArray *array;
+        u64 item_size, first_cap;
+    };
+    const Store stores[4] = {
+        {&file_store, sizeof(SearchFile), FILE_STORE_CAP},
+        {&hit_store, sizeof(SearchHit), HIT_STORE_CAP},
+        {&matching_suggestion_store, sizeof(Str), SUGGESTION_STORE_CAP},
+        {&other_suggestion_store, sizeof(Str), SUGGESTION_STORE_CAP},
+    };
+    ReleasedStores released{};
+    for (int i = 0; i < 4; i++) {
+        DynArray *a = stores[i].array;
+        if (a->count || a->cap <= stores[i].first_cap) continue;
+        released.items[i] = a->items;
+        // A fresh block that fails leaves the store to grow on its first
+        // append, as one whose first allocation failed.
+        *a = array_make(stores[i].item_size, stores[i].first_cap);
+    }
+    return released;
+}
+
+void stores_free_released(ReleasedStores *released) {
+    for (void *&items : released->items) {
+        os_free(items);
+        items = nullptr;
+    }
+}
+
 i32 append_file(SearchFile file) {
     os_lock_enter(&results_lock);
     i32 index = -1;

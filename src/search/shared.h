@@ -133,6 +133,15 @@ void stores_init(void);
 
 // Sets the count of all four stores to 0; their memory stays.
 void stores_empty_locked(void);
+// The blocks of the stores that grew past their initial capacities: taken
+// out of the (empty) stores under results_lock, which get fresh blocks of
+// their initial capacities, and freed afterwards, outside the lock, by
+// stores_free_released.
+struct ReleasedStores {
+    void *items[4];
+};
+ReleasedStores stores_release_locked(void);
+void stores_free_released(ReleasedStores *released);
 
 // The appends of the search thread, each in one hold of results_lock.
 // A record the store cannot take is lost (array_push empties the store).

@@ -335,3 +335,25 @@ TEST_F(RequestProtocol, NoRecordOfTheOldSearchReachesTheListAfterAChange) {
     }
     search_requested.store(false);
 }
+
+// A request that empties the list gives back what a large result made the
+// stores and the arena grow to: the stores return to their first capacities
+// and the arena to a small commit, and the next search grows them again.
+TEST_F(RequestProtocol, EmptyingTheListGivesBackTheStoresAndTheArena) {
+    TempDir d;
+    std::string lines;
+    for (int i = 0; i < 150000; i++) lines += "x" + std::to_string(i) + "\n";
+    d.write("many.txt", lines);
+    for (const char *next : {"", "x1", "zz-nothing"}) {
+        Results r = serve({Focus::query, d.path(), "x"});
+        ASSERT_EQ(r.line_hits().size(), 150000u);
+        EXPECT_GT(hit_store.cap, (u64)HIT_STORE_CAP);
+        EXPECT_GT(search_arena.committed, (u64)1 << 20);
+        serve({Focus::query, d.path(), next});
+        EXPECT_LE(hit_store.cap, (u64)HIT_STORE_CAP) << next;
+        EXPECT_LE(file_store.cap, (u64)FILE_STORE_CAP) << next;
+        if (!*next) {
+            EXPECT_LE(search_arena.committed, (u64)1 << 20);
+        }
+    }
+}
