@@ -101,29 +101,24 @@ static u64 ascii_units16(const u8 *p, bool big_endian, u8 *o) {
 #endif
 }
 
-bool decode_utf16(const u8 *data, u64 size, bool big_endian, DecodeBuffer *out) {
-    // Each two bytes give at most three, an odd last byte three.
-    u64 need = size / 2 * 3 + 3 + FILE_PADDING;
-    if (need > out->cap) {
-        u8 *p = (u8 *)os_realloc(out->data, need);
-        if (!p) return false;
-        out->data = p;
-        out->cap = need;
-    }
-    u8 *o = out->data;
+// The decoding loop for one byte order, the order fixed at compile time so
+// the unit by unit path has no test of it. Returns the end of the output.
+template <bool BIG_ORDER>
+static u8 *decode_units(const u8 *data, u64 size, u8 *o) {
     u64 i = 0;
     while (i + 1 < size) {
+        u64 run = 16;  // bytes of units to take one by one
         if (i + 32 <= size) {
-            u64 k = ascii_units16(data + i, big_endian, o);
+            u64 k = ascii_units16(data + i, BIG_ORDER, o);
             i += 2 * k;
             o += k;
             if (k == 16) continue;
+            // Text without ASCII goes unit by unit for longer.
+            if (k == 0) run = 64;
         }
-        // Text that is not ASCII goes unit by unit for a while before the
-        // wide test is tried again; pairs and lone surrogates take the
-        // general way.
-        for (u64 until = i + 16; i + 1 < size && i < until;) {
-            u32 u = unit_at(data + i, big_endian);
+        // Pairs and lone surrogates take the general way.
+        for (u64 until = i + run; i + 1 < size && i < until;) {
+            u32 u = BIG_ORDER ? (u32)data[i] << 8 | data[i + 1] : (u32)data[i + 1] << 8 | data[i];
             if (u < 0x80) {
                 *o++ = (u8)u;
             } else if (u < 0x800) {
@@ -137,7 +132,7 @@ bool decode_utf16(const u8 *data, u64 size, bool big_endian, DecodeBuffer *out) 
                 o += 3;
             } else {
                 u64 taken;
-                o = put_utf8(o, code_point_at(data, size, i, big_endian, &taken));
+                o = put_utf8(o, code_point_at(data, size, i, BIG_ORDER, &taken));
                 i += taken;
                 continue;
             }
@@ -145,6 +140,19 @@ bool decode_utf16(const u8 *data, u64 size, bool big_endian, DecodeBuffer *out) 
         }
     }
     if (i < size) o = put_utf8(o, 0xFFFD);
+    return o;
+}
+
+bool decode_utf16(const u8 *data, u64 size, bool big_endian, DecodeBuffer *out) {
+    // Each two bytes give at most three, an odd last byte three.
+    u64 need = size / 2 * 3 + 3 + FILE_PADDING;
+    if (need > out->cap) {
+        u8 *p = (u8 *)os_realloc(out->data, need);
+        if (!p) return false;
+        out->data = p;
+        out->cap = need;
+    }
+    u8 *o = big_endian ? decode_units<true>(data, size, out->data) : decode_units<false>(data, size, out->data);
     out->size = (u64)(o - out->data);
     memset(o, 0, FILE_PADDING);
     return true;
