@@ -9,7 +9,12 @@
 
 
 enum { SEARCH_POLL_MS = 100 };
-enum : u64 { SEARCH_ARENA_FIRST_COMMIT = 16 << 20 };
+enum : u64 {
+    SEARCH_ARENA_FIRST_COMMIT = 16 << 20,
+    // What the arena keeps committed when a request empties the list: the
+    // pages of a past large result go back at once, not at the next search.
+    SEARCH_ARENA_KEPT = 1 << 20,
+};
 
 // A hit past what 32 bits hold (a file or line beyond 2 GiB) keeps every
 // number that fits exact; one that does not shows INT32_MAX rather than a
@@ -18,12 +23,13 @@ static i32 saturate_i32(u64 v) { return v > (u64)INT32_MAX ? INT32_MAX : (i32)v;
 
 // The hits of the file at index in file_store (none when the store could not
 // take the file: they would name another).
-static void store_hits(i32 index, const FoundHit *hits, u64 hit_count) {
+static void store_hits(const StoreSinkState *state, i32 index, const FoundHit *hits, u64 hit_count) {
     if (index >= 0) {
         for (u64 i = 0; i < hit_count; i++) {
             const FoundHit &f = hits[i];
             SearchHit hit{};
             hit.file = index;
+            hit.request = state->request;
             hit.line = saturate_i32(f.line);
             hit.column = saturate_i32(f.column);
             hit.byte_offset = saturate_i32(f.byte_offset);
@@ -45,7 +51,7 @@ static bool store_file(void *context, Str folder, Str name, const FoundHit *hits
     state->with_hits = hit_count != 0;
     search_status.files_searched.fetch_add(1);
     if (hit_count) search_status.files_with_hits.fetch_add(1);
-    store_hits(index, hits, hit_count);
+    store_hits(state, index, hits, hit_count);
     return true;
 }
 
@@ -58,7 +64,7 @@ static bool store_more(void *context, Str folder, Str name, const FoundHit *hits
         state->with_hits = true;
         search_status.files_with_hits.fetch_add(1);
     }
-    store_hits(state->file, hits, hit_count);
+    store_hits(state, state->file, hits, hit_count);
     return true;
 }
 
@@ -95,7 +101,9 @@ static void sort_stored_suggestions(void *context) {
 SuggestSink suggestion_store_sink(void) { return SuggestSink{nullptr, store_suggestion, sort_stored_suggestions}; }
 
 SearchSummary search_into_stores(const SearchRequest *request) {
-    StoreSinkState state{-1, false};
+    // Its records carry the request being served (taken last), so none of
+    // them enters the list once a newer one is taken.
+    StoreSinkState state{-1, false, (u32)search_requests_taken.load()};
     SearchSummary s = search_run(request, store_sink(&state));
     if (s.stopped_at_limit) search_status.stopped_at_limit.store(true);
     search_status.folders_unopened.fetch_add(s.folders_unopened);
@@ -138,7 +146,18 @@ static SearchOrder take_order(void) {
     o.number = search_requests_taken.load() + 1;
     search_requests_taken.store(o.number);
     search_status_reset(o.number);
+    // The emptied list gives back what a large result made the stores grow to.
+    ReleasedStores released = stores_release_locked();
     os_lock_leave(&results_lock);
+    bool large = released.items[0] || released.items[1] || search_arena.committed > SEARCH_ARENA_FIRST_COMMIT;
+    stores_free_released(&released);
+    arena_decommit_beyond(&search_arena, SEARCH_ARENA_KEPT);
+    // The engine's buffers and the heap's free pages too, once a result
+    // was large enough to matter.
+    if (large) {
+        search_release_memory();
+        os_heap_trim();
+    }
     return o;
 }
 
@@ -189,8 +208,6 @@ void serve_order(const SearchOrder *o) {
         // Said at once: the status text shows "folder not found".
         search_status.folder_missing.store(true);
     }
-    // A past peak of the arena is not kept for the next request.
-    if (o->kind != ORDER_CONTENTS) arena_decommit_beyond(&search_arena, SEARCH_ARENA_FIRST_COMMIT);
     search_requests_done.store(o->number);
     // Every request ends in a frame: its totals, an emptied list (an empty
     // query searches nothing) or "folder not found".

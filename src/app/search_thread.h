@@ -44,10 +44,11 @@ void serve_one_request(void);
 // (texts copied into search_arena) into hit_store, and search_status counts
 // them. Calls come one at a time, from the search thread (the engine's
 // committer); state remembers the file stored last, for the hits of a large
-// file's later parts.
+// file's later parts, and request the number its hits carry.
 struct StoreSinkState {
     i32 file;
     bool with_hits;
+    u32 request;
 };
 SearchSink store_sink(StoreSinkState *state);
 

@@ -179,13 +179,11 @@ bool save_saved_list(DynArray *list) {
 }
 
 
-void save_saved_list_soon(DynArray *list) {
-    if (!lists->writes_deferred) {
-        save_saved_list(list);
-        return;
-    }
+bool save_saved_list_soon(DynArray *list) {
+    if (!lists->writes_deferred) return save_saved_list(list);
     if (list == &lists->paths) lists->paths_pending = true;
     else if (list == &lists->queries) lists->queries_pending = true;
+    return true;
 }
 
 DynArray *flush_saved_lists(void) {

@@ -82,8 +82,9 @@ void clear_saved_list(DynArray *list);
 // writes_deferred is set (the main loop sets it), the write waits
 // for flush_saved_lists, which the loop calls after each frame and before it
 // ends: the file goes to disk (and is synced) after the key's frame is
-// shown, not before it. Otherwise it is save_saved_list at once.
-void save_saved_list_soon(DynArray *list);
+// shown, not before it. Otherwise it is save_saved_list at once, and false
+// when that write failed.
+bool save_saved_list_soon(DynArray *list);
 // Writes the lists that save_saved_list_soon left pending; the first list
 // whose file could not be written, or null.
 DynArray *flush_saved_lists(void);

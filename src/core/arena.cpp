@@ -48,7 +48,9 @@ void arena_decommit_beyond(Arena *arena, u64 keep) {
     u64 need = arena->used > keep ? arena->used : keep;
     u64 target = arena->committed;
     // Halving keeps the commit a power-of-two multiple of the first one.
-    while (target / 2 >= need && (target / 2) % os_page_size() == 0) target /= 2;
+    u64 page = os_page_size();
+    // Never below one page: a push needs a commit to double from.
+    while (target / 2 >= need && target / 2 >= page && (target / 2) % page == 0) target /= 2;
     if (target >= arena->committed) return;
     if (os_decommit(arena->base + target, arena->committed - target)) arena->committed = target;
 }

@@ -23,6 +23,6 @@ bool arena_init(Arena *arena, u64 reserve_size, u64 first_commit);
 void *arena_push(Arena *arena, u64 n);
 void arena_reset(Arena *arena);
 // Hands the committed pages beyond what is in use (and at least keep bytes,
-// the arena's first commit or more) back to the system, so a later small
-// use does not keep a past peak. Pushes commit them again as needed.
+// which may be less than the first commit) back to the system, so a later
+// small use does not keep a past peak. Pushes commit them again as needed.
 void arena_decommit_beyond(Arena *arena, u64 keep);

@@ -186,6 +186,11 @@ void prefetch_files(WalkWorker *w, WalkNode **nodes, u32 count) {
 
 static thread_local WalkWorker *caller_worker;
 
+void search_release_memory(void) {
+    if (caller_worker) worker_release_memory(caller_worker);
+    pool_release_memory();
+}
+
 // The request with its query's letters folded when case is ignored (the
 // scanners compare against a folded query), in a heap copy at *folded for
 // the caller to free. False when memory ran out.

@@ -117,6 +117,12 @@ struct SearchSummary {
 // exist gives nothing. Every worker has left when it returns.
 SearchSummary search_run(const SearchRequest *request, SearchSink sink);
 
+// Hands back the memory the engine keeps between searches for the next one
+// (read buffers, listing scratch): the calling thread's at once, each
+// helper thread's when it is next idle. Called when no search runs, by the
+// thread that runs them.
+void search_release_memory(void);
+
 // The workers a request's thread count asks for: the processors for 0,
 // at most SEARCH_THREADS_MAX.
 enum { SEARCH_THREADS_MAX = 64 };

@@ -291,17 +291,22 @@ static void emit_chunked(WalkJob *j, WalkNode *n) {
         // A piece's own hits are numbered already (number_piece); the ones
         // it handed on are not.
         u64 base = p == n ? 0 : p->lines_before;
-        for (HitChunk *c = p->chunks; c; c = c->next) send_hits(j, n, base, c->hits.items, c->hits.count);
+        for (HitChunk *c = p->chunks; c && !cancelled(j); c = c->next) send_hits(j, n, base, c->hits.items, c->hits.count);
+        if (cancelled(j)) return;
         if (p->hits.count || !n->opened) send_hits(j, n, 0, p->hits.items, p->hits.count);
     }
 }
 
-static void emit(WalkJob *j, WalkNode **batch, u32 count) {
+// Hands a batch of committed nodes to the sink; false when the cancel flag
+// stopped it: a newer request has emptied the list meanwhile, so no further
+// file of the batch may reach the sink.
+static bool emit(WalkJob *j, WalkNode **batch, u32 count) {
     SearchSummary *s = &j->summary;
     const SearchRequest *r = j->request;
     for (u32 i = 0; i < count; i++) {
         WalkNode *n = batch[i];
         if (n->voided || s->stopped_at_limit || s->stopped_by_sink) continue;
+        if (cancelled(j)) return false;
         if (n->kind == NODE_FOLDER && n->self) {
             s->rule_files_cut += n->self->rule_files_cut;
             s->folders_unopened += n->self->unopened;
@@ -361,6 +366,7 @@ static void emit(WalkJob *j, WalkNode **batch, u32 count) {
             if (j->sink.skipped) j->sink.skipped(j->sink.context, n->parent->path, n->name, (SearchSkip)outcome);
         }
     }
+    return true;
 }
 
 // Frees a committed node and the parts that left the list with it.
@@ -397,9 +403,9 @@ static bool stream_head_locked(WalkJob *j) {
         bool send = !n->voided;
         os_lock_leave(&j->lock);
         if (send) {
-            for (HitChunk *c = list; c; c = c->next) send_hits(j, n, base, c->hits.items, c->hits.count);
+            for (HitChunk *c = list; c && !cancelled(j); c = c->next) send_hits(j, n, base, c->hits.items, c->hits.count);
             // Its own hits are numbered already.
-            if (whole && (p->hits.count || !n->opened)) send_hits(j, n, 0, p->hits.items, p->hits.count);
+            if (whole && !cancelled(j) && (p->hits.count || !n->opened)) send_hits(j, n, 0, p->hits.items, p->hits.count);
         }
         os_lock_enter(&j->lock);
         chunks_free_locked(j, p, list);
@@ -452,10 +458,14 @@ void commit_locked(WalkJob *j) {
         if (!count && stream_head_locked(j)) continue;
         if (!count) break;
         os_lock_leave(&j->lock);
-        emit(j, batch, count);
+        bool emitted = emit(j, batch, count);
         os_lock_enter(&j->lock);
         for (u32 i = 0; i < count; i++) free_with_parts_locked(j, batch[i]);
         if (j->summary.stopped_at_limit || j->summary.stopped_by_sink) j->stop = true;
+        if (!emitted && !j->stop) {
+            j->stop = true;
+            j->summary.cancelled = true;
+        }
         // Workers held back for room are woken once half of it is free (or
         // when the head waits for one), not after every batch: waking them
         // all only to find the bound still reached costs the committer more

@@ -110,6 +110,19 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
     os_lock_leave(&j->lock);
 }
 
+void worker_release_memory(WalkWorker *w) {
+    worker_after_search(w);
+    read_buffer_release(&w->read);
+    arena_decommit_beyond(&w->rules, 0);
+    os_free(w->entries);
+    os_free(w->names);
+    os_free(w->path);
+    w->entries = nullptr;
+    w->names = nullptr;
+    w->path = nullptr;
+    w->entry_cap = w->names_cap = w->path_cap = 0;
+}
+
 void worker_after_search(WalkWorker *w) {
     w->from_disk = false;
     read_buffer_trim(&w->read);
@@ -133,6 +146,9 @@ static OsLock pool_lock;
 static OsCond pool_cond;
 static WalkJob *pool_jobs;
 static u32 pool_threads;
+// Counts pool_release_memory calls; each helper, idle, releases once per
+// count it has not seen.
+static u64 pool_releases;
 
 static bool pool_init(void) {
     os_lock_init(&pool_lock);
@@ -146,9 +162,18 @@ static void pool_thread(OsThread *thread) {
     WalkWorker *w = (WalkWorker *)os_alloc_zeroed(sizeof(WalkWorker));
     if (!w) return;
     os_lock_enter(&pool_lock);
+    u64 released = pool_releases;
     for (;;) {
         WalkJob *j = pool_jobs;
         while (j && j->wanted == 0) j = j->next_job;
+        if (!j && released != pool_releases) {
+            released = pool_releases;
+            os_lock_leave(&pool_lock);
+            worker_release_memory(w);
+            os_heap_trim();
+            os_lock_enter(&pool_lock);
+            continue;
+        }
         if (!j) {
             os_cond_wait_ms(&pool_cond, &pool_lock, 1000);
             continue;
@@ -167,6 +192,14 @@ static void pool_thread(OsThread *thread) {
 void pool_prepare(void) {
     static bool ready = pool_init();
     (void)ready;
+}
+
+void pool_release_memory(void) {
+    pool_prepare();
+    os_lock_enter(&pool_lock);
+    pool_releases++;
+    if (pool_threads) os_cond_broadcast(&pool_cond);
+    os_lock_leave(&pool_lock);
 }
 
 u32 pool_offer_job(WalkJob *j, u32 workers) {

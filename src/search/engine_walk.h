@@ -241,6 +241,11 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits);
 // Hands on the nodes of the worker's batch done before the one it reads.
 void hand_on_finished_locked(WalkJob *j, WalkWorker *w);
 void worker_after_search(WalkWorker *w);
+// Hands back all a worker keeps between searches: its read buffer's pages,
+// its listing scratch and its rule pages (the next search takes them again).
+void worker_release_memory(WalkWorker *w);
+// Asks every helper to do so for itself once it is idle.
+void pool_release_memory(void);
 
 // ---- engine.cpp: a node's own work --------------------------------------
 

@@ -82,22 +82,6 @@ static void make_binary_summary(HitList *hits) {
     hit_list_push(hits, first.line, first.column, first.byte_offset, (const u8 *)t.data, 0, t.len, 0, 0);
 }
 
-// Reads the rest of a file onto the held bytes, up to the reservation.
-static FileOutcome read_whole_file(ReadBuffer *b, OsFile *file, u64 *held, bool at_end, u64 limit,
-                                   const std::atomic<bool> *cancel) {
-    while (!at_end) {
-        if (!read_buffer_room(b, *held + READ_BLOCK + FILE_PADDING)) return FILE_UNREADABLE;
-        u64 room = b->committed - FILE_PADDING - *held;
-        i64 got = os_file_read(file, b->base + *held, room);
-        if (got < 0) return FILE_UNREADABLE;
-        *held += (u64)got;
-        at_end = (u64)got < room;
-        if (limit && *held > limit) return FILE_TOO_LARGE;
-        if (cancel && cancel->load(std::memory_order_relaxed)) return FILE_CANCELLED;
-    }
-    return FILE_SEARCHED;
-}
-
 void scan_file_block(FileScan *scan, const u8 *data, u64 size) {
     scan->seen_end = 0;
     scan->seen_lines = 0;
@@ -128,6 +112,11 @@ void read_buffer_trim(ReadBuffer *b) {
     if (b->decoded.cap > READ_BUFFER_KEEP) decode_buffer_free(&b->decoded);
     if (b->committed > READ_BUFFER_KEEP && os_decommit(b->base + READ_BUFFER_KEEP, b->committed - READ_BUFFER_KEEP))
         b->committed = READ_BUFFER_KEEP;
+}
+
+void read_buffer_release(ReadBuffer *b) {
+    decode_buffer_free(&b->decoded);
+    if (b->committed && os_decommit(b->base, b->committed)) b->committed = 0;
 }
 
 // The kernel copies a read into a destination aligned to 32 bytes several
@@ -558,20 +547,133 @@ static ReadOn reader_next_block(FileReader *r) {
     return reader_block(r, at_end);
 }
 
-// A UTF-16 file: the rest joins the block already read, so the whole text
-// is decoded at once (its line feeds are two bytes, which the block split
-// by single bytes would cut).
-static ReadOn reader_utf16(FileReader *r, bool at_end) {
-    r->outcome = read_whole_file(r->buffer, &r->file, &r->held, at_end, r->request->max_file_size, r->request->cancel);
-    if (r->outcome != FILE_SEARCHED) return READ_DONE;
+// Decodes size bytes of UTF-16 code units at data (whole lines, or the
+// file's last bytes) and scans the text, numbering on past it unless last.
+static bool reader_utf16_lines(FileReader *r, u64 size, bool big_endian, bool last) {
     TextView view;
-    if (!text_view_of(r->buffer->base, r->held, &r->buffer->decoded, &view)) return reader_fail(r, FILE_UNREADABLE);
+    if (!text_view_of_utf16_block(r->data, size, big_endian, r->scan.offset, &r->buffer->decoded, &view)) {
+        r->outcome = FILE_UNREADABLE;
+        return false;
+    }
     r->scan.view = &view;
-    r->scan.hand_on_in_block = true;
     scan_file_block(&r->scan, view.data, view.size);
     r->scan.view = nullptr;
-    if (r->scan.stopped) r->outcome = FILE_CANCELLED;
-    return READ_DONE;
+    if (!last) r->scan.line += block_line_feeds(&r->scan, view.data, view.size);
+    scan_hand_on(&r->scan);
+    if (r->scan.stopped) {
+        r->outcome = FILE_CANCELLED;
+        return false;
+    }
+    return true;
+}
+
+// A UTF-16 line longer than the buffer, followed block by block as a plain
+// one is (reader_long_line), on its decoded text: each round decodes the
+// code units held, and keeps for the next the units of the last text bytes
+// a match could start in (and HIT_TEXT_CONTEXT more), so they are decoded
+// again with the next block. The text offsets are the line's own, from 0;
+// the match's file offset is mapped in the round that finds it.
+static ReadOn reader_utf16_long_line(FileReader *r, bool big_endian) {
+    const SearchRequest *request = r->request;
+    u64 keep = (r->scan.pattern ? (u64)PATTERN_LONG_LINE_KEEP : request->query.len - 1) + HIT_TEXT_CONTEXT;
+    LongLine l{};
+    l.line = r->scan.line;
+    l.leading = true;
+    u64 match_offset = 0;
+    u64 at = 0;     // the line's text offset of the decoded text's first byte
+    u64 fresh = 0;  // decoded bytes at the start that an earlier round took
+    bool at_end = false;
+    for (;;) {
+        // The line ends at a line feed unit among the units held, or at the
+        // file's end; until then a unit the block cut waits for the next.
+        u64 line_end = FILE_PART_END;
+        for (u64 i = 0; i + 1 < r->held; i += 2)
+            if (r->data[i + (big_endian ? 1 : 0)] == '\n' && r->data[i + (big_endian ? 0 : 1)] == 0) {
+                line_end = i;
+                break;
+            }
+        u64 n = line_end != FILE_PART_END ? line_end
+                : at_end                  ? r->held
+                                          : utf16_whole_code_points(r->data, r->held, big_endian);
+        TextView view;
+        if (!text_view_of_utf16_block(r->data, n, big_endian, r->scan.offset, &r->buffer->decoded, &view))
+            return reader_fail(r, FILE_UNREADABLE);
+        u8 *text = r->buffer->decoded.data;
+        long_line_take(&l, text + fresh, view.size - fresh);
+        bool found = l.found;
+        long_line_search(&l, &r->scan, text, view.size, at);
+        if (l.found && !found) match_offset = text_view_file_offset(&view, l.match - at);
+        if (line_end != FILE_PART_END || at_end) {
+            u64 max = r->scan.max_hits;
+            u64 before = r->scan.hits->count;
+            if (!max || r->scan.handed < max) long_line_finish(&l, r->scan.hits, max ? max - r->scan.handed : 0);
+            if (r->scan.hits->count > before) r->scan.hits->items[before].byte_offset = match_offset;
+            if (at_end && line_end == FILE_PART_END) return READ_DONE;
+            u64 next = line_end + 2;
+            r->scan.offset += next;
+            r->scan.line = l.line + 1;
+            r->data = keep_tail(r->buffer, r->data + next, r->held - next);
+            r->held -= next;
+            scan_hand_on(&r->scan);
+            if (r->scan.stopped) return reader_fail(r, FILE_CANCELLED);
+            return READ_ON;
+        }
+        if (reader_cancelled(r)) return reader_fail(r, FILE_CANCELLED);
+        // The last units stay, enough of them for keep text bytes (a unit
+        // gives at least one), from a code point's start: past a low
+        // surrogate, which ends a pair or stands alone.
+        u64 from = n > 2 * keep + 4 ? (n - 2 * keep - 4) & ~(u64)1 : 0;
+        u32 unit = big_endian ? (u32)r->data[from] << 8 | r->data[from + 1] : (u32)r->data[from + 1] << 8 | r->data[from];
+        if (from && unit >= 0xDC00 && unit < 0xE000) from += 2;
+        fresh = utf16_decoded_length(r->data + from, n - from, big_endian);
+        at += view.size - fresh;
+        r->scan.offset += from;
+        r->data = keep_tail(r->buffer, r->data + from, r->held - from);
+        r->held -= from;
+        if (!read_buffer_room(r->buffer, READ_ALIGN + r->held + READ_BLOCK + FILE_PADDING))
+            return reader_fail(r, FILE_UNREADABLE);
+        i64 got = os_file_read(&r->file, r->data + r->held, READ_BLOCK);
+        if (got < 0) return reader_fail(r, FILE_UNREADABLE);
+        r->total += (u64)got;
+        r->held += (u64)got;
+        at_end = (u64)got < READ_BLOCK;
+        if (request->max_file_size && r->total > request->max_file_size) return reader_fail(r, FILE_TOO_LARGE);
+    }
+}
+
+// A UTF-16 file, read in blocks as a plain one is: each block's whole lines
+// (up to its last line feed unit) are decoded and scanned, and the rest,
+// with any pair or unit the block cut, starts the next. Its line feeds are
+// two bytes, so a CR LF is never split from its line. A line that fills
+// half a block is followed on its own (reader_utf16_long_line).
+static ReadOn reader_utf16(FileReader *r, bool at_end, bool big_endian) {
+    // The mark is no part of the first line.
+    r->data = keep_tail(r->buffer, r->data + 2, r->held - 2);
+    r->held -= 2;
+    r->scan.offset = 2;
+    r->scan.hand_on_in_block = true;
+    for (;;) {
+        if (at_end) {
+            reader_utf16_lines(r, r->held, big_endian, true);
+            return READ_DONE;
+        }
+        if (reader_cancelled(r)) return reader_fail(r, FILE_CANCELLED);
+        u64 piece = utf16_whole_lines(r->data, r->held, big_endian);
+        if (piece) {
+            if (!reader_utf16_lines(r, piece, big_endian, false)) return READ_DONE;
+            r->scan.offset += piece;
+            r->data = keep_tail(r->buffer, r->data + piece, r->held - piece);
+            r->held -= piece;
+        } else if (r->held >= READ_BLOCK / 2) {
+            if (reader_utf16_long_line(r, big_endian) == READ_DONE) return READ_DONE;
+            continue;
+        }
+        u64 at = (u64)(r->data - r->buffer->base);
+        if (!read_buffer_room(r->buffer, at + r->held + READ_BLOCK + FILE_PADDING))
+            return reader_fail(r, FILE_UNREADABLE);
+        u64 got;
+        if (!reader_read(r, &at_end, &got) || !reader_within_limit(r, at_end)) return READ_DONE;
+    }
 }
 
 // The file's first block decides how it is read (first_block_of): decoded
@@ -588,7 +690,8 @@ static ReadOn reader_first_block(FileReader *r, u64 opened) {
     }
     if (!reader_within_limit(r, at_end)) return READ_DONE;
     FirstBlock first = first_block_of(r->data, r->held, r->request->binary_files);
-    if (first.encoding == TEXT_UTF16_LE || first.encoding == TEXT_UTF16_BE) return reader_utf16(r, at_end);
+    if (first.encoding == TEXT_UTF16_LE || first.encoding == TEXT_UTF16_BE)
+        return reader_utf16(r, at_end, first.encoding == TEXT_UTF16_BE);
     if (first.mark_len) {
         // The mark is no part of the first line.
         r->data = keep_tail(r->buffer, r->data + first.mark_len, r->held - first.mark_len);

@@ -62,23 +62,26 @@ void scan_file_block(FileScan *scan, const u8 *data, u64 size);
 
 // A worker's read buffer: one block (and padding) committed on first use; a
 // line longer than a block is followed block by block, so for most files the
-// buffer never grows. A UTF-16 file is read whole (its line feeds are two
-// bytes), up to the reservation; read_buffer_trim hands back anything beyond
-// the keep.
+// buffer never grows. A UTF-16 file is read in blocks too and decoded block
+// by block (only a UTF-16 line longer than a block grows the buffer, up to
+// the reservation); read_buffer_trim hands back anything beyond the keep.
 struct ReadBuffer {
     u8 *base;
     u64 reserved;
     u64 committed;
-    DecodeBuffer decoded;  // a UTF-16 file's text as UTF-8
+    DecodeBuffer decoded;  // a UTF-16 block's text as UTF-8
     PatternWorker *pattern_worker;  // made on the worker's first pattern search
 };
 enum : u64 {
     READ_BLOCK = 1 << 20,
     READ_BUFFER_KEEP = 4 << 20,
-    // Address space only: pages are committed as a whole UTF-16 file needs them.
+    // Address space only: pages are committed as a long UTF-16 line needs them.
     READ_BUFFER_RESERVE = 4ull << 30,
 };
 void read_buffer_trim(ReadBuffer *buffer);
+// Hands back every committed page and the decoded text; the reservation
+// stays, and the next read commits again.
+void read_buffer_release(ReadBuffer *buffer);
 
 enum FileOutcome : u8 {
     FILE_SEARCHED = 0,
@@ -111,7 +114,7 @@ struct FilePart {
 };
 
 // What a file's first block says about how it is read: its encoding (a
-// UTF-16 file is decoded whole; a UTF-8 mark is no part of the first line),
+// UTF-16 file is decoded block by block; a UTF-8 mark is no part of the first line),
 // whether the bytes after the mark look binary (has_nul: the file's line
 // counts wait for its first hit), and whether it is shown as a binary file
 // (binary_files is not BINARY_TEXT).

@@ -87,19 +87,56 @@ void stores_empty_locked(void) {
     other_suggestion_store.count = 0;
 }
 
+// Under results_lock: a record of request may go in now.
+static bool request_current_locked(u32 request) {
+    return !search_requested.load() && request == (u32)search_requests_taken.load();
+}
+
+ReleasedStores stores_release_locked(void) {
+    struct Store {
+        DynArray *array;
+        u64 item_size, first_cap;
+    };
+    const Store stores[4] = {
+        {&file_store, sizeof(SearchFile), FILE_STORE_CAP},
+        {&hit_store, sizeof(SearchHit), HIT_STORE_CAP},
+        {&matching_suggestion_store, sizeof(Str), SUGGESTION_STORE_CAP},
+        {&other_suggestion_store, sizeof(Str), SUGGESTION_STORE_CAP},
+    };
+    ReleasedStores released{};
+    for (int i = 0; i < 4; i++) {
+        DynArray *a = stores[i].array;
+        if (a->count || a->cap <= stores[i].first_cap) continue;
+        released.items[i] = a->items;
+        // A fresh block that fails leaves the store to grow on its first
+        // append, as one whose first allocation failed.
+        *a = array_make(stores[i].item_size, stores[i].first_cap);
+    }
+    return released;
+}
+
+void stores_free_released(ReleasedStores *released) {
+    for (void *&items : released->items) {
+        os_free(items);
+        items = nullptr;
+    }
+}
+
 i32 append_file(SearchFile file) {
     os_lock_enter(&results_lock);
-    i32 index = array_push(&file_store, sizeof(SearchFile), &file) ? (i32)(file_store.count - 1) : -1;
+    i32 index = -1;
+    if (!search_requested.load() && array_push(&file_store, sizeof(SearchFile), &file))
+        index = (i32)(file_store.count - 1);
     os_lock_leave(&results_lock);
     return index;
 }
 
 void append_line_hit(SearchHit hit) {
     os_lock_enter(&results_lock);
-    // The interface may have emptied the stores for a newer request while
-    // this file was being scanned: its hits would name a file the store no
-    // longer holds, so they are dropped.
-    if (hit.file < 0 || hit.file >= file_store.count) {
+    // The interface may have emptied the list for a newer request while
+    // this file was being scanned or handed on: its hits are the old query's
+    // (or would name a file the store no longer holds), so they are dropped.
+    if (!request_current_locked(hit.request) || hit.file < 0 || hit.file >= file_store.count) {
         os_lock_leave(&results_lock);
         return;
     }
@@ -108,6 +145,7 @@ void append_line_hit(SearchHit hit) {
     SearchHit header{};
     header.is_file_header = 1;
     header.file = hit.file;
+    header.request = hit.request;
     // A failed push empties the store, so neither a headless hit nor a
     // header without its hit can remain.
     if (!header_needed || array_push(&hit_store, sizeof(SearchHit), &header))

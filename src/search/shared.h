@@ -21,6 +21,7 @@ struct SearchHit {
     i32 line;         // 1-based; 0 in a header
     i32 column;       // 1-based byte column; 0 in a header
     i32 byte_offset;  // 0-based; 0 in a header
+    u32 request;      // the number of the request that found it (search_requests_taken then)
     Str text;         // trimmed line, at most 512 bytes; empty in a header
 };
 
@@ -132,14 +133,27 @@ void stores_init(void);
 
 // Sets the count of all four stores to 0; their memory stays.
 void stores_empty_locked(void);
+// The blocks of the stores that grew past their initial capacities: taken
+// out of the (empty) stores under results_lock, which get fresh blocks of
+// their initial capacities, and freed afterwards, outside the lock, by
+// stores_free_released.
+struct ReleasedStores {
+    void *items[4];
+};
+ReleasedStores stores_release_locked(void);
+void stores_free_released(ReleasedStores *released);
 
 // The appends of the search thread, each in one hold of results_lock.
 // A record the store cannot take is lost (array_push empties the store).
+// While a newer request waits (search_requested, which the interface raises
+// in the same hold in which it empties the list) the stores take no file or
+// hit: the list stays empty until that request is taken.
 // append_file returns the file's index in file_store, or -1 when it was lost.
 i32 append_file(SearchFile file);
 // Appends a line hit, preceded by its file's header when the last record of
 // hit_store belongs to another file (or there is none), in the same hold.
-// A hit whose file is not in file_store (the stores were emptied for a newer
-// request while its file was scanned) is dropped.
+// Dropped: a hit of a request other than the one taken last, one whose
+// file is not in file_store (the stores were emptied for a newer request
+// while its file was scanned), and any while a newer request waits.
 void append_line_hit(SearchHit hit);
 void append_suggestion(bool matching, Str text);

@@ -27,9 +27,19 @@ struct DecodeBuffer {
 void decode_buffer_free(DecodeBuffer *buffer);
 
 // UTF-16 code units (the mark already removed) to UTF-8: pairs of surrogates
-// to one code point, a lone surrogate or an odd last byte to U+FFFD. False
-// when the buffer cannot grow.
+// to one code point, a lone surrogate or an odd last byte to U+FFFD. Runs of
+// ASCII-range units go sixteen at a time. False when the buffer cannot grow.
 bool decode_utf16(const u8 *data, u64 size, bool big_endian, DecodeBuffer *out);
+
+// The length of data[0, size) (code units from an even offset) up to and
+// including its last line feed unit; 0 when it holds none. A file read in
+// blocks is decoded up to there, so no code unit, pair or line is cut.
+u64 utf16_whole_lines(const u8 *data, u64 size, bool big_endian);
+// The length of data[0, size) without a last odd byte or a last high
+// surrogate, whose rest may follow in the next block.
+u64 utf16_whole_code_points(const u8 *data, u64 size, bool big_endian);
+// The bytes decode_utf16 makes of data[0, size).
+u64 utf16_decoded_length(const u8 *data, u64 size, bool big_endian);
 
 // What a file is matched as: data and size are the text to scan (the file
 // itself, or the decoded buffer); file_offset maps back.
@@ -37,14 +47,22 @@ struct TextView {
     const u8 *data;
     u64 size;
     TextEncoding encoding;
-    const u8 *file;  // the file's bytes, for the UTF-16 map
+    const u8 *file;  // the file's bytes (or a block of them), for the UTF-16 map
     u64 file_size;
     u64 mapped_text, mapped_file;  // the last mapped code point: its offsets in text and file
+    u64 text_start;  // where the text starts in file: after the mark, or 0 for a block
+    u64 file_base;   // the file offset of file[0]
 };
 
 // The view of a file's bytes, decoding UTF-16 into buffer. False when the
 // buffer cannot grow (the view is then the bytes as they are).
 bool text_view_of(const u8 *file, u64 size, DecodeBuffer *buffer, TextView *out);
+
+// The view of one block of a UTF-16 file's code units (whole lines from
+// an even offset after the mark), at file offset file_base, decoded into
+// buffer. False when the buffer cannot grow.
+bool text_view_of_utf16_block(const u8 *block, u64 size, bool big_endian, u64 file_base, DecodeBuffer *buffer,
+                              TextView *out);
 
 // The file offset of the code point holding text offset pos. Cheap for
 // increasing offsets (it walks on from the last answer); a smaller one

@@ -155,9 +155,10 @@ void apply_suggestion(Str text) {
     refresh_saved_marks(&ui->path_field);
     os_lock_leave(&results_lock);
     restart_search();
-    // Without the lock, which the search thread waits on, and after the
-    // request, so that a slow disk does not hold the search back.
-    if (!portable && !save_saved_list(&ui->saved_lists.paths))
+    // Without the lock, which the search thread waits on, after the request
+    // and, under the main loop, after the frame: a slow disk holds back
+    // neither the search nor the frame.
+    if (!portable && !save_saved_list_soon(&ui->saved_lists.paths))
         show_save_failed(saved_list_file_name(&ui->saved_lists.paths));
 }
 
@@ -165,9 +166,9 @@ void path_text_replaced(void) {
     os_lock_enter(&results_lock);
     refresh_saved_marks(&ui->path_field);
     os_lock_leave(&results_lock);
-    if (!portable && !save_saved_list(&ui->saved_lists.paths))
-        show_save_failed(saved_list_file_name(&ui->saved_lists.paths));
     restart_search();
+    if (!portable && !save_saved_list_soon(&ui->saved_lists.paths))
+        show_save_failed(saved_list_file_name(&ui->saved_lists.paths));
 }
 
 void search_dropped_path(Str path) {
@@ -289,7 +290,7 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
             // (right), at line 1.
             Interaction it = ui_interact(l, row_rect(y), HIT_LEFT | HIT_RIGHT | HIT_RELEASES);
             if (it.clicked) {
-                SearchHit line_one{0, hit->file, 1, 1, 0, Str{0, nullptr}};
+                SearchHit line_one{0, hit->file, 1, 1, 0, hit->request, Str{0, nullptr}};
                 // A double click's second press has had its command already.
                 if (!it.second_press) ui_command_click(click_command_of(it.clicked), file, &line_one);
             }

@@ -378,9 +378,11 @@ void restart_search(void) {
     os_lock_enter(&results_lock);
     hit_store.count = 0;
     post_search_order_locked();
+    // Raised in the same hold: from here on the stores take no record of
+    // the search still running, so the emptied list stays empty.
+    request_search();
     os_lock_leave(&results_lock);
     redraw_requested = true;
-    request_search();
 }
 
 void ensure_trailing_slash(TextField *field) {

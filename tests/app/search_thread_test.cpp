@@ -5,6 +5,7 @@
 
 #include "app/search_thread.h"
 #include "search/search_test_support.h"
+#include "ui/text_field.h"
 #include "ui/ui_state.h"
 
 // The request protocol, one request at a time on the test's own thread.
@@ -63,7 +64,7 @@ TEST_F(RequestProtocol, EveryRequestEmptiesTheStoresFirst) {
         // stores for this request.
         SearchFile stale_file{STR_LIT("/old/"), STR_LIT("f")};
         i32 index = append_file(stale_file);
-        append_line_hit(SearchHit{0, index, 1, 1, 0, STR_LIT("old")});
+        append_line_hit(SearchHit{0, index, 1, 1, 0, (u32)search_requests_taken.load(), STR_LIT("old")});
         append_suggestion(true, STR_LIT("old"));
         append_suggestion(false, STR_LIT("old"));
         serve_one_request();
@@ -242,4 +243,117 @@ TEST_F(RequestProtocol, AnOrderIsServedFromItsOwnCopy) {
     r = snapshot_results();
     EXPECT_EQ(r.matching, (std::vector<std::string>{"sub"}));
     EXPECT_TRUE(r.files.empty());
+}
+
+namespace {
+// The interface's sink, slowed down at one file: there the query changes,
+// as the interface changes it (the list emptied and the request raised in
+// one hold of results_lock), and every later call of the sink is followed
+// by a look at the list, as the next frame would take.
+struct SlowSink {
+    SearchSink real;
+    u32 change_at;     // the file at which the query changes
+    bool inside_file;  // in the middle of that file's hits, not after them
+    u32 files = 0;
+    bool changed = false;
+    u64 records_after_change = 0;  // the most records a look found afterwards
+};
+
+void look_at_list(SlowSink *s) {
+    if (!s->changed) return;
+    u64 n = snapshot_results().hits.size();
+    if (n > s->records_after_change) s->records_after_change = n;
+}
+
+void change_query(SlowSink *s) {
+    restart_search();
+    s->changed = true;
+    os_sleep_ms(2);  // the slow part: the committer's batch waits here
+}
+
+bool slow_file(void *context, Str folder, Str name, const FoundHit *hits, u64 count) {
+    SlowSink *s = (SlowSink *)context;
+    look_at_list(s);
+    bool go_on;
+    if (s->files++ == s->change_at && s->inside_file && count > 1) {
+        go_on = s->real.file(s->real.context, folder, name, hits, 1);
+        change_query(s);
+        go_on = go_on && s->real.more(s->real.context, folder, name, hits + 1, count - 1);
+    } else {
+        go_on = s->real.file(s->real.context, folder, name, hits, count);
+        if (s->files - 1 == s->change_at) change_query(s);
+    }
+    look_at_list(s);
+    return go_on;
+}
+
+bool slow_more(void *context, Str folder, Str name, const FoundHit *hits, u64 count) {
+    SlowSink *s = (SlowSink *)context;
+    look_at_list(s);
+    bool go_on = s->real.more(s->real.context, folder, name, hits, count);
+    look_at_list(s);
+    return go_on;
+}
+}  // namespace
+
+// The old search's committer goes on with the batch it holds while the
+// interface changes the query: whether the change comes between two files
+// of a batch or inside a file's hits, with one worker or several, no record
+// of the old search reaches the list after the change.
+TEST_F(RequestProtocol, NoRecordOfTheOldSearchReachesTheListAfterAChange) {
+    TempDir d;
+    for (int i = 0; i < 40; i++) d.write("f" + std::to_string(100 + i), "needle 1\nneedle 2\nneedle 3\n");
+    std::string root = d.path();
+    // A request taken, so the stores take this search's records.
+    serve({Focus::query, root, "zz-nothing"});
+    struct Case {
+        const char *what;
+        u32 threads;
+        bool inside_file;
+    };
+    const Case cases[] = {
+        {"between two files of a batch, one worker", 1, false},
+        {"between two files of a batch, four workers", 4, false},
+        {"inside a file's hits, one worker", 1, true},
+        {"inside a file's hits, four workers", 4, true},
+    };
+    for (const Case &c : cases) {
+        search_requested.store(false);
+        stores_empty_locked();
+        SearchQuery q{STR_LIT("needle"), true};
+        SearchRequest r = engine_request(to_str(root), &q, c.threads);
+        StoreSinkState state{-1, false, (u32)search_requests_taken.load()};
+        SlowSink slow{store_sink(&state), 5, c.inside_file};
+        SearchSink sink{&slow, slow_file, nullptr};
+        sink.more = slow_more;
+        SearchSummary summary = search_run(&r, sink);
+        ASSERT_TRUE(slow.changed) << c.what;
+        EXPECT_EQ(slow.records_after_change, 0u) << c.what;
+        EXPECT_EQ(snapshot_results().hits.size(), 0u) << c.what;
+        EXPECT_TRUE(summary.cancelled) << c.what;
+        EXPECT_LT(slow.files, 40u) << c.what << ": the search went on after the change";
+    }
+    search_requested.store(false);
+}
+
+// A request that empties the list gives back what a large result made the
+// stores and the arena grow to: the stores return to their first capacities
+// and the arena to a small commit, and the next search grows them again.
+TEST_F(RequestProtocol, EmptyingTheListGivesBackTheStoresAndTheArena) {
+    TempDir d;
+    std::string lines;
+    for (int i = 0; i < 150000; i++) lines += "x" + std::to_string(i) + "\n";
+    d.write("many.txt", lines);
+    for (const char *next : {"", "x1", "zz-nothing"}) {
+        Results r = serve({Focus::query, d.path(), "x"});
+        ASSERT_EQ(r.line_hits().size(), 150000u);
+        EXPECT_GT(hit_store.cap, (u64)HIT_STORE_CAP);
+        EXPECT_GT(search_arena.committed, (u64)1 << 20);
+        serve({Focus::query, d.path(), next});
+        EXPECT_LE(hit_store.cap, (u64)HIT_STORE_CAP) << next;
+        EXPECT_LE(file_store.cap, (u64)FILE_STORE_CAP) << next;
+        if (!*next) {
+            EXPECT_LE(search_arena.committed, (u64)1 << 20);
+        }
+    }
 }

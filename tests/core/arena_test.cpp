@@ -151,4 +151,13 @@ TEST(ArenaDecommit, PagesBeyondTheKeepSizeGoBackAndComeAgain) {
     ASSERT_NE(q, nullptr);
     memset(q, 2, (u64)10 << 20);
     EXPECT_EQ(a.committed, (u64)16 << 20);
+    // Keeping nothing leaves one page to grow from; an arena never made
+    // stays as it is.
+    arena_reset(&a);
+    arena_decommit_beyond(&a, 0);
+    EXPECT_EQ(a.committed, os_page_size());
+    ASSERT_NE(arena_push(&a, (u64)3 << 20), nullptr);
+    Arena none{};
+    arena_decommit_beyond(&none, 0);
+    EXPECT_EQ(none.committed, 0u);
 }

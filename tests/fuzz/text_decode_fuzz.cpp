@@ -1,6 +1,9 @@
 // Any bytes as a file: the decoded text is valid UTF-8 followed by its zero
 // padding, and every offset of it maps to a file offset that starts a code
-// unit after the mark, never decreasing.
+// unit after the mark, never decreasing. Decoded in blocks, cut where a
+// block read cuts them (after a line feed unit, or before a unit the block
+// may have split), the pieces join to the same text and map to the same
+// offsets.
 #include <string.h>
 
 #include <vector>
@@ -31,5 +34,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         last = at;
     }
     if (v.size) fuzz_check(text_view_file_offset(&v, 0) == 2, "the first code point is not after the mark");
+
+    // Blocks of a length the input's first byte picks, each cut as a read
+    // cuts it; the rest joins the next.
+    static DecodeBuffer piece;
+    bool be = v.encoding == TEXT_UTF16_BE;
+    u64 block = 2 + data[0] % 61, at = 2, text_at = 0;
+    std::vector<u8> joined;
+    while (at < size) {
+        u64 avail = size - at < block ? size - at : block;
+        bool last = at + avail == size;
+        u64 n = last ? avail : utf16_whole_lines(file.data() + at, avail, be);
+        if (!n && !last) n = utf16_whole_code_points(file.data() + at, avail, be);
+        if (!n) {
+            block *= 2;
+            continue;
+        }
+        TextView p;
+        if (!text_view_of_utf16_block(file.data() + at, n, be, at, &piece, &p)) return 0;
+        fuzz_check(p.size == utf16_decoded_length(file.data() + at, n, be), "decoded length differs");
+        for (u64 i = 0; i < p.size; i++)
+            fuzz_check(text_view_file_offset(&p, i) == text_view_file_offset(&v, text_at + i), "block offsets differ");
+        joined.insert(joined.end(), p.data, p.data + p.size);
+        text_at += p.size;
+        at += n;
+    }
+    fuzz_check(joined.size() == v.size && (!v.size || memcmp(joined.data(), v.data, v.size) == 0), "blocks decode differently");
     return 0;
 }

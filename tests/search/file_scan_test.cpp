@@ -265,6 +265,136 @@ TEST(FileBlocks, DeferredLineCountsGiveExactNumbers) {
     }
 }
 
+namespace {
+// A UTF-16 file's bytes (mark first) from its code units.
+std::string utf16_file(const std::vector<u16> &units, bool big_endian) {
+    std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (u16 u : units) {
+        char hi = (char)(u >> 8), lo = (char)(u & 0xFF);
+        out += big_endian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+}
+
+// Searches the UTF-16 file of units (both byte orders, both case modes)
+// read in blocks, and expects the hits of one decode of the whole file; the
+// read buffer and the decoded text stay within what a worker keeps.
+void expect_utf16_blocks_give_whole_file_hits(const std::vector<u16> &units, u64 at_least_exact, u64 at_least_folded) {
+    for (bool be : {false, true}) {
+        SCOPED_TRACE(be ? "BE" : "LE");
+        std::string file = utf16_file(units, be);
+        TempDir d;
+        d.write("u16", file);
+        for (bool case_sensitive : {true, false}) {
+            SearchRequest r{};
+            r.query = STR_LIT("needle");  // folded, as search_run gives it when case is ignored
+            r.case_sensitive = case_sensitive;
+            ReadBuffer buffer{};
+            HitList hits{};
+            ASSERT_EQ(search_one_file(&buffer, to_str(d.path() + "u16"), FILE_SIZE_UNKNOWN, &r, &hits), FILE_SEARCHED);
+            hit_list_finish(&hits);
+            EXPECT_LE(buffer.committed, (u64)READ_BUFFER_KEEP);
+            EXPECT_LE(buffer.decoded.cap, (u64)READ_BUFFER_KEEP);
+            DecodeBuffer whole{};
+            TextView view;
+            ASSERT_TRUE(text_view_of((const u8 *)file.data(), file.size(), &whole, &view));
+            HitList want{};
+            FileScan scan{r.query, case_sensitive, 0, 0, 1, &want};
+            scan.view = &view;
+            scan_file_block(&scan, view.data, view.size);
+            hit_list_finish(&want);
+            ASSERT_EQ(hits.count, want.count);
+            ASSERT_GE(want.count, case_sensitive ? at_least_exact : at_least_folded);
+            for (u64 i = 0; i < want.count; i++) {
+                ASSERT_EQ(hits.items[i].line, want.items[i].line) << i;
+                ASSERT_EQ(hits.items[i].column, want.items[i].column) << i;
+                ASSERT_EQ(hits.items[i].byte_offset, want.items[i].byte_offset) << i;
+                ASSERT_EQ(from_str(hits.items[i].text), from_str(want.items[i].text)) << i;
+            }
+            hit_list_free(&hits);
+            hit_list_free(&want);
+            decode_buffer_free(&whole);
+            decode_buffer_free(&buffer.decoded);
+        }
+    }
+}
+}  // namespace
+
+// A UTF-16 file several read blocks long is decoded block by block, yet
+// gives exactly the hits of one decode of the whole file: a surrogate pair
+// is cut by every odd block boundary and a CR LF by every even one, the line
+// across each boundary holds a hit, and lines mix ASCII, two- and
+// three-byte characters and pairs. The read buffer and the decoded text stay
+// within what a worker keeps.
+TEST(FileBlocks, Utf16DecodedBlockByBlockGivesTheWholeFileHits) {
+    const u64 blocks = 6;
+    std::vector<u16> units;
+    u64 next = 1;  // the boundary to cut next: the unit at file offset next * READ_BLOCK
+    // What goes around a boundary, and its last unit before the boundary.
+    const std::vector<u16> cut_pair = {0xD83D, 0xDE00, 'n', 'e', 'e', 'd', 'l', 'e'};
+    const std::vector<u16> cut_crlf = {'N', 'e', 'e', 'd', 'l', 'e', '\r', '\n', 'n', 'e', 'e', 'd', 'l', 'e'};
+    auto push = [&](u16 u) {
+        const std::vector<u16> &cut = next % 2 ? cut_pair : cut_crlf;
+        u64 last = next % 2 ? 0 : 6;
+        if (next <= blocks && units.size() + last + 1 == (next * READ_BLOCK - 2) / 2) {
+            for (u16 c : cut) units.push_back(c);
+            next++;
+        }
+        units.push_back(u);
+    };
+    const std::vector<u16> heads[] = {{'a', 'b'}, {0xE9, ' '}, {0x65E5, 0x672C}, {0xD83D, 0xDE00}, {'\t', ' '}};
+    for (u64 i = 0; 2 * units.size() < blocks * READ_BLOCK + 12345; i++) {
+        for (u64 k = 0; k < (i * 7919) % 700; k++)
+            for (u16 u : heads[(i + k) % 5]) push(u);
+        if (i % 3 == 0)
+            for (u16 u : std::vector<u16>{'n', 'e', 'E', 'd', 'l', 'e'}) push(u);
+        for (u64 k = 0; k < i % 9; k++) push(' ');
+        if (i % 2) push('\r');
+        push('\n');
+    }
+    for (u16 u : std::vector<u16>{'n', 'e', 'e', 'd', 'l', 'e', 0xD800}) units.push_back(u);  // a lone unit, no line end
+    for (bool be : {false, true}) {
+        std::string file = utf16_file(units, be);
+        for (u64 k = 1; k <= blocks; k++) {
+            // The cut is where it was meant to be.
+            u16 last = be ? (u16)((u8)file[k * READ_BLOCK - 2] << 8 | (u8)file[k * READ_BLOCK - 1])
+                          : (u16)((u8)file[k * READ_BLOCK - 1] << 8 | (u8)file[k * READ_BLOCK - 2]);
+            ASSERT_EQ(last, k % 2 ? 0xD83D : '\r') << k;
+        }
+    }
+    expect_utf16_blocks_give_whole_file_hits(units, blocks, 300);
+}
+
+// UTF-16 lines longer than a block are followed block by block too, with
+// the whole line's text and numbers, and without holding the line.
+TEST(FileBlocks, Utf16LinesLongerThanABlockKeepTheirWholeLineText) {
+    const u64 B = READ_BLOCK / 2;  // units in a block
+    auto units = [](std::initializer_list<std::vector<u16>> parts) {
+        std::vector<u16> out;
+        for (const std::vector<u16> &p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    auto run = [](u64 n, u16 u) { return std::vector<u16>(n, u); };
+    const std::vector<u16> needle = {'n', 'e', 'e', 'd', 'l', 'e'}, lf = {'\r', '\n'};
+    struct Case {
+        const char *what;
+        std::vector<u16> units;
+    };
+    const Case cases[] = {
+        {"leading whitespace longer than a block", units({run(B + 100, ' '), needle, run(3, ' '), lf, needle, lf})},
+        {"a match far into a long line of pairs", units({run(3 * B, 0xD83D), run(1, 0xDE00), run(B, 0x65E5), needle, lf})},
+        {"a match across each block boundary", units({run(B - 4, 'z'), needle, run(B - 6, 0xE9), needle, run(B, 'w'), lf,
+                                                      needle})},
+        {"a pair cut by a boundary before the match", units({run(B - 2, 'q'), {0xD83D, 0xDE00}, needle, run(B, 'q')})},
+        {"zero units only, then a match, no line end", units({run(3 * B + 1, 0), needle})},
+        {"no match in a long line, then short lines", units({run(2 * B + 5, 'x'), lf, needle, lf, {'a'}, needle})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_utf16_blocks_give_whole_file_hits(c.units, 1, 1);
+    }
+}
+
 // The first block decides how a file is read.
 TEST(FileBlocks, TheFirstBlockNamesEncodingMarkAndBinary) {
     struct Case {

@@ -45,18 +45,19 @@ void read_like_a_frame(void) {
 // store no longer holds, and a frame must never meet them.
 using StoreAppends = EngineTest;
 TEST_F(StoreAppends, HitsOfAFileEmptiedAwayAreDropped) {
+    const u32 now = (u32)search_requests_taken.load();
     SearchFile f{STR_LIT("/a/"), STR_LIT("b")};
     ASSERT_EQ(append_file(f), 0);
-    append_line_hit(SearchHit{0, 0, 1, 1, 0, STR_LIT("kept")});
+    append_line_hit(SearchHit{0, 0, 1, 1, 0, now, STR_LIT("kept")});
     ASSERT_EQ(hit_store.count, 2);
     stores_empty_locked();  // as the interface does when it raises a request
-    append_line_hit(SearchHit{0, 0, 2, 1, 7, STR_LIT("stale")});
-    append_line_hit(SearchHit{0, 3, 1, 1, 0, STR_LIT("stale")});
-    append_line_hit(SearchHit{0, -1, 1, 1, 0, STR_LIT("stale")});
+    append_line_hit(SearchHit{0, 0, 2, 1, 7, now, STR_LIT("stale")});
+    append_line_hit(SearchHit{0, 3, 1, 1, 0, now, STR_LIT("stale")});
+    append_line_hit(SearchHit{0, -1, 1, 1, 0, now, STR_LIT("stale")});
     EXPECT_EQ(hit_store.count, 0);
     // The next file registered takes index 0 again, and its hits are kept.
     ASSERT_EQ(append_file(f), 0);
-    append_line_hit(SearchHit{0, 0, 1, 1, 0, STR_LIT("new")});
+    append_line_hit(SearchHit{0, 0, 1, 1, 0, now, STR_LIT("new")});
     EXPECT_EQ(hit_store.count, 2);
 }
 

@@ -102,3 +102,52 @@ TEST(TextDecode, BinaryMatchText) {
     Str s = binary_match_text(out, 18446744073709551615ull);
     EXPECT_EQ(std::string(s.data, s.len), "binary file matches at byte 18446744073709551615");
 }
+
+// Runs of ASCII-range units take the wide path; a unit just outside the
+// range (0x80, 0xFF00, 0x0100, 0x7F00), a pair or a lone surrogate at any
+// place in a run of 16 must leave it to the unit by unit path, in both
+// byte orders.
+TEST(TextDecode, WidePathForAsciiUnitsDecodesLikeUnitByUnit) {
+    auto put = [](std::string *o, u32 cp) {
+        if (cp < 0x80) {
+            *o += (char)cp;
+        } else if (cp < 0x800) {
+            *o += (char)(0xC0 | cp >> 6);
+            *o += (char)(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            *o += (char)(0xE0 | cp >> 12);
+            *o += (char)(0x80 | ((cp >> 6) & 0x3F));
+            *o += (char)(0x80 | (cp & 0x3F));
+        } else {
+            *o += (char)(0xF0 | cp >> 18);
+            *o += (char)(0x80 | ((cp >> 12) & 0x3F));
+            *o += (char)(0x80 | ((cp >> 6) & 0x3F));
+            *o += (char)(0x80 | (cp & 0x3F));
+        }
+    };
+    const std::vector<u16> odd[] = {{0x80}, {0xFF00}, {0x0100}, {0x7F00}, {0x7F}, {0xD83D, 0xDE00}, {0xDC00}, {0}};
+    for (const std::vector<u16> &o : odd) {
+        for (u64 at = 0; at < 40; at++) {
+            std::vector<u16> units;
+            for (u64 i = 0; i < 70; i++) units.push_back((u16)('a' + i % 26));
+            units.insert(units.begin() + (long)at, o.begin(), o.end());
+            std::string want;
+            for (u64 i = 0; i < units.size(); i++) {
+                u32 u = units[i];
+                if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+                    put(&want, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u));
+                    i++;
+                } else {
+                    put(&want, u >= 0xD800 && u < 0xE000 ? 0xFFFD : u);
+                }
+            }
+            for (bool be : {false, true}) {
+                std::string file = utf16(units, be);
+                DecodeBuffer buf{};
+                ASSERT_TRUE(decode_utf16(bytes(file) + 2, file.size() - 2, be, &buf));
+                EXPECT_EQ(std::string((const char *)buf.data, buf.size), want) << o[0] << " at " << at << (be ? " BE" : " LE");
+                decode_buffer_free(&buf);
+            }
+        }
+    }
+}

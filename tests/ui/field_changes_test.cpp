@@ -116,6 +116,21 @@ TEST_F(FieldChangesTest, EveryChangeRewritesTheFieldsSavedListUnlessPortable) {
     fs::remove(queries, ec);
     flush_saved_lists();
     EXPECT_FALSE(fs::exists(queries)) << "nothing pending, nothing written";
+    // Taking a folder suggestion writes the saved paths after the frame
+    // too, never while holding results_lock.
+    ui->input_effects.accept_suggestion = apply_suggestion;
+    ui->focused_field = &ui->path_field;
+    set_field(&ui->path_field, "/srv/da");
+    set_single_cursor(7, 7);
+    push_str(&matching_suggestion_store, "data");
+    search_requested = false;
+    fs::remove(paths, ec);
+    tap(KEY_ENTER);
+    EXPECT_EQ(text_of(ui->path_field), "/srv/data/");
+    EXPECT_FALSE(fs::exists(paths)) << "the key's frame comes first";
+    EXPECT_TRUE(search_requested.load()) << "the search is asked for before the write";
+    flush_saved_lists();
+    EXPECT_EQ(read_file_text(paths), "/srv/data");
     ui->saved_lists.writes_deferred = false;
 
     fs::remove(queries, ec);

@@ -41,7 +41,7 @@ TEST_F(FrameEventsTest, AClickOnAHitStartsTheCommandOnceAndReleasesTheButton) {
     MemoryWindow w(600, 300, 96);
     SearchFile f{STR_LIT("/a/"), STR_LIT("f.txt")};
     array_push(&file_store, sizeof(SearchFile), &f);
-    SearchHit header{1, 0, 0, 0, 0, Str{0, nullptr}}, hit{0, 0, 7, 2, 30, STR_LIT("text")};
+    SearchHit header{1, 0, 0, 0, 0, 0, Str{0, nullptr}}, hit{0, 0, 7, 2, 30, 0, STR_LIT("text")};
     array_push(&hit_store, sizeof(SearchHit), &header);
     array_push(&hit_store, sizeof(SearchHit), &hit);
     strbuf_set(&command_buffer, STR_LIT(""));
@@ -116,7 +116,7 @@ void many_records(i32 n) {
     SearchFile f{STR_LIT("/a/"), STR_LIT("f.txt")};
     array_push(&file_store, sizeof(SearchFile), &f);
     for (i32 i = 0; i < n; i++) {
-        SearchHit h{i == 0, 0, i, 1, 0, i == 0 ? Str{0, nullptr} : STR_LIT("x")};
+        SearchHit h{i == 0, 0, i, 1, 0, 0, i == 0 ? Str{0, nullptr} : STR_LIT("x")};
         array_push(&hit_store, sizeof(SearchHit), &h);
     }
 }

@@ -13,11 +13,11 @@ void add_file(const char *folder, const char *name) {
     array_push(&file_store, sizeof(SearchFile), &f);
 }
 void add_header(i32 file) {
-    SearchHit h{1, file, 0, 0, 0, Str{0, nullptr}};
+    SearchHit h{1, file, 0, 0, 0, 0, Str{0, nullptr}};
     array_push(&hit_store, sizeof(SearchHit), &h);
 }
 void add_hit(i32 file, i32 line, i32 column, const char *text) {
-    SearchHit h{0, file, line, column, 0, str_cstr(text)};
+    SearchHit h{0, file, line, column, 0, 0, str_cstr(text)};
     array_push(&hit_store, sizeof(SearchHit), &h);
 }
 void add_suggestion(DynArray *store, const char *text) {

@@ -141,7 +141,7 @@ TEST_F(InputTest, WheelScrollsByAFifthOfTheHeightAndStopsAtBothEnds) {
     SearchFile f{STR_LIT("/some/"), STR_LIT("file.txt")};
     array_push(&file_store, sizeof(SearchFile), &f);
     for (i32 i = 0; i < 2000; i++) {
-        SearchHit h{i == 0, 0, i, 1, 0, STR_LIT("text")};
+        SearchHit h{i == 0, 0, i, 1, 0, 0, STR_LIT("text")};
         array_push(&hit_store, sizeof(SearchHit), &h);
     }
     ui->list_rows_shown = 30;

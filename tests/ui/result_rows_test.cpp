@@ -119,7 +119,7 @@ TEST_F(ResultRowsTest, LineNumberDigitsPerGroup) {
     array_push(&file_store, sizeof(SearchFile), &f);
     array_push(&file_store, sizeof(SearchFile), &f);
     auto add = [](u8 header, i32 file, i32 line) {
-        SearchHit h{header, file, line, 1, 0, header ? Str{0, nullptr} : STR_LIT("x")};
+        SearchHit h{header, file, line, 1, 0, 0, header ? Str{0, nullptr} : STR_LIT("x")};
         array_push(&hit_store, sizeof(SearchHit), &h);
     };
     add(1, 0, 0);    // 0
@@ -145,7 +145,7 @@ void add_file(const char *folder, const char *name) {
     array_push(&file_store, sizeof(SearchFile), &f);
 }
 void add_record(u8 header, i32 file, i32 line, const char *text) {
-    SearchHit h{header, file, line, 1, 0, str_cstr(text)};
+    SearchHit h{header, file, line, 1, 0, 0, str_cstr(text)};
     array_push(&hit_store, sizeof(SearchHit), &h);
 }
 // The leftmost column of a row that holds ink of colour.

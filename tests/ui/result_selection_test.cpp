@@ -48,7 +48,7 @@ void two_files() {
         bool header = i == 0 || i == 4;
         i32 file = i < 4 ? 0 : 1;
         i32 line = header ? 0 : (file == 0 ? 10 + i : 20 + i - 4);
-        SearchHit h{header, file, line, header ? 0 : 3, header ? 0 : 100 + i, header ? Str{0, nullptr} : STR_LIT("hit")};
+        SearchHit h{header, file, line, header ? 0 : 3, header ? 0 : 100 + i, 0, header ? Str{0, nullptr} : STR_LIT("hit")};
         array_push(&hit_store, sizeof(SearchHit), &h);
     }
 }
@@ -228,7 +228,7 @@ TEST(ResultSelectionRules, StepsBoundsAndVisibleScroll) {
     DynArray hits = array_make(sizeof(SearchHit), 16);
     const bool headers[] = {1, 0, 0, 1, 0, 1, 0, 0, 0};
     for (bool h : headers) {
-        SearchHit r{h, 0, 1, 1, 0, Str{0, nullptr}};
+        SearchHit r{h, 0, 1, 1, 0, 0, Str{0, nullptr}};
         array_push(&hits, sizeof(SearchHit), &r);
     }
     EXPECT_EQ(first_hit_index(&hits), 1);

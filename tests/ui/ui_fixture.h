@@ -81,7 +81,7 @@ static inline void fill_hits(i64 n) {
     SearchFile f{STR_LIT("/some/"), STR_LIT("file.txt")};
     array_push(&file_store, sizeof(SearchFile), &f);
     for (i64 i = 0; i < n; i++) {
-        SearchHit h{i == 0, (i32)(file_store.count - 1), (i32)i, 1, 0, i == 0 ? Str{0, nullptr} : STR_LIT("text")};
+        SearchHit h{i == 0, (i32)(file_store.count - 1), (i32)i, 1, 0, 0, i == 0 ? Str{0, nullptr} : STR_LIT("text")};
         array_push(&hit_store, sizeof(SearchHit), &h);
     }
 }
