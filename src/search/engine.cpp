@@ -266,6 +266,18 @@ static SearchSummary job_free(WalkJob *j) {
     SearchSummary summary = j->summary;
     summary.folders_listed = j->folders_listed;
     summary.waiting_bytes_peak = j->waiting_bytes_peak;
+    if (profiling(j)) {
+        SearchProfile *p = &summary.profile;
+        p->idle_us = os_ticks_to_us(j->spent.idle);
+        p->room_us = os_ticks_to_us(j->spent.room);
+        p->lock_us = os_ticks_to_us(j->spent.lock);
+        p->lock_rounds = j->spent.lock_rounds;
+        p->list_us = os_ticks_to_us(j->spent.list);
+        p->read_us = os_ticks_to_us(j->spent.read);
+        p->sink_us = os_ticks_to_us(j->sink_ticks);
+        p->commit_wait_us = os_ticks_to_us(j->commit_wait_ticks);
+        p->commit_waits = j->commit_waits;
+    }
     for (WalkNodeChunk *c = j->chunks; c;) {
         WalkNodeChunk *next = c->next;
         os_free(c);

@@ -143,7 +143,7 @@ u32 claim_batch_locked(WalkJob *j, WalkNode **batch) {
     u32 run = 1;
     for (WalkNode *f = j->cursor; f && run < 2 * CLAIM_BATCH && f->state == NODE_PENDING && f->kind == NODE_FILE; f = f->next)
         run++;
-    u32 half = run / 2;
+    u32 half = (run + 1) / 2;
     u32 want = half < (u32)CLAIM_BATCH ? half : (u32)CLAIM_BATCH;
     while (count < want) {
         WalkNode *next = j->cursor;
@@ -396,11 +396,13 @@ static bool stream_head_locked(WalkJob *j) {
         u64 base = p == n ? 0 : n->streaming_base;
         bool send = !n->voided;
         os_lock_leave(&j->lock);
+        u64 t = profile_now(j);
         if (send) {
             for (HitChunk *c = list; c; c = c->next) send_hits(j, n, base, c->hits.items, c->hits.count);
             // Its own hits are numbered already.
             if (whole && (p->hits.count || !n->opened)) send_hits(j, n, 0, p->hits.items, p->hits.count);
         }
+        profile_add(j, &j->sink_ticks, t);
         os_lock_enter(&j->lock);
         chunks_free_locked(j, p, list);
         sent = true;
@@ -452,7 +454,9 @@ void commit_locked(WalkJob *j) {
         if (!count && stream_head_locked(j)) continue;
         if (!count) break;
         os_lock_leave(&j->lock);
+        u64 t = profile_now(j);
         emit(j, batch, count);
+        profile_add(j, &j->sink_ticks, t);
         os_lock_enter(&j->lock);
         for (u32 i = 0; i < count; i++) free_with_parts_locked(j, batch[i]);
         if (j->summary.stopped_at_limit || j->summary.stopped_by_sink) j->stop = true;
@@ -491,7 +495,7 @@ bool hand_on_hits(void *context, HitList *hits) {
     chunk->hits = *hits;
     *hits = HitList{};
     u64 bytes = hit_list_bytes(&chunk->hits);
-    os_lock_enter(&j->lock);
+    job_lock(j, c->worker);
     if (n->chunks_last) n->chunks_last->next = chunk;
     else n->chunks = chunk;
     n->chunks_last = chunk;
@@ -513,7 +517,9 @@ bool hand_on_hits(void *context, HitList *hits) {
             if (!wait) break;
             j->room_blocked = true;
             j->work_waiting++;
+            u64 t = profile_now(j);
             os_cond_wait_ms(&j->work_cond, &j->lock, WAIT_MS);
+            profile_add(j, &c->worker->spent.room, t);
             j->work_waiting--;
         }
     }

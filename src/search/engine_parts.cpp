@@ -17,7 +17,7 @@ u64 split_file(void *context, u64 size) {
     // Parts need other workers, and a sink that takes a file's hits in pieces.
     if (j->workers < 2 || !j->sink.more || size / part < 2) return FILE_PART_END;
     u64 pieces = (size + part - 1) / part;
-    os_lock_enter(&j->lock);
+    job_lock(j, c->worker);
     if (n->voided || j->stop) {
         os_lock_leave(&j->lock);
         return FILE_PART_END;

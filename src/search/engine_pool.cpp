@@ -17,7 +17,11 @@ static u32 work_on_batch(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 count)
     w->batch_handed = 0;
     while (done < count) {
         w->batch_at = done;
-        if (do_node(j, w, batch[done++]) && prefetch) {
+        u64 t = profile_now(j);
+        WalkNode *n = batch[done++];
+        bool slow = do_node(j, w, n);
+        profile_add(j, n->kind == NODE_FOLDER ? &w->spent.list : &w->spent.read, t);
+        if (slow && prefetch) {
             w->from_disk = true;
             if (!prefetched && done < count) prefetch_files(w, batch + done, count - done);
             prefetched = true;
@@ -45,7 +49,7 @@ static void finish_range_locked(WalkJob *j, WalkWorker *w, WalkNode **batch, u32
     if (!numbered) return;
     os_lock_leave(&j->lock);
     for (WalkNode *p = numbered; p; p = p->taken_next) number_piece(j, p);
-    os_lock_enter(&j->lock);
+    job_lock(j, w);
     for (WalkNode *p = numbered; p;) {
         WalkNode *next = p->taken_next;
         done_locked(j, p);
@@ -72,7 +76,8 @@ static void hand_on_locked(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 done
 // commits the finished head (commits), or both when it is alone. The sink
 // is called by the committer only, so from the thread that runs the search.
 void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
-    os_lock_enter(&j->lock);
+    w->spent = WalkSpent{};
+    job_lock(j, w);
     for (;;) {
         if (!j->stop && cancelled(j)) {
             j->stop = true;
@@ -86,25 +91,40 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
             wake_workers_locked(j);
             wake_committer_locked(j);
         }
-        if (j->finished) break;
+        if (j->finished) {
+            WalkSpent *a = &j->spent, *b = &w->spent;
+            a->idle += b->idle;
+            a->room += b->room;
+            a->lock += b->lock;
+            a->lock_rounds += b->lock_rounds;
+            a->list += b->list;
+            a->read += b->read;
+            if (claims) j->summary.profile.workers++;
+            break;
+        }
         WalkNode *batch[CLAIM_BATCH];
         u32 count = claims && !j->stop ? claim_batch_locked(j, batch) : 0;
         if (!count) {
+            u64 t = profile_now(j);
             if (commits) {
                 j->commit_waiting++;
                 os_cond_wait_ms(&j->commit_cond, &j->lock, WAIT_MS);
                 j->commit_waiting--;
+                profile_add(j, &j->commit_wait_ticks, t);
+                j->commit_waits++;
             } else {
+                bool room = j->room_blocked;
                 j->work_waiting++;
                 os_cond_wait_ms(&j->work_cond, &j->lock, WAIT_MS);
                 j->work_waiting--;
+                profile_add(j, room ? &w->spent.room : &w->spent.idle, t);
             }
             continue;
         }
         j->in_progress += count;
         os_lock_leave(&j->lock);
         u32 done = work_on_batch(j, w, batch, count);
-        os_lock_enter(&j->lock);
+        job_lock(j, w);
         hand_on_locked(j, w, batch, done, count);
     }
     os_lock_leave(&j->lock);

@@ -92,7 +92,7 @@ enum {
     // Files a worker claims at once: one lock round for several small
     // files instead of one each, which fifteen workers otherwise spend
     // most of their time contending for.
-    CLAIM_BATCH = 8,
+    CLAIM_BATCH = 16,
     // A batch that has taken this long (microseconds) ends early: its
     // finished files are handed on and the rest given back.
     CLAIM_FLUSH_US = 1000,
@@ -123,6 +123,11 @@ struct WalkNodeChunk {
     WalkNode nodes[NODE_CHUNK];
 };
 
+// Where one worker's time went, in ticks, when the request profiles.
+struct WalkSpent {
+    u64 idle, room, lock, lock_rounds, list, read;
+};
+
 struct WalkJob {
     OsLock lock;
     OsCond work_cond;    // workers wait here for work, or for room ahead
@@ -147,6 +152,9 @@ struct WalkJob {
     PairSet visited;  // folders searched so far, by volume and index; read by workers under the lock
     u64 folders_listed;  // under the lock
     SearchSummary summary;
+    // The workers' times added as each leaves, and the committer's own.
+    WalkSpent spent;
+    u64 sink_ticks, commit_wait_ticks, commit_waits;
     // The pool's bookkeeping, under pool_lock.
     WalkJob *next_job;
     u32 wanted, joined;
@@ -174,6 +182,7 @@ struct WalkWorker {
     // batch_handed are handed on already.
     WalkNode **batch;
     u32 batch_at, batch_handed;
+    WalkSpent spent;  // this search's, while profiled
 };
 
 
@@ -181,6 +190,22 @@ struct WalkWorker {
 extern WalkFolder root_parent_info;
 
 inline bool cancelled(const WalkJob *j) { return j->request->cancel && j->request->cancel->load(std::memory_order_relaxed); }
+inline bool profiling(const WalkJob *j) { return j->request->profile; }
+inline u64 profile_now(const WalkJob *j) { return profiling(j) ? os_now_ticks() : 0; }
+inline void profile_add(const WalkJob *j, u64 *into, u64 since) {
+    if (profiling(j)) *into += os_now_ticks() - since;
+}
+// Takes the job's lock; a profiled search counts the wait.
+inline void job_lock(WalkJob *j, WalkWorker *w) {
+    if (!profiling(j)) {
+        os_lock_enter(&j->lock);
+        return;
+    }
+    u64 t = os_now_ticks();
+    os_lock_enter(&j->lock);
+    w->spent.lock += os_now_ticks() - t;
+    w->spent.lock_rounds++;
+}
 inline u32 node_depth(const WalkNode *n) { return n->parent->depth + 1; }
 // The node after a file's last part (after the file itself when it has none).
 inline WalkNode *after_parts(WalkNode *n) {
