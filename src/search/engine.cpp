@@ -149,6 +149,7 @@ bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n) {
         FilePart part{n->part_start, n->part_stop, 0, nullptr, nullptr};
         part.hand_on = hand_on_hits;
         part.hand_on_context = &split;
+        part.hand_on_bytes = j->piece_bytes;
         n->outcome = path.data ? search_one_file(&w->read, path, FILE_SIZE_UNKNOWN, j->request, &n->hits, &part)
                                : FILE_UNREADABLE;
         n->lines = part.lines;
@@ -159,6 +160,7 @@ bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n) {
         FilePart part{0, FILE_PART_END, 0, split_file, &split};
         part.hand_on = hand_on_hits;
         part.hand_on_context = &split;
+        part.hand_on_bytes = j->piece_bytes;
         n->outcome = path.data ? search_one_file(&w->read, path, n->listed_size, j->request, &n->hits, &part)
                                : FILE_UNREADABLE;
         n->lines = part.lines;
@@ -315,6 +317,9 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     }
     u32 workers = search_worker_count(folded_request.threads);
     j->workers = workers;
+    // The pieces in flight share a fixed budget, however many workers.
+    u64 piece = IN_FLIGHT_MAX / workers;
+    j->piece_bytes = piece > HIT_PIECE_BYTES ? (u64)HIT_PIECE_BYTES : piece < HIT_PIECE_MIN ? (u64)HIT_PIECE_MIN : piece;
     if (workers > 1) workers = pool_offer_job(j, workers);
     // Alone, the calling thread does everything; with helpers it commits
     // what they finish, so the sink is always called on this thread.

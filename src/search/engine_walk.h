@@ -108,14 +108,23 @@ enum {
     DISK_BYTES_PER_US = 1024,
     WAIT_MS = 5,
 };
-// Finished results waiting for their turn, at most; past either bound a
-// worker waits instead of going further ahead (the head's worker never
-// waits, so the wait always ends).
+// The bytes a search's hits take at most, whatever its workers: the hits
+// waiting for their turn, the head file's hits handed on ahead of the sink,
+// and the pieces the workers collect before handing them on.
 enum : u64 {
-    WAITING_BYTES_MAX = 64 << 20,
-    WAITING_NODES_MAX = 50000,
+    HITS_BUDGET = 96 << 20,
     // Hits the head file's worker hands on ahead of the sink, at most.
     CHUNKS_AHEAD_MAX = 8 << 20,
+    // Shared by the workers' pieces in flight, each at most HIT_PIECE_BYTES:
+    // pieces of 128 KiB made 64 workers on a file full of hits half again
+    // slower than pieces of 1 MiB.
+    IN_FLIGHT_MAX = 32 << 20,
+    HIT_PIECE_MIN = 64 << 10,
+    // Finished results waiting for their turn, at most; past either bound
+    // a worker waits instead of going further ahead (the head's worker
+    // never waits, so the wait always ends).
+    WAITING_BYTES_MAX = HITS_BUDGET - CHUNKS_AHEAD_MAX - IN_FLIGHT_MAX,
+    WAITING_NODES_MAX = 50000,
 };
 
 struct WalkNodeChunk {
@@ -135,6 +144,7 @@ struct WalkJob {
     const SearchRequest *request;
     SearchSink sink;
     u32 workers;
+    u64 piece_bytes;  // a worker's hits handed on in pieces of this size
     WalkNode *head;
     WalkNode *cursor;  // no pending node lies before it
     u32 in_progress;

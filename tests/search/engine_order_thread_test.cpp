@@ -282,8 +282,10 @@ TEST(EngineOrderThread, FilesFullOfHitsWaitInBoundedPieces) {
     EXPECT_LT(one.summary.waiting_bytes_peak, (u64)4 << 20);
     EngineSearch parts = all;
     parts.part_bytes = 256 << 10;
+    // 64 workers hand their hits on in smaller pieces (the pieces in flight
+    // share one budget).
     for (const EngineSearch &s : {all, parts}) {
-        for (u32 threads : {2u, 8u}) {
+        for (u32 threads : {2u, 8u, 64u}) {
             for (bool rendering : {false, true}) {
                 Collected many = engine_collect(s, threads, nullptr, rendering);
                 ASSERT_EQ(many.files, one.files) << "-j" << threads;
