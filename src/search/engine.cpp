@@ -251,7 +251,7 @@ static WalkJob *job_new(const SearchRequest *request, SearchSink sink) {
         root->name = Str{text.len - cut, text.data + cut};
     }
     j->head = root;
-    j->cursor = root;
+    j->pend_head = j->pend_tail = root;
     return j;
 }
 

@@ -113,19 +113,54 @@ static bool head_needs_work_locked(const WalkJob *j) {
 
 // ---- Claims -------------------------------------------------------------
 
+// ---- The pending list: the nodes nobody works on, in the walk's order ----
+// Claims take its first node at once, where a cursor over the node list
+// stepped over every node claimed or done since it last moved back (up to a
+// million steps, each a cache miss, under the lock on a large tree).
+
+static void pending_unlink_locked(WalkJob *j, WalkNode *n) {
+    if (n->pend_prev) n->pend_prev->pend_next = n->pend_next;
+    else j->pend_head = n->pend_next;
+    if (n->pend_next) n->pend_next->pend_prev = n->pend_prev;
+    else j->pend_tail = n->pend_prev;
+    n->pend_prev = n->pend_next = nullptr;
+}
+
+// Puts count pending nodes, consecutive in the node list from first, into
+// the pending list: before the first pending node that comes after them.
+// Pending nodes before them are few (claims take the first ones), so the
+// place is sought from the front.
+void pending_add_run_locked(WalkJob *j, WalkNode *first, u32 count) {
+    WalkNode *at = j->pend_head;
+    while (at && order_before(at, first)) at = at->pend_next;
+    WalkNode *n = first;
+    for (u32 i = 0; i < count; i++, n = n->next) {
+        n->pend_next = at;
+        n->pend_prev = at ? at->pend_prev : j->pend_tail;
+        if (n->pend_prev) n->pend_prev->pend_next = n;
+        else j->pend_head = n;
+        if (at) at->pend_prev = n;
+        else j->pend_tail = n;
+    }
+}
+
+// Takes a pending node out of the pending list for good (its folder is
+// voided): it is done without work.
+void pending_drop_locked(WalkJob *j, WalkNode *n) { pending_unlink_locked(j, n); }
+
+// ---- Claims -------------------------------------------------------------
+
 // The first node nobody works on, or null (none, or the worker must wait
 // for the results ahead to be committed).
 static WalkNode *claim_locked(WalkJob *j) {
-    WalkNode *n = j->cursor;
-    while (n && n->state != NODE_PENDING) n = n->next;
-    j->cursor = n;
+    WalkNode *n = j->pend_head;
     if (!n) return nullptr;
     if (!on_head(j, n) && (j->waiting_bytes > WAITING_BYTES_MAX || j->waiting_nodes > WAITING_NODES_MAX)) {
         j->room_blocked = true;
         return nullptr;
     }
+    pending_unlink_locked(j, n);
     n->state = NODE_CLAIMED;
-    j->cursor = n->next;
     return n;
 }
 
@@ -139,15 +174,17 @@ u32 claim_batch_locked(WalkJob *j, WalkNode **batch) {
     u32 count = 1;
     if (n->kind != NODE_FILE) return count;
     // At most half of the run of pending files ahead, so that the last few
-    // files of a folder (perhaps large ones) go to several workers.
+    // files of a folder (perhaps large ones) go to several workers. Pending
+    // nodes next to each other in the node list are next to each other in
+    // the pending list too.
     u32 run = 1;
-    for (WalkNode *f = j->cursor; f && run < 2 * CLAIM_BATCH && f->state == NODE_PENDING && f->kind == NODE_FILE; f = f->next)
+    for (WalkNode *f = n->next; f && run < 2 * CLAIM_BATCH && f->state == NODE_PENDING && f->kind == NODE_FILE; f = f->next)
         run++;
     u32 half = (run + 1) / 2;
     u32 want = half < (u32)CLAIM_BATCH ? half : (u32)CLAIM_BATCH;
     while (count < want) {
-        WalkNode *next = j->cursor;
-        if (!next || next->state != NODE_PENDING || next->kind != NODE_FILE) break;
+        WalkNode *next = batch[count - 1]->next;
+        if (!next || next->state != NODE_PENDING || next->kind != NODE_FILE || next != j->pend_head) break;
         if (!claim_locked(j)) break;
         batch[count++] = next;
     }
@@ -159,7 +196,7 @@ u32 claim_batch_locked(WalkJob *j, WalkNode **batch) {
 void give_back_locked(WalkJob *j, WalkNode **nodes, u32 count) {
     for (u32 i = 0; i < count; i++) nodes[i]->state = NODE_PENDING;
     j->in_progress -= count;
-    if (!j->cursor || order_before(nodes[0], j->cursor)) j->cursor = nodes[0];
+    pending_add_run_locked(j, nodes[0], count);
     wake_workers_for_locked(j, count);
 }
 
@@ -191,9 +228,7 @@ static u32 insert_children_locked(WalkJob *j, WalkWorker *w, WalkNode *n, WalkFo
     if (!first) return 0;
     last->next = n->next;
     n->next = first;
-    // Every claimed node lies before the cursor or the cursor moved back
-    // before it; the children go first when they come before the cursor.
-    if (!j->cursor || order_before(n, j->cursor)) j->cursor = first;
+    pending_add_run_locked(j, first, index);
     return index;
 }
 
@@ -248,6 +283,7 @@ static void void_subtree_locked(WalkJob *j, WalkNode *from, u32 depth) {
         // Pieces are claimed in order, so a pending one has only pending
         // pieces after it: none waits for it to be numbered.
         if (n->state == NODE_PENDING) {
+            pending_drop_locked(j, n);
             n->state = NODE_DONE;
             j->waiting_nodes++;
         }
@@ -436,8 +472,6 @@ void commit_locked(WalkJob *j) {
             bool parts_done = true;
             for (WalkNode *p = n->next; p != after; p = p->next) parts_done = parts_done && p->state == NODE_DONE;
             if (!parts_done) break;
-            for (WalkNode *p = n; p != after; p = p->next)
-                if (j->cursor == p) j->cursor = after;
             j->head = after;
             j->waiting_nodes -= 1 + n->parts;
             // The one-thread walk's rule, applied in its order: a folder

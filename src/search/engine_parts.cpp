@@ -51,7 +51,7 @@ u64 split_file(void *context, u64 size) {
     last->next = n->next;
     n->next = first;
     n->parts = made;
-    if (!j->cursor || order_before(first, j->cursor)) j->cursor = first;
+    pending_add_run_locked(j, first, made);
     wake_workers_for_locked(j, made);
     os_lock_leave(&j->lock);
     return part;

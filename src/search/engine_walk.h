@@ -39,6 +39,7 @@ enum NodeState : u8 { NODE_PENDING, NODE_CLAIMED, NODE_DONE };
 
 struct WalkNode {
     WalkNode *next;
+    WalkNode *pend_prev, *pend_next;  // in the pending list, while pending
     WalkFolder *parent;
     Str name;          // in the parent's block
     u64 listed_size;   // FILE_SIZE_UNKNOWN when the listing did not size it
@@ -146,7 +147,8 @@ struct WalkJob {
     u32 workers;
     u64 piece_bytes;  // a worker's hits handed on in pieces of this size
     WalkNode *head;
-    WalkNode *cursor;  // no pending node lies before it
+    // The pending nodes, in the walk's order (linked through pend_next).
+    WalkNode *pend_head, *pend_tail;
     u32 in_progress;
     u32 work_waiting, commit_waiting;
     bool room_blocked;  // a worker found the results ahead over their bound
@@ -242,6 +244,9 @@ void wake_workers_for_locked(WalkJob *j, u64 nodes);
 void wake_committer_locked(WalkJob *j);
 u32 claim_batch_locked(WalkJob *j, WalkNode **batch);
 void give_back_locked(WalkJob *j, WalkNode **nodes, u32 count);
+// Puts count new pending nodes, consecutive in the node list from first,
+// into the pending list in their place.
+void pending_add_run_locked(WalkJob *j, WalkNode *first, u32 count);
 void done_locked(WalkJob *j, WalkNode *n);
 WalkNode *finish_node_locked(WalkJob *j, WalkWorker *w, WalkNode *n);
 void commit_locked(WalkJob *j);
