@@ -138,6 +138,21 @@ void render_hits(WalkJob *j, WalkNode *n) {
     }
 }
 
+// The sink's bytes for a chunk of hits whose line numbers are final; none
+// when the sink does not render or rendering failed. The caller counts the
+// chunk's bytes again.
+void render_chunk(WalkJob *j, const WalkNode *n, HitChunk *c) {
+    if (!c->hits.count || !j->sink.render || !j->sink.rendered) return;
+    if (!j->sink.render(j->sink.context, n->parent->path, n->name, c->hits.items, c->hits.count, &c->rendered)) {
+        os_free(c->rendered.data);
+        c->rendered = RenderedBytes{};
+        return;
+    }
+    // Without a hit limit the bytes always go in place of the hits, which
+    // are freed: twice as many hits then wait within the same bound.
+    if (!j->request->max_hits) hit_list_free(&c->hits);
+}
+
 // True when the node was a file whose first read looked like one from the disk.
 bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n) {
     bool slow = false;

@@ -61,10 +61,10 @@ WalkNode *node_new_locked(WalkJob *j) {
 static void chunks_free_locked(WalkJob *j, WalkNode *n, HitChunk *c) {
     while (c) {
         HitChunk *next = c->next;
-        u64 bytes = hit_list_bytes(&c->hits);
-        j->waiting_bytes -= bytes;
-        n->chunk_bytes -= bytes;
+        j->waiting_bytes -= c->counted;
+        n->chunk_bytes -= c->counted;
         hit_list_free(&c->hits);
+        os_free(c->rendered.data);
         os_free(c);
         c = next;
     }
@@ -233,7 +233,9 @@ static u32 insert_children_locked(WalkJob *j, WalkWorker *w, WalkNode *n, WalkFo
 }
 
 void done_locked(WalkJob *j, WalkNode *n) {
-    j->waiting_bytes += hit_list_bytes(&n->hits) + n->rendered.cap;
+    j->waiting_bytes += hit_list_bytes(&n->hits) + n->rendered.cap + n->chunks_delta;
+    n->chunk_bytes += n->chunks_delta;
+    n->chunks_delta = 0;
     if (j->waiting_bytes > j->waiting_bytes_peak) j->waiting_bytes_peak = j->waiting_bytes;
     n->searched_done = n->outcome == FILE_SEARCHED;
     n->state = NODE_DONE;
@@ -318,6 +320,36 @@ static void send_hits(WalkJob *j, WalkNode *n, u64 line_base, FoundHit *hits, u6
     if (!go_on) s->stopped_by_sink = true;
 }
 
+// A chunk of handed-on hits of file n: its bytes when a worker rendered it
+// and the limit does not cut it, else its hits (line_base: what their line
+// numbers lack, unless the chunk was numbered).
+static void send_chunk(WalkJob *j, WalkNode *n, u64 line_base, HitChunk *c) {
+    SearchSummary *s = &j->summary;
+    const SearchRequest *r = j->request;
+    if (s->stopped_at_limit || s->stopped_by_sink) return;
+    u64 count = c->count;
+    if (!c->rendered.len || (r->max_hits && s->hits + count > r->max_hits)) {
+        send_hits(j, n, c->numbered ? 0 : line_base, c->hits.items, count);
+        return;
+    }
+    if (!n->opened) {
+        n->opened = true;
+        s->files_searched++;
+    }
+    if (count && !n->hits_sent) s->files_with_hits++;
+    n->hits_sent += count;
+    s->hits += count;
+    if (!j->sink.rendered(j->sink.context, Str{c->rendered.len, c->rendered.data})) s->stopped_by_sink = true;
+}
+
+// A piece's own hits, numbered already: as its rendered bytes when it has
+// them and the limit does not cut them.
+static void send_own(WalkJob *j, WalkNode *n, WalkNode *p) {
+    HitChunk own{nullptr, p->hits, p->rendered, true, p->hits.count, 0};
+    if (!p->hits.count) own.rendered = RenderedBytes{};
+    if (p->hits.count || !n->opened) send_chunk(j, n, 0, &own);
+}
+
 // A file whose hits came in pieces while it was read: every piece's
 // handed-on hits, then its own, in order.
 static void emit_chunked(WalkJob *j, WalkNode *n) {
@@ -327,8 +359,8 @@ static void emit_chunked(WalkJob *j, WalkNode *n) {
         // A piece's own hits are numbered already (number_piece); the ones
         // it handed on are not.
         u64 base = p == n ? 0 : p->lines_before;
-        for (HitChunk *c = p->chunks; c; c = c->next) send_hits(j, n, base, c->hits.items, c->hits.count);
-        if (p->hits.count || !n->opened) send_hits(j, n, 0, p->hits.items, p->hits.count);
+        for (HitChunk *c = p->chunks; c; c = c->next) send_chunk(j, n, base, c);
+        send_own(j, n, p);
     }
 }
 
@@ -425,6 +457,9 @@ static bool stream_head_locked(WalkJob *j) {
     }
     bool sent = false;
     while (p != end && !j->stop) {
+        // A part a worker numbers and renders, chunks and all, is left to
+        // it until it is done.
+        if (p->kind == NODE_PART && p->taken && !p->searched_done) break;
         HitChunk *list = p->chunks;
         p->chunks = p->chunks_last = nullptr;
         bool whole = p->searched_done;
@@ -434,9 +469,9 @@ static bool stream_head_locked(WalkJob *j) {
         os_lock_leave(&j->lock);
         u64 t = profile_now(j);
         if (send) {
-            for (HitChunk *c = list; c; c = c->next) send_hits(j, n, base, c->hits.items, c->hits.count);
+            for (HitChunk *c = list; c; c = c->next) send_chunk(j, n, base, c);
             // Its own hits are numbered already.
-            if (whole && (p->hits.count || !n->opened)) send_hits(j, n, 0, p->hits.items, p->hits.count);
+            if (whole) send_own(j, n, p);
         }
         profile_add(j, &j->sink_ticks, t);
         os_lock_enter(&j->lock);
@@ -453,6 +488,7 @@ static bool stream_head_locked(WalkJob *j) {
         n->streaming_base += p->lines;
         p = p->next;
         n->streaming = p;
+        if (p != end) std::atomic_ref<u64>(p->known_base).store(n->streaming_base + 1, std::memory_order_release);
     }
     if (sent) wake_workers_locked(j);
     return sent;
@@ -525,10 +561,20 @@ bool hand_on_hits(void *context, HitList *hits) {
     HitChunk *chunk = (HitChunk *)os_alloc(sizeof(HitChunk));
     if (!chunk) return true;  // the hits stay with the list
     hit_list_finish(hits);
-    chunk->next = nullptr;
-    chunk->hits = *hits;
+    *chunk = HitChunk{nullptr, *hits, RenderedBytes{}, false, hits->count, 0};
     *hits = HitList{};
-    u64 bytes = hit_list_bytes(&chunk->hits);
+    // A file's first piece has its lines' numbers as they are found: its
+    // hits are rendered here, outside the lock, and the committer only
+    // hands bytes on.
+    // A later part has them once the stream reaches it.
+    u64 known = n->kind == NODE_FILE ? 1 : std::atomic_ref<u64>(n->known_base).load(std::memory_order_acquire);
+    if (known) {
+        for (u64 i = 0; known > 1 && i < chunk->hits.count; i++) chunk->hits.items[i].line += known - 1;
+        chunk->numbered = true;
+        render_chunk(j, n, chunk);
+    }
+    u64 bytes = hit_list_bytes(&chunk->hits) + chunk->rendered.cap;
+    chunk->counted = bytes;
     job_lock(j, c->worker);
     if (n->chunks_last) n->chunks_last->next = chunk;
     else n->chunks = chunk;

@@ -32,6 +32,13 @@ struct WalkFolder {
 struct HitChunk {
     HitChunk *next;
     HitList hits;  // finished: texts are pointers
+    // The sink's bytes for the hits, made on a worker once their line
+    // numbers are final (numbered: the hits carry them already), so the
+    // committer only hands bytes on.
+    RenderedBytes rendered;
+    bool numbered;
+    u64 count;    // its hits, kept when a rendered chunk's hits are freed (no hit limit)
+    u64 counted;  // its bytes as counted among the waiting ones
 };
 
 enum NodeKind : u8 { NODE_FILE, NODE_FOLDER, NODE_PART };
@@ -72,6 +79,12 @@ struct WalkNode {
     // head file's first piece hands them to the sink as they come.
     HitChunk *chunks, *chunks_last;
     u64 chunk_bytes;
+    i64 chunks_delta;  // bytes number_piece's rendering added to its chunks, not yet counted
+    // A part's first line's number less one, plus one, once the stream of
+    // its file reaches it (0 before): its worker then numbers and renders
+    // what it hands on. Set by the committer, read by the worker without
+    // the lock (std::atomic_ref).
+    u64 known_base;
     // The committer's: the sink has had the file (its first hits went out
     // while it was read), and how many of its hits it has had.
     bool opened;
@@ -288,4 +301,5 @@ void worker_after_search(WalkWorker *w);
 // looked like one from the disk.
 bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n);
 void render_hits(WalkJob *j, WalkNode *n);
+void render_chunk(WalkJob *j, const WalkNode *n, HitChunk *c);
 void prefetch_files(WalkWorker *w, WalkNode **nodes, u32 count);

@@ -298,15 +298,19 @@ TEST(EngineOrderThread, FilesFullOfHitsWaitInBoundedPieces) {
     }
     // The limit counts exactly across the pieces: inside the first piece,
     // on a piece's boundary region, in a later file, and just at the end.
+    // Rendered pieces (handed-on hits rendered on the workers) are cut the
+    // same way.
     for (u64 limit : {(u64)10, (u64)123457, (u64)300001, (u64)700000, (u64)one.hits.size()}) {
         EngineSearch limited = all;
         limited.max_hits = limit;
         for (u32 threads : {1u, 8u}) {
-            Collected c = engine_collect(limited, threads);
-            ASSERT_EQ(c.hits.size(), limit) << limit << " -j" << threads;
-            EXPECT_EQ(c.summary.hits, limit);
-            EXPECT_EQ(c.summary.stopped_at_limit, limit < one.hits.size()) << limit;
-            for (size_t i = 0; i < limit; i++) ASSERT_TRUE(c.hits[i] == one.hits[i]) << "hit " << i;
+            for (bool rendering : {false, true}) {
+                Collected c = engine_collect(limited, threads, nullptr, rendering);
+                ASSERT_EQ(c.hits.size(), limit) << limit << " -j" << threads;
+                EXPECT_EQ(c.summary.hits, limit);
+                EXPECT_EQ(c.summary.stopped_at_limit, limit < one.hits.size()) << limit;
+                for (size_t i = 0; i < limit; i++) ASSERT_TRUE(c.hits[i] == one.hits[i]) << "hit " << i;
+            }
         }
     }
 }
