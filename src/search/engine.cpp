@@ -230,6 +230,7 @@ static WalkJob *job_new(const SearchRequest *request, SearchSink sink) {
     os_lock_init(&j->lock);
     os_cond_init(&j->work_cond);
     os_cond_init(&j->commit_cond);
+    os_cond_init(&j->extra_cond);
     j->request = request;
     j->sink = sink;
     WalkNode *root = node_new_locked(j);
@@ -332,6 +333,8 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     }
     u32 workers = search_worker_count(folded_request.threads);
     j->workers = workers;
+    j->processors = os_cpu_count();
+    if (j->processors < 1) j->processors = 1;
     // The pieces in flight share a fixed budget, however many workers.
     u64 piece = IN_FLIGHT_MAX / workers;
     j->piece_bytes = piece > HIT_PIECE_BYTES ? (u64)HIT_PIECE_BYTES : piece < HIT_PIECE_MIN ? (u64)HIT_PIECE_MIN : piece;

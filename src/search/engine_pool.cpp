@@ -78,6 +78,10 @@ static void hand_on_locked(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 done
 void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
     w->spent = WalkSpent{};
     job_lock(j, w);
+    // One claiming worker per processor works from the start; the others
+    // only once files come from the disk, when more reads on their way at
+    // once pay.
+    bool extra = claims && j->claimers++ >= j->processors;
     for (;;) {
         if (!j->stop && cancelled(j)) {
             j->stop = true;
@@ -90,6 +94,7 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
             j->finished = true;
             wake_workers_locked(j);
             wake_committer_locked(j);
+            os_cond_broadcast(&j->extra_cond);
         }
         if (j->finished) {
             WalkSpent *a = &j->spent, *b = &w->spent;
@@ -103,6 +108,13 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
             break;
         }
         WalkNode *batch[CLAIM_BATCH];
+        if (extra && !j->disk_seen && !j->stop) {
+            // Not among the waiting workers the new nodes wake.
+            u64 t = profile_now(j);
+            os_cond_wait_ms(&j->extra_cond, &j->lock, 4 * WAIT_MS);
+            profile_add(j, &w->spent.idle, t);
+            continue;
+        }
         u32 count = claims && !j->stop ? claim_batch_locked(j, batch) : 0;
         if (!count) {
             u64 t = profile_now(j);
@@ -126,6 +138,18 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
         u32 done = work_on_batch(j, w, batch, count);
         job_lock(j, w);
         hand_on_locked(j, w, batch, done, count);
+        // One slow read can be a busy machine's pause; a few mean the disk.
+        if (w->from_disk && !j->disk_seen && ++j->disk_batches >= DISK_BATCHES_SEEN) {
+            j->disk_seen = true;
+            os_cond_broadcast(&j->extra_cond);
+            // The helpers beyond one per processor start now (the pool's
+            // lock is never taken under the job's).
+            if (j->workers > j->processors) {
+                os_lock_leave(&j->lock);
+                pool_start_threads(j->workers);
+                job_lock(j, w);
+            }
+        }
     }
     os_lock_leave(&j->lock);
 }
@@ -189,9 +213,20 @@ void pool_prepare(void) {
     (void)ready;
 }
 
+void pool_start_threads(u32 count) {
+    os_lock_enter(&pool_lock);
+    while (pool_threads < count && os_start_thread(pool_thread, 0)) pool_threads++;
+    os_cond_broadcast(&pool_cond);
+    os_lock_leave(&pool_lock);
+}
+
 u32 pool_offer_job(WalkJob *j, u32 workers) {
     os_lock_enter(&pool_lock);
-    while (pool_threads < workers && os_start_thread(pool_thread, 0)) pool_threads++;
+    // Helpers beyond one per processor are started when files prove to
+    // come from the disk (pool_start_threads); on files in memory they
+    // would only cost their start.
+    u32 now = workers < j->processors ? workers : j->processors;
+    while (pool_threads < now && os_start_thread(pool_thread, 0)) pool_threads++;
     if (pool_threads) {
         j->wanted = workers;
         j->next_job = pool_jobs;

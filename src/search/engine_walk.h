@@ -120,6 +120,9 @@ enum {
     // slow from memory too.
     DISK_FILE_US = 100,
     DISK_BYTES_PER_US = 1024,
+    // Batches with such a file before the workers beyond one per processor
+    // join in.
+    DISK_BATCHES_SEEN = 16,
     WAIT_MS = 5,
 };
 // The bytes a search's hits take at most, whatever its workers: the hits
@@ -155,9 +158,16 @@ struct WalkJob {
     OsLock lock;
     OsCond work_cond;    // workers wait here for work, or for room ahead
     OsCond commit_cond;  // the committer waits here for the head to finish
+    // Workers beyond one per processor wait here until a file is found to
+    // come from the disk: on files in memory they only add contention.
+    OsCond extra_cond;
     const SearchRequest *request;
     SearchSink sink;
     u32 workers;
+    u32 processors;  // workers that claim from the start
+    u32 claimers;    // workers that joined, in the order they did
+    bool disk_seen;  // files' first reads looked like ones from the disk
+    u32 disk_batches;  // batches with a file that looked so
     u64 piece_bytes;  // a worker's hits handed on in pieces of this size
     WalkNode *head;
     // The pending nodes, in the walk's order (linked through pend_next).
@@ -288,6 +298,8 @@ void pool_prepare(void);
 // the workers the search has (1, also in the job, when not one helper could
 // be started).
 u32 pool_offer_job(WalkJob *j, u32 workers);
+// Starts helper threads until the pool has count of them.
+void pool_start_threads(u32 count);
 // Takes the job back and waits until every helper has left it.
 void pool_withdraw_job(WalkJob *j);
 void work(WalkJob *j, WalkWorker *w, bool claims, bool commits);
