@@ -138,6 +138,21 @@ void render_hits(WalkJob *j, WalkNode *n) {
     }
 }
 
+// The sink's bytes for a chunk of hits whose line numbers are final; none
+// when the sink does not render or rendering failed. The caller counts the
+// chunk's bytes again.
+void render_chunk(WalkJob *j, const WalkNode *n, HitChunk *c) {
+    if (!c->hits.count || !j->sink.render || !j->sink.rendered) return;
+    if (!j->sink.render(j->sink.context, n->parent->path, n->name, c->hits.items, c->hits.count, &c->rendered)) {
+        os_free(c->rendered.data);
+        c->rendered = RenderedBytes{};
+        return;
+    }
+    // Without a hit limit the bytes always go in place of the hits, which
+    // are freed: twice as many hits then wait within the same bound.
+    if (!j->request->max_hits) hit_list_free(&c->hits);
+}
+
 // True when the node was a file whose first read looked like one from the disk.
 bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n) {
     bool slow = false;
@@ -149,6 +164,7 @@ bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n) {
         FilePart part{n->part_start, n->part_stop, 0, nullptr, nullptr};
         part.hand_on = hand_on_hits;
         part.hand_on_context = &split;
+        part.hand_on_bytes = j->piece_bytes;
         n->outcome = path.data ? search_one_file(&w->read, path, FILE_SIZE_UNKNOWN, j->request, &n->hits, &part)
                                : FILE_UNREADABLE;
         n->lines = part.lines;
@@ -159,6 +175,7 @@ bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n) {
         FilePart part{0, FILE_PART_END, 0, split_file, &split};
         part.hand_on = hand_on_hits;
         part.hand_on_context = &split;
+        part.hand_on_bytes = j->piece_bytes;
         n->outcome = path.data ? search_one_file(&w->read, path, n->listed_size, j->request, &n->hits, &part)
                                : FILE_UNREADABLE;
         n->lines = part.lines;
@@ -218,6 +235,7 @@ static WalkJob *job_new(const SearchRequest *request, SearchSink sink) {
     os_lock_init(&j->lock);
     os_cond_init(&j->work_cond);
     os_cond_init(&j->commit_cond);
+    os_cond_init(&j->extra_cond);
     j->request = request;
     j->sink = sink;
     WalkNode *root = node_new_locked(j);
@@ -254,7 +272,7 @@ static WalkJob *job_new(const SearchRequest *request, SearchSink sink) {
         root->name = Str{text.len - cut, text.data + cut};
     }
     j->head = root;
-    j->cursor = root;
+    j->pend_head = j->pend_tail = root;
     return j;
 }
 
@@ -271,6 +289,18 @@ static SearchSummary job_free(WalkJob *j) {
     SearchSummary summary = j->summary;
     summary.folders_listed = j->folders_listed;
     summary.waiting_bytes_peak = j->waiting_bytes_peak;
+    if (profiling(j)) {
+        SearchProfile *p = &summary.profile;
+        p->idle_us = os_ticks_to_us(j->spent.idle);
+        p->room_us = os_ticks_to_us(j->spent.room);
+        p->lock_us = os_ticks_to_us(j->spent.lock);
+        p->lock_rounds = j->spent.lock_rounds;
+        p->list_us = os_ticks_to_us(j->spent.list);
+        p->read_us = os_ticks_to_us(j->spent.read);
+        p->sink_us = os_ticks_to_us(j->sink_ticks);
+        p->commit_wait_us = os_ticks_to_us(j->commit_wait_ticks);
+        p->commit_waits = j->commit_waits;
+    }
     for (WalkNodeChunk *c = j->chunks; c;) {
         WalkNodeChunk *next = c->next;
         os_free(c);
@@ -308,6 +338,11 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     }
     u32 workers = search_worker_count(folded_request.threads);
     j->workers = workers;
+    j->processors = os_cpu_count();
+    if (j->processors < 1) j->processors = 1;
+    // The pieces in flight share a fixed budget, however many workers.
+    u64 piece = IN_FLIGHT_MAX / workers;
+    j->piece_bytes = piece > HIT_PIECE_BYTES ? (u64)HIT_PIECE_BYTES : piece < HIT_PIECE_MIN ? (u64)HIT_PIECE_MIN : piece;
     if (workers > 1) workers = pool_offer_job(j, workers);
     // Alone, the calling thread does everything; with helpers it commits
     // what they finish, so the sink is always called on this thread.

@@ -39,6 +39,7 @@ struct SearchRequest {
     // The compiled pattern, which search_run makes and frees itself; a
     // caller leaves it null.
     const Pattern *pattern = nullptr;
+    bool profile = false;  // measure where the workers' time goes (SearchSummary::profile)
 };
 enum : u64 { SEARCH_PART_BYTES = 4 << 20 };
 // The size limit callers use when nothing names one: the max_file_size
@@ -94,6 +95,21 @@ struct SearchSink {
     bool (*more)(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) = nullptr;
 };
 
+// Where a search's time went, when its request asked: microseconds summed
+// over its workers (the committer's own lines are its alone).
+struct SearchProfile {
+    u64 workers;
+    u64 idle_us;         // nothing to claim: waiting for work
+    u64 room_us;         // the results ahead over their bound: waiting for room
+    u64 lock_us;         // waiting to take the job's lock
+    u64 lock_rounds;     // times the lock was taken
+    u64 list_us;         // listing folders
+    u64 read_us;         // reading and searching files and parts
+    u64 sink_us;         // the committer inside the sink
+    u64 commit_wait_us;  // the committer waiting for the head to finish
+    u64 commit_waits;    // times it waited
+};
+
 struct SearchSummary {
     u64 files_searched;
     u64 files_with_hits;
@@ -110,6 +126,7 @@ struct SearchSummary {
     bool stopped_by_sink;   // the sink asked to end it
     u64 lines_too_complex;  // lines whose pattern match reached a limit (no hit)
     bool pattern_invalid;   // the pattern did not compile: nothing was searched
+    SearchProfile profile;  // filled when the request asked for it
 };
 
 // Runs one search to its end (or its cancellation) and returns its counts.

@@ -61,10 +61,10 @@ WalkNode *node_new_locked(WalkJob *j) {
 static void chunks_free_locked(WalkJob *j, WalkNode *n, HitChunk *c) {
     while (c) {
         HitChunk *next = c->next;
-        u64 bytes = hit_list_bytes(&c->hits);
-        j->waiting_bytes -= bytes;
-        n->chunk_bytes -= bytes;
+        j->waiting_bytes -= c->counted;
+        n->chunk_bytes -= c->counted;
         hit_list_free(&c->hits);
+        os_free(c->rendered.data);
         os_free(c);
         c = next;
     }
@@ -113,19 +113,54 @@ static bool head_needs_work_locked(const WalkJob *j) {
 
 // ---- Claims -------------------------------------------------------------
 
+// ---- The pending list: the nodes nobody works on, in the walk's order ----
+// Claims take its first node at once, where a cursor over the node list
+// stepped over every node claimed or done since it last moved back (up to a
+// million steps, each a cache miss, under the lock on a large tree).
+
+static void pending_unlink_locked(WalkJob *j, WalkNode *n) {
+    if (n->pend_prev) n->pend_prev->pend_next = n->pend_next;
+    else j->pend_head = n->pend_next;
+    if (n->pend_next) n->pend_next->pend_prev = n->pend_prev;
+    else j->pend_tail = n->pend_prev;
+    n->pend_prev = n->pend_next = nullptr;
+}
+
+// Puts count pending nodes, consecutive in the node list from first, into
+// the pending list: before the first pending node that comes after them.
+// Pending nodes before them are few (claims take the first ones), so the
+// place is sought from the front.
+void pending_add_run_locked(WalkJob *j, WalkNode *first, u32 count) {
+    WalkNode *at = j->pend_head;
+    while (at && order_before(at, first)) at = at->pend_next;
+    WalkNode *n = first;
+    for (u32 i = 0; i < count; i++, n = n->next) {
+        n->pend_next = at;
+        n->pend_prev = at ? at->pend_prev : j->pend_tail;
+        if (n->pend_prev) n->pend_prev->pend_next = n;
+        else j->pend_head = n;
+        if (at) at->pend_prev = n;
+        else j->pend_tail = n;
+    }
+}
+
+// Takes a pending node out of the pending list for good (its folder is
+// voided): it is done without work.
+void pending_drop_locked(WalkJob *j, WalkNode *n) { pending_unlink_locked(j, n); }
+
+// ---- Claims -------------------------------------------------------------
+
 // The first node nobody works on, or null (none, or the worker must wait
 // for the results ahead to be committed).
 static WalkNode *claim_locked(WalkJob *j) {
-    WalkNode *n = j->cursor;
-    while (n && n->state != NODE_PENDING) n = n->next;
-    j->cursor = n;
+    WalkNode *n = j->pend_head;
     if (!n) return nullptr;
     if (!on_head(j, n) && (j->waiting_bytes > WAITING_BYTES_MAX || j->waiting_nodes > WAITING_NODES_MAX)) {
         j->room_blocked = true;
         return nullptr;
     }
+    pending_unlink_locked(j, n);
     n->state = NODE_CLAIMED;
-    j->cursor = n->next;
     return n;
 }
 
@@ -139,15 +174,17 @@ u32 claim_batch_locked(WalkJob *j, WalkNode **batch) {
     u32 count = 1;
     if (n->kind != NODE_FILE) return count;
     // At most half of the run of pending files ahead, so that the last few
-    // files of a folder (perhaps large ones) go to several workers.
+    // files of a folder (perhaps large ones) go to several workers. Pending
+    // nodes next to each other in the node list are next to each other in
+    // the pending list too.
     u32 run = 1;
-    for (WalkNode *f = j->cursor; f && run < 2 * CLAIM_BATCH && f->state == NODE_PENDING && f->kind == NODE_FILE; f = f->next)
+    for (WalkNode *f = n->next; f && run < 2 * CLAIM_BATCH && f->state == NODE_PENDING && f->kind == NODE_FILE; f = f->next)
         run++;
-    u32 half = run / 2;
+    u32 half = (run + 1) / 2;
     u32 want = half < (u32)CLAIM_BATCH ? half : (u32)CLAIM_BATCH;
     while (count < want) {
-        WalkNode *next = j->cursor;
-        if (!next || next->state != NODE_PENDING || next->kind != NODE_FILE) break;
+        WalkNode *next = batch[count - 1]->next;
+        if (!next || next->state != NODE_PENDING || next->kind != NODE_FILE || next != j->pend_head) break;
         if (!claim_locked(j)) break;
         batch[count++] = next;
     }
@@ -159,7 +196,7 @@ u32 claim_batch_locked(WalkJob *j, WalkNode **batch) {
 void give_back_locked(WalkJob *j, WalkNode **nodes, u32 count) {
     for (u32 i = 0; i < count; i++) nodes[i]->state = NODE_PENDING;
     j->in_progress -= count;
-    if (!j->cursor || order_before(nodes[0], j->cursor)) j->cursor = nodes[0];
+    pending_add_run_locked(j, nodes[0], count);
     wake_workers_for_locked(j, count);
 }
 
@@ -191,14 +228,14 @@ static u32 insert_children_locked(WalkJob *j, WalkWorker *w, WalkNode *n, WalkFo
     if (!first) return 0;
     last->next = n->next;
     n->next = first;
-    // Every claimed node lies before the cursor or the cursor moved back
-    // before it; the children go first when they come before the cursor.
-    if (!j->cursor || order_before(n, j->cursor)) j->cursor = first;
+    pending_add_run_locked(j, first, index);
     return index;
 }
 
 void done_locked(WalkJob *j, WalkNode *n) {
-    j->waiting_bytes += hit_list_bytes(&n->hits) + n->rendered.cap;
+    j->waiting_bytes += hit_list_bytes(&n->hits) + n->rendered.cap + n->chunks_delta;
+    n->chunk_bytes += n->chunks_delta;
+    n->chunks_delta = 0;
     if (j->waiting_bytes > j->waiting_bytes_peak) j->waiting_bytes_peak = j->waiting_bytes;
     n->searched_done = n->outcome == FILE_SEARCHED;
     n->state = NODE_DONE;
@@ -248,6 +285,7 @@ static void void_subtree_locked(WalkJob *j, WalkNode *from, u32 depth) {
         // Pieces are claimed in order, so a pending one has only pending
         // pieces after it: none waits for it to be numbered.
         if (n->state == NODE_PENDING) {
+            pending_drop_locked(j, n);
             n->state = NODE_DONE;
             j->waiting_nodes++;
         }
@@ -282,6 +320,36 @@ static void send_hits(WalkJob *j, WalkNode *n, u64 line_base, FoundHit *hits, u6
     if (!go_on) s->stopped_by_sink = true;
 }
 
+// A chunk of handed-on hits of file n: its bytes when a worker rendered it
+// and the limit does not cut it, else its hits (line_base: what their line
+// numbers lack, unless the chunk was numbered).
+static void send_chunk(WalkJob *j, WalkNode *n, u64 line_base, HitChunk *c) {
+    SearchSummary *s = &j->summary;
+    const SearchRequest *r = j->request;
+    if (s->stopped_at_limit || s->stopped_by_sink) return;
+    u64 count = c->count;
+    if (!c->rendered.len || (r->max_hits && s->hits + count > r->max_hits)) {
+        send_hits(j, n, c->numbered ? 0 : line_base, c->hits.items, count);
+        return;
+    }
+    if (!n->opened) {
+        n->opened = true;
+        s->files_searched++;
+    }
+    if (count && !n->hits_sent) s->files_with_hits++;
+    n->hits_sent += count;
+    s->hits += count;
+    if (!j->sink.rendered(j->sink.context, Str{c->rendered.len, c->rendered.data})) s->stopped_by_sink = true;
+}
+
+// A piece's own hits, numbered already: as its rendered bytes when it has
+// them and the limit does not cut them.
+static void send_own(WalkJob *j, WalkNode *n, WalkNode *p) {
+    HitChunk own{nullptr, p->hits, p->rendered, true, p->hits.count, 0};
+    if (!p->hits.count) own.rendered = RenderedBytes{};
+    if (p->hits.count || !n->opened) send_chunk(j, n, 0, &own);
+}
+
 // A file whose hits came in pieces while it was read: every piece's
 // handed-on hits, then its own, in order.
 static void emit_chunked(WalkJob *j, WalkNode *n) {
@@ -291,9 +359,9 @@ static void emit_chunked(WalkJob *j, WalkNode *n) {
         // A piece's own hits are numbered already (number_piece); the ones
         // it handed on are not.
         u64 base = p == n ? 0 : p->lines_before;
-        for (HitChunk *c = p->chunks; c && !cancelled(j); c = c->next) send_hits(j, n, base, c->hits.items, c->hits.count);
+        for (HitChunk *c = p->chunks; c && !cancelled(j); c = c->next) send_chunk(j, n, base, c);
         if (cancelled(j)) return;
-        if (p->hits.count || !n->opened) send_hits(j, n, 0, p->hits.items, p->hits.count);
+        send_own(j, n, p);
     }
 }
 
@@ -395,6 +463,9 @@ static bool stream_head_locked(WalkJob *j) {
     }
     bool sent = false;
     while (p != end && !j->stop) {
+        // A part a worker numbers and renders, chunks and all, is left to
+        // it until it is done.
+        if (p->kind == NODE_PART && p->taken && !p->searched_done) break;
         HitChunk *list = p->chunks;
         p->chunks = p->chunks_last = nullptr;
         bool whole = p->searched_done;
@@ -402,11 +473,13 @@ static bool stream_head_locked(WalkJob *j) {
         u64 base = p == n ? 0 : n->streaming_base;
         bool send = !n->voided;
         os_lock_leave(&j->lock);
+        u64 t = profile_now(j);
         if (send) {
-            for (HitChunk *c = list; c && !cancelled(j); c = c->next) send_hits(j, n, base, c->hits.items, c->hits.count);
+            for (HitChunk *c = list; c && !cancelled(j); c = c->next) send_chunk(j, n, base, c);
             // Its own hits are numbered already.
-            if (whole && !cancelled(j) && (p->hits.count || !n->opened)) send_hits(j, n, 0, p->hits.items, p->hits.count);
+            if (whole && !cancelled(j)) send_own(j, n, p);
         }
+        profile_add(j, &j->sink_ticks, t);
         os_lock_enter(&j->lock);
         chunks_free_locked(j, p, list);
         sent = true;
@@ -421,6 +494,7 @@ static bool stream_head_locked(WalkJob *j) {
         n->streaming_base += p->lines;
         p = p->next;
         n->streaming = p;
+        if (p != end) std::atomic_ref<u64>(p->known_base).store(n->streaming_base + 1, std::memory_order_release);
     }
     if (sent) wake_workers_locked(j);
     return sent;
@@ -440,8 +514,6 @@ void commit_locked(WalkJob *j) {
             bool parts_done = true;
             for (WalkNode *p = n->next; p != after; p = p->next) parts_done = parts_done && p->state == NODE_DONE;
             if (!parts_done) break;
-            for (WalkNode *p = n; p != after; p = p->next)
-                if (j->cursor == p) j->cursor = after;
             j->head = after;
             j->waiting_nodes -= 1 + n->parts;
             // The one-thread walk's rule, applied in its order: a folder
@@ -458,7 +530,9 @@ void commit_locked(WalkJob *j) {
         if (!count && stream_head_locked(j)) continue;
         if (!count) break;
         os_lock_leave(&j->lock);
+        u64 t = profile_now(j);
         bool emitted = emit(j, batch, count);
+        profile_add(j, &j->sink_ticks, t);
         os_lock_enter(&j->lock);
         for (u32 i = 0; i < count; i++) free_with_parts_locked(j, batch[i]);
         if (j->summary.stopped_at_limit || j->summary.stopped_by_sink) j->stop = true;
@@ -497,11 +571,21 @@ bool hand_on_hits(void *context, HitList *hits) {
     HitChunk *chunk = (HitChunk *)os_alloc(sizeof(HitChunk));
     if (!chunk) return true;  // the hits stay with the list
     hit_list_finish(hits);
-    chunk->next = nullptr;
-    chunk->hits = *hits;
+    *chunk = HitChunk{nullptr, *hits, RenderedBytes{}, false, hits->count, 0};
     *hits = HitList{};
-    u64 bytes = hit_list_bytes(&chunk->hits);
-    os_lock_enter(&j->lock);
+    // A file's first piece has its lines' numbers as they are found: its
+    // hits are rendered here, outside the lock, and the committer only
+    // hands bytes on.
+    // A later part has them once the stream reaches it.
+    u64 known = n->kind == NODE_FILE ? 1 : std::atomic_ref<u64>(n->known_base).load(std::memory_order_acquire);
+    if (known) {
+        for (u64 i = 0; known > 1 && i < chunk->hits.count; i++) chunk->hits.items[i].line += known - 1;
+        chunk->numbered = true;
+        render_chunk(j, n, chunk);
+    }
+    u64 bytes = hit_list_bytes(&chunk->hits) + chunk->rendered.cap;
+    chunk->counted = bytes;
+    job_lock(j, c->worker);
     if (n->chunks_last) n->chunks_last->next = chunk;
     else n->chunks = chunk;
     n->chunks_last = chunk;
@@ -523,7 +607,9 @@ bool hand_on_hits(void *context, HitList *hits) {
             if (!wait) break;
             j->room_blocked = true;
             j->work_waiting++;
+            u64 t = profile_now(j);
             os_cond_wait_ms(&j->work_cond, &j->lock, WAIT_MS);
+            profile_add(j, &c->worker->spent.room, t);
             j->work_waiting--;
         }
     }

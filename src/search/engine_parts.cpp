@@ -17,7 +17,7 @@ u64 split_file(void *context, u64 size) {
     // Parts need other workers, and a sink that takes a file's hits in pieces.
     if (j->workers < 2 || !j->sink.more || size / part < 2) return FILE_PART_END;
     u64 pieces = (size + part - 1) / part;
-    os_lock_enter(&j->lock);
+    job_lock(j, c->worker);
     if (n->voided || j->stop) {
         os_lock_leave(&j->lock);
         return FILE_PART_END;
@@ -51,7 +51,7 @@ u64 split_file(void *context, u64 size) {
     last->next = n->next;
     n->next = first;
     n->parts = made;
-    if (!j->cursor || order_before(first, j->cursor)) j->cursor = first;
+    pending_add_run_locked(j, first, made);
     wake_workers_for_locked(j, made);
     os_lock_leave(&j->lock);
     return part;
@@ -82,7 +82,20 @@ WalkNode *take_numbered_locked(WalkJob *j, WalkNode *file) {
 
 // A piece's hits get their lines' numbers in the whole file and, when the
 // sink renders, their bytes.
+// The hits it handed on while it was read wait with it (the stream reaches
+// a piece only once it is done), so they get their numbers and bytes here
+// too, on this worker rather than on the committer.
 void number_piece(WalkJob *j, WalkNode *p) {
     for (u64 i = 0; i < p->hits.count; i++) p->hits.items[i].line += p->lines_before;
     render_hits(j, p);
+    if (p->kind != NODE_PART) return;
+    for (HitChunk *c = p->chunks; c; c = c->next) {
+        if (c->numbered) continue;
+        for (u64 i = 0; i < c->hits.count; i++) c->hits.items[i].line += p->lines_before;
+        c->numbered = true;
+        render_chunk(j, p, c);
+        u64 bytes = hit_list_bytes(&c->hits) + c->rendered.cap;
+        p->chunks_delta += (i64)bytes - (i64)c->counted;
+        c->counted = bytes;
+    }
 }

@@ -17,7 +17,11 @@ static u32 work_on_batch(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 count)
     w->batch_handed = 0;
     while (done < count) {
         w->batch_at = done;
-        if (do_node(j, w, batch[done++]) && prefetch) {
+        u64 t = profile_now(j);
+        WalkNode *n = batch[done++];
+        bool slow = do_node(j, w, n);
+        profile_add(j, n->kind == NODE_FOLDER ? &w->spent.list : &w->spent.read, t);
+        if (slow && prefetch) {
             w->from_disk = true;
             if (!prefetched && done < count) prefetch_files(w, batch + done, count - done);
             prefetched = true;
@@ -45,7 +49,7 @@ static void finish_range_locked(WalkJob *j, WalkWorker *w, WalkNode **batch, u32
     if (!numbered) return;
     os_lock_leave(&j->lock);
     for (WalkNode *p = numbered; p; p = p->taken_next) number_piece(j, p);
-    os_lock_enter(&j->lock);
+    job_lock(j, w);
     for (WalkNode *p = numbered; p;) {
         WalkNode *next = p->taken_next;
         done_locked(j, p);
@@ -72,7 +76,12 @@ static void hand_on_locked(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 done
 // commits the finished head (commits), or both when it is alone. The sink
 // is called by the committer only, so from the thread that runs the search.
 void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
-    os_lock_enter(&j->lock);
+    w->spent = WalkSpent{};
+    job_lock(j, w);
+    // One claiming worker per processor works from the start; the others
+    // only once files come from the disk, when more reads on their way at
+    // once pay.
+    bool extra = claims && j->claimers++ >= j->processors;
     for (;;) {
         if (!j->stop && cancelled(j)) {
             j->stop = true;
@@ -85,27 +94,62 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
             j->finished = true;
             wake_workers_locked(j);
             wake_committer_locked(j);
+            os_cond_broadcast(&j->extra_cond);
         }
-        if (j->finished) break;
+        if (j->finished) {
+            WalkSpent *a = &j->spent, *b = &w->spent;
+            a->idle += b->idle;
+            a->room += b->room;
+            a->lock += b->lock;
+            a->lock_rounds += b->lock_rounds;
+            a->list += b->list;
+            a->read += b->read;
+            if (claims) j->summary.profile.workers++;
+            break;
+        }
         WalkNode *batch[CLAIM_BATCH];
+        if (extra && !j->disk_seen && !j->stop) {
+            // Not among the waiting workers the new nodes wake.
+            u64 t = profile_now(j);
+            os_cond_wait_ms(&j->extra_cond, &j->lock, 4 * WAIT_MS);
+            profile_add(j, &w->spent.idle, t);
+            continue;
+        }
         u32 count = claims && !j->stop ? claim_batch_locked(j, batch) : 0;
         if (!count) {
+            u64 t = profile_now(j);
             if (commits) {
                 j->commit_waiting++;
                 os_cond_wait_ms(&j->commit_cond, &j->lock, WAIT_MS);
                 j->commit_waiting--;
+                profile_add(j, &j->commit_wait_ticks, t);
+                j->commit_waits++;
             } else {
+                bool room = j->room_blocked;
                 j->work_waiting++;
                 os_cond_wait_ms(&j->work_cond, &j->lock, WAIT_MS);
                 j->work_waiting--;
+                profile_add(j, room ? &w->spent.room : &w->spent.idle, t);
             }
             continue;
         }
         j->in_progress += count;
         os_lock_leave(&j->lock);
         u32 done = work_on_batch(j, w, batch, count);
-        os_lock_enter(&j->lock);
+        job_lock(j, w);
         hand_on_locked(j, w, batch, done, count);
+        // One slow read can be a busy machine's pause; a few mean the disk.
+        if (w->from_disk && !j->disk_seen && ++j->disk_batches >= DISK_BATCHES_SEEN) {
+            j->disk_seen = true;
+            os_cond_broadcast(&j->extra_cond);
+            // The helpers beyond one per processor start now (the pool's
+            // lock is never taken under the job's).
+            if (j->workers > j->processors) {
+                os_lock_leave(&j->lock);
+                pool_start_threads(j->workers);
+                job_lock(j, w);
+            }
+        }
     }
     os_lock_leave(&j->lock);
 }
@@ -202,9 +246,20 @@ void pool_release_memory(void) {
     os_lock_leave(&pool_lock);
 }
 
+void pool_start_threads(u32 count) {
+    os_lock_enter(&pool_lock);
+    while (pool_threads < count && os_start_thread(pool_thread, 0)) pool_threads++;
+    os_cond_broadcast(&pool_cond);
+    os_lock_leave(&pool_lock);
+}
+
 u32 pool_offer_job(WalkJob *j, u32 workers) {
     os_lock_enter(&pool_lock);
-    while (pool_threads < workers && os_start_thread(pool_thread, 0)) pool_threads++;
+    // Helpers beyond one per processor are started when files prove to
+    // come from the disk (pool_start_threads); on files in memory they
+    // would only cost their start.
+    u32 now = workers < j->processors ? workers : j->processors;
+    while (pool_threads < now && os_start_thread(pool_thread, 0)) pool_threads++;
     if (pool_threads) {
         j->wanted = workers;
         j->next_job = pool_jobs;

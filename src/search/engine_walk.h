@@ -32,6 +32,13 @@ struct WalkFolder {
 struct HitChunk {
     HitChunk *next;
     HitList hits;  // finished: texts are pointers
+    // The sink's bytes for the hits, made on a worker once their line
+    // numbers are final (numbered: the hits carry them already), so the
+    // committer only hands bytes on.
+    RenderedBytes rendered;
+    bool numbered;
+    u64 count;    // its hits, kept when a rendered chunk's hits are freed (no hit limit)
+    u64 counted;  // its bytes as counted among the waiting ones
 };
 
 enum NodeKind : u8 { NODE_FILE, NODE_FOLDER, NODE_PART };
@@ -39,6 +46,7 @@ enum NodeState : u8 { NODE_PENDING, NODE_CLAIMED, NODE_DONE };
 
 struct WalkNode {
     WalkNode *next;
+    WalkNode *pend_prev, *pend_next;  // in the pending list, while pending
     WalkFolder *parent;
     Str name;          // in the parent's block
     u64 listed_size;   // FILE_SIZE_UNKNOWN when the listing did not size it
@@ -71,6 +79,12 @@ struct WalkNode {
     // head file's first piece hands them to the sink as they come.
     HitChunk *chunks, *chunks_last;
     u64 chunk_bytes;
+    i64 chunks_delta;  // bytes number_piece's rendering added to its chunks, not yet counted
+    // A part's first line's number less one, plus one, once the stream of
+    // its file reaches it (0 before): its worker then numbers and renders
+    // what it hands on. Set by the committer, read by the worker without
+    // the lock (std::atomic_ref).
+    u64 known_base;
     // The committer's: the sink has had the file (its first hits went out
     // while it was read), and how many of its hits it has had.
     bool opened;
@@ -92,7 +106,7 @@ enum {
     // Files a worker claims at once: one lock round for several small
     // files instead of one each, which fifteen workers otherwise spend
     // most of their time contending for.
-    CLAIM_BATCH = 8,
+    CLAIM_BATCH = 16,
     // A batch that has taken this long (microseconds) ends early: its
     // finished files are handed on and the rest given back.
     CLAIM_FLUSH_US = 1000,
@@ -106,16 +120,28 @@ enum {
     // slow from memory too.
     DISK_FILE_US = 100,
     DISK_BYTES_PER_US = 1024,
+    // Batches with such a file before the workers beyond one per processor
+    // join in.
+    DISK_BATCHES_SEEN = 16,
     WAIT_MS = 5,
 };
-// Finished results waiting for their turn, at most; past either bound a
-// worker waits instead of going further ahead (the head's worker never
-// waits, so the wait always ends).
+// The bytes a search's hits take at most, whatever its workers: the hits
+// waiting for their turn, the head file's hits handed on ahead of the sink,
+// and the pieces the workers collect before handing them on.
 enum : u64 {
-    WAITING_BYTES_MAX = 64 << 20,
-    WAITING_NODES_MAX = 50000,
+    HITS_BUDGET = 96 << 20,
     // Hits the head file's worker hands on ahead of the sink, at most.
     CHUNKS_AHEAD_MAX = 8 << 20,
+    // Shared by the workers' pieces in flight, each at most HIT_PIECE_BYTES:
+    // pieces of 128 KiB made 64 workers on a file full of hits half again
+    // slower than pieces of 1 MiB.
+    IN_FLIGHT_MAX = 32 << 20,
+    HIT_PIECE_MIN = 64 << 10,
+    // Finished results waiting for their turn, at most; past either bound
+    // a worker waits instead of going further ahead (the head's worker
+    // never waits, so the wait always ends).
+    WAITING_BYTES_MAX = HITS_BUDGET - CHUNKS_AHEAD_MAX - IN_FLIGHT_MAX,
+    WAITING_NODES_MAX = 50000,
 };
 
 struct WalkNodeChunk {
@@ -123,15 +149,29 @@ struct WalkNodeChunk {
     WalkNode nodes[NODE_CHUNK];
 };
 
+// Where one worker's time went, in ticks, when the request profiles.
+struct WalkSpent {
+    u64 idle, room, lock, lock_rounds, list, read;
+};
+
 struct WalkJob {
     OsLock lock;
     OsCond work_cond;    // workers wait here for work, or for room ahead
     OsCond commit_cond;  // the committer waits here for the head to finish
+    // Workers beyond one per processor wait here until a file is found to
+    // come from the disk: on files in memory they only add contention.
+    OsCond extra_cond;
     const SearchRequest *request;
     SearchSink sink;
     u32 workers;
+    u32 processors;  // workers that claim from the start
+    u32 claimers;    // workers that joined, in the order they did
+    bool disk_seen;  // files' first reads looked like ones from the disk
+    u32 disk_batches;  // batches with a file that looked so
+    u64 piece_bytes;  // a worker's hits handed on in pieces of this size
     WalkNode *head;
-    WalkNode *cursor;  // no pending node lies before it
+    // The pending nodes, in the walk's order (linked through pend_next).
+    WalkNode *pend_head, *pend_tail;
     u32 in_progress;
     u32 work_waiting, commit_waiting;
     bool room_blocked;  // a worker found the results ahead over their bound
@@ -147,6 +187,9 @@ struct WalkJob {
     PairSet visited;  // folders searched so far, by volume and index; read by workers under the lock
     u64 folders_listed;  // under the lock
     SearchSummary summary;
+    // The workers' times added as each leaves, and the committer's own.
+    WalkSpent spent;
+    u64 sink_ticks, commit_wait_ticks, commit_waits;
     // The pool's bookkeeping, under pool_lock.
     WalkJob *next_job;
     u32 wanted, joined;
@@ -174,6 +217,7 @@ struct WalkWorker {
     // batch_handed are handed on already.
     WalkNode **batch;
     u32 batch_at, batch_handed;
+    WalkSpent spent;  // this search's, while profiled
 };
 
 
@@ -181,6 +225,22 @@ struct WalkWorker {
 extern WalkFolder root_parent_info;
 
 inline bool cancelled(const WalkJob *j) { return j->request->cancel && j->request->cancel->load(std::memory_order_relaxed); }
+inline bool profiling(const WalkJob *j) { return j->request->profile; }
+inline u64 profile_now(const WalkJob *j) { return profiling(j) ? os_now_ticks() : 0; }
+inline void profile_add(const WalkJob *j, u64 *into, u64 since) {
+    if (profiling(j)) *into += os_now_ticks() - since;
+}
+// Takes the job's lock; a profiled search counts the wait.
+inline void job_lock(WalkJob *j, WalkWorker *w) {
+    if (!profiling(j)) {
+        os_lock_enter(&j->lock);
+        return;
+    }
+    u64 t = os_now_ticks();
+    os_lock_enter(&j->lock);
+    w->spent.lock += os_now_ticks() - t;
+    w->spent.lock_rounds++;
+}
 inline u32 node_depth(const WalkNode *n) { return n->parent->depth + 1; }
 // The node after a file's last part (after the file itself when it has none).
 inline WalkNode *after_parts(WalkNode *n) {
@@ -207,6 +267,9 @@ void wake_workers_for_locked(WalkJob *j, u64 nodes);
 void wake_committer_locked(WalkJob *j);
 u32 claim_batch_locked(WalkJob *j, WalkNode **batch);
 void give_back_locked(WalkJob *j, WalkNode **nodes, u32 count);
+// Puts count new pending nodes, consecutive in the node list from first,
+// into the pending list in their place.
+void pending_add_run_locked(WalkJob *j, WalkNode *first, u32 count);
 void done_locked(WalkJob *j, WalkNode *n);
 WalkNode *finish_node_locked(WalkJob *j, WalkWorker *w, WalkNode *n);
 void commit_locked(WalkJob *j);
@@ -235,6 +298,8 @@ void pool_prepare(void);
 // the workers the search has (1, also in the job, when not one helper could
 // be started).
 u32 pool_offer_job(WalkJob *j, u32 workers);
+// Starts helper threads until the pool has count of them.
+void pool_start_threads(u32 count);
 // Takes the job back and waits until every helper has left it.
 void pool_withdraw_job(WalkJob *j);
 void work(WalkJob *j, WalkWorker *w, bool claims, bool commits);
@@ -253,4 +318,5 @@ void pool_release_memory(void);
 // looked like one from the disk.
 bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n);
 void render_hits(WalkJob *j, WalkNode *n);
+void render_chunk(WalkJob *j, const WalkNode *n, HitChunk *c);
 void prefetch_files(WalkWorker *w, WalkNode **nodes, u32 count);

@@ -54,7 +54,8 @@ bool hit_list_push(HitList *list, u64 line, u64 column, u64 offset, const u8 *da
 
 // Hands the hits on once they are a piece's worth.
 static void scan_hand_on(FileScan *s) {
-    if (!s->hand_on || s->stopped || hit_list_bytes(s->hits) < HIT_PIECE_BYTES) return;
+    if (!s->hand_on || s->stopped || hit_list_bytes(s->hits) < (s->hand_on_bytes ? s->hand_on_bytes : HIT_PIECE_BYTES))
+        return;
     s->handed += s->hits->count;
     if (!s->hand_on(s->hand_on_context, s->hits)) s->stopped = true;
 }
@@ -758,6 +759,7 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
     if (part) {
         r.scan.hand_on = part->hand_on;
         r.scan.hand_on_context = part->hand_on_context;
+        r.scan.hand_on_bytes = part->hand_on_bytes;
     }
     if (request->pattern) {
         if (!buffer->pattern_worker) buffer->pattern_worker = pattern_worker_new();

@@ -49,6 +49,7 @@ struct FileScan {
     // stops, and so does the file's read. handed counts the hits handed on.
     bool (*hand_on)(void *context, HitList *hits) = nullptr;
     void *hand_on_context = nullptr;
+    u64 hand_on_bytes = 0;  // a piece's bytes; 0: HIT_PIECE_BYTES
     u64 handed = 0;
     bool hand_on_in_block = false;  // the line numbers are final as they are found
     bool stopped = false;
@@ -108,9 +109,11 @@ struct FilePart {
     // out: how long opening the file and its first read took, and what that
     // read gave; the engine tells a file read from the disk by them.
     u64 first_read_us = 0, first_read_bytes = 0;
-    // Where the hits go in pieces while the file is read (FileScan::hand_on).
+    // Where the hits go in pieces while the file is read (FileScan::hand_on),
+    // and a piece's bytes (0: HIT_PIECE_BYTES).
     bool (*hand_on)(void *context, HitList *hits) = nullptr;
     void *hand_on_context = nullptr;
+    u64 hand_on_bytes = 0;
 };
 
 // What a file's first block says about how it is read: its encoding (a

@@ -282,8 +282,10 @@ TEST(EngineOrderThread, FilesFullOfHitsWaitInBoundedPieces) {
     EXPECT_LT(one.summary.waiting_bytes_peak, (u64)4 << 20);
     EngineSearch parts = all;
     parts.part_bytes = 256 << 10;
+    // 64 workers hand their hits on in smaller pieces (the pieces in flight
+    // share one budget).
     for (const EngineSearch &s : {all, parts}) {
-        for (u32 threads : {2u, 8u}) {
+        for (u32 threads : {2u, 8u, 64u}) {
             for (bool rendering : {false, true}) {
                 Collected many = engine_collect(s, threads, nullptr, rendering);
                 ASSERT_EQ(many.files, one.files) << "-j" << threads;
@@ -296,15 +298,19 @@ TEST(EngineOrderThread, FilesFullOfHitsWaitInBoundedPieces) {
     }
     // The limit counts exactly across the pieces: inside the first piece,
     // on a piece's boundary region, in a later file, and just at the end.
+    // Rendered pieces (handed-on hits rendered on the workers) are cut the
+    // same way.
     for (u64 limit : {(u64)10, (u64)123457, (u64)300001, (u64)700000, (u64)one.hits.size()}) {
         EngineSearch limited = all;
         limited.max_hits = limit;
         for (u32 threads : {1u, 8u}) {
-            Collected c = engine_collect(limited, threads);
-            ASSERT_EQ(c.hits.size(), limit) << limit << " -j" << threads;
-            EXPECT_EQ(c.summary.hits, limit);
-            EXPECT_EQ(c.summary.stopped_at_limit, limit < one.hits.size()) << limit;
-            for (size_t i = 0; i < limit; i++) ASSERT_TRUE(c.hits[i] == one.hits[i]) << "hit " << i;
+            for (bool rendering : {false, true}) {
+                Collected c = engine_collect(limited, threads, nullptr, rendering);
+                ASSERT_EQ(c.hits.size(), limit) << limit << " -j" << threads;
+                EXPECT_EQ(c.summary.hits, limit);
+                EXPECT_EQ(c.summary.stopped_at_limit, limit < one.hits.size()) << limit;
+                for (size_t i = 0; i < limit; i++) ASSERT_TRUE(c.hits[i] == one.hits[i]) << "hit " << i;
+            }
         }
     }
 }

@@ -68,7 +68,7 @@ void out_char(Output *o, char c) { out_bytes(o, &c, 1); }
 
 const char usage_text[] =
     "usage: trawlix-scan [-i] [-e] [-j N] [--max-file-size N] [--max-hits N] [--respect-ignore]\n"
-    "                    [--binary-files summary|text|skip] [--] PATH QUERY\n"
+    "                    [--binary-files summary|text|skip] [--profile] [--] PATH QUERY\n"
     "       trawlix-scan --files [-j N] [--respect-ignore] [--] PATH\n"
     "       trawlix-scan --suggest [--] PATH\n"
     "       trawlix-scan --help | --version\n"
@@ -76,7 +76,9 @@ const char usage_text[] =
     "summary goes to standard error. In paths a tab, line feed, carriage return and\n"
     "backslash are written \\t, \\n, \\r and \\\\. A PATH or QUERY that starts with \"-\"\n"
     "goes after \"--\"; the query may not be empty. With -e the query is a pattern\n"
-    "(PCRE2); an invalid one exits with status 2 and PCRE2's message.\n";
+    "(PCRE2); an invalid one exits with status 2 and PCRE2's message. --profile adds\n"
+    "to the summary where the workers' time went (idle, waiting for room or the lock,\n"
+    "listing, reading) and the committer's time in the output and waiting.\n";
 
 int usage(void) {
     fputs(usage_text, stderr);
@@ -336,6 +338,16 @@ int run_search(Output *o, const SearchRequest *request, u64 start) {
             s.stopped_at_limit ? ", stopped at the hit limit" : "", (unsigned long long)ms);
     if (s.lines_too_complex)
         fprintf(stderr, "%llu lines too complex for the pattern\n", (unsigned long long)s.lines_too_complex);
+    if (request->profile) {
+        const SearchProfile &p = s.profile;
+        fprintf(stderr,
+                "profile: %llu claiming workers; summed over them, ms: idle %.1f, waiting for room %.1f, waiting "
+                "for the lock %.1f (%llu rounds), listing %.1f, reading %.1f; committer, ms: sink %.1f, waiting "
+                "for the head %.1f (%llu waits)\n",
+                (unsigned long long)p.workers, p.idle_us / 1e3, p.room_us / 1e3, p.lock_us / 1e3,
+                (unsigned long long)p.lock_rounds, p.list_us / 1e3, p.read_us / 1e3, p.sink_us / 1e3,
+                p.commit_wait_us / 1e3, (unsigned long long)p.commit_waits);
+    }
     return 0;
 }
 }  // namespace
@@ -346,6 +358,7 @@ int main(int argc, char **argv) {
     bool suggest = false;
     bool list_files = false;
     bool ignore_rules = false;
+    bool profile = false;  // where the workers' time went, in the summary
     BinaryFiles binary_mode = BINARY_SUMMARY;
     i64 size_limit = SEARCH_DEFAULT_MAX_FILE_SIZE;
     i64 hit_limit = 0;
@@ -367,6 +380,7 @@ int main(int argc, char **argv) {
         else if (!strcmp(a, "--suggest")) suggest = true;
         else if (!strcmp(a, "--files")) list_files = true;
         else if (!strcmp(a, "--respect-ignore")) ignore_rules = true;
+        else if (!strcmp(a, "--profile")) profile = true;
         else if (!strcmp(a, "--binary-files")) {
             if (i + 1 >= argc || !parse_binary_mode(argv[++i], &binary_mode)) return usage();
         } else if (!strcmp(a, "--max-file-size")) {
@@ -416,6 +430,7 @@ int main(int argc, char **argv) {
     request.respect_ignore = ignore_rules;
     request.binary_files = binary_mode;
     request.files_only = list_files;
+    request.profile = profile;
     request.query_kind = pattern ? QUERY_PATTERN : QUERY_LITERAL;
     PatternError error;
     if (pattern && !list_files && !pattern_check(request.query, request.case_sensitive, &error)) {

@@ -48,7 +48,7 @@ void os_lock_init(OsLock *lock) {
 
 // A lock held for a few hundred instructions (the search's job lock, taken
 // by every worker for each batch of files) is mostly free again within a
-// microsecond: a short spin first saves the sleep and the wake-up.
+// few microseconds: a spin first saves the sleep and the wake-up.
 static inline void spin_pause(void) {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -59,9 +59,14 @@ static inline void spin_pause(void) {
 
 void os_lock_enter(OsLock *lock) {
     pthread_mutex_t *m = (pthread_mutex_t *)lock->storage;
-    for (int i = 0; i < 64; i++) {
+    // A pause is a few cycles on some processors, so a try follows a few
+    // of them: about 50 us in all before the sleep, longer than a hold
+    // of the job lock even when fifteen workers queue for it. Sleeping at
+    // once left workers waiting milliseconds for a wake-up on a busy
+    // machine while the lock was long free.
+    for (int i = 0; i < 256; i++) {
         if (pthread_mutex_trylock(m) == 0) return;
-        spin_pause();
+        for (int k = 0; k < 16; k++) spin_pause();
     }
     pthread_mutex_lock(m);
 }
