@@ -349,6 +349,19 @@ run_interface_scenario() {
     check "Ctrl+V takes the other program's text (UTF-8 intact)" wait_for 5 'test "$(first_line "$app/saved_queries.txt")" = "$pasted"'
     kill "$clip_pid" 2>/dev/null
     wait "$clip_pid" 2>/dev/null
+    # A path copied with its double quotes (Explorer's "Copy as path", in the
+    # system's separators) and a trailing blank loses both when pasted.
+    local quoted=$tree_text/beta
+    [ "$sep" = '\' ] && quoted=${quoted//\//\\}
+    key Tab # to the path field
+    printf '"%s" ' "$quoted" | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
+    clip_pid=$!
+    sleep 0.5
+    key ctrl+a ctrl+v Return
+    check "a pasted path in double quotes loses its quotes ($quoted)" \
+        wait_for 5 'test "$(first_line "$app/saved_paths.txt")" = "$tree_text/beta"'
+    kill "$clip_pid" 2>/dev/null
+    wait "$clip_pid" 2>/dev/null
 
     # ---- 7. Escape opens the executable's folder ----------------------------
     key Escape
