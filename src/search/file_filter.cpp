@@ -31,6 +31,21 @@ bool file_filter_make(Arena *arena, Str text, u64 root_len, FileFilter *out) {
     return true;
 }
 
+bool file_globs_present(Str text) {
+    for (u64 i = 0; i < text.len;) {
+        while (i < text.len && is_glob_separator(text.data[i])) i++;
+        u64 start = i;
+        bool pattern = false;  // a byte besides "!" and "/", which alone match nothing
+        while (i < text.len && !is_glob_separator(text.data[i])) {
+            if (text.data[i] == '\\' && i + 1 < text.len) i++;
+            if (text.data[i] != '!' && text.data[i] != '/') pattern = true;
+            i++;
+        }
+        if (pattern && text.data[start] != '#') return true;
+    }
+    return false;
+}
+
 bool file_filter_skips(const FileFilter *f, Str folder, Str name, bool is_folder) {
     IgnoreMatch m;
     if (f->rules.any_path) {

@@ -24,6 +24,10 @@ struct FileFilter {
 // is then read. A filter that memory cut short holds the rules that fit.
 bool file_filter_make(Arena *arena, Str text, u64 root_len, FileFilter *out);
 
+// True when text holds a glob that file_filter_make keeps, so that a search
+// of it reads only some files (for the status text, without making one).
+bool file_globs_present(Str text);
+
 // True when the entry folder + name is left out: a folder that an exclude
 // glob matches (nothing below it is walked), a file that an exclude glob
 // matches or, when the filter takes files in, that no include glob matches.

@@ -150,3 +150,22 @@ TEST(FileFilter, GlobTextsThatMakeNoFilter) {
     EXPECT_TRUE(file_filter_skips(&f, STR_LIT(""), STR_LIT("e"), false));
     EXPECT_FALSE(file_filter_skips(&f, STR_LIT(""), STR_LIT("e"), true));
 }
+
+TEST(FileFilter, TheStatusKnowsWhetherGlobsLeaveFilesOut) {
+    struct Case {
+        const char *text;
+        bool present;
+    } cases[] = {
+        {"", false}, {" ,\t", false}, {"!", false}, {"/ !/", false}, {"#x", false},
+        {"*.c", true}, {"!build/", true}, {", x", true}, {"\\#x", true}, {"! *.h", true},
+    };
+    Arena a{};
+    ASSERT_TRUE(arena_init(&a, 1 << 20, 4096));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(file_globs_present(str_cstr(c.text)), c.present);
+        // The same answer as the filter that a search makes of the text.
+        FileFilter f{};
+        EXPECT_EQ(file_filter_make(&a, str_cstr(c.text), 0, &f), c.present);
+    }
+}
