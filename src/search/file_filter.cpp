@@ -4,26 +4,40 @@
 
 static bool is_glob_separator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool file_filter_make(Arena *arena, Str text, u64 root_len, FileFilter *out) {
-    // One glob a line, as an ignore file holds them; the copy is never longer
-    // than the text plus one line feed.
-    char *lines = (char *)arena_push(arena, text.len + 1);
-    if (!lines) return false;
-    u64 len = 0, globs = 0;
-    for (u64 i = 0; i < text.len;) {
-        while (i < text.len && is_glob_separator(text.data[i])) i++;
-        if (i == text.len) break;
-        while (i < text.len && !is_glob_separator(text.data[i])) {
-            if (text.data[i] == '\\' && i + 1 < text.len) lines[len++] = text.data[i++];
-            lines[len++] = text.data[i++];
-        }
-        lines[len++] = '\n';
-        globs++;
+// The glob that starts at or after *at, escapes kept (so it is a piece of
+// the text itself); empty when none is left. A "\" keeps a space, tab or
+// comma in the glob, never a line break, which always separates.
+static Str next_glob(Str text, u64 *at) {
+    u64 i = *at;
+    while (i < text.len && is_glob_separator(text.data[i])) i++;
+    u64 start = i;
+    while (i < text.len && !is_glob_separator(text.data[i])) {
+        if (text.data[i] == '\\' && i + 1 < text.len && text.data[i + 1] != '\r' && text.data[i + 1] != '\n') i++;
+        i++;
     }
-    if (!globs) return false;
+    *at = i;
+    return Str{i - start, text.data + start};
+}
+
+bool file_filter_make(Arena *arena, Str text, u64 root_len, FileFilter *out) {
+    // One glob a line, as an ignore file holds them, after an empty first
+    // line (so a glob is never taken for a byte-order mark); the copy is
+    // never longer than the text plus two line feeds.
+    char *lines = (char *)arena_push(arena, text.len + 2);
+    if (!lines) return false;
+    u64 len = 0;
+    lines[len++] = '\n';
+    for (u64 at = 0;;) {
+        Str glob = next_glob(text, &at);
+        if (!glob.len) break;
+        memcpy(lines + len, glob.data, glob.len);
+        len += glob.len;
+        lines[len++] = '\n';
+    }
     FileFilter f{};
     f.rules = ignore_rules_parse(arena, Str{len, lines});
-    if (!f.rules.count) return false;  // "!" or "#x" alone: nothing to match
+    // No glob, or only ones that match nothing ("!", "#x"): every file.
+    if (!f.rules.count) return false;
     f.root_len = root_len;
     for (u32 i = 0; i < f.rules.count; i++)
         if (!(f.rules.rules[i].flags & IGNORE_RULE_NEGATED)) f.any_include = true;
@@ -32,18 +46,11 @@ bool file_filter_make(Arena *arena, Str text, u64 root_len, FileFilter *out) {
 }
 
 bool file_globs_present(Str text) {
-    for (u64 i = 0; i < text.len;) {
-        while (i < text.len && is_glob_separator(text.data[i])) i++;
-        u64 start = i;
-        bool pattern = false;  // a byte besides "!" and "/", which alone match nothing
-        while (i < text.len && !is_glob_separator(text.data[i])) {
-            if (text.data[i] == '\\' && i + 1 < text.len) i++;
-            if (text.data[i] != '!' && text.data[i] != '/') pattern = true;
-            i++;
-        }
-        if (pattern && text.data[start] != '#') return true;
+    for (u64 at = 0;;) {
+        Str glob = next_glob(text, &at);
+        if (!glob.len) return false;
+        if (ignore_line_is_rule(glob)) return true;
     }
-    return false;
 }
 
 bool file_filter_skips(const FileFilter *f, Str folder, Str name, bool is_folder) {
@@ -55,8 +62,8 @@ bool file_filter_skips(const FileFilter *f, Str folder, Str name, bool is_folder
         char small[1024];
         char *p = len <= sizeof(small) ? small : (char *)os_alloc(len);
         if (!p) return false;
-        memcpy(p, folder.data + at, folder.len - at);
-        memcpy(p + folder.len - at, name.data, name.len);
+        if (folder.len > at) memcpy(p, folder.data + at, folder.len - at);
+        if (name.len) memcpy(p + folder.len - at, name.data, name.len);
         m = ignore_rules_match(&f->rules, Str{len, p}, name, is_folder);
         if (p != small) os_free(p);
     } else {

@@ -18,10 +18,10 @@ struct FileFilter {
     bool any_include;     // some glob takes files in: a file no such glob matches is left out
 };
 
-// Splits text at spaces, tabs, line breaks and commas ("\" keeps the next
-// byte, so "\ " is a space inside a glob) into globs and makes the filter
-// into *out. False, and *out untouched, when text holds no glob: every file
-// is then read. A filter that memory cut short holds the rules that fit.
+// Splits text at spaces, tabs, line breaks and commas ("\" before a space,
+// tab or comma keeps it inside the glob: "odd\ name.c") into globs and
+// makes the filter into *out. False, and *out untouched, when text holds no glob (or the
+// arena had no room for it): every file is then read.
 bool file_filter_make(Arena *arena, Str text, u64 root_len, FileFilter *out);
 
 // True when text holds a glob that file_filter_make keeps, so that a search

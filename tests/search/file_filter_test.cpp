@@ -158,6 +158,8 @@ TEST(FileFilter, TheStatusKnowsWhetherGlobsLeaveFilesOut) {
     } cases[] = {
         {"", false}, {" ,\t", false}, {"!", false}, {"/ !/", false}, {"#x", false},
         {"*.c", true}, {"!build/", true}, {", x", true}, {"\\#x", true}, {"! *.h", true},
+        // "!!" leaves out what is named "!"; a byte-order mark is a name like any other.
+        {"!!", true}, {"\xEF\xBB\xBF", true}, {"//", false}, {"\\\n", true},
     };
     Arena a{};
     ASSERT_TRUE(arena_init(&a, 1 << 20, 4096));

@@ -367,7 +367,8 @@ int main(int argc, char **argv) {
     i64 size_limit = SEARCH_DEFAULT_MAX_FILE_SIZE;
     i64 hit_limit = 0;
     i64 threads = 0;
-    // The -g globs, one field's text: separators inside a glob quoted by "\".
+    // The -g globs, one field's text: a space, tab or comma inside a glob
+    // quoted by "\".
     std::string globs;
     char *operands[2];
     int operand_count = 0;
@@ -390,7 +391,7 @@ int main(int argc, char **argv) {
         else if (!strcmp(a, "-g")) {
             if (i + 1 >= argc) return usage();
             for (const char *c = argv[++i]; *c; c++) {
-                if (*c == ' ' || *c == ',' || *c == '\t' || *c == '\r' || *c == '\n') globs += '\\';
+                if (*c == ' ' || *c == ',' || *c == '\t') globs += '\\';
                 globs += *c;
             }
             globs += ' ';
