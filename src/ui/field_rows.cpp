@@ -63,10 +63,12 @@ DynArray *saved_list_for(TextField *field) {
 Str field_label_tip(const TextField *field) {
     if (field == &ui->path_field) return STR_LIT("the folder to search; right click: saved ones");
     if (field == &ui->query_field) return STR_LIT("the text to find; right click: saved ones");
+    if (field == &ui->globs_field) return STR_LIT("files to search: *.c src/** !build/; right click: saved ones");
     return Str{0, nullptr};
 }
 
 Str empty_saved_list_hint(const DynArray *list) {
+    if (list == &ui->saved_lists.globs) return STR_LIT("no saved globs: click the star to save these");
     return list == &ui->saved_lists.paths ? STR_LIT("no saved paths: click the star to save this one")
                                 : STR_LIT("no saved queries: click the star to save this one");
 }

@@ -674,4 +674,7 @@ TEST_F(FieldRowsTest, TheFilesRowUnderTheQueryRow) {
     // The entry under the Files row, its star filled; the row focused.
     EXPECT_GT(w.count(0xFFFFFF00, 470, 87, 500, 109), 0);
     EXPECT_EQ(w.at(3, 70), 0xFF333333u);
+    // Its label's tip and its empty list's hint are its own.
+    EXPECT_NE(from_str(field_label_tip(&ui->globs_field)).find("files to search"), std::string::npos);
+    EXPECT_NE(from_str(empty_saved_list_hint(&ui->saved_lists.globs)).find("no saved globs"), std::string::npos);
 }
