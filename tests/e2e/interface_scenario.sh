@@ -268,7 +268,7 @@ run_interface_scenario() {
     # 0x55FFFFFF over the background) instead of showing a blank panel.
     click 3 100 35
     check "an empty saved list's popup says how to add an entry" \
-        wait_for 5 'reads 0x666666 0x1A1A1A "no saved queries: click the star to save this one" 0 "$LIST" "$W" 17'
+        wait_for 5 'reads 0x666666 0x1A1A1A "no saved queries: click the star to save this one" 0 "$POPUP" "$W" 17'
     "$shot" png "$shots/empty-popup.png" "$wid"
     click 3 100 35 # close it
     click 1 $((W - 11)) 35 # the query row's star
