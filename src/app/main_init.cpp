@@ -91,7 +91,7 @@ i32 main_init(void) {
     fields_init();
     file_store = array_make(sizeof(SearchFile), FILE_STORE_CAP);
     hit_store = array_make(sizeof(SearchHit), HIT_STORE_CAP);
-    saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field);
+    saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field, &ui->globs_field);
     matching_suggestion_store = array_make(sizeof(Str), SUGGESTION_STORE_CAP);
     other_suggestion_store = array_make(sizeof(Str), SUGGESTION_STORE_CAP);
     cursor_list_init();
@@ -107,6 +107,7 @@ i32 main_init(void) {
     if (!portable) {
         load_saved_list(&ui->saved_lists.paths, ui->settings);
         load_saved_list(&ui->saved_lists.queries, ui->settings);
+        load_saved_list(&ui->saved_lists.globs, ui->settings);
     }
     read_command_line();
 
@@ -114,6 +115,7 @@ i32 main_init(void) {
     // text selected, or an empty path field.
     refresh_saved_marks(&ui->path_field);
     refresh_saved_marks(&ui->query_field);
+    refresh_saved_marks(&ui->globs_field);
     focus_at_start();
 
     // The search thread; search_requested starts true, so it searches what

@@ -136,6 +136,7 @@ static SearchOrder take_order(void) {
     o.kind = p.kind;
     o.root = copy_field_text(&p.root, 1);
     o.query = copy_field_text(&p.query, 0);
+    o.globs = copy_field_text(&p.globs, 0);
     o.case_sensitive = p.case_sensitive;
     o.respect_ignore = p.respect_ignore;
     o.pattern = p.pattern;
@@ -181,6 +182,7 @@ static void search_contents(const SearchOrder *o) {
     request.cancel = &search_requested;
     request.respect_ignore = o->respect_ignore;
     request.binary_files = o->binary_files;
+    request.file_globs = o->globs;
     request.query_kind = o->pattern ? QUERY_PATTERN : QUERY_LITERAL;
     // An invalid pattern searches nothing: the status shows why (the
     // interface compiles the query again for PCRE2's message).

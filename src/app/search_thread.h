@@ -23,6 +23,7 @@ struct SearchOrder {
     u64 number;  // the request's number (search_requests_taken)
     Str root;    // the path as typed
     Str query;   // as typed
+    Str globs;   // the file globs, as typed
     bool case_sensitive;
     bool respect_ignore;
     bool pattern;       // the query is a regular expression

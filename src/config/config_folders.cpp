@@ -66,7 +66,7 @@ void set_config_folders(ConfigFolders f) {
 
 // The state files a save may leave a temporary of.
 static const Str state_file_names[] = {STR_LIT("saved_paths.txt"), STR_LIT("saved_queries.txt"),
-                                       STR_LIT("remember.state")};
+                                       STR_LIT("saved_globs.txt"), STR_LIT("remember.state")};
 
 static bool starts_with(Str s, Str prefix) {
     return s.len >= prefix.len && (prefix.len == 0 || memcmp(s.data, prefix.data, prefix.len) == 0);

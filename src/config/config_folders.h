@@ -13,7 +13,7 @@ struct Settings;
 
 struct ConfigFolders {
     Str settings;  // holds settings.txt; ends with "/"
-    Str state;     // holds saved_paths.txt, saved_queries.txt, remember.state
+    Str state;     // holds saved_paths.txt, saved_queries.txt, saved_globs.txt, remember.state
     bool beside_executable_settings, beside_executable_state;
 };
 

@@ -10,18 +10,34 @@ static SavedLists *lists;
 
 enum { SAVE_BUFFER_CAP = 16384 };
 
-void saved_lists_init(SavedLists *given, StrBuf *path_field, StrBuf *query_field) {
+void saved_lists_init(SavedLists *given, StrBuf *path_field, StrBuf *query_field, StrBuf *globs_field) {
     lists = given;
     *lists = SavedLists{};
     lists->path_field = path_field;
     lists->query_field = query_field;
+    lists->globs_field = globs_field;
     lists->paths = array_make(sizeof(SavedItem), SAVED_LIST_CAP);
     lists->queries = array_make(sizeof(SavedItem), SAVED_LIST_CAP);
+    lists->globs = array_make(sizeof(SavedItem), SAVED_LIST_CAP);
+}
+
+DynArray *saved_list_of(const StrBuf *field) {
+    if (field && field == lists->path_field) return &lists->paths;
+    if (field && field == lists->globs_field) return &lists->globs;
+    return &lists->queries;
+}
+
+// The field whose text a list's first line keeps (null: none).
+static StrBuf *field_of(const DynArray *list) {
+    if (list == &lists->paths) return lists->path_field;
+    if (list == &lists->queries) return lists->query_field;
+    return list == &lists->globs ? lists->globs_field : nullptr;
 }
 
 Str saved_list_file_name(const DynArray *list) {
     if (list == &lists->paths) return STR_LIT("saved_paths.txt");
     if (list == &lists->queries) return STR_LIT("saved_queries.txt");
+    if (list == &lists->globs) return STR_LIT("saved_globs.txt");
     return Str{0, nullptr};
 }
 
@@ -57,14 +73,17 @@ static void append_item(DynArray *list, Str text) {
 
 void read_saved_list_text(DynArray *list, char *text, u64 len, const Settings &settings) {
     bool paths = list == &lists->paths;
-    if (!paths && list != &lists->queries) return;
+    if (!paths && list != &lists->queries && list != &lists->globs) return;
+    StrBuf *field = field_of(list);
     // A byte-order mark that a Windows editor put in front is no text.
     if (len >= 3 && (u8)text[0] == 0xEF && (u8)text[1] == 0xBB && (u8)text[2] == 0xBF) {
         text += 3;
         len -= 3;
     }
-    for (u64 i = 0; i < len; i++)
-        if (text[i] == '\\') text[i] = '/';
+    // A glob's backslash quotes the byte after it and stays.
+    if (list != &lists->globs)
+        for (u64 i = 0; i < len; i++)
+            if (text[i] == '\\') text[i] = '/';
     u64 start = 0;
     for (;;) {
         u64 end = start;
@@ -88,8 +107,9 @@ void read_saved_list_text(DynArray *list, char *text, u64 len, const Settings &s
                 if (paths && settings.remember_last_path) {
                     strbuf_set(lists->path_field, line);
                     if (!root) strbuf_append(lists->path_field, 1, "/");
-                } else if (!paths && settings.remember_last_query) {
-                    strbuf_set(lists->query_field, line);
+                } else if (!paths && settings.remember_last_query && field) {
+                    // The file globs come back with the query they searched.
+                    strbuf_set(field, line);
                 }
             } else if (paths) {
                 StrBuf with_slash = strbuf_from_str(line);
@@ -146,8 +166,8 @@ void build_saved_list_text(const DynArray *list, StrBuf *out) {
         // The root keeps its one slash, or it would come back empty.
         if (root && out->data) out->data[out->len++] = '/';
         if (out->data) out->data[out->len] = 0;
-    } else if (list == &lists->queries) {
-        strbuf_append(out, lists->query_field->len, lists->query_field->data);
+    } else if (list == &lists->queries || list == &lists->globs) {
+        if (StrBuf *field = field_of(list)) strbuf_append(out, field->len, field->data);
     } else {
         return;
     }
@@ -183,14 +203,16 @@ bool save_saved_list_soon(DynArray *list) {
     if (!lists->writes_deferred) return save_saved_list(list);
     if (list == &lists->paths) lists->paths_pending = true;
     else if (list == &lists->queries) lists->queries_pending = true;
+    else if (list == &lists->globs) lists->globs_pending = true;
     return true;
 }
 
 DynArray *flush_saved_lists(void) {
     DynArray *failed = nullptr;
     if (lists->queries_pending && !save_saved_list(&lists->queries)) failed = &lists->queries;
+    if (lists->globs_pending && !save_saved_list(&lists->globs)) failed = &lists->globs;
     if (lists->paths_pending && !save_saved_list(&lists->paths)) failed = &lists->paths;
-    lists->paths_pending = lists->queries_pending = false;
+    lists->paths_pending = lists->queries_pending = lists->globs_pending = false;
     return failed;
 }
 
@@ -240,5 +262,7 @@ void refresh_saved_marks(StrBuf *field) {
         lists->path_is_saved = list_holds(&lists->paths, strbuf_str(field));
     } else if (field == lists->query_field) {
         lists->query_is_saved = list_holds(&lists->queries, strbuf_str(field));
+    } else if (field == lists->globs_field) {
+        lists->globs_is_saved = list_holds(&lists->globs, strbuf_str(field));
     }
 }

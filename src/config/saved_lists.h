@@ -1,5 +1,5 @@
-// The saved paths and saved queries: their files beside the executable, the
-// lists in memory and the two marks. Interface thread only; the path field
+// The saved paths, queries and file globs: their files beside the
+// executable, the lists in memory and the three marks. Interface thread only; the path field
 // is cleaned in place, and callers hold results_lock around
 // refresh_saved_marks and load_saved_list as around every field edit.
 #pragma once
@@ -14,20 +14,22 @@ struct SavedItem {
 };
 static_assert(sizeof(SavedItem) == 32, "SavedItem layout");
 
-// The two lists, their fields' marks and the writes waiting: one value,
+// The three lists, their fields' marks and the writes waiting: one value,
 // held by the interface (UiState's saved_lists) and given to
 // saved_lists_init, through which the functions below reach it.
 struct SavedLists {
     DynArray paths;    // SavedItem, belongs to the path field
     DynArray queries;  // SavedItem, belongs to the query field
+    DynArray globs;    // SavedItem, belongs to the file globs' field ("Files:")
     bool path_is_saved;
     bool query_is_saved;
+    bool globs_is_saved;
     // See save_saved_list_soon.
     bool writes_deferred;
-    bool paths_pending, queries_pending;
+    bool paths_pending, queries_pending, globs_pending;
     // The fields the lists belong to: the first line each file gives and
-    // takes is its field's text.
-    StrBuf *path_field, *query_field;
+    // takes is its field's text (none for a list without its field).
+    StrBuf *path_field, *query_field, *globs_field;
 };
 
 enum { SAVED_LIST_CAP = 128 };
@@ -37,18 +39,21 @@ enum { SAVED_LIST_CAP = 128 };
 enum : u64 { SAVED_FILE_BYTES_MAX = 1 << 20 };
 enum { SAVED_ENTRIES_MAX = 10000 };
 
-// Both lists, empty, capacity 128, and the two fields they belong to; the
+// The three lists, empty, capacity 128, and the fields they belong to; the
 // value the functions below work on from then on (start-up, or a test).
-void saved_lists_init(SavedLists *lists, StrBuf *path_field, StrBuf *query_field);
-// Reads the list's file (paths or queries) into the list; the
-// first line may set its field (as the remember_last_ settings say).
+void saved_lists_init(SavedLists *lists, StrBuf *path_field, StrBuf *query_field, StrBuf *globs_field = nullptr);
+// The list that belongs to a field (the queries for any other).
+DynArray *saved_list_of(const StrBuf *field);
+// Reads the list's file (paths, queries or globs) into the list; the
+// first line may set its field (as the remember_last_ settings say: the
+// globs come back with the query, under remember_last_query).
 // Nothing happens in portable mode.
 void load_saved_list(DynArray *list, const Settings &settings);
 // Rewrites the list's file: the field's text, then the saved entries.
 // Nothing is written in portable mode. False when the file could not be
 // written (disk full, folder gone), so that the caller can say so.
 bool save_saved_list(DynArray *list);
-// Recomputes the mark of one of the two fields (any other, null included,
+// Recomputes the mark of one of the three fields (any other, null included,
 // is left alone); cleans the path field's text.
 void refresh_saved_marks(StrBuf *field);
 
@@ -68,10 +73,12 @@ bool saved_texts_match(const DynArray *list, Str a, Str b);
 // A path as the list keeps it: cleaned, ending with one slash (in arena).
 Str saved_path_entry(Arena *arena, Str path);
 
-// "saved_paths.txt" or "saved_queries.txt"; empty for any other list.
+// "saved_paths.txt", "saved_queries.txt" or "saved_globs.txt"; empty for any
+// other list.
 Str saved_list_file_name(const DynArray *list);
 // Fills the list from a file's bytes, which it rewrites in place
-// (backslashes become slashes, lines are cleaned).
+// (backslashes become slashes, except in globs, where they quote; lines
+// are cleaned).
 void read_saved_list_text(DynArray *list, char *text, u64 len, const Settings &settings);
 // The file's bytes: the field line, then CR LF and each saved entry.
 void build_saved_list_text(const DynArray *list, StrBuf *out);

@@ -21,6 +21,7 @@
 #include "core/path_text.h"
 #include "core/text.h"
 #include "search/engine_walk.h"
+#include "search/file_filter.h"
 #include "search/ignore_rules.h"
 
 WalkFolder root_parent_info = {0, nullptr, 0, nullptr, Str{0, ""}, FolderIdentity{}, nullptr, 0, false};
@@ -29,6 +30,7 @@ WalkDecision walk_entry_decision(const SearchRequest *request, const IgnoreFolde
                                  bool is_folder) {
     if (request->cancel && request->cancel->load(std::memory_order_relaxed)) return WALK_STOP;
     if (request->respect_ignore && ignore_skip_entry(rules, folder, name, is_folder)) return WALK_SKIP;
+    if (request->file_filter && file_filter_skips(request->file_filter, folder, name, is_folder)) return WALK_SKIP;
     return WALK_ENTER;
 }
 
@@ -202,6 +204,8 @@ void prefetch_files(WalkWorker *w, WalkNode **nodes, u32 count) {
 // ---- A search -----------------------------------------------------------
 
 static thread_local WalkWorker *caller_worker;
+// The calling thread's file filter of its current search, reset at the next.
+static thread_local Arena filter_arena;
 
 void search_release_memory(void) {
     if (caller_worker) worker_release_memory(caller_worker);
@@ -215,6 +219,7 @@ static bool fold_request(const SearchRequest *request, SearchRequest *out, char 
     *out = *request;
     *folded = nullptr;
     out->pattern = nullptr;
+    out->file_filter = nullptr;
     if (out->query_kind == QUERY_PATTERN && !text_has_pattern_chars(request->query)) out->query_kind = QUERY_LITERAL;
     if (request->case_sensitive || !request->query.len || out->query_kind == QUERY_PATTERN) return true;
     char *q = (char *)os_alloc(request->query.len + 1);
@@ -329,6 +334,14 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
             return none;
         }
         folded_request.pattern = pattern;
+    }
+    FileFilter filter;
+    if (request->file_globs.len) {
+        if (!filter_arena.base) arena_init(&filter_arena, (u64)64 << 20, 64 << 10);
+        arena_reset(&filter_arena);
+        // Every folder text of the walk starts with the root's path and one slash.
+        u64 root_len = path_trim_slashes(request->root).len + 1;
+        if (file_filter_make(&filter_arena, request->file_globs, root_len, &filter)) folded_request.file_filter = &filter;
     }
     WalkJob *j = job_new(&folded_request, sink);
     if (!j) {

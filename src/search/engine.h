@@ -11,6 +11,8 @@
 #include "platform/os.h"
 #include "search/pattern.h"
 
+struct FileFilter;
+
 // How a file whose first block holds a NUL byte shows its matches.
 enum BinaryFiles : u8 {
     BINARY_SUMMARY,  // its header and one row saying where it first matches
@@ -40,6 +42,12 @@ struct SearchRequest {
     // caller leaves it null.
     const Pattern *pattern = nullptr;
     bool profile = false;  // measure where the workers' time goes (SearchSummary::profile)
+    // Globs naming the files read (search/file_filter.h): space- or
+    // comma-separated, "!" before one leaves what it matches out; empty
+    // reads every file. search_run makes file_filter from them; a caller
+    // leaves that null.
+    Str file_globs = Str{0, nullptr};
+    const FileFilter *file_filter = nullptr;
 };
 enum : u64 { SEARCH_PART_BYTES = 4 << 20 };
 // The size limit callers use when nothing names one: the max_file_size
@@ -147,7 +155,8 @@ u32 search_worker_count(u32 threads);
 
 // The seams where what is searched is decided, kept as single functions so
 // that rules (ignore files, decoding) plug in at one place each:
-// walk_entry_decision decides each listed entry of a folder;
+// walk_entry_decision decides each listed entry of a folder (the ignore
+// files, then the request's file globs);
 // scan_file_block (search/file_scan.h) turns a file's bytes into hits.
 // rules are the ignore records in force for the folder's entries (null when
 // none applies); they are consulted only when the request respects ignore

@@ -291,6 +291,11 @@ static bool parse_rule(Str line, IgnoreRule *out) {
     return true;
 }
 
+bool ignore_line_is_rule(Str line) {
+    IgnoreRule r;
+    return parse_rule(line, &r);
+}
+
 IgnoreRuleSet ignore_rules_parse(Arena *arena, Str text) {
     IgnoreRuleSet set{nullptr, 0, false, false};
     if (text.len >= 3 && memcmp(text.data, "\xEF\xBB\xBF", 3) == 0) text = Str{text.len - 3, text.data + 3};

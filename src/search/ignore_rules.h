@@ -50,6 +50,9 @@ bool ignore_glob_match(Str pattern, Str text, u64 *steps = nullptr);
 // pattern. The rules and their texts are copied into arena; an empty set
 // marked cut when it is full.
 IgnoreRuleSet ignore_rules_parse(Arena *arena, Str text);
+// True when one line of a rule file (without its line feed) makes a rule:
+// it is neither blank nor a comment, and leaves a pattern.
+bool ignore_line_is_rule(Str line);
 
 // What one rule file says of an entry: the last rule that matches decides.
 // path is the entry's path below the rule file's folder, name its last part.

@@ -41,7 +41,7 @@ extern std::atomic<bool> redraw_requested;  // both set, main loop clears
 // What a request asks for, by the field that has focus.
 enum OrderKind : u8 {
     ORDER_NOTHING,      // no field has focus: the emptied stores stand
-    ORDER_CONTENTS,     // the query field has focus: search root's files for query
+    ORDER_CONTENTS,     // the query (or the file globs') field has focus: search root's files for query
     ORDER_SUGGESTIONS,  // the path field has focus: what root can go on with
 };
 
@@ -52,6 +52,7 @@ struct PostedOrder {
     OrderKind kind = ORDER_NOTHING;
     StrBuf root{};   // the path field's text as typed
     StrBuf query{};  // the query field's text as typed
+    StrBuf globs{};  // the file globs' field's text as typed
     bool case_sensitive = true;
     bool respect_ignore = false;  // leave out what ignore files exclude, hidden names and .git
     bool pattern = false;     // the query is a regular expression

@@ -57,16 +57,18 @@ Str completion_remainder(Str path, Str s) {
 // ---- Actions ----------------------------------------------------------------
 
 DynArray *saved_list_for(TextField *field) {
-    return field == &ui->path_field ? &ui->saved_lists.paths : &ui->saved_lists.queries;
+    return saved_list_of(field);
 }
 
 Str field_label_tip(const TextField *field) {
     if (field == &ui->path_field) return STR_LIT("the folder to search; right click: saved ones");
     if (field == &ui->query_field) return STR_LIT("the text to find; right click: saved ones");
+    if (field == &ui->globs_field) return STR_LIT("files to search: *.c src/** !build/; right click: saved ones");
     return Str{0, nullptr};
 }
 
 Str empty_saved_list_hint(const DynArray *list) {
+    if (list == &ui->saved_lists.globs) return STR_LIT("no saved globs: click the star to save these");
     return list == &ui->saved_lists.paths ? STR_LIT("no saved paths: click the star to save this one")
                                 : STR_LIT("no saved queries: click the star to save this one");
 }
@@ -79,6 +81,7 @@ static void refresh_both_marks(void) {
     os_lock_enter(&results_lock);
     refresh_saved_marks(&ui->path_field);
     refresh_saved_marks(&ui->query_field);
+    refresh_saved_marks(&ui->globs_field);
     os_lock_leave(&results_lock);
 }
 
@@ -505,7 +508,7 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
 
     // Mouse on the field's text: a press places the caret (a double click
     // takes the word), a drag from there selects.
-    int which = field == &ui->path_field ? 0 : 1;
+    int which = field_index(field);
     u32 drag_id = FIELD_DRAG_ID_BASE + (u32)which;
     Rect text_rect{text_x, r.y, room > 0 ? room : 0, r.h};
     bool popup_here = focused && ui->saved_list_open;

@@ -266,7 +266,7 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
     ListState st{};
     st.rows = ui->line_height_px > 0 ? (client_h - y) / ui->line_height_px : 1;
     if (st.rows < 1) st.rows = 1;
-    if (ui->focused_field == &ui->query_field) ui->list_rows_shown = st.rows;
+    if (ui->focused_field == &ui->query_field || ui->focused_field == &ui->globs_field) ui->list_rows_shown = st.rows;
     st.max_scroll = scroll_max(&hit_store, st.rows);
     i64 scroll = *result_scroll_locked();
     if (scroll < 0) scroll = 0;
@@ -377,6 +377,7 @@ void draw_frame(Window *window) {
     Rect query_row = l->row;
     if (!l->stop) draw_field_row(l, STR_LIT("Src: "), &ui->query_field, ui->saved_lists.query_is_saved);
     if (!l->stop) draw_status_text(l, query_row, &status);
+    if (!l->stop) draw_field_row(l, STR_LIT("Files: "), &ui->globs_field, ui->saved_lists.globs_is_saved);
     if (!l->stop) {
         os_lock_enter(&results_lock);
         ListGeometry g = list_geometry(window->dpi, window->client_height, (i32)l->row.y, ui->line_height_px,

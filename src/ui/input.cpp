@@ -99,8 +99,8 @@ void scroll_by_wheel(Window *window, i32 wheel) {
     os_lock_leave(&results_lock);
 }
 
-// Tab: the focus goes to the other field with its whole text selected, and a
-// new search starts for it.
+// Tab: the focus goes to the next field (path, query, file globs, then the
+// path again) with its whole text selected, and a new search starts for it.
 static void switch_focus(void) {
     TextField *from = ui->focused_field;
     result_selection_clear();
@@ -108,6 +108,8 @@ static void switch_focus(void) {
     if (from == &ui->path_field) {
         ensure_trailing_slash(&ui->path_field);
         to = &ui->query_field;
+    } else if (from == &ui->query_field) {
+        to = &ui->globs_field;
     } else {
         to = &ui->path_field;
     }

@@ -93,7 +93,7 @@ bool list_key_event(InputEvent *e) {
     if (!ui->list_focused || at < 0) {
         ui->list_focused = false;
         taken = false;
-        if (key == KEY_ARROW_DOWN && ui->focused_field == &ui->query_field) {
+        if (key == KEY_ARROW_DOWN && (ui->focused_field == &ui->query_field || ui->focused_field == &ui->globs_field)) {
             i64 first = first_hit_index(&hit_store);
             if (first >= 0) {
                 result_selection_set_locked(first);

@@ -1,6 +1,7 @@
 #include "ui/status_line.h"
 
 #include "render/text_draw.h"
+#include "search/file_filter.h"
 #include "ui/field_rows.h"
 #include "ui/ignore_toggle.h"
 #include "ui/pattern_toggle.h"
@@ -26,7 +27,10 @@ StatusInputs status_inputs_now(void) {
     // PCRE2's message.
     if (in.pattern_invalid)
         pattern_check(strbuf_str(&ui->query_field), ui->search_modes.case_sensitive, &in.pattern_error);
-    in.content_search = ui->focused_field == &ui->query_field && ui->query_field.len > 0 && ui->path_field.len > 0;
+    TextField *focus = ui->focused_field;
+    in.content_search = (focus == &ui->query_field || focus == &ui->globs_field) && ui->query_field.len > 0 &&
+                        ui->path_field.len > 0;
+    in.files_filtered = file_globs_present(strbuf_str(&ui->globs_field));
     in.files_searched = s.files_searched.load();
     in.files_with_hits = s.files_with_hits.load();
     in.hits = s.hits.load();
@@ -175,6 +179,12 @@ static void status_counts_make(Writer *wp, const StatusInputs *in) {
         w.count(in->hits, "hit", "hits");
     }
     w.end_short();
+    if (in->files_filtered) {
+        w.text(", files filtered");
+        w.end_piece(COL_STATUS, 2);
+        w.text(", filtered");
+        w.end_short();
+    }
     if (in->stopped_at_limit) {
         w.text(", stopped at the hit limit");
         w.end_piece(COL_STATUS_WARNING, 1);

@@ -21,7 +21,8 @@ struct StatusInputs {
     bool pattern_invalid;
     PatternError pattern_error;  // PCRE2's message and offset, when pattern_invalid
     u64 lines_too_complex;
-    bool content_search;  // the query has the focus and both fields hold text
+    bool content_search;  // the query or the file globs have the focus, and the path and query hold text
+    bool files_filtered;  // the file globs leave files out
     u64 files_searched, files_with_hits, hits, files_skipped_size, files_unreadable;
     u64 folders_unopened, rule_files_cut;
     u64 elapsed_ms;       // of the finished search

@@ -253,7 +253,7 @@ struct FieldSnapshot {
     StrBuf text;
     Cursor cursor;
 };
-static FieldHistory *history_for(TextField *field) { return &ui->histories[field == &ui->path_field ? 0 : 1]; }
+static FieldHistory *history_for(TextField *field) { return &ui->histories[field_index(field)]; }
 
 static void free_snapshots(DynArray *list) {
     for (i64 i = 0; i < list->count; i++) os_free(((FieldSnapshot *)array_at(list, sizeof(FieldSnapshot), i))->text.data);
@@ -354,16 +354,18 @@ void field_text_changed(void) {
     // After the request, and in the main loop after the frame: a slow disk
     // holds back neither the search nor the key's frame.
     if (field && !portable)
-        save_saved_list_soon(field == &ui->path_field ? &ui->saved_lists.paths : &ui->saved_lists.queries);
+        save_saved_list_soon(saved_list_of(field));
 }
 
 void post_search_order_locked(void) {
     const TextField *focus = ui->focused_field;
-    posted_order.kind = focus == &ui->query_field  ? ORDER_CONTENTS
-                        : focus == &ui->path_field ? ORDER_SUGGESTIONS
-                                                   : ORDER_NOTHING;
+    // The file globs' field shows the same results as the query's.
+    posted_order.kind = focus == &ui->query_field || focus == &ui->globs_field ? ORDER_CONTENTS
+                        : focus == &ui->path_field                             ? ORDER_SUGGESTIONS
+                                                                               : ORDER_NOTHING;
     strbuf_set(&posted_order.root, strbuf_str(&ui->path_field));
     strbuf_set(&posted_order.query, strbuf_str(&ui->query_field));
+    strbuf_set(&posted_order.globs, strbuf_str(&ui->globs_field));
     posted_order.case_sensitive = ui->search_modes.case_sensitive;
     posted_order.respect_ignore = ui->search_modes.respect_ignore;
     posted_order.pattern = ui->search_modes.query_is_pattern;

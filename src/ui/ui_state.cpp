@@ -38,8 +38,14 @@ UiState *ui_state_create(void) {
 void fields_init(void) {
     ui->path_field = StrBuf{};
     ui->query_field = StrBuf{};
+    ui->globs_field = StrBuf{};
     strbuf_grow(&ui->path_field, FIELD_CAP);
     strbuf_grow(&ui->query_field, FIELD_CAP);
+    strbuf_grow(&ui->globs_field, FIELD_CAP);
+}
+
+int field_index(const TextField *field) {
+    return field == &ui->path_field ? 0 : field == &ui->globs_field ? 2 : 1;
 }
 
 void ui_state_reset(void) {
@@ -59,8 +65,10 @@ void ui_state_reset(void) {
     s.settings = ui->settings;
     s.path_field = ui->path_field;
     s.query_field = ui->query_field;
+    s.globs_field = ui->globs_field;
     s.focused_field = ui->focused_field == &ui->path_field    ? &ui->path_field
                       : ui->focused_field == &ui->query_field ? &ui->query_field
+                      : ui->focused_field == &ui->globs_field ? &ui->globs_field
                                                               : nullptr;
     s.search_modes = ui->search_modes;
     s.saved_lists = ui->saved_lists;

@@ -1,6 +1,6 @@
 // The interface's own state in one value, as an immediate-mode interface
 // keeps its context: the settings start-up loaded, the window and the text
-// metrics for its DPI, the two fields with their focus and the search
+// metrics for its DPI, the three fields with their focus and the search
 // toggles, the key table, the cursors and the fields' histories, the
 // scrolls, the popup, the list's selection, the drag, the queued commands,
 // the note and the seams through which it reaches the desktop. ui/ (and
@@ -35,6 +35,8 @@ struct FieldHistory {
     TypingRun run;
 };
 
+enum { FIELD_COUNT = 3 };
+
 struct UiState {
     // What start-up made; ui_state_reset keeps these. The settings are read
     // once (load_settings) and stay as read while the program runs.
@@ -42,15 +44,17 @@ struct UiState {
     Window *window;
     i32 font_size_px, line_height_px, text_y_offset_px;  // the settings at the window's DPI
 
-    // The two fields (FIELD_CAP room at first, fields_init), the one with
-    // the keyboard (&path_field, &query_field or null) and the toggles.
+    // The three fields (FIELD_CAP room at first, fields_init), the one with
+    // the keyboard (&path_field, &query_field, &globs_field or null) and the
+    // toggles.
     // The interface thread alone touches them (its edits hold results_lock
     // with the stores they are shown beside); what a search needs of them
     // is posted with each request (post_search_order_locked).
     TextField path_field, query_field;
+    TextField globs_field;  // the file globs ("Files:"): which files a content search reads
     TextField *focused_field;
     SearchToggles search_modes;
-    // The saved paths and queries with their marks (config/saved_lists.h),
+    // The saved paths, queries and globs with their marks (config/saved_lists.h),
     // which start-up gives to saved_lists_init.
     SavedLists saved_lists;
 
@@ -63,10 +67,11 @@ struct UiState {
     u32 active_id;           // the thing being dragged (0 none)
 
     // The fields: the focused one's cursors (Cursor), and one history each
-    // (0 path, 1 query) with how far its text is scrolled left, in pixels.
+    // (field_index: 0 path, 1 query, 2 file globs) with how far its text is
+    // scrolled left, in pixels.
     DynArray cursor_list;
-    FieldHistory histories[2];
-    i64 field_scroll[2];
+    FieldHistory histories[FIELD_COUNT];
+    i64 field_scroll[FIELD_COUNT];
 
     // The saved-list popup, the suggestions and the result list.
     bool saved_list_open;
@@ -112,8 +117,11 @@ extern UiState *ui;
 // services, the default metrics; its cursor list is made at start-up's turn
 // for it (cursor_list_init). Null when the heap has no room.
 UiState *ui_state_create(void);
-// The two fields, empty, with their initial room (start-up, and tests once).
+// The three fields, empty, with their initial room (start-up, and tests once).
 void fields_init(void);
+// A field's place among the interface's own records of it (histories,
+// field_scroll): 0 path, 1 query (and anything else), 2 file globs.
+int field_index(const TextField *field);
 // Back to a fresh state, releasing what the old one held, with an empty
 // cursor list; the settings, the window, the metrics, the fields' texts,
 // their focus, the toggles and the saved lists stay.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -356,4 +357,31 @@ TEST_F(RequestProtocol, EmptyingTheListGivesBackTheStoresAndTheArena) {
             EXPECT_LE(search_arena.committed, (u64)1 << 20);
         }
     }
+}
+
+TEST_F(RequestProtocol, TheFileGlobsNameTheFilesSearchedButNotTheSuggestions) {
+    TempDir d;
+    d.write("a.c", "needle\n");
+    d.write("b.h", "needle\n");
+    d.write("build/c.c", "needle\n");
+    d.write("notes.txt", "needle\n");
+    std::string root = d.path();
+    auto names = [](const Results &r) {
+        std::vector<std::string> out;
+        for (const FileRecord &f : r.files) out.push_back(f.name);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(names(serve({Focus::query, root, "needle"})).size(), 4u);
+    // The globs posted with the order name the files searched.
+    Results r = serve({Focus::query, root, "needle", true, 10000000, "*.c,*.h !build/"});
+    EXPECT_EQ(names(r), (std::vector<std::string>{"a.c", "b.h"}));
+    EXPECT_TRUE(r.matching.empty() && r.other.empty());
+    r = serve({Focus::query, root, "needle", true, 10000000, "!*.c"});
+    EXPECT_EQ(names(r), (std::vector<std::string>{"b.h", "notes.txt"}));
+    // The folder suggestions take no notice of them.
+    d.mkdir("build2");
+    r = serve({Focus::path, root + "bu", "needle", true, 10000000, "*.c"});
+    EXPECT_EQ(r.matching, (std::vector<std::string>{"build", "build2"}));
+    serve({Focus::query, root, "needle"});
 }

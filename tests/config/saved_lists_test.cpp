@@ -19,19 +19,23 @@ Settings settings;
 
 struct SavedListsTest : ::testing::Test {
     void SetUp() override {
-        if (!ui->saved_lists.paths.items) saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field);
+        if (!ui->saved_lists.paths.items) saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field, &ui->globs_field);
         clear_saved_list(&ui->saved_lists.paths);
         clear_saved_list(&ui->saved_lists.queries);
+        clear_saved_list(&ui->saved_lists.globs);
         strbuf_set(&ui->path_field, STR_LIT(""));
         strbuf_set(&ui->query_field, STR_LIT(""));
+        strbuf_set(&ui->globs_field, STR_LIT(""));
         settings = Settings{};
         portable = false;
     }
     void TearDown() override {
         clear_saved_list(&ui->saved_lists.paths);
         clear_saved_list(&ui->saved_lists.queries);
+        clear_saved_list(&ui->saved_lists.globs);
         strbuf_set(&ui->path_field, STR_LIT(""));
         strbuf_set(&ui->query_field, STR_LIT(""));
+        strbuf_set(&ui->globs_field, STR_LIT(""));
         settings = Settings{};
         portable = false;
         ui->focused_field = nullptr;
@@ -402,4 +406,38 @@ TEST_F(SavedListsTest, FlushNamesTheListItCouldNotWrite) {
     EXPECT_EQ(read_file_text(dir + "saved_queries.txt"), "q");
     ui->saved_lists.writes_deferred = false;
     set_config_folders(choose_config_folders(os_exe_folder(), false, true, Str{}, Str{}));
+}
+
+TEST_F(SavedListsTest, TheFileGlobsListKeepsItsBackslashesAndItsFieldLine) {
+    TempDir d;
+    std::string dir = d.path();
+    Str folder = to_str(dir);
+    DynArray *globs = &ui->saved_lists.globs;
+    strbuf_set(&ui->globs_field, STR_LIT("*.c !build/"));
+    add(globs, "odd\\ name.c");
+    add(globs, "*.h", false);
+    add(globs, "src/**");
+    ASSERT_TRUE(save_saved_list_in(folder, globs));
+    EXPECT_EQ(read_file_text(d.path() + "saved_globs.txt"), "*.c !build/\r\nodd\\ name.c\r\nsrc/**");
+
+    SetUp();
+    load_saved_list_in(folder, globs, settings);
+    EXPECT_EQ(field_text(ui->globs_field), "*.c !build/");
+    // A glob's "\" quotes the byte after it: not turned into a slash.
+    EXPECT_EQ(entries(*globs), (std::vector<std::string>{"odd\\ name.c", "src/**"}));
+    EXPECT_EQ(field_text(ui->query_field), "");
+    refresh_saved_marks(&ui->globs_field);
+    EXPECT_FALSE(ui->saved_lists.globs_is_saved);
+    strbuf_set(&ui->globs_field, STR_LIT("src/**"));
+    refresh_saved_marks(&ui->globs_field);
+    EXPECT_TRUE(ui->saved_lists.globs_is_saved);
+    EXPECT_EQ(saved_list_of(&ui->globs_field), globs);
+    EXPECT_EQ(saved_list_of(&ui->query_field), &ui->saved_lists.queries);
+
+    // Kept with the query: without remember_last_query the field line is ignored.
+    SetUp();
+    settings.remember_last_query = false;
+    load_saved_list_in(folder, globs, settings);
+    EXPECT_EQ(field_text(ui->globs_field), "");
+    EXPECT_EQ(entries(*globs).size(), 2u);
 }

@@ -143,8 +143,11 @@ type_path() {
 backslashed() { local t=$1; echo "${t//\//\\}"; }
 
 # Default settings at 96 DPI: rows of 15 + 2 * 4 pixels and a separator, so
-# the query row is y 24..46, the list starts at 48 and its rows are 15 high.
-LIST=48
+# the query row is y 24..46, the Files row 48..70 (a popup under the query
+# row starts at 48), the list starts at 72 and its rows are 15 high.
+POPUP=48
+FILES_Y=59
+LIST=72
 ROW=15
 list_row_y() { echo $((LIST + $1 * ROW + ROW / 2)); }
 # Hit rows: rows of the list with cyan (the ":line " prefix) in them.
@@ -217,7 +220,7 @@ run_interface_scenario() {
     [ "$rec" = "$want" ] || printf 'got:  %s\nwant: %s\n' "$rec" "$want"
 
     # ---- 3. Path field: completion, Enter, the "<-" row ---------------------
-    key Tab
+    key Tab Tab # past the Files row to the path
     type_path "$tree_text/alp"
     check "completion remainder shown in grey" wait_for 5 'test "$(count 0x888888 0 0 $((W - 30)) 23)" -gt 0'
     "$shot" png "$shots/completion.png" "$wid"
@@ -237,7 +240,7 @@ run_interface_scenario() {
     key Tab
     check "a missing folder says \"folder not found\"" wait_for 5 'status_reads 0xFF6060 "folder not found"'
     "$shot" png "$shots/folder-not-found.png" "$wid"
-    key Tab
+    key Tab Tab
     mkdir -p "$tree/big"
     printf 'a needle in a big log\n' >"$tree/big/huge.log"
     truncate -s 11000000 "$tree/big/huge.log"
@@ -246,7 +249,7 @@ run_interface_scenario() {
     check "a folder whose only file is over max_file_size: \"no hits in 0 files\"" \
         wait_for 10 'status_reads 0xAAAAAA "no hits in 0 files"'
     rm -rf "$tree/big"
-    key Tab
+    key Tab Tab
     type_path "$tree_text/beta"
 
     # ---- 4. Star, saved-list popup, pick, restart ---------------------------
@@ -265,7 +268,7 @@ run_interface_scenario() {
     # 0x55FFFFFF over the background) instead of showing a blank panel.
     click 3 100 35
     check "an empty saved list's popup says how to add an entry" \
-        wait_for 5 'reads 0x666666 0x1A1A1A "no saved queries: click the star to save this one" 0 "$LIST" "$W" 17'
+        wait_for 5 'reads 0x666666 0x1A1A1A "no saved queries: click the star to save this one" 0 "$POPUP" "$W" 17'
     "$shot" png "$shots/empty-popup.png" "$wid"
     click 3 100 35 # close it
     click 1 $((W - 11)) 35 # the query row's star
@@ -274,20 +277,20 @@ run_interface_scenario() {
     type_text "zzz"
     check "typing rewrites the first line" wait_for 5 'test "$(first_line "$app/saved_queries.txt")" = zzz'
     click 3 100 35 # right click: the popup
-    check "popup shows the saved entry with a filled star" wait_for 5 'test "$(count 0xFFFF00 $((W - 30)) "$LIST" 30 17)" -gt 0'
+    check "popup shows the saved entry with a filled star" wait_for 5 'test "$(count 0xFFFF00 $((W - 30)) "$POPUP" 30 17)" -gt 0'
     "$shot" png "$shots/popup.png" "$wid"
-    click 1 100 $((LIST + 8)) # pick the entry
+    click 1 100 $((POPUP + 8)) # pick the entry
     check "picking puts the entry into the field" wait_for 5 'test "$(first_line "$app/saved_queries.txt")" = needle'
     stop_app
     start_app || return 1
     check "after a restart the saved query and path come back" \
         test "$(first_line "$app/saved_queries.txt")" = needle -a "$(first_line "$app/saved_paths.txt")" = "$tree_text/beta"
     click 3 100 35
-    check "after a restart the popup still lists the saved entry" wait_for 5 'test "$(count 0xFFFF00 $((W - 30)) "$LIST" 30 17)" -gt 0'
+    check "after a restart the popup still lists the saved entry" wait_for 5 'test "$(count 0xFFFF00 $((W - 30)) "$POPUP" 30 17)" -gt 0'
     click 3 100 35 # close it again
 
     # ---- 5. The case toggle flips the matching and survives a restart -------
-    key Tab
+    key Tab Tab
     type_path "$tree_text/"
     key Tab
     wait_for 15 'yellow_in_list'
@@ -336,6 +339,26 @@ run_interface_scenario() {
     key BackSpace
     click 1 $((W - 101)) 35 # off again
     wait_for 5 'test "$(hit_rows)" -eq 2'
+
+    # ---- 5d. The Files row: its globs name the files searched ---------------
+    click 1 100 "$FILES_Y" # the Files row takes the focus; the query's results stay
+    type_text "*.txt !alpha/"
+    check "Files *.txt !alpha/: one hit left" wait_for 5 'test "$(hit_rows)" -eq 1'
+    check "the one file listed is two.txt, read from the screen" \
+        wait_for 3 'reads 0xFFFF00 0x1A1A1A two.txt 0 "$LIST" "$W" "$ROW"'
+    check "one.txt (under alpha/) is not listed" eval '! reads 0xFFFF00 0x1A1A1A one.txt 0 "$LIST" "$W" $((4 * ROW))'
+    check "the status says the files are filtered" wait_for 5 'reads 0xAAAAAA 0x1A1A1A filtered 0 "$QUERY_Y" "$W" 23'
+    check "the Files row's text is saved as saved_globs.txt's first line" \
+        wait_for 5 'test "$(first_line "$app/saved_globs.txt")" = "*.txt !alpha/"'
+    "$shot" png "$shots/files-row.png" "$wid"
+    key ctrl+a
+    type_text "one*"
+    check "Files one*: only one.txt is listed" wait_for 5 'reads 0xFFFF00 0x1A1A1A one.txt 0 "$LIST" "$W" "$ROW"'
+    check "Files one*: one hit" wait_for 5 'test "$(hit_rows)" -eq 1'
+    key ctrl+a BackSpace
+    check "an empty Files row searches every file again" wait_for 5 'test "$(hit_rows)" -eq 2'
+    check "and the status no longer says filtered" eval '! reads 0xAAAAAA 0x1A1A1A filtered 0 "$QUERY_Y" "$W" 23'
+    click 1 100 35 # back to the query, its whole text selected
 
     # ---- 6. Clipboard against another X client ------------------------------
     key ctrl+a ctrl+c
@@ -404,16 +427,16 @@ run_interface_scenario() {
     rm -f "$app/remember.state"
     set_dpi 144
     start_app "$tree_arg" "-needle" || return 1
-    LIST=74 ROW=23
+    LIST=111 ROW=23
     wait_for 15 'yellow_in_list'
     "$shot" png "$shots/results-144dpi.png" "$wid"
-    check "144 DPI: the separators lie at y 35 and 72, 2 pixels each" \
-        wait_for 3 'test "$(count 0x555555 0 35 "$W" 2)" -eq $((2 * W)) -a "$(count 0x555555 0 72 "$W" 2)" -eq $((2 * W))'
+    check "144 DPI: the separators lie at y 35, 72 and 109, 2 pixels each" \
+        wait_for 3 'test "$(count 0x555555 0 35 "$W" 2)" -eq $((2 * W)) -a "$(count 0x555555 0 72 "$W" 2)" -eq $((2 * W)) -a "$(count 0x555555 0 109 "$W" 2)" -eq $((2 * W))'
     check "144 DPI: header in the first list row, hit in the second" \
         wait_for 3 'test "$(ink 0xFFFF00 0 "$LIST" "$W" "$ROW")" -gt 0 -a "$(ink 0x00FFFF 0 $((LIST + ROW)) "$W" "$ROW")" -gt 0'
     stop_app
     set_dpi 96
-    LIST=48 ROW=15
+    LIST=72 ROW=15
 
     # ---- 10. A "portable" copy reads and writes none of its files -----------
     local portable="$work/portable" listed

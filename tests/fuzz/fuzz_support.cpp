@@ -16,7 +16,7 @@ void fuzz_program_init(void) {
     arena_init(&search_arena, (u64)1 << 30, 1 << 20);
     stores_init();
     fields_init();
-    saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field);
+    saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field, &ui->globs_field);
 }
 
 void fuzz_check(bool ok, const char *what) {

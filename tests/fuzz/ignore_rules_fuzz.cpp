@@ -1,6 +1,8 @@
 // Rule files and paths of any bytes: parsing and matching stay inside their
 // texts, and the fast comparisons the parser picks for literal and "*suffix"
-// patterns answer as the glob matcher does for the same pattern.
+// patterns answer as the glob matcher does for the same pattern. The same
+// rule text read as a Files row's globs makes a filter exactly when the
+// status would say the files are filtered, and filters any path.
 #include <string.h>
 
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "core/arena.h"
 #include "fuzz_support.h"
+#include "search/file_filter.h"
 #include "search/ignore_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -19,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t rules_len = nul ? (size_t)(nul - data) : size;
     std::vector<char> rules(data, data + rules_len);
     IgnoreRuleSet set = ignore_rules_parse(&arena, Str{rules.size(), rules.data()});
+    FileFilter filter{};
+    bool filtered = file_filter_make(&arena, Str{rules.size(), rules.data()}, 0, &filter);
+    fuzz_check(filtered == file_globs_present(Str{rules.size(), rules.data()}),
+               "the status and the search differ on whether globs filter");
     std::string rest = nul ? std::string((const char *)nul + 1, size - rules_len - 1) : std::string();
     std::vector<std::string> paths;
     for (size_t at = 0, nl; at <= rest.size(); at = nl + 1) {
@@ -33,6 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const char *slash = copy.empty() ? nullptr : (const char *)memrchr(copy.data(), '/', copy.size());
         Str name = slash ? Str{(u64)(copy.data() + copy.size() - slash - 1), slash + 1} : path;
         for (bool folder : {false, true}) (void)ignore_rules_match(&set, path, name, folder);
+        if (filtered) {
+            Str folder{path.len - name.len, path.data};
+            for (bool is_folder : {false, true}) (void)file_filter_skips(&filter, folder, name, is_folder);
+        }
         for (u32 i = 0; i < set.count; i++) {
             const IgnoreRule &r = set.rules[i];
             if (r.kind == IGNORE_KIND_GLOB) continue;

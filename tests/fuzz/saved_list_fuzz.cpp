@@ -1,7 +1,7 @@
 // The saved-list reader over any file: the first byte picks the list and the
 // remember flags, the rest is the file. Every entry is clean (no line break,
-// no backslash, paths end with a slash) and the list written out reads back
-// as the same list.
+// no backslash but in a glob, paths end with a slash) and the list written
+// out reads back as the same list.
 #include <string.h>
 
 #include <string>
@@ -39,22 +39,24 @@ static void rewrite(DynArray *list) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_program_init();
     if (size == 0) return 0;
-    DynArray *list = (data[0] & 1) ? &ui->saved_lists.paths : &ui->saved_lists.queries;
-    bool paths = list == &ui->saved_lists.paths;
+    DynArray *list = (data[0] & 4)   ? &ui->saved_lists.globs
+                     : (data[0] & 1) ? &ui->saved_lists.paths
+                                     : &ui->saved_lists.queries;
+    bool paths = list == &ui->saved_lists.paths, globs = list == &ui->saved_lists.globs;
+    TextField *field = paths ? &ui->path_field : globs ? &ui->globs_field : &ui->query_field;
     settings.remember_last_path = settings.remember_last_query = (data[0] & 2) != 0;
     std::vector<char> text(data + 1, data + size);
     clear_saved_list(list);
-    strbuf_set(paths ? &ui->path_field : &ui->query_field, STR_LIT("sentinel"));
+    strbuf_set(field, STR_LIT("sentinel"));
     read_saved_list_text(list, text.data(), text.size(), settings);
 
     std::vector<std::string> first = entries(list);
     for (const std::string &e : first) {
         fuzz_check(!e.empty(), "empty entry");
         fuzz_check(e.find('\n') == std::string::npos, "entry holds a line feed");
-        fuzz_check(e.find('\\') == std::string::npos, "entry holds a backslash");
+        if (!globs) fuzz_check(e.find('\\') == std::string::npos, "entry holds a backslash");
         if (paths) fuzz_check(e.back() == '/', "path entry without its slash");
     }
-    const TextField *field = paths ? &ui->path_field : &ui->query_field;
     fuzz_check(field->len == 0 || field->data[field->len] == 0, "field not terminated");
 
     // Written and read again: the same entries, however often. (The field

@@ -142,6 +142,7 @@ struct RequestFields {
     std::string query;
     bool case_sensitive = true;
     i64 max_size = 10000000;
+    std::string globs = "";  // the file globs' field
 };
 
 // Raises a request as the interface does (its order posted under the lock,
@@ -150,6 +151,7 @@ inline u64 raise_request(const RequestFields &req) {
     os_lock_enter(&results_lock);
     strbuf_set(&posted_order.root, to_str(req.path));
     strbuf_set(&posted_order.query, to_str(req.query));
+    strbuf_set(&posted_order.globs, to_str(req.globs));
     posted_order.kind = req.focus == Focus::path    ? ORDER_SUGGESTIONS
                         : req.focus == Focus::query ? ORDER_CONTENTS
                                                     : ORDER_NOTHING;

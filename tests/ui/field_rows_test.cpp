@@ -138,7 +138,7 @@ TEST_F(FieldRowsTest, CaretAfterUtf8AndControlCharactersStandsAtTheMeasuredEnd) 
                    draw_text_line(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, str_cstr(t)).width;
         EXPECT_EQ(first, want) << t;
         // Nothing of the field below its row: the list area stays empty.
-        i64 list_top = 2 * (ui->line_height_px + 2 * 4 + 1);
+        i64 list_top = 3 * (ui->line_height_px + 2 * 4 + 1);
         EXPECT_EQ(w.count(0xFF1A1A1A, 0, list_top, 500, 300), 500 * (300 - list_top)) << t;
     }
 }
@@ -619,3 +619,62 @@ TEST_F(FieldRowsTest, CompletionRemainderIsGreyAfterThePath) {
 }
 
 }  // namespace
+
+// The third row, "Files:", is a field row as the other two: a click gives
+// it the focus (the results stay the query's), typing restarts the search,
+// its star saves into its own list, and a right click opens that list
+// under it.
+TEST_F(FieldRowsTest, TheFilesRowUnderTheQueryRow) {
+    set_field(&ui->path_field, "/src/");
+    set_field(&ui->query_field, "needle");
+    set_field(&ui->globs_field, "*.c");
+    MemoryWindow w(500, 300, 96);
+    draw_frame(&w.window);
+    EXPECT_EQ(w.at(10, 86), 0xFF555555u);  // its separator, then the list
+    // Its label and text in the third row.
+    EXPECT_GT(w.ink(0xFFFFFFFF, 0xFF1A1A1A, 0, 58, 200, 86), 0);
+
+    fill_hits(3);
+    w.point(10, 70);
+    press_button(KEY_MOUSE_LEFT);
+    draw_frame(&w.window);
+    EXPECT_EQ(ui->focused_field, &ui->globs_field);
+    EXPECT_EQ(only_cursor().caret, 3);
+    EXPECT_TRUE(search_requested.load());
+    EXPECT_EQ(hit_store.count, 0);
+    EXPECT_EQ(posted_order.kind, ORDER_CONTENTS);  // the query's results, for the globs
+
+    search_requested = false;
+    set_single_cursor(3, 3);
+    for (char ch : std::string(" !build/")) {
+        InputEvent e{};
+        e.type = EVENT_CHARACTER;
+        e.character = (u32)(unsigned char)ch;
+        on_input_event(&e);
+    }
+    EXPECT_EQ(field_text(ui->globs_field), "*.c !build/");
+    EXPECT_TRUE(search_requested.load());
+    EXPECT_EQ(from_str(strbuf_str(&posted_order.globs)), "*.c !build/");
+
+    toggle_saved(&ui->globs_field, saved_list_for(&ui->globs_field), ui->saved_lists.globs_is_saved);
+    ASSERT_EQ(ui->saved_lists.globs.count, 1);
+    EXPECT_TRUE(ui->saved_lists.globs_is_saved);
+    EXPECT_EQ(ui->saved_lists.queries.count, 0);
+
+    end_input_frame();
+    for (int k = 0; k < KEY_COUNT; k++) key_states[k].flags = 0;
+    w.point(100, 70);
+    press_button(KEY_MOUSE_RIGHT);
+    draw_frame(&w.window);
+    EXPECT_TRUE(ui->saved_list_open);
+    end_input_frame();
+    for (int k = 0; k < KEY_COUNT; k++) key_states[k].flags = 0;
+    w.point(5, 5);
+    draw_frame(&w.window);
+    // The entry under the Files row, its star filled; the row focused.
+    EXPECT_GT(w.count(0xFFFFFF00, 470, 87, 500, 109), 0);
+    EXPECT_EQ(w.at(3, 70), 0xFF333333u);
+    // Its label's tip and its empty list's hint are its own.
+    EXPECT_NE(from_str(field_label_tip(&ui->globs_field)).find("files to search"), std::string::npos);
+    EXPECT_NE(from_str(empty_saved_list_hint(&ui->saved_lists.globs)).find("no saved globs"), std::string::npos);
+}

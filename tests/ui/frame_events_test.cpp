@@ -46,8 +46,8 @@ TEST_F(FrameEventsTest, AClickOnAHitStartsTheCommandOnceAndReleasesTheButton) {
     array_push(&hit_store, sizeof(SearchHit), &hit);
     strbuf_set(&command_buffer, STR_LIT(""));
     frame(w, [&] {
-        pointer_to(w, 300, 58 + 20 + 5);
-        button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 300, 58 + 20 + 5);
+        pointer_to(w, 300, 87 + 20 + 5);
+        button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 300, 87 + 20 + 5);
     });
     EXPECT_EQ(std::string(command_buffer.data, command_buffer.len).rfind("true left", 0), 0u);
     // The frame released the button itself: the release event that follows
@@ -111,7 +111,7 @@ TEST_F(FrameEventsTest, OneClickActsOnlyOnce) {
     EXPECT_FALSE(ui->saved_list_open);
 }
 
-// 1,000 records in a 300-pixel window: rows 58..298, 12 rows, thumb 20.
+// 1,000 records in a 327-pixel window: rows 87..327, 12 rows, thumb 20.
 void many_records(i32 n) {
     SearchFile f{STR_LIT("/a/"), STR_LIT("f.txt")};
     array_push(&file_store, sizeof(SearchFile), &f);
@@ -122,42 +122,42 @@ void many_records(i32 n) {
 }
 
 TEST_F(FrameEventsTest, TheThumbDragsToTheListsEndAndBack) {
-    MemoryWindow w(500, 298, 96);
+    MemoryWindow w(500, 327, 96);
     many_records(1000);
     frame(w, [] {});
     // scroll_max: 1000 - 12 = 988, a hit there, so 989.
     frame(w, [&] {
-        pointer_to(w, 495, 60);
-        button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 495, 60);
+        pointer_to(w, 495, 89);
+        button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 495, 89);
     });
     EXPECT_EQ(*result_scroll_locked(), 0);  // a press on the thumb does not jump
     frame(w, [&] { pointer_to(w, 495, 400); });  // dragged past the window's bottom
     EXPECT_EQ(*result_scroll_locked(), 989);
-    frame(w, [&] { pointer_to(w, 495, 60 + 110); });  // about the middle
+    frame(w, [&] { pointer_to(w, 495, 89 + 110); });  // about the middle
     EXPECT_NEAR((double)*result_scroll_locked(), 989.0 * 110 / 220, 5.0);
     frame(w, [&] { pointer_to(w, 495, 0); });
     EXPECT_EQ(*result_scroll_locked(), 0);
     frame(w, [&] { button(w, KEY_MOUSE_LEFT, ACTION_RELEASED, 495, 0); });
-    frame(w, [&] { pointer_to(w, 495, 250); });  // released: moving scrolls no more
+    frame(w, [&] { pointer_to(w, 495, 279); });  // released: moving scrolls no more
     EXPECT_EQ(*result_scroll_locked(), 0);
     // No hit row took the press on the bar.
     EXPECT_TRUE(ui_commands_pending() == 0);
 }
 
 TEST_F(FrameEventsTest, ATrackClickPagesTowardThePointer) {
-    MemoryWindow w(500, 298, 96);
+    MemoryWindow w(500, 327, 96);
     many_records(1000);
     frame(w, [] {});
     frame(w, [&] {
-        pointer_to(w, 495, 250);
-        button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 495, 250);
+        pointer_to(w, 495, 279);
+        button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 495, 279);
     });
     EXPECT_EQ(*result_scroll_locked(), 11);  // a page: the rows less one
-    frame(w, [&] { button(w, KEY_MOUSE_LEFT, ACTION_RELEASED, 495, 250); });
+    frame(w, [&] { button(w, KEY_MOUSE_LEFT, ACTION_RELEASED, 495, 279); });
     *result_scroll_locked() = 500;
     frame(w, [&] {
-        pointer_to(w, 495, 62);
-        button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 495, 62);
+        pointer_to(w, 495, 91);
+        button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 495, 91);
     });
     EXPECT_EQ(*result_scroll_locked(), 489);
 }
@@ -261,11 +261,11 @@ TEST_F(FrameEventsTest, TheWheelScrollsTheSuggestionsThatDoNotFit) {
     }
     ui->focused_field = &ui->path_field;
     set_field(&ui->path_field, "/p/");
-    MemoryWindow w(500, 300, 96);
-    // The "<-" row at 58, suggestions from 78: 11 fit, so 19 is the last start.
+    MemoryWindow w(500, 329, 96);
+    // The "<-" row at 87, suggestions from 107: 11 fit, so 19 is the last start.
     for (int i = 0; i < 10; i++) {
         frame(w, [&] {
-            pointer_to(w, 100, 150);
+            pointer_to(w, 100, 179);
             InputEvent e{};
             e.type = EVENT_WHEEL;
             e.window = &w.window;
@@ -276,8 +276,8 @@ TEST_F(FrameEventsTest, TheWheelScrollsTheSuggestionsThatDoNotFit) {
     EXPECT_EQ(ui->suggestion_scroll, 19);
     EXPECT_EQ(*result_scroll_locked(), 0);
     frame(w, [&] {
-        pointer_to(w, 100, 78 + 5);
-        button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 100, 78 + 5);
+        pointer_to(w, 100, 107 + 5);
+        button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 100, 107 + 5);
     });
     EXPECT_EQ(field_text(ui->path_field), "/p/s19/");
 }
@@ -292,7 +292,7 @@ TEST_F(FrameEventsTest, DownMovesIntoTheSuggestionsAndShowsTheChosenOne) {
     }
     ui->focused_field = &ui->path_field;
     set_field(&ui->path_field, "/p/");
-    MemoryWindow w(500, 300, 96);
+    MemoryWindow w(500, 329, 96);
     auto key = [&](u16 code) {
         frame(w, [&] {
             InputEvent e{};
@@ -305,12 +305,12 @@ TEST_F(FrameEventsTest, DownMovesIntoTheSuggestionsAndShowsTheChosenOne) {
             on_input_event(&e);
         });
     };
-    // The "<-" row at 58, suggestions from 78, 20 high: 11 fit.
+    // The "<-" row at 87, suggestions from 107, 20 high: 11 fit.
     for (int i = 0; i < 15; i++) key(KEY_ARROW_DOWN);
     EXPECT_EQ(ui->suggestion_scroll, 14 - 11 + 1);
-    i64 row_y = 78 + (14 - ui->suggestion_scroll) * 20;
+    i64 row_y = 107 + (14 - ui->suggestion_scroll) * 20;
     EXPECT_GT(w.count(0xFF26405C, 0, row_y, 400, row_y + 20), 0) << "the chosen row is marked";
-    EXPECT_EQ(w.count(0xFF26405C, 0, 78, 400, row_y), 0) << "and no other";
+    EXPECT_EQ(w.count(0xFF26405C, 0, 107, 400, row_y), 0) << "and no other";
     EXPECT_EQ(field_text(ui->path_field), "/p/");
     key(KEY_ENTER);
     EXPECT_EQ(field_text(ui->path_field), "/p/s14/");

@@ -213,9 +213,9 @@ TEST(FrameGeometry, PacingPeriods) {
 
 // ---- The result list ------------------------------------------------------------
 
-// At 96 DPI with line height 20 the two field rows take 29 pixels each, so
-// the list starts at y 58 and each list row is 20 pixels high.
-const i64 LIST_TOP = 58;
+// At 96 DPI with line height 20 the three field rows take 29 pixels each, so
+// the list starts at y 87 and each list row is 20 pixels high.
+const i64 LIST_TOP = 87;
 const i64 ROW = 20;
 
 TEST_F(FrameTest, HeaderNamesInYellowPrefixesInCyanHitsInWhite) {
@@ -275,7 +275,7 @@ TEST_F(FrameTest, ScrolledIntoAFileTheFirstRowNamesIt) {
 // A scroll past the end (the records shrank, or it was set so) shows the
 // last page: the last record on the bottom row, the thumb at the track's end.
 TEST_F(FrameTest, ScrolledPastTheEndShowsTheLastPage) {
-    MemoryWindow w(600, 120, 96);  // three rows
+    MemoryWindow w(600, 149, 96);  // three rows
     add_file("/a/", "f");
     add_header(0);
     for (int i = 0; i < 9; i++) add_hit(0, i + 1, 1, "x");
@@ -284,24 +284,24 @@ TEST_F(FrameTest, ScrolledPastTheEndShowsTheLastPage) {
     // Header above the last two hits (records 8 and 9).
     EXPECT_EQ(*result_scroll_locked(), 8);
     EXPECT_GT(w.ink(0xFFFFFF00, 0xFF1A1A1A, 0, LIST_TOP, 580, LIST_TOP + ROW), 0);
-    EXPECT_GT(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, LIST_TOP + 2 * ROW, 580, 120), 0);
+    EXPECT_GT(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, LIST_TOP + 2 * ROW, 580, 149), 0);
     // The thumb (its border) reaches the track's last pixel.
-    EXPECT_EQ(w.at(595, 119), 0xFFAAAAAAu);
+    EXPECT_EQ(w.at(595, 148), 0xFFAAAAAAu);
 }
 
 TEST_F(FrameTest, ExactlyFittingResultsShowAFullLengthThumb) {
-    // List area 300 - 58 = 242 is not a multiple of 20; use 258 = 58 + 200.
-    MemoryWindow w(500, 258, 96);
+    // List area 300 - 87 = 213 is not a multiple of 20; use 287 = 87 + 200.
+    MemoryWindow w(500, 287, 96);
     add_file("/a/", "f");
     add_header(0);
     for (int i = 0; i < 9; i++) add_hit(0, i + 1, 1, "x");
     draw_frame(&w.window);
     // Thumb border (0xFFAAAAAA) on the track's first and last row.
     EXPECT_EQ(w.at(495, LIST_TOP), 0xFFAAAAAAu);
-    EXPECT_EQ(w.at(495, 257), 0xFFAAAAAAu);
+    EXPECT_EQ(w.at(495, 286), 0xFFAAAAAAu);
     EXPECT_EQ(w.at(489, LIST_TOP + 50), 0xFF555555u);  // separator
-    EXPECT_EQ(w.count(0xFF333333, 490, LIST_TOP, 500, 258), 0);  // no track left uncovered
-    EXPECT_GT(w.count(0xFFCCCCCC, 490, LIST_TOP, 500, 258), 0);  // grips
+    EXPECT_EQ(w.count(0xFF333333, 490, LIST_TOP, 500, 287), 0);  // no track left uncovered
+    EXPECT_GT(w.count(0xFFCCCCCC, 490, LIST_TOP, 500, 287), 0);  // grips
 }
 
 TEST_F(FrameTest, YellowBorderOnlyWhileSearching) {

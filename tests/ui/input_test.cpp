@@ -217,9 +217,17 @@ TEST_F(InputTest, LeavingThePathKeepsAFileNameAsItIs) {
     }
 }
 
-TEST_F(InputTest, TabFromTheQuerySelectsThePathAsItIs) {
+TEST_F(InputTest, TabFromTheFileGlobsSelectsThePathAsItIs) {
     set_field(&ui->path_field, "/srv/data");
     set_field(&ui->query_field, "x");
+    set_field(&ui->globs_field, "*.c");
+    // The query's Tab goes on to the file globs, whose results are the query's.
+    press(KEY_TAB);
+    release(KEY_TAB);
+    EXPECT_EQ(ui->focused_field, &ui->globs_field);
+    EXPECT_EQ(cursors(), std::vector<Cursor>({{0, 3}}));
+    EXPECT_EQ(posted_order.kind, ORDER_CONTENTS);
+    EXPECT_EQ(from_str(strbuf_str(&posted_order.globs)), "*.c");
     hit_store.count = 2;
     press(KEY_TAB);
     EXPECT_EQ(ui->focused_field, &ui->path_field);

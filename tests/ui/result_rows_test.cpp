@@ -137,7 +137,7 @@ TEST_F(ResultRowsTest, LineNumberDigitsPerGroup) {
 
 // ---- Drawn ------------------------------------------------------------------
 
-const i64 LIST_TOP = 58;
+const i64 LIST_TOP = 87;  // below the three field rows of 29 pixels
 const i64 ROW = 20;
 
 void add_file(const char *folder, const char *name) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-const i64 LIST_TOP = 58;
+const i64 LIST_TOP = 87;  // below the three field rows of 29 pixels
 const i64 ROW = 20;
 
 std::vector<std::string> started;

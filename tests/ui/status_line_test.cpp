@@ -103,6 +103,14 @@ TEST(StatusText, EveryStateInWords) {
             in.folders_unopened = 2;
             in.elapsed_ms = 4;
         });
+    add("file globs on", PHASE_DONE, "no hits in 3 files, files filtered, stopped at the hit limit, 2 ms", COL_STATUS,
+        [](StatusInputs &in) {
+            in.done = true;
+            in.files_searched = 3;
+            in.files_filtered = true;
+            in.stopped_at_limit = true;
+            in.elapsed_ms = 2;
+        });
     add("the only file too big", PHASE_DONE, "no hits in 0 files, 1 file over max_file_size skipped, 0 ms",
         COL_STATUS, [](StatusInputs &in) {
             in.done = true;
@@ -244,7 +252,7 @@ TEST_F(StatusLineTest, BorderAndStatusFromTheRequestToTheEnd) {
     MemoryWindow w(600, 200, 96);
     set_field(&ui->path_field, "/some/where");
     set_field(&ui->query_field, "needle");
-    const i64 list_top = 58;
+    const i64 list_top = 87;  // below the three field rows
     const u32 busy = ui_colour(COL_STATUS_BUSY);
     // Raised: the border and "searching" show at once, and the frames go on.
     search_requested = true;

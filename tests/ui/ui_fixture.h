@@ -156,12 +156,14 @@ struct UiTest : ::testing::Test {
         // selection, drag, histories, queued commands, note.
         ui_state_reset();
         ui->tooltip.now_ticks = clock_at_rest;
-        if (!ui->saved_lists.paths.items) saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field);
+        if (!ui->saved_lists.paths.items) saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field, &ui->globs_field);
         empty_saved_items(&ui->saved_lists.paths);
         empty_saved_items(&ui->saved_lists.queries);
-        ui->saved_lists.path_is_saved = ui->saved_lists.query_is_saved = false;
+        empty_saved_items(&ui->saved_lists.globs);
+        ui->saved_lists.path_is_saved = ui->saved_lists.query_is_saved = ui->saved_lists.globs_is_saved = false;
         set_field(&ui->path_field, "");
         set_field(&ui->query_field, "");
+        set_field(&ui->globs_field, "");
         hit_store.count = 0;
         file_store.count = 0;
         matching_suggestion_store.count = 0;
@@ -206,6 +208,7 @@ struct UiTest : ::testing::Test {
             ui->focused_field = nullptr;
             set_field(&ui->path_field, "");
             set_field(&ui->query_field, "");
+        set_field(&ui->globs_field, "");
             post_search_order_locked();
             search_requested = false;
             holding = false;

@@ -142,13 +142,14 @@ struct UiTest : ::testing::Test {
         // The interface's own state in one go: keys, cursors, scrolls, popup,
         // selection, drag, histories, queued commands, note, real services.
         ui_state_reset();
-        if (!ui->saved_lists.paths.items) saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field);
+        if (!ui->saved_lists.paths.items) saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field, &ui->globs_field);
         recorded = Recorded{};
         ui->input_effects = {record_open, record_move, record_save, record_draw, record_accept, fake_monitor_at};
         test_monitor = nullptr;
         ui->clipboard_io = {fake_set_text, fake_get_text};
         set_field(&ui->path_field, "");
         set_field(&ui->query_field, "");
+        set_field(&ui->globs_field, "");
         ui->focused_field = &ui->query_field;
         set_single_cursor(0, 0);
         file_store.count = hit_store.count = 0;
@@ -166,6 +167,7 @@ struct UiTest : ::testing::Test {
         ui->focused_field = nullptr;
         set_field(&ui->path_field, "");
         set_field(&ui->query_field, "");
+        set_field(&ui->globs_field, "");
         search_requested = false;
         os_lock_leave(&results_lock);
         if (holding) {

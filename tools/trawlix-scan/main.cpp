@@ -67,9 +67,10 @@ void out_str(Output *o, Str s) {
 void out_char(Output *o, char c) { out_bytes(o, &c, 1); }
 
 const char usage_text[] =
-    "usage: trawlix-scan [-i] [-e] [-j N] [--max-file-size N] [--max-hits N] [--respect-ignore]\n"
-    "                    [--binary-files summary|text|skip] [--profile] [--] PATH QUERY\n"
-    "       trawlix-scan --files [-j N] [--respect-ignore] [--] PATH\n"
+    "usage: trawlix-scan [-i] [-e] [-j N] [-g GLOB]... [--max-file-size N] [--max-hits N]\n"
+    "                    [--respect-ignore] [--binary-files summary|text|skip] [--profile]\n"
+    "                    [--] PATH QUERY\n"
+    "       trawlix-scan --files [-j N] [-g GLOB]... [--respect-ignore] [--] PATH\n"
     "       trawlix-scan --suggest [--] PATH\n"
     "       trawlix-scan --help | --version\n"
     "Prints each hit as path<TAB>line<TAB>column<TAB>byte<TAB>text, one a line; the\n"
@@ -78,7 +79,10 @@ const char usage_text[] =
     "goes after \"--\"; the query may not be empty. With -e the query is a pattern\n"
     "(PCRE2); an invalid one exits with status 2 and PCRE2's message. --profile adds\n"
     "to the summary where the workers' time went (idle, waiting for room or the lock,\n"
-    "listing, reading) and the committer's time in the output and waiting.\n";
+    "listing, reading) and the committer's time in the output and waiting. Each -g GLOB\n"
+    "(ignore-file syntax, matched below PATH) takes the files it matches in; one\n"
+    "starting with \"!\" leaves files or folders out. With any -g that takes files in,\n"
+    "a file must match one of them; the last -g that matches decides.\n";
 
 int usage(void) {
     fputs(usage_text, stderr);
@@ -363,6 +367,9 @@ int main(int argc, char **argv) {
     i64 size_limit = SEARCH_DEFAULT_MAX_FILE_SIZE;
     i64 hit_limit = 0;
     i64 threads = 0;
+    // The -g globs, one field's text: a space, tab or comma inside a glob
+    // quoted by "\".
+    std::string globs;
     char *operands[2];
     int operand_count = 0;
     for (int i = 1; i < argc; i++) {
@@ -381,7 +388,14 @@ int main(int argc, char **argv) {
         else if (!strcmp(a, "--files")) list_files = true;
         else if (!strcmp(a, "--respect-ignore")) ignore_rules = true;
         else if (!strcmp(a, "--profile")) profile = true;
-        else if (!strcmp(a, "--binary-files")) {
+        else if (!strcmp(a, "-g")) {
+            if (i + 1 >= argc) return usage();
+            for (const char *c = argv[++i]; *c; c++) {
+                if (*c == ' ' || *c == ',' || *c == '\t') globs += '\\';
+                globs += *c;
+            }
+            globs += ' ';
+        } else if (!strcmp(a, "--binary-files")) {
             if (i + 1 >= argc || !parse_binary_mode(argv[++i], &binary_mode)) return usage();
         } else if (!strcmp(a, "--max-file-size")) {
             if (i + 1 >= argc || !parse_count(argv[++i], &size_limit)) return usage();
@@ -431,6 +445,7 @@ int main(int argc, char **argv) {
     request.binary_files = binary_mode;
     request.files_only = list_files;
     request.profile = profile;
+    request.file_globs = Str{globs.size(), globs.data()};
     request.query_kind = pattern ? QUERY_PATTERN : QUERY_LITERAL;
     PatternError error;
     if (pattern && !list_files && !pattern_check(request.query, request.case_sensitive, &error)) {

@@ -41,7 +41,7 @@ struct SmallDisk {
 
 struct SavedFiles : ::testing::Test {
     void SetUp() override {
-        if (!ui->saved_lists.paths.items) saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field);
+        if (!ui->saved_lists.paths.items) saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field, &ui->globs_field);
         clear_saved_list(&ui->saved_lists.queries);
         portable = false;
     }

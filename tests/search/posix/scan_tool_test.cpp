@@ -112,6 +112,15 @@ TEST(ScanTool, CommandLineTable) {
         {"-- " + root + " -x", 0, d.path() + "a.txt\t1\t1\t0\t-x marks it\n", "files 1, hits 1"},
         {root + " needle", 0, d.path() + "a.txt\t2\t1\t12\tneedle\n", "files 1, hits 1"},
         {"-j2 " + root + " needle", 0, d.path() + "a.txt\t2\t1\t12\tneedle\n", "files 1, hits 1"},
+        // -g takes a glob each; the last one that matches decides.
+        {root + " needle -g", 2, "", "usage:"},
+        {"-g '*.txt' " + root + " needle", 0, d.path() + "a.txt\t2\t1\t12\tneedle\n", "files 1, hits 1"},
+        {"-g '*.c' " + root + " needle", 0, "", "files 0, hits 0"},
+        {"-g a.txt -g '!*.txt' " + root + " needle", 0, "", "files 0, hits 0"},
+        {"-g '!*.txt' -g a.txt " + root + " needle", 0, d.path() + "a.txt\t2\t1\t12\tneedle\n", "files 1, hits 1"},
+        // A space or comma inside one -g stays in that glob.
+        {"-g 'a.txt,b' " + root + " needle", 0, "", "files 0, hits 0"},
+        {"--files -g '!a.*' " + root, 0, "", "files 0"},
     };
     for (const Case &c : cases) {
         ToolRun r = scan_tool(c.args);

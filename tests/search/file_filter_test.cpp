@@ -1,0 +1,173 @@
+// The file globs of a search: which files of a small tree a walk reads for a
+// table of glob texts, with and without ignore files, that a folder left out
+// is never listed, and how a glob text is split.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "search/engine.h"
+#include "search/file_filter.h"
+#include "test_support.h"
+
+namespace {
+bool collect_name(void *context, Str folder, Str name, const FoundHit *, u64) {
+    ((std::vector<std::string> *)context)->push_back(from_str(folder) + from_str(name));
+    return true;
+}
+
+struct Listed {
+    std::vector<std::string> files;  // below the root, sorted
+    SearchSummary summary;
+};
+
+// The files a walk of root reads, relative to base (root itself unless given).
+Listed list_files(const std::string &root, const std::string &globs, bool respect_ignore = false, u32 threads = 1,
+                  std::string base = "") {
+    if (base.empty()) base = root;
+    std::vector<std::string> paths;
+    SearchRequest r{};
+    r.root = to_str(root);
+    r.threads = threads;
+    r.files_only = true;
+    r.respect_ignore = respect_ignore;
+    r.file_globs = to_str(globs);
+    Listed out;
+    out.summary = search_run(&r, SearchSink{&paths, collect_name, nullptr});
+    for (const std::string &p : paths) {
+        EXPECT_EQ(p.compare(0, base.size(), base), 0) << p;
+        out.files.push_back(p.substr(base.size()));
+    }
+    std::sort(out.files.begin(), out.files.end());
+    return out;
+}
+
+std::string joined(const std::vector<std::string> &v) {
+    std::string s;
+    for (const std::string &x : v) s += (s.empty() ? "" : " ") + x;
+    return s;
+}
+
+void make_tree(const TempDir &d) {
+    for (const char *f : {"main.c", "main.h", "app.min.js", "app.js", "README", "src/a.c", "src/lib/b.c",
+                          "src/lib/b.txt", "build/gen.c", "build/out/o.h", "doc/src/x.c", ".hidden.c", "odd name.c"})
+        d.write(f, "x\n");
+}
+}  // namespace
+
+TEST(FileFilter, IncludeAndExcludeGlobsOnASmallTree) {
+    TempDir d;
+    make_tree(d);
+    struct Case {
+        const char *globs, *want;
+    } cases[] = {
+        // Empty, or separators only: every file.
+        {"", ".hidden.c README app.js app.min.js build/gen.c build/out/o.h doc/src/x.c main.c main.h odd name.c "
+             "src/a.c src/lib/b.c src/lib/b.txt"},
+        {" , ", ".hidden.c README app.js app.min.js build/gen.c build/out/o.h doc/src/x.c main.c main.h odd name.c "
+                "src/a.c src/lib/b.c src/lib/b.txt"},
+        // A name glob matches at any depth; space and comma both separate.
+        {"*.c *.h", ".hidden.c build/gen.c build/out/o.h doc/src/x.c main.c main.h odd name.c src/a.c src/lib/b.c"},
+        {"*.c,*.h", ".hidden.c build/gen.c build/out/o.h doc/src/x.c main.c main.h odd name.c src/a.c src/lib/b.c"},
+        // A glob with a slash is anchored to the root: doc/src is not src.
+        {"src/**", "src/a.c src/lib/b.c src/lib/b.txt"},
+        {"/src/*.c", "src/a.c"},
+        // Excludes alone keep everything else; a folder glob drops its tree.
+        {"!build/ !*.min.js", ".hidden.c README app.js doc/src/x.c main.c main.h odd name.c src/a.c src/lib/b.c "
+                              "src/lib/b.txt"},
+        // A name-only folder exclude works at any depth.
+        {"*.c !src/", ".hidden.c build/gen.c main.c odd name.c"},
+        // The last glob that matches decides.
+        {"*.c !b.c", ".hidden.c build/gen.c doc/src/x.c main.c odd name.c src/a.c"},
+        {"!b.c *.c", ".hidden.c build/gen.c doc/src/x.c main.c odd name.c src/a.c src/lib/b.c"},
+        // "\" keeps a separator inside a glob.
+        {"odd\\ name.c", "odd name.c"},
+        // Brackets and "?" as in ignore files.
+        {"[mR]*", "README main.c main.h"},
+        {"?.c", "doc/src/x.c src/a.c src/lib/b.c"},
+        // A glob that matches nothing: no file.
+        {"*.rs", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.globs);
+        for (u32 threads : {1u, 4u}) EXPECT_EQ(joined(list_files(d.path(), c.globs, false, threads).files), c.want);
+    }
+}
+
+TEST(FileFilter, WorksWithIgnoreFilesAndHiddenNamesLeftOut) {
+    TempDir d;
+    make_tree(d);
+    d.mkdir(".git");
+    d.write(".gitignore", "build/\n*.txt\n");
+    // Both apply: the ignore files and hidden names, then the globs.
+    EXPECT_EQ(joined(list_files(d.path(), "*.c", true).files), "doc/src/x.c main.c odd name.c src/a.c src/lib/b.c");
+    EXPECT_EQ(joined(list_files(d.path(), "!src/ !*.js", true).files),
+              "README main.c main.h odd name.c");
+    // Without the ignore files the same globs take in what they leave out.
+    EXPECT_EQ(joined(list_files(d.path(), "*.txt build/**").files), "build/gen.c build/out/o.h src/lib/b.txt");
+}
+
+TEST(FileFilter, AnExcludedFolderIsNotListed) {
+    TempDir d;
+    make_tree(d);
+    u64 all = list_files(d.path(), "").summary.folders_listed;
+    // build and build/out are never listed; an include glob still walks every folder.
+    EXPECT_EQ(list_files(d.path(), "!build/").summary.folders_listed, all - 2);
+    EXPECT_EQ(list_files(d.path(), "*.h").summary.folders_listed, all);
+    // A root given with extra slashes anchors the same way.
+    EXPECT_EQ(joined(list_files(d.path() + "//", "/src/*.c", false, 1, d.path()).files), "src/a.c");
+}
+
+TEST(FileFilter, ARootThatNamesAFileIsReadWhateverTheGlobs) {
+    TempDir d;
+    make_tree(d);
+    std::vector<std::string> paths;
+    SearchRequest r{};
+    std::string root = d.path() + "main.c";
+    r.root = to_str(root);
+    r.threads = 1;
+    r.query = STR_LIT("x");
+    r.file_globs = STR_LIT("*.h");
+    search_run(&r, SearchSink{&paths, collect_name, nullptr});
+    EXPECT_EQ(paths.size(), 1u);
+}
+
+TEST(FileFilter, GlobTextsThatMakeNoFilter) {
+    Arena a{};
+    ASSERT_TRUE(arena_init(&a, 1 << 20, 4096));
+    FileFilter f{};
+    for (const char *text : {"", "   ", ",,", "\t\r\n", "!", "#x"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(file_filter_make(&a, str_cstr(text), 0, &f));
+    }
+    ASSERT_TRUE(file_filter_make(&a, STR_LIT("!a,b\\,c  d"), 0, &f));
+    EXPECT_EQ(f.rules.count, 3u);
+    EXPECT_TRUE(f.any_include);
+    EXPECT_TRUE(file_filter_skips(&f, STR_LIT(""), STR_LIT("a"), false));
+    EXPECT_FALSE(file_filter_skips(&f, STR_LIT(""), STR_LIT("b,c"), false));
+    EXPECT_FALSE(file_filter_skips(&f, STR_LIT(""), STR_LIT("d"), false));
+    EXPECT_TRUE(file_filter_skips(&f, STR_LIT(""), STR_LIT("e"), false));
+    EXPECT_FALSE(file_filter_skips(&f, STR_LIT(""), STR_LIT("e"), true));
+}
+
+TEST(FileFilter, TheStatusKnowsWhetherGlobsLeaveFilesOut) {
+    struct Case {
+        const char *text;
+        bool present;
+    } cases[] = {
+        {"", false}, {" ,\t", false}, {"!", false}, {"/ !/", false}, {"#x", false},
+        {"*.c", true}, {"!build/", true}, {", x", true}, {"\\#x", true}, {"! *.h", true},
+        // "!!" leaves out what is named "!"; a byte-order mark is a name like any other.
+        {"!!", true}, {"\xEF\xBB\xBF", true}, {"//", false}, {"\\\n", true},
+    };
+    Arena a{};
+    ASSERT_TRUE(arena_init(&a, 1 << 20, 4096));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(file_globs_present(str_cstr(c.text)), c.present);
+        // The same answer as the filter that a search makes of the text.
+        FileFilter f{};
+        EXPECT_EQ(file_filter_make(&a, str_cstr(c.text), 0, &f), c.present);
+    }
+}
