@@ -376,7 +376,7 @@ run_interface_scenario() {
     # system's separators) and a trailing blank loses both when pasted.
     local quoted=$tree_text/beta
     [ "$sep" = '\' ] && quoted=${quoted//\//\\}
-    key Tab # to the path field
+    key Tab Tab # past the Files row to the path field
     printf '"%s" ' "$quoted" | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
     clip_pid=$!
     sleep 0.5
