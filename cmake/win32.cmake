@@ -44,9 +44,18 @@ function(trawlix_win32_program)
   set(font ${CMAKE_BINARY_DIR}/source_code_pro.otf)
   set(licence ${CMAKE_BINARY_DIR}/source_code_pro_LICENSE.md)
   if(EXISTS ${font} AND EXISTS ${licence})
-    add_custom_command(OUTPUT ${zip}
+    # Users get the program without its debug information (most of the
+    # exe's size); the build keeps it in trawlix.exe.debug beside the exe,
+    # which the stripped copy names through its debug link.
+    set(stage ${CMAKE_BINARY_DIR}/zip-stage)
+    set(debug ${CMAKE_BINARY_DIR}/trawlix.exe.debug)
+    add_custom_command(OUTPUT ${zip} ${debug}
       COMMAND ${CMAKE_COMMAND} -E rm -f ${zip}
-      COMMAND zip -q -j -X ${zip} $<TARGET_FILE:trawlix> ${font} ${licence} ${readme}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
+      COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:trawlix> ${debug}
+      COMMAND ${CMAKE_STRIP} --strip-debug -o ${stage}/trawlix.exe $<TARGET_FILE:trawlix>
+      COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=${debug} ${stage}/trawlix.exe
+      COMMAND zip -q -j -X ${zip} ${stage}/trawlix.exe ${font} ${licence} ${readme}
       DEPENDS trawlix ${font} ${licence} ${readme}
       COMMENT "Packing trawlix-win64.zip"
       VERBATIM)

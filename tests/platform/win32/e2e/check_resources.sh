@@ -62,6 +62,16 @@ listing=$(unzip -Z1 "$zip" 2>/dev/null | sort | tr '\n' ' ')
 check "the zip holds the program, font, licence and readme ($listing)" \
     test "$listing" = "readme.txt source_code_pro.otf source_code_pro_LICENSE.md trawlix.exe "
 readme=$(unzip -p "$zip" readme.txt 2>/dev/null)
+# The zip's program carries no debug information; the build keeps it beside.
+zipped_exe=$(mktemp)
+unzip -p "$zip" trawlix.exe >"$zipped_exe" 2>/dev/null
+check "the zip's trawlix.exe has no debug sections" \
+    bash -c "! x86_64-w64-mingw32-objdump -h '$zipped_exe' | grep -q ' \.debug_'"
+check "the build keeps the debug information in trawlix.exe.debug" \
+    bash -c "x86_64-w64-mingw32-objdump -h '$build/trawlix.exe.debug' | grep -q ' \.debug_info'"
+check "the zip's trawlix.exe is under half the built one's size" \
+    test $(($(stat -c %s "$zipped_exe") * 2)) -lt "$(stat -c %s "$build/trawlix.exe")"
+rm -f "$zipped_exe"
 for key in font_file font_size line_height text_y_offset show_full_paths remember_last_path remember_last_query \
     max_file_size search_threads max_hits binary_files respect_ignore_files left_click_cmd right_click_cmd; do
     check "the readme's sample settings.txt has $key" bash -c "grep -q '^#$key ' <<<\"\$0\"" "$readme"
