@@ -20,6 +20,7 @@
 #include "ui/frame.h"
 #include "ui/ignore_toggle.h"
 #include "ui/pattern_toggle.h"
+#include "ui/word_toggle.h"
 #include "ui/input.h"
 #include "ui/status_note.h"
 #include "ui/tooltip.h"
@@ -101,6 +102,7 @@ i32 main_init(void) {
     status_note_settings_problems();
     ignore_toggle_init();
     pattern_toggle_init();
+    word_toggle_init();
 
     // The saved lists, whose first lines refill the fields, then the
     // command line, whose folder and query win over them.

@@ -140,6 +140,7 @@ static SearchOrder take_order(void) {
     o.case_sensitive = p.case_sensitive;
     o.respect_ignore = p.respect_ignore;
     o.pattern = p.pattern;
+    o.whole_word = p.whole_word;
     o.max_file_size = posted_order.max_file_size;
     o.max_hits = posted_order.max_hits;
     o.threads = posted_order.threads;
@@ -184,6 +185,7 @@ static void search_contents(const SearchOrder *o) {
     request.binary_files = o->binary_files;
     request.file_globs = o->globs;
     request.query_kind = o->pattern ? QUERY_PATTERN : QUERY_LITERAL;
+    request.whole_word = o->whole_word;
     // An invalid pattern searches nothing: the status shows why (the
     // interface compiles the query again for PCRE2's message).
     if (o->pattern && text_has_pattern_chars(o->query) && !pattern_check(o->query, o->case_sensitive, nullptr)) {

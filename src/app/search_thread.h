@@ -27,6 +27,7 @@ struct SearchOrder {
     bool case_sensitive;
     bool respect_ignore;
     bool pattern;       // the query is a regular expression
+    bool whole_word;    // matches count only as whole words
     u64 max_file_size;  // bytes; 0: no limit
     u64 max_hits;       // 0: no limit
     u32 threads;        // 0: one per processor

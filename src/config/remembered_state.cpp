@@ -30,9 +30,10 @@ void apply_remembered_state(const u8 *bytes, u64 size, SearchToggles *toggles) {
         remembered_start.width = w < 500 ? 500 : w;
         remembered_start.height = h < 500 ? 500 : h;
         u32 modes = (u32)read_le32(record + 20);
-        toggles->case_sensitive = (modes & ~0xFFFF00u) != 0;
+        toggles->case_sensitive = (modes & 0xFFu) != 0;
         remembered_start.ignore = (u8)(modes >> 8);
         remembered_start.pattern = (u8)(modes >> 16);
+        remembered_start.word = (u8)(modes >> 24);
     }
     remembered_start.loaded = true;
 }
@@ -88,7 +89,10 @@ void encode_remembered_state(Window *window, const SearchToggles &modes, const S
     u32 pattern = modes.query_is_pattern ? REMEMBERED_PATTERN_ON
                   : settings.regex_queries              ? REMEMBERED_PATTERN_OFF
                                                         : REMEMBERED_PATTERN_UNSET;
-    write_le32(out + 20, (case_on ? 1u : 0u) | ignore << 8 | pattern << 16);
+    u32 word = modes.whole_word ? REMEMBERED_WORD_ON
+               : settings.whole_word           ? REMEMBERED_WORD_OFF
+                                               : REMEMBERED_WORD_UNSET;
+    write_le32(out + 20, (case_on ? 1u : 0u) | ignore << 8 | pattern << 16 | word << 24);
 }
 
 void save_remembered_state_to(Str path, Window *window, const SearchToggles &modes, const Settings &settings) {

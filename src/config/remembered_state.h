@@ -15,6 +15,8 @@ struct SearchToggles {
     bool respect_ignore = false;
     // The query is a regular expression (the ".*" toggle).
     bool query_is_pattern = false;
+    // Matches count only as whole words (the "W" toggle).
+    bool whole_word = false;
 };
 
 // The whole file: 24 bytes, little-endian.
@@ -29,9 +31,11 @@ struct RememberedState {
 enum : u8 { REMEMBERED_IGNORE_UNSET = 0, REMEMBERED_IGNORE_OFF = 1, REMEMBERED_IGNORE_ON = 2 };
 // The ".*" toggle rides in the third byte the same way, from the setting regex.
 enum : u8 { REMEMBERED_PATTERN_UNSET = 0, REMEMBERED_PATTERN_OFF = 1, REMEMBERED_PATTERN_ON = 2 };
+// The "W" toggle rides in the fourth byte the same way, from the setting whole_word.
+enum : u8 { REMEMBERED_WORD_UNSET = 0, REMEMBERED_WORD_OFF = 1, REMEMBERED_WORD_ON = 2 };
 
 // What start-up takes from the file: where and how large the window opens
-// (x, y unset is WINDOW_POS_DEFAULT) and the ignore and pattern toggles' start; loaded
+// (x, y unset is WINDOW_POS_DEFAULT) and the ignore, pattern and word toggles' start; loaded
 // says a file was applied. The case mode goes straight to the toggles given.
 struct RememberedStart {
     bool loaded = false;
@@ -39,6 +43,7 @@ struct RememberedStart {
     i32 width = 500, height = 500;
     u8 ignore = REMEMBERED_IGNORE_UNSET;
     u8 pattern = REMEMBERED_PATTERN_UNSET;
+    u8 word = REMEMBERED_WORD_UNSET;
 };
 extern RememberedStart remembered_start;
 enum { REMEMBERED_STATE_SIZE = 24, REMEMBERED_STATE_VERSION = 1 };

@@ -194,6 +194,8 @@ static void apply_setting(Settings *settings, Str key, Str value, Str exe_folder
         settings->respect_ignore_files = parse_settings_bool(value);
     } else if (key_is(key, STR_LIT("regex"))) {
         settings->regex_queries = parse_settings_bool(value);
+    } else if (key_is(key, STR_LIT("whole_word"))) {
+        settings->whole_word = parse_settings_bool(value);
     }
 }
 

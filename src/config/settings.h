@@ -47,6 +47,8 @@ struct Settings {
     bool respect_ignore_files = false;
     // The first value of the interface's ".*" toggle: the query is a pattern.
     bool regex_queries = false;
+    // The first value of the "W" toggle: matches count only as whole words.
+    bool whole_word = false;
 
     // The file settings.txt was read into; the two commands are views into
     // it, so it is kept for the program's lifetime.

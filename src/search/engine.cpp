@@ -212,9 +212,18 @@ void search_release_memory(void) {
     pool_release_memory();
 }
 
+static bool has_non_ascii(Str t) {
+    for (u64 i = 0; i < t.len; i++)
+        if ((u8)t.data[i] >= 0x80) return true;
+    return false;
+}
+
 // The request with its query's letters folded when case is ignored (the
 // scanners compare against a folded query), in a heap copy at *folded for
-// the caller to free. False when memory ran out.
+// the caller to free. A caseless literal with letters beyond ASCII becomes
+// a pattern that finds exactly its text, so that PCRE2 folds those letters
+// by Unicode simple case folding; an all-ASCII one stays on the byte
+// scanner. False when memory ran out.
 static bool fold_request(const SearchRequest *request, SearchRequest *out, char **folded) {
     *out = *request;
     *folded = nullptr;
@@ -222,11 +231,22 @@ static bool fold_request(const SearchRequest *request, SearchRequest *out, char 
     out->file_filter = nullptr;
     if (out->query_kind == QUERY_PATTERN && !text_has_pattern_chars(request->query)) out->query_kind = QUERY_LITERAL;
     if (request->case_sensitive || !request->query.len || out->query_kind == QUERY_PATTERN) return true;
-    char *q = (char *)os_alloc(request->query.len + 1);
+    Str t = request->query;
+    if (!request->files_only && has_non_ascii(t)) {
+        char *e = (char *)os_alloc(2 * t.len + 1);
+        if (!e) return false;
+        u64 n = literal_as_pattern(t, e);
+        e[n] = 0;
+        out->query = Str{n, e};
+        out->query_kind = QUERY_PATTERN;
+        *folded = e;
+        return true;
+    }
+    char *q = (char *)os_alloc(t.len + 1);
     if (!q) return false;
-    for (u64 i = 0; i < request->query.len; i++) q[i] = (char)ascii_fold((u8)request->query.data[i]);
-    q[request->query.len] = 0;
-    out->query = Str{request->query.len, q};
+    for (u64 i = 0; i < t.len; i++) q[i] = (char)ascii_fold((u8)t.data[i]);
+    q[t.len] = 0;
+    out->query = Str{t.len, q};
     *folded = q;
     return true;
 }
@@ -327,8 +347,18 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     char *folded;
     if (!fold_request(request, &folded_request, &folded)) return none;
     Pattern *pattern = nullptr;
-    if (folded_request.query_kind == QUERY_PATTERN && !request->files_only) {
-        pattern = pattern_compile(request->query, request->case_sensitive, nullptr);
+    if (folded && folded_request.query_kind == QUERY_PATTERN) {
+        // A literal made a pattern for its letters' folding; one PCRE2
+        // refuses (bytes that are not UTF-8) is searched by its bytes.
+        pattern = pattern_compile(folded_request.query, false, nullptr, request->whole_word);
+        if (!pattern) {
+            for (u64 i = 0; i < request->query.len; i++) folded[i] = (char)ascii_fold((u8)request->query.data[i]);
+            folded_request.query = Str{request->query.len, folded};
+            folded_request.query_kind = QUERY_LITERAL;
+        }
+        folded_request.pattern = pattern;
+    } else if (folded_request.query_kind == QUERY_PATTERN && !request->files_only) {
+        pattern = pattern_compile(folded_request.query, request->case_sensitive, nullptr, request->whole_word);
         if (!pattern) {
             none.pattern_invalid = true;
             return none;

@@ -38,6 +38,9 @@ struct SearchRequest {
     // QueryKind: QUERY_PATTERN reads the query as a regular expression; one
     // without pattern characters is still searched as a literal.
     u8 query_kind = QUERY_LITERAL;
+    // A match counts only between characters that are not word characters
+    // (search/word_chars.h).
+    bool whole_word = false;
     // The compiled pattern, which search_run makes and frees itself; a
     // caller leaves it null.
     const Pattern *pattern = nullptr;

@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "core/utf8.h"
 #include "search/fast_scan.h"
+#include "search/word_chars.h"
 
 void hit_list_free(HitList *list) {
     os_free(list->items);
@@ -60,11 +61,22 @@ static void scan_hand_on(FileScan *s) {
     if (!s->hand_on(s->hand_on_context, s->hits)) s->stopped = true;
 }
 
+// A literal's whole-word hit in the line of m: its first occurrence when
+// that stands alone, else the next one that does (the scanner reports only
+// the first). A pattern's wrapping already keeps to whole words.
+static bool literal_word_hit(const FileScan *s, const u8 *data, LineMatch *m) {
+    if (!s->whole_word || s->pattern) return true;
+    if (word_bounded(data, m->line_start, m->line_end, m->position, s->query.len)) return true;
+    return next_word_literal(data, m->line_start, m->line_end, m->position + 1, s->query, s->case_sensitive,
+                             &m->position);
+}
+
 static void collect_hit(void *context, const u8 *data, LineMatch m) {
     FileScan *s = (FileScan *)context;
     // The hit's line ends at a line feed unless it ends the block.
     s->seen_end = m.line_end + 1;
     s->seen_lines = m.line;
+    if (!literal_word_hit(s, data, &m)) return;
     if (s->stopped || (s->max_hits && s->handed + s->hits->count >= s->max_hits)) return;
     u64 offset = s->view ? text_view_file_offset(s->view, m.position) : s->offset + m.position;
     hit_list_push(s->hits, s->line + m.line - 1, m.position - m.line_start + 1, offset, data, m.line_start,
@@ -173,6 +185,9 @@ struct LongLine {
     u64 taken;       // bytes of the line taken so far
     u64 trim_at;     // offset of its first byte that is not whitespace
     bool found;
+    // A pattern's: where the next match may start (a match that may run on
+    // into the next piece, or the end of what was searched).
+    u64 judged;
     u64 match;       // offset of the leftmost match
     u64 match_len;
     bool leading;    // still inside the line's leading whitespace
@@ -181,16 +196,33 @@ struct LongLine {
     KeptBytes window;
 };
 
+// A piece's first match. For whole words the piece's edges inside the line
+// are no boundaries: a match near its start was judged with the piece
+// before, one near its end is judged with the next (both see it whole).
 struct FirstMatch {
     bool found;
     u64 position;
+    const FileScan *scan;
+    u64 min_pos, max_end;
 };
 }  // namespace
 
 static void note_first(void *context, const u8 *data, LineMatch m) {
-    (void)data;
     FirstMatch *f = (FirstMatch *)context;
-    if (!f->found) *f = FirstMatch{true, m.position};
+    const FileScan *s = f->scan;
+    if (f->found) return;
+    if (s->whole_word && !s->pattern) {
+        u64 p = m.position;
+        for (;;) {
+            if (p >= f->min_pos && p + s->query.len <= f->max_end &&
+                word_bounded(data, m.line_start, m.line_end, p, s->query.len))
+                break;
+            if (!next_literal(data, m.line_end, p + 1, s->query, s->case_sensitive, &p)) return;
+        }
+        m.position = p;
+    }
+    f->found = true;
+    f->position = m.position;
 }
 
 static void kept_take(KeptBytes *k, const u8 *p, u64 n) {
@@ -230,16 +262,33 @@ static void long_line_take(LongLine *l, const u8 *p, u64 n) {
 // back afterwards. A match that may lie past the head starts the window,
 // from bytes of data: at least HIT_TEXT_CONTEXT of them precede any match
 // found here.
-static void long_line_search(LongLine *l, const FileScan *scan, u8 *data, u64 size, u64 at) {
+static void long_line_search(LongLine *l, const FileScan *scan, u8 *data, u64 size, u64 at, bool line_goes_on) {
     if (l->found) return;
     u8 saved[FILE_PADDING];
     memcpy(saved, data + size, FILE_PADDING);
     memset(data + size, 0, FILE_PADDING);
-    FirstMatch f{};
+    // A code point beside a match is at most 4 bytes.
+    FirstMatch f{false, 0, scan, at > l->start ? 4u : 0u, line_goes_on && size >= 4 ? size - 4 : size};
     u64 match_len = scan->query.len;
-    if (scan->pattern)
-        f.found = pattern_first_match(scan->pattern, scan->pattern_worker, data, size, &f.position, &match_len);
-    else fast_scan(data, size, scan->query, scan->case_sensitive, MatchReport{note_first, &f});
+    if (scan->pattern) {
+        // From the first place not yet decided, the bytes before it in view
+        // of lookbehind; a match that may go on is decided with more bytes.
+        u64 start = l->judged > at ? l->judged - at : 0;
+        if (start > size) start = size;
+        u64 position = 0;
+        PieceMatch m = pattern_piece_match(scan->pattern, scan->pattern_worker, data, size, start, line_goes_on,
+                                           &position, &match_len);
+        if (m == PIECE_PARTIAL && size - position > PATTERN_PARTIAL_KEEP_MAX) {
+            // Too long to follow: what matches within the piece stands.
+            m = pattern_piece_match(scan->pattern, scan->pattern_worker, data, size, start, false, &position,
+                                    &match_len);
+        }
+        f.found = m == PIECE_FOUND;
+        f.position = position;
+        l->judged = m == PIECE_PARTIAL ? at + position : at + size;
+    } else {
+        fast_scan(data, size, scan->query, scan->case_sensitive, MatchReport{note_first, &f});
+    }
     memcpy(data + size, saved, FILE_PADDING);
     if (!f.found) return;
     l->found = true;
@@ -471,22 +520,32 @@ static ReadOn reader_whole_lines(FileReader *r, const u8 *lf) {
 // block where the line ends starts the next line.
 static ReadOn reader_long_line(FileReader *r) {
     const SearchRequest *request = r->request;
-    // A pattern's match is looked for again over this much of the piece
-    // before: one that starts there and runs on is found whole.
-    u64 keep = (r->scan.pattern ? (u64)PATTERN_LONG_LINE_KEEP : request->query.len - 1) + HIT_TEXT_CONTEXT;
+    // A literal's match that starts in the last bytes of a piece is looked
+    // for again with the next; a pattern's next piece starts where its
+    // match is still undecided (pattern_piece_match), with the bytes
+    // lookbehind may see before it.
+    const Pattern *pattern = r->scan.pattern;
+    u64 keep = (pattern ? (u64)PATTERN_LONG_LINE_KEEP : request->query.len - 1) + HIT_TEXT_CONTEXT;
     if (keep >= r->held / 2) return reader_fail(r, FILE_UNREADABLE);
     LongLine l{};
     l.start = r->scan.offset;
+    l.judged = l.start;
     l.line = r->scan.line;
     l.leading = true;
     u8 *data = r->data;
     u64 held = r->held;
     u64 at = r->scan.offset;  // file offset of data[0]
     long_line_take(&l, data, held);
-    long_line_search(&l, &r->scan, data, held, at);
+    long_line_search(&l, &r->scan, data, held, at, true);
     const u8 *end;
     u64 line_end, more;
     for (;;) {
+        if (pattern) {
+            u64 piece_end = at + held;
+            keep = (piece_end - (l.judged < piece_end ? l.judged : piece_end)) + pattern_lookbehind_bytes(pattern) +
+                   HIT_TEXT_CONTEXT;
+            if (keep > held) keep = held;
+        }
         data = keep_tail(r->buffer, data + held - keep, keep);
         at += held - keep;
         held = keep;
@@ -500,8 +559,9 @@ static ReadOn reader_long_line(FileReader *r) {
         end = (const u8 *)memchr(data + held, '\n', more);
         line_end = end ? (u64)(end - data) : held + more;
         long_line_take(&l, data + held, line_end - held);
-        long_line_search(&l, &r->scan, data, line_end, at);
-        if (end || more != READ_BLOCK) break;
+        bool last = end || more != READ_BLOCK;
+        long_line_search(&l, &r->scan, data, line_end, at, !last);
+        if (last) break;
         held += more;
         if (reader_cancelled(r)) return reader_fail(r, FILE_CANCELLED);
     }
@@ -602,7 +662,7 @@ static ReadOn reader_utf16_long_line(FileReader *r, bool big_endian) {
         u8 *text = r->buffer->decoded.data;
         long_line_take(&l, text + fresh, view.size - fresh);
         bool found = l.found;
-        long_line_search(&l, &r->scan, text, view.size, at);
+        long_line_search(&l, &r->scan, text, view.size, at, line_end == FILE_PART_END && !at_end);
         if (l.found && !found) match_offset = text_view_file_offset(&view, l.match - at);
         if (line_end != FILE_PART_END || at_end) {
             u64 max = r->scan.max_hits;
@@ -756,6 +816,7 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
     // One hit past the limit is kept, so the engine can tell a file that
     // passes the limit from one that ends exactly at it.
     r.scan = FileScan{request->query, request->case_sensitive, request->max_hits ? request->max_hits + 1 : 0, 0, 1, hits};
+    r.scan.whole_word = request->whole_word;
     if (part) {
         r.scan.hand_on = part->hand_on;
         r.scan.hand_on_context = part->hand_on_context;

@@ -53,6 +53,7 @@ struct FileScan {
     u64 handed = 0;
     bool hand_on_in_block = false;  // the line numbers are final as they are found
     bool stopped = false;
+    bool whole_word = false;  // a literal's hits are whole words (a pattern's wrapping sees to its own)
 };
 enum : u64 { HIT_PIECE_BYTES = 1 << 20 };
 

@@ -172,6 +172,16 @@ Str pattern_required_literal(Str t, bool case_sensitive, char *out) {
     return Str{best_len, out};
 }
 
+u64 literal_as_pattern(Str t, char *out) {
+    u64 n = 0;
+    for (u64 i = 0; i < t.len; i++) {
+        u8 c = (u8)t.data[i];
+        if (c < 0x80 && !is_ascii_alnum(c)) out[n++] = '\\';
+        out[n++] = (char)c;
+    }
+    return n;
+}
+
 #if TRAWLIX_HAVE_PCRE2
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -185,6 +195,7 @@ struct Pattern {
     bool line_by_line;
     Str literal;  // required literal for the byte scanner (folded when case is ignored)
     bool case_sensitive;
+    u64 lookbehind_bytes;  // at most four bytes a character
     mutable std::atomic<u64> too_complex;
     char literal_bytes[1];  // literal's bytes, allocated with the record
 };
@@ -233,10 +244,55 @@ static pcre2_code *compile_code(Str text, bool case_sensitive, PatternError *err
     return c;
 }
 
-Pattern *pattern_compile(Str text, bool case_sensitive, PatternError *error) {
-    pcre2_code *code = compile_code(text, case_sensitive, error);
+// Leading verbs such as (*UCP) or (*CR) must open the pattern: they stay in
+// front of a wrapping. The length of that run.
+static u64 leading_verbs(Str t) {
+    u64 i = 0;
+    while (i + 2 < t.len && t.data[i] == '(' && t.data[i + 1] == '*') {
+        u64 j = i + 2;
+        while (j < t.len && t.data[j] != ')') j++;
+        if (j >= t.len) break;
+        i = j + 1;
+    }
+    return i;
+}
+
+// Whole words: the pattern inside a group with a word character neither
+// before nor after it. \E ends a \Q left open; a newline ends an extended
+// mode's comment that would swallow the closing, tried when the plain
+// wrapping fails. The class matches what is_word_char counts.
+static pcre2_code *compile_word_code(Str text, bool case_sensitive, PatternError *error) {
+    pcre2_code *plain = compile_code(text, case_sensitive, error);
+    if (!plain) return nullptr;
+    pcre2_code_free(plain);
+    static const char open[] = "(?<![\\p{L}\\p{Nd}_])(?:", close[] = "\\E)(?![\\p{L}\\p{Nd}_])";
+    u64 verbs = leading_verbs(text);
+    u64 cap = text.len + sizeof(open) + sizeof(close) + 2;
+    char *w = (char *)os_alloc(cap);
+    if (!w) {
+        if (error) *error = PatternError{"out of memory", 0};
+        return nullptr;
+    }
+    pcre2_code *code = nullptr;
+    for (int newline = 0; newline < 2 && !code; newline++) {
+        u64 n = 0;
+        memcpy(w + n, text.data, verbs), n += verbs;
+        memcpy(w + n, open, sizeof(open) - 1), n += sizeof(open) - 1;
+        memcpy(w + n, text.data + verbs, text.len - verbs), n += text.len - verbs;
+        if (newline) w[n++] = '\n';
+        memcpy(w + n, close, sizeof(close) - 1), n += sizeof(close) - 1;
+        code = compile_code(Str{n, w}, case_sensitive, newline ? error : nullptr);
+    }
+    os_free(w);
+    return code;
+}
+
+Pattern *pattern_compile(Str text, bool case_sensitive, PatternError *error, bool whole_word) {
+    pcre2_code *code = whole_word ? compile_word_code(text, case_sensitive, error) : compile_code(text, case_sensitive, error);
     if (!code) return nullptr;
-    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // without the JIT it is interpreted
+    // Without the JIT it is interpreted; partial matching follows a long
+    // line's match from one piece into the next.
+    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
     Pattern *p = (Pattern *)os_alloc_zeroed(sizeof(Pattern) + text.len);
     if (!p) {
         pcre2_code_free(code);
@@ -247,6 +303,8 @@ Pattern *pattern_compile(Str text, bool case_sensitive, PatternError *error) {
     p->code = code;
     p->case_sensitive = case_sensitive;
     p->line_by_line = needs_line_by_line(text);
+    u32 lookbehind = 0;
+    if (pcre2_pattern_info(code, PCRE2_INFO_MAXLOOKBEHIND, &lookbehind) == 0) p->lookbehind_bytes = 4 * (u64)lookbehind;
     p->literal = pattern_required_literal(text, case_sensitive, p->literal_bytes);
     // A check of the reading above: a match is never shorter (in
     // characters) than a literal it must hold.
@@ -387,6 +445,9 @@ void pattern_scan(const Pattern *p, PatternWorker *w, const u8 *data, u64 size, 
         MatchResult r = match_at(p, w, w->block_context, data, size, from, &position, &length);
         if (r == MATCH_NONE) return;
         if (r == MATCH_LIMIT) return scan_lines(p, w, data, size, from, line, report);
+        // An empty match after the final line feed (\B, or a whole word's
+        // empty pattern) lies on no line.
+        if (position == size && data[size - 1] == '\n') return;
         u64 start = position;
         while (start > from && data[start - 1] != '\n') start--;
         line += count_line_feeds(data + counted, start - counted);
@@ -401,6 +462,45 @@ void pattern_scan(const Pattern *p, PatternWorker *w, const u8 *data, u64 size, 
     }
 }
 
+bool pattern_find(const Pattern *p, PatternWorker *w, const u8 *data, u64 size, u64 start, u64 *position,
+                  u64 *length) {
+    return match_at(p, w, w->line_context, data, size, start, position, length) == MATCH_FOUND;
+}
+
+u64 pattern_lookbehind_bytes(const Pattern *p) { return p->lookbehind_bytes; }
+
+PieceMatch pattern_piece_match(const Pattern *p, PatternWorker *w, const u8 *data, u64 size, u64 start,
+                               bool more_follows, u64 *position, u64 *length) {
+    if (!more_follows) {
+        MatchResult r = match_at(p, w, w->line_context, data, size, start, position, length);
+        if (r == MATCH_LIMIT) p->too_complex.fetch_add(1, std::memory_order_relaxed);
+        return r == MATCH_FOUND ? PIECE_FOUND : PIECE_NONE;
+    }
+    int rc = pcre2_match(p->code, data, size, start, PCRE2_PARTIAL_HARD, w->match, w->line_context);
+    PCRE2_SIZE *v = pcre2_get_ovector_pointer(w->match);
+    if (rc >= 0) {
+        *position = v[0];
+        *length = v[1] > v[0] ? v[1] - v[0] : 0;
+        return PIECE_FOUND;
+    }
+    if (rc != PCRE2_ERROR_PARTIAL) {
+        if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+            rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_NOMEMORY)
+            p->too_complex.fetch_add(1, std::memory_order_relaxed);
+        return PIECE_NONE;
+    }
+    u64 partial = v[0];
+    // A complete match that already starts there fixes the hit's place.
+    u64 at, len;
+    if (match_at(p, w, w->line_context, data, size, partial, &at, &len) == MATCH_FOUND && at == partial) {
+        *position = at;
+        *length = len;
+        return PIECE_FOUND;
+    }
+    *position = partial;
+    return PIECE_PARTIAL;
+}
+
 bool pattern_first_match(const Pattern *p, PatternWorker *w, const u8 *data, u64 size, u64 *position, u64 *length) {
     MatchResult r = match_at(p, w, w->line_context, data, size, 0, position, length);
     if (r == MATCH_LIMIT) p->too_complex.fetch_add(1, std::memory_order_relaxed);
@@ -412,7 +512,7 @@ bool pattern_first_match(const Pattern *p, PatternWorker *w, const u8 *data, u64
 static void no_pcre2(PatternError *error) {
     if (error) *error = PatternError{"patterns need PCRE2", 0};
 }
-Pattern *pattern_compile(Str, bool, PatternError *error) {
+Pattern *pattern_compile(Str, bool, PatternError *error, bool) {
     no_pcre2(error);
     return nullptr;
 }
@@ -426,5 +526,10 @@ PatternWorker *pattern_worker_new() { return nullptr; }
 void pattern_worker_free(PatternWorker *) {}
 void pattern_scan(const Pattern *, PatternWorker *, const u8 *, u64, MatchReport) {}
 bool pattern_first_match(const Pattern *, PatternWorker *, const u8 *, u64, u64 *, u64 *) { return false; }
+bool pattern_find(const Pattern *, PatternWorker *, const u8 *, u64, u64, u64 *, u64 *) { return false; }
+PieceMatch pattern_piece_match(const Pattern *, PatternWorker *, const u8 *, u64, u64, bool, u64 *, u64 *) {
+    return PIECE_NONE;
+}
+u64 pattern_lookbehind_bytes(const Pattern *) { return 0; }
 
 #endif

@@ -26,10 +26,12 @@ struct PatternError {
 };
 
 struct Pattern;
-// Compiles text (case folded when case_sensitive is false). Null with *error
-// filled when the pattern is invalid, when memory ran out, or when the
-// program was built without PCRE2.
-Pattern *pattern_compile(Str text, bool case_sensitive, PatternError *error);
+// Compiles text (case folded when case_sensitive is false; with whole_word a
+// match needs a character that is not a word character, or the line's edge,
+// on each side, as search/word_chars.h tells them). Null with *error filled
+// when the pattern is invalid, when memory ran out, or when the program was
+// built without PCRE2.
+Pattern *pattern_compile(Str text, bool case_sensitive, PatternError *error, bool whole_word = false);
 void pattern_free(Pattern *pattern);
 // Whether a pattern compiles; its message and offset in *error when not.
 bool pattern_check(Str text, bool case_sensitive, PatternError *error);
@@ -43,6 +45,11 @@ u64 pattern_lines_too_complex(const Pattern *pattern);
 // when case is ignored. Written to out (at least text.len bytes).
 Str pattern_required_literal(Str text, bool case_sensitive, char *out);
 
+// A pattern that finds exactly text: every ASCII character that is not a
+// letter or digit escaped. Written to out (at least 2 * text.len bytes);
+// returns its length.
+u64 literal_as_pattern(Str text, char *out);
+
 // One worker's match state, made on its first pattern search and kept.
 struct PatternWorker;
 PatternWorker *pattern_worker_new();
@@ -55,6 +62,9 @@ enum : u32 {
     PATTERN_DEPTH_LIMIT = 5000,
     PATTERN_HEAP_LIMIT_KIB = 16384,
     PATTERN_LONG_LINE_KEEP = 4096,  // bytes of a line longer than the read buffer matched again
+    // A line longer than the read buffer keeps at most this much of a match
+    // that may go on into its next piece; a longer one may be missed.
+    PATTERN_PARTIAL_KEEP_MAX = 16 << 20,
 };
 
 // The first match of each line of size bytes at data (whole lines, followed
@@ -62,6 +72,22 @@ enum : u32 {
 // the match's length. The pattern's required literal, when it has one,
 // picks the candidate lines first.
 void pattern_scan(const Pattern *pattern, PatternWorker *worker, const u8 *data, u64 size, MatchReport report);
+// The first match in size bytes at data that starts at or after start (the
+// bytes before it are seen by lookbehind), without the line rules and the
+// count of lines too complex: *position and *length when found.
+bool pattern_find(const Pattern *pattern, PatternWorker *worker, const u8 *data, u64 size, u64 start, u64 *position,
+                  u64 *length);
+// A piece of a line longer than the read buffer (no line feed inside): the
+// first match that starts at or after start (the bytes before it are seen
+// by lookbehind). When more of the line follows, a match that may run on
+// past the piece's end is PIECE_PARTIAL, *position where it starts: no match
+// starts before it, and whether one starts there is told once more of the
+// line is at hand. A complete match that starts there is PIECE_FOUND.
+enum PieceMatch : u8 { PIECE_NONE, PIECE_FOUND, PIECE_PARTIAL };
+PieceMatch pattern_piece_match(const Pattern *pattern, PatternWorker *worker, const u8 *data, u64 size, u64 start,
+                               bool more_follows, u64 *position, u64 *length);
+// The bytes a match may look back before its start (lookbehind).
+u64 pattern_lookbehind_bytes(const Pattern *pattern);
 // The first match in size bytes at data (one piece of a line), without the
 // line rules: *position and *length when found.
 bool pattern_first_match(const Pattern *pattern, PatternWorker *worker, const u8 *data, u64 size, u64 *position,

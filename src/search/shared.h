@@ -56,6 +56,7 @@ struct PostedOrder {
     bool case_sensitive = true;
     bool respect_ignore = false;  // leave out what ignore files exclude, hidden names and .git
     bool pattern = false;     // the query is a regular expression
+    bool whole_word = false;  // matches count only as whole words
     u64 max_file_size = 0;    // bytes; 0: no limit
     u64 max_hits = 0;         // 0: no limit
     u32 threads = 0;          // 0: one per processor

@@ -10,6 +10,7 @@
 #include "render/text_draw.h"
 #include "ui/ignore_toggle.h"
 #include "ui/pattern_toggle.h"
+#include "ui/word_toggle.h"
 #include "ui/input.h"
 #include "ui/interact.h"
 #include "ui/path_accept.h"
@@ -250,6 +251,7 @@ void run_field_row_action(const UiCommand *c) {
     case ROW_TOGGLE_CASE: toggle_case_mode(c->window); break;
     case ROW_TOGGLE_IGNORE: toggle_ignore_mode(c->window); break;
     case ROW_TOGGLE_PATTERN: toggle_pattern_mode(c->window); break;
+    case ROW_TOGGLE_WORD: toggle_word_mode(c->window); break;
     case ROW_FLIP_ITEM:
         if (entry) flip_saved_item(field, list, c->index);
         break;
@@ -494,7 +496,8 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
         draw_ignore_toggle(l, r);
         i64 iw = measure(STR_LIT("ign"));
         draw_pattern_toggle(l, r);
-        text_right = pattern_toggle_rect(l, r, tw, iw, measure(STR_LIT(".*"))).x - l->px.button_gap;
+        draw_word_toggle(l, r);
+        text_right = word_toggle_rect(l, r, tw, iw, measure(STR_LIT(".*")), measure(STR_LIT("W"))).x - l->px.button_gap;
     }
 
     i64 y1 = r.y + l->px.row_pad_y;

@@ -46,6 +46,7 @@ enum FieldRowAction : u8 {
     ROW_TOGGLE_CASE,    // the "A=a" button
     ROW_TOGGLE_IGNORE,  // the "ign" button
     ROW_TOGGLE_PATTERN, // the ".*" button
+    ROW_TOGGLE_WORD,    // the "W" button
     ROW_FLIP_ITEM,      // a popup entry's star (index)
     ROW_PICK_ITEM,      // a popup entry (index)
     ROW_CLOSE_POPUP,    // a click below the popup's entries

@@ -59,6 +59,18 @@ i64 match_highlight_rects(Str text, Str q, bool case_sensitive, i64 x, i64 row_t
                           Rect *out, i64 max) {
     MatchSpan spans[MATCHES_PER_ROW];
     i64 found = find_matches(text, q, case_sensitive, spans, max < MATCHES_PER_ROW ? max : MATCHES_PER_ROW);
+    return span_highlight_rects(text, spans, found, x, row_top, row_h, right, pad, out, max);
+}
+
+i64 hit_text_matches(Str text, MatchSpan *out, i64 max) {
+    match_rule_update(&ui->highlight, strbuf_str(&ui->query_field), ui->search_modes.case_sensitive,
+                      ui->search_modes.query_is_pattern, ui->search_modes.whole_word);
+    return match_rule_find(&ui->highlight, text, out, max);
+}
+
+i64 span_highlight_rects(Str text, const MatchSpan *spans, i64 found, i64 x, i64 row_top, i64 row_h, i64 right,
+                         i64 pad, Rect *out, i64 max) {
+    if (found > max) found = max;
     // Widths are summed piece by piece, so the text is measured once.
     i64 pen = x;
     u64 at = 0;
@@ -153,23 +165,25 @@ void draw_hit_row(FrameLayout *l, const ListGeometry *g, i64 y, const SearchHit 
     // match, marked at its start; it is drawn as the row's own cut is.
     bool cut = text.len >= HIT_TEXT_CUT_MARK_LEN && memcmp(text.data, HIT_TEXT_CUT_MARK, HIT_TEXT_CUT_MARK_LEN) == 0;
     if (cut) text = sub(text, HIT_TEXT_CUT_MARK_LEN, text.len);
-    Str query = strbuf_str(&ui->query_field);
-    bool cs = ui->search_modes.case_sensitive;
-    MatchSpan first;
+    MatchSpan spans[MATCHES_PER_ROW];
+    i64 found = hit_text_matches(text, spans, MATCHES_PER_ROW);
     u64 start = 0;
-    bool matched = find_matches(text, query, cs, &first, 1) == 1;
-    if (matched) {
+    if (found) {
         i64 lead = px.cut_lead < (right - x) / 3 ? px.cut_lead : (right - x) / 3;
-        start = hit_text_view_start(text, first, right - x - px.list_margin, lead);
+        start = hit_text_view_start(text, spans[0], right - x - px.list_margin, lead);
     }
     if (cut || start > 0) {
         x += row_text_at(l, x, y, ui_colour(COL_CUT_MARK), STR_LIT("..."));
         text = sub(text, start, text.len);
     }
-    if (matched) {
+    if (found) {
+        // The spans move with the view; those it starts after are gone.
+        i64 first = 0;
+        while (first < found && spans[first].lo < start) first++;
+        for (i64 k = first; k < found; k++) spans[k] = MatchSpan{spans[k].lo - start, spans[k].hi - start};
         Rect rects[MATCHES_PER_ROW];
-        i64 n = match_highlight_rects(text, query, cs, x, y, ui->line_height_px, right, px.match_pad_x, rects,
-                                      MATCHES_PER_ROW);
+        i64 n = span_highlight_rects(text, spans + first, found - first, x, y, ui->line_height_px, right,
+                                     px.match_pad_x, rects, MATCHES_PER_ROW);
         for (i64 k = 0; k < n; k++) fill_rect(l->buffer, l->clip, rects[k], ui_colour(COL_MATCH_BG));
     }
     row_text_at(l, x, y, ui_colour(hovered ? COL_HOVERED : COL_HIT_TEXT), text);

@@ -8,20 +8,22 @@
 
 #include "search/shared.h"
 #include "ui/frame.h"
+#include "ui/match_rule.h"
 
 // Text drawn at a row's top edge with the frame's font metrics; its width.
 i64 row_text_at(FrameLayout *layout, i64 x, i64 row_top, u32 colour, Str text);
 // The width of text drawn with the list's font.
 i64 row_text_width(Str text);
 
-// One occurrence of the query: bytes [lo, hi) of a text.
-struct MatchSpan {
-    u64 lo, hi;
-};
 // The occurrences of query in text, left to right and not overlapping, at
 // most max of them; ASCII letters compare folded unless case_sensitive, as
 // the search compares them. Returns how many were written.
 i64 find_matches(Str text, Str query, bool case_sensitive, MatchSpan *out, i64 max);
+
+// The matches of the current query in a hit's text by the search's own rule
+// (the query field and search_modes: ".*", W and A=a), made once per query
+// and modes in ui->highlight.
+i64 hit_text_matches(Str text, MatchSpan *out, i64 max);
 
 // The byte from which a hit's text is drawn so that its first match shows
 // in avail pixels: 0 when the text up to the match's end fits, else the
@@ -34,6 +36,9 @@ u64 hit_text_view_start(Str text, MatchSpan first, i64 avail, i64 lead);
 // starts at or right of right. Returns how many were written (at most max).
 i64 match_highlight_rects(Str text, Str query, bool case_sensitive, i64 x, i64 row_top, i64 row_h, i64 right,
                           i64 pad, Rect *out, i64 max);
+// The same for spans already found (ascending, within text).
+i64 span_highlight_rects(Str text, const MatchSpan *spans, i64 found, i64 x, i64 row_top, i64 row_h, i64 right,
+                         i64 pad, Rect *out, i64 max);
 
 // The decimal digits of the largest line number in the group (a header and
 // its file's hits) that hit_store's record at index belongs to; at least 1.

@@ -5,6 +5,7 @@
 #include "ui/field_rows.h"
 #include "ui/ignore_toggle.h"
 #include "ui/pattern_toggle.h"
+#include "ui/word_toggle.h"
 #include "ui/status_note.h"
 #include "ui/ui_state.h"
 
@@ -284,8 +285,9 @@ void draw_status_text(FrameLayout *l, Rect row, const StatusInputs *in) {
     const UiLengths &px = l->px;
     i64 label_end = row.x + px.field_pad_x + measure(STR_LIT("Src: "));
     i64 left = label_end + measure(strbuf_str(&ui->query_field)) + px.status_gap;
-    // Left of the row's buttons: ".*", then "ign", then "A=a".
-    i64 right = pattern_toggle_rect(l, row, measure(STR_LIT("A=a")), measure(STR_LIT("ign")), measure(STR_LIT(".*"))).x - px.status_gap;
+    // Left of the row's buttons: "W", then ".*", "ign" and "A=a".
+    i64 right = word_toggle_rect(l, row, measure(STR_LIT("A=a")), measure(STR_LIT("ign")), measure(STR_LIT(".*")),
+                                 measure(STR_LIT("W"))).x - px.status_gap;
     StatusFit fit;
     if (!status_fit(&st, right - left, &fit)) return;
     i64 x = right - fit.width;

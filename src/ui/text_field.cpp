@@ -369,6 +369,7 @@ void post_search_order_locked(void) {
     posted_order.case_sensitive = ui->search_modes.case_sensitive;
     posted_order.respect_ignore = ui->search_modes.respect_ignore;
     posted_order.pattern = ui->search_modes.query_is_pattern;
+    posted_order.whole_word = ui->search_modes.whole_word;
     const Settings &s = ui->settings;
     posted_order.max_file_size = s.max_file_size > 0 ? (u64)s.max_file_size : 0;
     posted_order.max_hits = s.max_hits > 0 ? (u64)s.max_hits : 0;

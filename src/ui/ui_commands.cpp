@@ -26,8 +26,7 @@ static HitColumns columns_from_hit_text(const SearchHit *hit) {
     Str text = hit->text;
     bool cut = text.len >= HIT_TEXT_CUT_MARK_LEN && memcmp(text.data, HIT_TEXT_CUT_MARK, HIT_TEXT_CUT_MARK_LEN) == 0;
     MatchSpan first;
-    bool cs = ui->search_modes.case_sensitive;
-    if (cut || find_matches(text, strbuf_str(&ui->query_field), cs, &first, 1) != 1) return unknown;
+    if (cut || hit_text_matches(text, &first, 1) != 1) return unknown;
     return hit_columns_from_text(text, (i64)first.lo, hit->column);
 }
 

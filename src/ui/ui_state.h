@@ -18,6 +18,7 @@
 #include "ui/field_text.h"
 #include "ui/input.h"
 #include "ui/tooltip.h"
+#include "ui/match_rule.h"
 #include "ui/ui_commands.h"
 
 // Where the run of typed characters that the newest undo step covers
@@ -84,6 +85,7 @@ struct UiState {
     u64 suggestion_chosen_request;
     bool suggestion_reveal;
     bool list_focused;      // the keyboard is in the result list
+    MatchRule highlight;    // what the hit rows highlight, for the current query and modes
     i64 list_rows_shown;    // rows the list showed in the last frame (at least 1)
     i64 selected;           // the selected record in hit_store, -1 none
     u64 selected_request;   // the request the selection belongs to

@@ -140,6 +140,19 @@ type_path() {
     done
     return 1
 }
+# Types a whole new query into the focused query field, checked as
+# type_path checks a path (a letter beyond ASCII goes through a remapped
+# key) against the first line of saved_queries.txt.
+type_query() {
+    local try want=$1
+    for try in 1 2 3 4 5 6 7 8; do
+        key ctrl+a
+        xdotool type --delay 120 "$1"
+        wait_for 2 'test "$(first_line "$app/saved_queries.txt")" = "$want"' && return 0
+        echo "typing the query again (field held: $(first_line "$app/saved_queries.txt"))"
+    done
+    return 1
+}
 backslashed() { local t=$1; echo "${t//\//\\}"; }
 
 # Default settings at 96 DPI: rows of 15 + 2 * 4 pixels and a separator, so
@@ -359,6 +372,37 @@ run_interface_scenario() {
     check "an empty Files row searches every file again" wait_for 5 'test "$(hit_rows)" -eq 2'
     check "and the status no longer says filtered" eval '! reads 0xAAAAAA 0x1A1A1A filtered 0 "$QUERY_Y" "$W" 23'
     click 1 100 35 # back to the query, its whole text selected
+    # ---- 5d. The "W" button keeps matches to whole words --------------------
+    key End BackSpace
+    check "without W, \"needl\" is found inside \"needle\"" wait_for 5 'test "$(hit_rows)" -eq 2'
+    click 1 $((W - 120)) 35
+    check "the W button is lit while on" wait_for 3 'test "$(count 0xFFFFFF $((W - 127)) 26 14 1)" -gt 6'
+    check "W: \"needl\" is no whole word: the list empties" wait_for 5 'test "$(hit_rows)" -eq 0'
+    check "W: the status says \"no hits in 5 files\"" wait_for 5 'status_reads 0xAAAAAA "no hits in 5 files"'
+    type_text "e"
+    check "W: \"needle\" is a whole word on both lines" wait_for 5 'test "$(hit_rows)" -eq 2'
+    check "W: the whole word is highlighted" wait_for 3 'reads 0xFFFFFF 0x8A5A00 needle 0 "$LIST" "$W" $((4 * ROW))'
+    "$shot" png "$shots/whole-word.png" "$wid"
+    stop_app
+    start_app || return 1
+    wait_for 15 'yellow_in_list'
+    check "W stays on after a restart" wait_for 3 'test "$(count 0xFFFFFF $((W - 127)) 26 14 1)" -gt 6'
+    click 1 $((W - 120)) 35 # off again
+    wait_for 3 'test "$(count 0xFFFFFF $((W - 127)) 26 14 1)" -le 6'
+
+    # ---- 5e. Ignoring case folds every letter: "привет" finds "Привет" -----
+    printf '\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82, world\n' >"$tree/gamma/hello.txt" # Привет
+    click 1 100 35 # the query row: focused, its text selected
+    click 1 $((W - 37)) 35 # ignore case
+    type_query "привет"
+    check "A=a: \"привет\" finds \"Привет\" (one hit)" wait_for 5 'test "$(hit_rows)" -eq 1'
+    check "A=a: the status says \"1 hit in 1 of 6 files\"" wait_for 5 'status_reads 0xAAAAAA "1 hit in 1 of 6 files"'
+    "$shot" png "$shots/folded.png" "$wid"
+    click 1 $((W - 37)) 35 # case respected again: no hit
+    check "with case respected \"привет\" does not find \"Привет\"" wait_for 5 'status_reads 0xAAAAAA "no hits in 6 files"'
+    rm -f "$tree/gamma/hello.txt"
+    type_query "needle"
+    wait_for 5 'test "$(hit_rows)" -eq 2'
 
     # ---- 6. Clipboard against another X client ------------------------------
     key ctrl+a ctrl+c

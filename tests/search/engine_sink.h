@@ -97,6 +97,7 @@ struct EngineSearch {
     u8 binary_files = 0;
     bool whole = false;  // the sink has no more: every file is searched whole
     u8 query_kind = QUERY_LITERAL;
+    bool whole_word = false;
 };
 
 // One search with the given worker count (the query as typed: search_run
@@ -113,6 +114,7 @@ inline Collected engine_collect(const EngineSearch &s, u32 threads, const std::a
     r.part_bytes = s.part_bytes;
     r.binary_files = s.binary_files;
     r.query_kind = s.query_kind;
+    r.whole_word = s.whole_word;
     r.threads = threads;
     r.cancel = cancel;
     Collected c;

@@ -71,6 +71,8 @@ TEST(Pattern, FirstMatchOfEachLineWithColumnAndLength) {
         {"z*", "ab\n", true, {{1, 1, 0}}},
         // No match.
         {"q[0-9]", "q\nqa\n", true, {}},
+        // An empty match after the final line feed lies on no line.
+        {"\\B", "c\nc\n", true, {}},
     };
     for (const Case &c : cases) EXPECT_EQ(scan(c.pattern, c.text, c.case_sensitive), c.want) << c.pattern;
 }

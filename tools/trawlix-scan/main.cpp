@@ -67,7 +67,7 @@ void out_str(Output *o, Str s) {
 void out_char(Output *o, char c) { out_bytes(o, &c, 1); }
 
 const char usage_text[] =
-    "usage: trawlix-scan [-i] [-e] [-j N] [-g GLOB]... [--max-file-size N] [--max-hits N]\n"
+    "usage: trawlix-scan [-i] [-e] [-w] [-j N] [-g GLOB]... [--max-file-size N] [--max-hits N]\n"
     "                    [--respect-ignore] [--binary-files summary|text|skip] [--profile]\n"
     "                    [--] PATH QUERY\n"
     "       trawlix-scan --files [-j N] [-g GLOB]... [--respect-ignore] [--] PATH\n"
@@ -77,7 +77,9 @@ const char usage_text[] =
     "summary goes to standard error. In paths a tab, line feed, carriage return and\n"
     "backslash are written \\t, \\n, \\r and \\\\. A PATH or QUERY that starts with \"-\"\n"
     "goes after \"--\"; the query may not be empty. With -e the query is a pattern\n"
-    "(PCRE2); an invalid one exits with status 2 and PCRE2's message. --profile adds\n"
+    "(PCRE2); an invalid one exits with status 2 and PCRE2's message. With -w a\n"
+    "match counts only between characters that are not letters, digits or \"_\".\n"
+    "-i folds every letter's case (Unicode simple case folding). --profile adds\n"
     "to the summary where the workers' time went (idle, waiting for room or the lock,\n"
     "listing, reading) and the committer's time in the output and waiting. Each -g GLOB\n"
     "(ignore-file syntax, matched below PATH) takes the files it matches in; one\n"
@@ -359,6 +361,7 @@ int run_search(Output *o, const SearchRequest *request, u64 start) {
 int main(int argc, char **argv) {
     bool ignore_case = false;
     bool pattern = false;  // -e: the query is a regular expression
+    bool whole_word = false;  // -w
     bool suggest = false;
     bool list_files = false;
     bool ignore_rules = false;
@@ -384,6 +387,7 @@ int main(int argc, char **argv) {
         }
         if (!strcmp(a, "-i")) ignore_case = true;
         else if (!strcmp(a, "-e")) pattern = true;
+        else if (!strcmp(a, "-w")) whole_word = true;
         else if (!strcmp(a, "--suggest")) suggest = true;
         else if (!strcmp(a, "--files")) list_files = true;
         else if (!strcmp(a, "--respect-ignore")) ignore_rules = true;
@@ -447,6 +451,7 @@ int main(int argc, char **argv) {
     request.profile = profile;
     request.file_globs = Str{globs.size(), globs.data()};
     request.query_kind = pattern ? QUERY_PATTERN : QUERY_LITERAL;
+    request.whole_word = whole_word;
     PatternError error;
     if (pattern && !list_files && !pattern_check(request.query, request.case_sensitive, &error)) {
         fprintf(stderr, "trawlix-scan: invalid pattern: %s at %llu\n", error.message, (unsigned long long)error.offset);
