@@ -1,0 +1,36 @@
+// The status texts of pattern searches: an invalid pattern and lines too
+// complex for the pattern engine.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+#include "ui/status_line.h"
+#include "ui/ui_fixture.h"
+
+namespace {
+std::string joined(const StatusText &t) {
+    std::string s;
+    for (i32 i = 0; i < t.count; i++) s += from_str(t.pieces[i].text);
+    return s;
+}
+struct PatternStatusTest : UiTest {};
+}  // namespace
+
+TEST_F(PatternStatusTest, StatusShowsAnInvalidPatternAndLinesTooComplex) {
+    StatusInputs in{};
+    in.status_request = in.taken = in.served = 3;
+    in.done = true;
+    in.content_search = true;
+    in.pattern_invalid = true;
+    in.pattern_error = PatternError{"missing closing parenthesis", 1};
+    StatusText t;
+    status_text_make(&t, &in);
+    EXPECT_EQ(joined(t), "invalid pattern: missing closing parenthesis at 1");
+    EXPECT_EQ(t.pieces[0].colour, COL_STATUS_ERROR);
+    in.pattern_invalid = false;
+    in.files_searched = 2;
+    in.files_with_hits = 1;
+    in.hits = 1;
+    in.lines_too_complex = 3;
+    status_text_make(&t, &in);
+    EXPECT_NE(joined(t).find("1 hit in 1 of 2 files, 3 lines too complex"), std::string::npos) << joined(t);
+}
