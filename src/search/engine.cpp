@@ -162,7 +162,7 @@ bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n) {
         n->outcome = FILE_SEARCHED;
     } else if (n->kind == NODE_PART) {
         Str path = node_path(w, n, false);
-        SplitContext split{j, n, w};
+        SplitContext split{j, n, w, false};
         FilePart part{n->part_start, n->part_stop, 0, nullptr, nullptr};
         part.hand_on = hand_on_hits;
         part.hand_on_context = &split;
@@ -173,7 +173,7 @@ bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n) {
         hit_list_finish(&n->hits);
     } else if (n->kind == NODE_FILE) {
         Str path = node_path(w, n, false);
-        SplitContext split{j, n, w};
+        SplitContext split{j, n, w, false};
         FilePart part{0, FILE_PART_END, 0, split_file, &split};
         part.hand_on = hand_on_hits;
         part.hand_on_context = &split;

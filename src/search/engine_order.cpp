@@ -581,7 +581,7 @@ bool hand_on_hits(void *context, HitList *hits) {
     if (known) {
         for (u64 i = 0; known > 1 && i < chunk->hits.count; i++) chunk->hits.items[i].line += known - 1;
         chunk->numbered = true;
-        render_chunk(j, n, chunk);
+        if (c->render_here) render_chunk(j, n, chunk);
     }
     u64 bytes = hit_list_bytes(&chunk->hits) + chunk->rendered.cap;
     chunk->counted = bytes;
@@ -589,6 +589,7 @@ bool hand_on_hits(void *context, HitList *hits) {
     if (n->chunks_last) n->chunks_last->next = chunk;
     else n->chunks = chunk;
     n->chunks_last = chunk;
+    c->render_here = !j->commit_waiting;
     n->chunk_bytes += bytes;
     j->waiting_bytes += bytes;
     if (j->waiting_bytes > j->waiting_bytes_peak) j->waiting_bytes_peak = j->waiting_bytes;

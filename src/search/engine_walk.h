@@ -284,6 +284,10 @@ struct SplitContext {
     WalkJob *job;
     WalkNode *node;
     WalkWorker *worker;
+    // The committer was busy when the last chunk was handed on: the next is
+    // rendered here. When it waits, it renders the next itself, so the two
+    // share the rendering of a file whose hits stream to the sink.
+    bool render_here;
 };
 // FilePart::split for a file's node; context is a SplitContext.
 u64 split_file(void *context, u64 size);
