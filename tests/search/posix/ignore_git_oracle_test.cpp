@@ -10,14 +10,10 @@
 #include <vector>
 
 #include "search/ignore_rules.h"
+#include "search/posix/shell_run.h"
 #include "test_support.h"
 
 namespace {
-std::string shell_quote(const std::string &s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 struct RuleCase {
     const char *rules;
