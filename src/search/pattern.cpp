@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "platform/os.h"
 #include "search/fast_scan.h"
+#include "search/non_ascii_lines.h"
 
 #include <new>
 
@@ -195,6 +196,7 @@ struct Pattern {
     bool line_by_line;
     Str literal;  // required literal for the byte scanner (folded when case is ignored)
     bool case_sensitive;
+    bool starts_beyond_ascii;  // every match starts with a byte at or above 0x80
     u64 lookbehind_bytes;  // at most four bytes a character
     mutable std::atomic<u64> too_complex;
     char literal_bytes[1];  // literal's bytes, allocated with the record
@@ -287,6 +289,62 @@ static pcre2_code *compile_word_code(Str text, bool case_sensitive, PatternError
     return code;
 }
 
+// True when text holds \b or \B, whose truth at a match's start depends on
+// the character before it.
+static bool has_word_boundary(Str t) {
+    for (u64 i = 0; i + 1 < t.len; i++)
+        if (t.data[i] == '\\') {
+            if (t.data[i + 1] == 'b' || t.data[i + 1] == 'B') return true;
+            i++;
+        }
+    return false;
+}
+
+// True when every match starts with a byte at or above 0x80 and no match is
+// empty: then only lines holding such a byte need matching. PCRE2 tells it
+// by its first code unit or its table of the bytes a match can start with;
+// where it has neither (\p{Greek}), each ASCII character is tried as the
+// start of a match with the end of the subject taken as more to come (hard
+// partial matching), which is exact when nothing before the start can
+// change the outcome: no lookaround, subject anchors or word boundaries in
+// the text (a whole word's own lookbehind only refuses, so it is safe).
+static bool starts_beyond_ascii(const pcre2_code *code, Str text) {
+    u32 shortest = 0, type = 0;
+    if (pcre2_pattern_info(code, PCRE2_INFO_MINLENGTH, &shortest) != 0 || shortest == 0) return false;
+    if (pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODETYPE, &type) != 0) return false;
+    if (type == 1) {
+        // A fixed first unit at or above 0x80 opens a character of several
+        // bytes, which PCRE2 gives as fixed only when its case does not vary.
+        u32 unit = 0;
+        return pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODEUNIT, &unit) == 0 && unit >= 0x80;
+    }
+    if (type != 0) return false;  // 2: only at a line's start
+    const u8 *bits = nullptr;
+    if (pcre2_pattern_info(code, PCRE2_INFO_FIRSTBITMAP, &bits) == 0 && bits) {
+        for (u32 i = 0; i < 16; i++)  // the bits of bytes 0 to 127
+            if (bits[i]) return false;
+        return true;
+    }
+    if (needs_line_by_line(text) || has_word_boundary(text)) return false;
+    pcre2_match_data *match = pcre2_match_data_create(1, nullptr);
+    pcre2_match_context *context = pcre2_match_context_create(nullptr);
+    bool beyond = match && context;
+    if (beyond) {
+        pcre2_set_match_limit(context, 10000);
+        pcre2_set_depth_limit(context, 1000);
+    }
+    for (u32 c = 0; beyond && c < 0x80; c++) {
+        u8 subject = (u8)c;
+        int rc = pcre2_match(code, &subject, 1, 0, PCRE2_ANCHORED | PCRE2_PARTIAL_HARD | PCRE2_NO_JIT, match,
+                             context);
+        // A match, a partial one, or a limit: c may start a match.
+        beyond = rc == PCRE2_ERROR_NOMATCH;
+    }
+    pcre2_match_context_free(context);
+    pcre2_match_data_free(match);
+    return beyond;
+}
+
 Pattern *pattern_compile(Str text, bool case_sensitive, PatternError *error, bool whole_word) {
     pcre2_code *code = whole_word ? compile_word_code(text, case_sensitive, error) : compile_code(text, case_sensitive, error);
     if (!code) return nullptr;
@@ -303,6 +361,7 @@ Pattern *pattern_compile(Str text, bool case_sensitive, PatternError *error, boo
     p->code = code;
     p->case_sensitive = case_sensitive;
     p->line_by_line = needs_line_by_line(text);
+    p->starts_beyond_ascii = starts_beyond_ascii(code, text);
     u32 lookbehind = 0;
     if (pcre2_pattern_info(code, PCRE2_INFO_MAXLOOKBEHIND, &lookbehind) == 0) p->lookbehind_bytes = 4 * (u64)lookbehind;
     p->literal = pattern_required_literal(text, case_sensitive, p->literal_bytes);
@@ -433,6 +492,13 @@ void pattern_scan(const Pattern *p, PatternWorker *w, const u8 *data, u64 size, 
     if (p->literal.len) {
         CandidateScan c{p, w, report};
         fast_scan(data, size, p->literal, p->case_sensitive, MatchReport{on_candidate, &c});
+        return;
+    }
+    if (p->starts_beyond_ascii) {
+        // Source text is mostly ASCII: its lines are passed over at the
+        // speed of the vector compare.
+        CandidateScan c{p, w, report};
+        scan_non_ascii_lines(data, size, MatchReport{on_candidate, &c});
         return;
     }
     if (p->line_by_line) return scan_lines(p, w, data, size, 0, 1, report);

@@ -44,7 +44,8 @@ std::vector<Found> scan(const std::string &pattern, const std::string &text, boo
 TEST(Pattern, FirstMatchOfEachLineWithColumnAndLength) {
     if (!have_pcre2()) GTEST_SKIP() << "built without PCRE2";
     struct Case {
-        const char *pattern, *text;
+        const char *pattern;
+        std::string text;
         bool case_sensitive;
         std::vector<Found> want;
     } cases[] = {
@@ -60,6 +61,16 @@ TEST(Pattern, FirstMatchOfEachLineWithColumnAndLength) {
         {"\\s+$", "x \ny\n", true, {{1, 2, 1}}},
         // Unicode: \p{Greek} and \w on letters beyond ASCII; caseless folds them.
         {"\\p{Greek}+", "abc\nκόσμε ok\n", true, {{2, 1, 10}}},
+        // Patterns whose every match starts beyond ASCII look only at lines
+        // holding such bytes; the lines are still counted across the others.
+        {"\\p{Greek}+", "a\nb\nc\nd\n" + std::string(100, 'x') + "π\nq\n", true, {{5, 101, 2}}},
+        {"\\p{Han}{2,}", "a 中 b\n中文x\n", true, {{2, 1, 6}}},
+        {"\\p{Greek}|q", "q\nα\n", true, {{1, 1, 1}, {2, 1, 2}}},
+        {"\\p{Greek}", "\xff α\n", true, {{1, 3, 2}}},
+        // An ASCII character may start these: every line is looked at.
+        {"[a-z]{3}", "ab\nabc\n", true, {{2, 1, 3}}},
+        {"\\p{Greek}*x", "x\nπx\n", true, {{1, 1, 1}, {2, 1, 3}}},
+        {"\\b\\p{Greek}|\\Bz", "az\n", true, {{1, 2, 1}}},
         {"\\w+ü", "Grüße Müller\n", true, {{1, 1, 4}}},
         {"ПРИВЕТ", "привет мир\n", false, {{1, 1, 12}}},
         {"[a-z]+_resume", "X_RESUME\n", false, {{1, 1, 8}}},
