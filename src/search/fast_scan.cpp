@@ -75,6 +75,38 @@ inline u32 candidates_portable(const u8 *data, u64 from, const Plan &plan) {
     return mask;
 }
 
+// The usable literals' plans; empty ones and those holding a line feed are
+// left out, and literals past the most are ignored.
+MultiPlan make_multi_plan(const Str *literals, u32 count, bool case_sensitive) {
+    MultiPlan m{};
+    m.shortest = ~0ull;
+    for (u32 i = 0; i < count && i < FAST_SCAN_LITERALS_MAX; i++) {
+        Str l = literals[i];
+        if (l.len == 0 || memchr(l.data, '\n', l.len)) continue;
+        Plan plan = make_plan(l, case_sensitive);
+        m.literals[m.count] = l;
+        m.plans[m.count++] = plan;
+        if (l.len < m.shortest) m.shortest = l.len;
+        u64 far = (plan.a.offset > plan.b.offset ? plan.a.offset : plan.b.offset) + 1;
+        if (far > m.reach) m.reach = far;
+    }
+    return m;
+}
+
+inline bool anchor_at(const u8 *p, const Anchor &a) { return (u8)(p[a.offset] | a.fold) == a.byte; }
+
+// Bit i set when start position from + i shows some literal's anchors (64
+// positions).
+inline u64 multi_candidates_portable(const u8 *data, u64 from, const MultiPlan &m) {
+    u64 mask = 0;
+    for (u32 k = 0; k < m.count; k++)
+        for (u32 i = 0; i < 64; i++) {
+            const u8 *p = data + from + i;
+            if (anchor_at(p, m.plans[k].a) && anchor_at(p, m.plans[k].b)) mask |= 1ull << i;
+        }
+    return mask;
+}
+
 #ifdef TRAWLIX_SSE2
 struct VectorPlan {
     __m128i a_byte, a_fold, b_byte, b_fold;
@@ -91,6 +123,20 @@ inline u32 candidates_sse2(const u8 *data, u64 from, const Plan &plan, const Vec
     __m128i ea = _mm_cmpeq_epi8(_mm_or_si128(a, v.a_fold), v.a_byte);
     __m128i eb = _mm_cmpeq_epi8(_mm_or_si128(b, v.b_fold), v.b_byte);
     return (u32)_mm_movemask_epi8(_mm_and_si128(ea, eb));
+}
+
+// The same over several literals, 16 positions: their masks ORed.
+inline u32 multi_candidates_sse2(const u8 *data, u64 from, const MultiPlan &m, const VectorPlan *v) {
+    __m128i any = _mm_setzero_si128();
+    for (u32 k = 0; k < m.count; k++) {
+        const Plan &plan = m.plans[k];
+        __m128i a = _mm_loadu_si128((const __m128i *)(data + from + plan.a.offset));
+        __m128i b = _mm_loadu_si128((const __m128i *)(data + from + plan.b.offset));
+        __m128i ea = _mm_cmpeq_epi8(_mm_or_si128(a, v[k].a_fold), v[k].a_byte);
+        __m128i eb = _mm_cmpeq_epi8(_mm_or_si128(b, v[k].b_fold), v[k].b_byte);
+        any = _mm_or_si128(any, _mm_and_si128(ea, eb));
+    }
+    return (u32)_mm_movemask_epi8(any);
 }
 #endif
 
@@ -156,4 +202,37 @@ void fast_scan(const u8 *data, u64 size, Str query, bool case_sensitive, MatchRe
     }
     if (query.len == 0) return;
     fast_scan_avx2(data, size, query, case_sensitive, report, make_plan(query, case_sensitive));
+}
+
+void fast_scan_multi_portable(const u8 *data, u64 size, const Str *literals, u32 count, bool case_sensitive,
+                              MatchReport report) {
+    MultiPlan m = make_multi_plan(literals, count, case_sensitive);
+    scan_multi_with64(data, size, m, case_sensitive, report,
+                      [&m](const u8 *d, u64 from) { return multi_candidates_portable(d, from, m); });
+}
+
+void fast_scan_multi_sse2(const u8 *data, u64 size, const Str *literals, u32 count, bool case_sensitive,
+                          MatchReport report) {
+#ifdef TRAWLIX_SSE2
+    MultiPlan m = make_multi_plan(literals, count, case_sensitive);
+    VectorPlan v[FAST_SCAN_LITERALS_MAX];
+    for (u32 k = 0; k < m.count; k++) v[k] = make_vector_plan(m.plans[k]);
+    scan_multi_with64(data, size, m, case_sensitive, report, [&m, &v](const u8 *d, u64 from) {
+        return (u64)multi_candidates_sse2(d, from, m, v) | (u64)multi_candidates_sse2(d, from + 16, m, v) << 16 |
+               (u64)multi_candidates_sse2(d, from + 32, m, v) << 32 |
+               (u64)multi_candidates_sse2(d, from + 48, m, v) << 48;
+    });
+#else
+    fast_scan_multi_portable(data, size, literals, count, case_sensitive, report);
+#endif
+}
+
+void fast_scan_multi(const u8 *data, u64 size, const Str *literals, u32 count, bool case_sensitive,
+                     MatchReport report) {
+    static const bool avx2 = fast_scan_avx2_usable();
+    if (!avx2) {
+        fast_scan_multi_sse2(data, size, literals, count, case_sensitive, report);
+        return;
+    }
+    fast_scan_multi_avx2(data, size, case_sensitive, report, make_multi_plan(literals, count, case_sensitive));
 }

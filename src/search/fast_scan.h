@@ -19,5 +19,19 @@ void fast_scan(const u8 *data, u64 size, Str query, bool case_sensitive, MatchRe
 void fast_scan_sse2(const u8 *data, u64 size, Str query, bool case_sensitive, MatchReport report);
 void fast_scan_portable(const u8 *data, u64 size, Str query, bool case_sensitive, MatchReport report);
 
+// Several literals at once: the leftmost start in each line where any of
+// them occurs, reported as fast_scan reports its query's (one report a line,
+// the same line numbers, starts and ends). At most FAST_SCAN_LITERALS_MAX
+// literals, each lower-cased (ASCII) when case_sensitive is false; a literal
+// that is empty or holds a line feed never matches. The same padding as
+// fast_scan. Each literal's two rarest bytes pick the candidates, 32 or 64
+// positions at a time; each candidate is then checked against every literal.
+enum : u32 { FAST_SCAN_LITERALS_MAX = 8 };
+void fast_scan_multi(const u8 *data, u64 size, const Str *literals, u32 count, bool case_sensitive, MatchReport report);
+void fast_scan_multi_sse2(const u8 *data, u64 size, const Str *literals, u32 count, bool case_sensitive,
+                          MatchReport report);
+void fast_scan_multi_portable(const u8 *data, u64 size, const Str *literals, u32 count, bool case_sensitive,
+                              MatchReport report);
+
 // The number of line feeds among n bytes.
 u64 count_line_feeds(const u8 *data, u64 n);

@@ -33,6 +33,27 @@ struct Avx2Finder {
         return (u32)_mm256_movemask_epi8(_mm256_and_si256(ea, eb));
     }
 };
+
+// Several literals' anchors, 32 positions per compare; their masks ORed.
+struct Avx2MultiFinder {
+    struct Bytes {
+        __m256i a_byte, a_fold, b_byte, b_fold;
+    } v[FAST_SCAN_LITERALS_MAX];
+    const MultiPlan *m;
+
+    inline u32 find32(const u8 *data, u64 from) const {
+        __m256i any = _mm256_setzero_si256();
+        for (u32 k = 0; k < m->count; k++) {
+            const Plan &plan = m->plans[k];
+            __m256i a = _mm256_loadu_si256((const __m256i *)(data + from + plan.a.offset));
+            __m256i b = _mm256_loadu_si256((const __m256i *)(data + from + plan.b.offset));
+            __m256i ea = _mm256_cmpeq_epi8(_mm256_or_si256(a, v[k].a_fold), v[k].a_byte);
+            __m256i eb = _mm256_cmpeq_epi8(_mm256_or_si256(b, v[k].b_fold), v[k].b_byte);
+            any = _mm256_or_si256(any, _mm256_and_si256(ea, eb));
+        }
+        return (u32)_mm256_movemask_epi8(any);
+    }
+};
 }  // namespace
 
 bool fast_scan_avx2_usable(void) {
@@ -47,6 +68,18 @@ void fast_scan_avx2(const u8 *data, u64 size, Str query, bool case_sensitive, Ma
                 [&f](const u8 *d, u64 from) { return (u64)f.find32(d, from) | (u64)f.find32(d, from + 32) << 32; },
                 [&f](const u8 *d, u64 from) { return f.find32(d, from) & 0xFFFFu; });
 }
+
+void fast_scan_multi_avx2(const u8 *data, u64 size, bool case_sensitive, MatchReport report, const MultiPlan &m) {
+    Avx2MultiFinder f;
+    f.m = &m;
+    for (u32 k = 0; k < m.count; k++) {
+        const Plan &p = m.plans[k];
+        f.v[k] = {_mm256_set1_epi8((char)p.a.byte), _mm256_set1_epi8((char)p.a.fold), _mm256_set1_epi8((char)p.b.byte),
+                  _mm256_set1_epi8((char)p.b.fold)};
+    }
+    scan_multi_with64(data, size, m, case_sensitive, report,
+                      [&f](const u8 *d, u64 from) { return (u64)f.find32(d, from) | (u64)f.find32(d, from + 32) << 32; });
+}
 #ifdef TRAWLIX_AVX2_CLANG
 #pragma clang attribute pop
 #endif
@@ -54,4 +87,5 @@ void fast_scan_avx2(const u8 *data, u64 size, Str query, bool case_sensitive, Ma
 bool fast_scan_avx2_usable(void) { return false; }
 
 void fast_scan_avx2(const u8 *, u64, Str, bool, MatchReport, const Plan &) {}
+void fast_scan_multi_avx2(const u8 *, u64, bool, MatchReport, const MultiPlan &) {}
 #endif

@@ -20,6 +20,16 @@ struct Plan {
     Anchor a, b;  // b == a for a one-byte query
 };
 
+// Several literals' plans (fast_scan_multi): only the usable literals, and
+// what bounds the loads of their anchors.
+struct MultiPlan {
+    u32 count;
+    Str literals[FAST_SCAN_LITERALS_MAX];
+    Plan plans[FAST_SCAN_LITERALS_MAX];
+    u64 shortest;  // the shortest literal's length
+    u64 reach;     // one past the farthest anchor offset
+};
+
 namespace {
 
 inline bool matches_at(const u8 *p, const u8 *q, u64 n, bool case_sensitive) {
@@ -88,9 +98,64 @@ inline void scan_with(const u8 *data, u64 size, Str query, bool case_sensitive, 
         find);
 }
 
+// Whether any of the literals starts at p (and ends within size).
+inline bool any_matches_at(const u8 *data, u64 size, u64 p, const MultiPlan &m, bool case_sensitive) {
+    for (u32 i = 0; i < m.count; i++) {
+        u64 n = m.literals[i].len;
+        const u8 *q = (const u8 *)m.literals[i].data;
+        if (p + n <= size && matches_at(data + p, q, n, case_sensitive)) return true;
+    }
+    return false;
+}
+
+// The scan over several literals: find64 gives bit i for start position
+// from + i of 64, any literal's anchors shown there. Its loads reach
+// m.reach + 62 bytes past from, which stay within the data and the 32 bytes
+// of padding up to vector_end; the last positions are checked one by one.
+template <typename Find64>
+inline void scan_multi_with64(const u8 *data, u64 size, const MultiPlan &m, bool case_sensitive, MatchReport report,
+                              Find64 find64) {
+    if (m.count == 0 || size < m.shortest) return;
+    u64 last = size - m.shortest;  // the last start position that can match
+    u64 vector_end = size + 32 > m.reach + 62 ? size + 32 - m.reach - 62 : 0;
+    u64 from = 0, counted = 0, line = 1;
+    // Reports the line holding a match at p; the next line's start.
+    auto report_line = [&](u64 p) {
+        u64 line_start = p;
+        while (line_start > counted && data[line_start - 1] != '\n') line_start--;
+        line += count_line_feeds(data + counted, line_start - counted);
+        const u8 *lf = (const u8 *)memchr(data + p, '\n', size - p);
+        u64 line_end = lf ? (u64)(lf - data) : size;
+        report.fn(report.context, data, LineMatch{p, line, line_start, line_end});
+        line++;
+        counted = line_end + 1;
+        return line_end + 1;
+    };
+    while (from <= last) {
+        if (from < vector_end) {
+            u64 block = from;
+            u64 mask = find64(data, from);
+            from += 64;
+            while (mask) {
+                u64 p = block + (u64)__builtin_ctzll(mask);
+                mask &= mask - 1;
+                if (p > last) break;
+                if (!any_matches_at(data, size, p, m, case_sensitive)) continue;
+                from = report_line(p);  // only the leftmost match of a line counts
+                break;
+            }
+        } else if (any_matches_at(data, size, from, m, case_sensitive)) {
+            from = report_line(from);
+        } else {
+            from++;
+        }
+    }
+}
+
 }  // namespace
 
 // The AVX2 form, built for AVX2 in its own unit; called only when the
 // processor has it.
 bool fast_scan_avx2_usable(void);
 void fast_scan_avx2(const u8 *data, u64 size, Str query, bool case_sensitive, MatchReport report, const Plan &plan);
+void fast_scan_multi_avx2(const u8 *data, u64 size, bool case_sensitive, MatchReport report, const MultiPlan &m);

@@ -1,7 +1,9 @@
 // The fast scanner (the form this processor gets, and the SSE2 and portable
 // forms) against the word loop: the same matches (position, line, line
 // start, line end) on random and real inputs, both case modes, every
-// alignment of the data and matches running up to the end of the file.
+// alignment of the data and matches running up to the end of the file. The
+// scanner over several literals against a plain loop over each line's
+// positions, in the same way.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -78,6 +80,63 @@ void expect_same(const std::string &bytes, const std::string &raw_query, bool ca
                               << " size " << bytes.size();
 }
 
+// Several literals: each line's leftmost position where any of them starts,
+// by looking at every position.
+std::vector<Found> multi_reference(const std::string &bytes, const std::vector<std::string> &literals,
+                                   bool case_sensitive) {
+    std::vector<Found> found;
+    u64 line = 1, start = 0;
+    while (start <= bytes.size()) {
+        u64 end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        bool hit = false;
+        for (u64 p = start; p < bytes.size() && p <= end && !hit; p++)
+            for (const std::string &l : literals) {
+                if (l.empty() || l.find('\n') != std::string::npos || p + l.size() > bytes.size()) continue;
+                bool same = true;
+                for (u64 i = 0; i < l.size() && same; i++) {
+                    u8 c = (u8)bytes[p + i];
+                    same = (case_sensitive ? c : ascii_fold(c)) == (u8)l[i];
+                }
+                if (same) {
+                    found.push_back(Found{p, line, start, end});
+                    hit = true;
+                    break;
+                }
+            }
+        if (end == bytes.size()) break;
+        start = end + 1;
+        line++;
+    }
+    return found;
+}
+
+typedef void (*MultiScanFn)(const u8 *, u64, const Str *, u32, bool, MatchReport);
+
+// Every form of the scanner over several literals finds what the plain loop
+// finds.
+void expect_same_multi(const std::string &bytes, const std::vector<std::string> &raw, bool case_sensitive,
+                       u64 alignment) {
+    std::vector<std::string> literals;
+    std::vector<Str> strs;
+    for (const std::string &l : raw) literals.push_back(case_sensitive ? l : fold_query(l));
+    for (const std::string &l : literals) strs.push_back(Str{l.size(), l.data()});
+    Placed p = place(bytes, alignment);
+    std::vector<Found> want = multi_reference(bytes, literals, case_sensitive);
+    std::string names;
+    for (const std::string &l : raw) names += "'" + l + "' ";
+    const struct {
+        MultiScanFn fn;
+        const char *name;
+    } forms[] = {{fast_scan_multi, "chosen"}, {fast_scan_multi_sse2, "sse2"}, {fast_scan_multi_portable, "portable"}};
+    for (const auto &form : forms) {
+        std::vector<Found> got;
+        form.fn(p.data, bytes.size(), strs.data(), (u32)strs.size(), case_sensitive, MatchReport{collect, &got});
+        ASSERT_EQ(want, got) << form.name << " literals " << names << "case " << case_sensitive << " alignment "
+                             << alignment << " size " << bytes.size();
+    }
+}
+
 }  // namespace
 
 TEST(FastScan, TableOfCasesMatchesTheWordLoop) {
@@ -110,6 +169,31 @@ TEST(FastScan, TableOfCasesMatchesTheWordLoop) {
             for (u64 a = 0; a < 16; a++) expect_same(c.text, c.query, cs, a);
 }
 
+TEST(FastScan, SeveralLiteralsMatchThePlainLoop) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> literals;
+    } cases[] = {
+        {"ERR_SYS x\nnone\nLINK_REQ_RST CFG_BME_EVT\n", {"ERR_SYS", "PME_TURN_OFF", "LINK_REQ_RST", "CFG_BME_EVT"}},
+        {"b a\nab\nba", {"a", "b"}},                     // the leftmost of either, once a line
+        {"xx foobar\n", {"foobar", "bar", "oob"}},        // overlapping literals: the earliest start
+        {"abc", {"abc", "abcd"}},                          // the longer runs past the file's end
+        {"abc\nabcd", {"abcd", "zz"}},
+        {"ERR_sys\nerr_SYS\n", {"ERR_SYS"}},
+        {"a\nb\nc\n", {"\n", "a\nb", "c"}},               // literals holding a line feed never match
+        {"", {"a", "bb"}},
+        {"x", {"x", "long literal not in the file"}},
+        {std::string(200, 'e') + "\n" + std::string(130, 'e') + "Extern", {"extern", "EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEX"}},
+        {"a1 a2 a3 a4 a5 a6 a7 a8\n", {"a8", "a7", "a6", "a5", "a4", "a3", "a2", "a1"}},
+    };
+    for (const Case &c : cases)
+        for (bool cs : {true, false})
+            for (u64 a = 0; a < 16; a++) {
+                expect_same_multi(c.text, c.literals, cs, a);
+                if (HasFatalFailure()) return;
+            }
+}
+
 TEST(FastScan, KnownHitsOfTheTable) {
     // The reference itself, checked once on the cases whose numbers are known.
     std::string text = "\t\tfoo bar  \nx\nbar";
@@ -136,6 +220,20 @@ TEST(FastScan, RandomInputsMatchTheWordLoop) {
         }
         bool cs = rng() % 2;
         expect_same(text, query, cs, rng() % 16);
+        // Several literals, some taken from the text, of lengths up to 80 so
+        // that the farthest anchors reach past the vector loads' span.
+        std::vector<std::string> literals{query};
+        for (u64 n = rng() % 8; n > 0; n--) {
+            u64 len = 1 + (rng() % 8 ? rng() % 5 : rng() % 80);
+            if (size >= len && rng() % 2) {
+                literals.push_back(text.substr(rng() % (size - len + 1), len));
+            } else {
+                std::string l;
+                for (u64 i = 0; i < len; i++) l.push_back(alphabet[rng() % alphabet.size()]);
+                literals.push_back(l);
+            }
+        }
+        expect_same_multi(text, literals, cs, rng() % 16);
         if (HasFatalFailure()) return;
     }
 }
@@ -174,6 +272,11 @@ TEST(FastScan, RealSourceFilesMatchTheWordLoop) {
                 expect_same(text, q, cs, files % 16);
                 if (HasFatalFailure()) return;
             }
+        for (bool cs : {true, false}) {
+            expect_same_multi(text, {"return", "static const", "#include", "ZZZ_none"}, cs, files % 16);
+            expect_same_multi(text, {"u64", "Str", "{"}, cs, files % 16);
+            if (HasFatalFailure()) return;
+        }
         files++;
     }
     EXPECT_GT(files, 10);
