@@ -173,6 +173,162 @@ Str pattern_required_literal(Str t, bool case_sensitive, char *out) {
     return Str{best_len, out};
 }
 
+// A required literal shorter than this finds too many lines to be worth it.
+enum : u64 { LITERAL_MIN = 2 };
+
+// The ends of text's top-level branches (split at '|' outside groups and
+// classes): their count, or 0 when there are more than max or the text has
+// what the split cannot follow (quoting, comments, verbs, unbalanced groups).
+static u32 split_branches(Str t, u64 *ends, u32 max) {
+    u32 n = 0;
+    u64 depth = 0;
+    for (u64 i = 0; i < t.len;) {
+        char c = t.data[i];
+        if (c == '\\') {
+            if (i + 1 < t.len && t.data[i + 1] == 'Q') return 0;
+            i += 2;
+        } else if (c == '[') {
+            i = skip_class(t, i);
+        } else if (c == '(') {
+            if (i + 1 < t.len && t.data[i + 1] == '*') return 0;
+            if (i + 2 < t.len && t.data[i + 1] == '?' && t.data[i + 2] == '#') return 0;
+            depth++, i++;
+        } else if (c == ')') {
+            if (depth == 0) return 0;
+            depth--, i++;
+        } else {
+            if (c == '|' && depth == 0) {
+                if (n + 1 >= max) return 0;
+                ends[n++] = i;
+            }
+            i++;
+        }
+    }
+    if (depth) return 0;
+    ends[n++] = t.len;
+    return n;
+}
+
+namespace {
+struct LiteralSet {
+    bool case_sensitive;
+    char *out;  // where the next literal's bytes go
+    Str *literals;
+    u32 count;
+};
+}  // namespace
+
+enum : u64 { LITERALS_TEXT_MAX = 1024, LITERALS_DEPTH_MAX = 3 };
+
+// Adds the literals of one alternative (text) to set; false when it has none.
+static bool collect_literals(Str t, u32 depth, LiteralSet *set) {
+    u64 ends[PATTERN_LITERALS_MAX + 1];
+    u32 branches = split_branches(t, ends, PATTERN_LITERALS_MAX + 1);
+    if (branches == 0) return false;
+    if (branches > 1) {
+        u64 from = 0;
+        for (u32 b = 0; b < branches; b++) {
+            if (!collect_literals(Str{ends[b] - from, t.data + from}, depth + 1, set)) return false;
+            from = ends[b] + 1;
+        }
+        return true;
+    }
+    char lit[LITERALS_TEXT_MAX];
+    Str one = pattern_required_literal(t, set->case_sensitive, lit);
+    if (one.len >= LITERAL_MIN) {
+        if (set->count == PATTERN_LITERALS_MAX) return false;
+        memcpy(set->out, one.data, one.len);
+        set->literals[set->count++] = Str{one.len, set->out};
+        set->out += one.len;
+        return true;
+    }
+    if (depth >= LITERALS_DEPTH_MAX) return false;
+    // The first top-level group holding an alternation, read as each of its
+    // branches in its place: a plain, non-capturing or atomic group that no
+    // quantifier follows.
+    for (u64 i = 0; i < t.len;) {
+        char c = t.data[i];
+        if (c == '\\') {
+            i += 2;
+            continue;
+        }
+        if (c == '[') {
+            i = skip_class(t, i);
+            continue;
+        }
+        if (c != '(') {
+            i++;
+            continue;
+        }
+        u64 open = i, inner = i + 1, close = i + 1;
+        bool plain = true;
+        if (inner < t.len && t.data[inner] == '?') {
+            plain = inner + 1 < t.len && (t.data[inner + 1] == ':' || t.data[inner + 1] == '>');
+            inner += 2;
+        }
+        for (u64 d = 1; close < t.len;) {
+            char g = t.data[close];
+            if (g == '\\') close += 2;
+            else if (g == '[') close = skip_class(t, close);
+            else if (g == '(') d++, close++;
+            else if (g == ')' && --d == 0) break;
+            else close++;
+        }
+        if (close >= t.len) return false;
+        i = close + 1;
+        if (!plain || inner > close) continue;
+        Str body{close - inner, t.data + inner};
+        u64 inner_ends[PATTERN_LITERALS_MAX + 1];
+        u32 n = split_branches(body, inner_ends, PATTERN_LITERALS_MAX + 1);
+        if (n < 2) continue;
+        if (close + 1 < t.len && strchr("*+?{", t.data[close + 1])) return false;
+        u64 from = 0;
+        for (u32 b = 0; b < n; b++) {
+            Str branch{inner_ends[b] - from, body.data + from};
+            from = inner_ends[b] + 1;
+            if (branch.len && strchr("*+?{", branch.data[0])) return false;
+            char joined[LITERALS_TEXT_MAX];
+            u64 len = open + branch.len + (t.len - close - 1);
+            if (len > sizeof(joined)) return false;
+            memcpy(joined, t.data, open);
+            memcpy(joined + open, branch.data, branch.len);
+            memcpy(joined + open + branch.len, t.data + close + 1, t.len - close - 1);
+            if (!collect_literals(Str{len, joined}, depth + 1, set)) return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+static bool str_holds(Str hay, Str needle) {
+    if (needle.len > hay.len) return false;
+    for (u64 i = 0; i + needle.len <= hay.len; i++)
+        if (memcmp(hay.data + i, needle.data, needle.len) == 0) return true;
+    return false;
+}
+
+u32 pattern_required_literals(Str t, bool case_sensitive, char *out, Str *literals) {
+    Str one = pattern_required_literal(t, case_sensitive, out);
+    if (one.len >= LITERAL_MIN) {
+        literals[0] = one;
+        return 1;
+    }
+    if (t.len > LITERALS_TEXT_MAX) return 0;
+    LiteralSet set{case_sensitive, out, literals, 0};
+    if (!collect_literals(t, 0, &set)) return 0;
+    // One that holds another is found with it (the same one twice, once).
+    u32 kept = 0;
+    for (u32 i = 0; i < set.count; i++) {
+        bool covered = false;
+        for (u32 j = 0; j < set.count && !covered; j++) {
+            if (j == i || !str_holds(literals[i], literals[j])) continue;
+            covered = literals[i].len > literals[j].len || j < i;
+        }
+        if (!covered) literals[kept++] = literals[i];
+    }
+    return kept;
+}
+
 u64 literal_as_pattern(Str t, char *out) {
     u64 n = 0;
     for (u64 i = 0; i < t.len; i++) {
@@ -194,12 +350,15 @@ struct Pattern {
     // Lookaround and subject anchors see past a line when a whole block is
     // the subject: such a pattern is matched line by line.
     bool line_by_line;
-    Str literal;  // required literal for the byte scanner (folded when case is ignored)
+    // The literals a match holds one of, for the byte scanner (folded when
+    // case is ignored); none when literal_count is 0.
+    Str literals[PATTERN_LITERALS_MAX];
+    u32 literal_count;
     bool case_sensitive;
     bool starts_beyond_ascii;  // every match starts with a byte at or above 0x80
     u64 lookbehind_bytes;  // at most four bytes a character
     mutable std::atomic<u64> too_complex;
-    char literal_bytes[1];  // literal's bytes, allocated with the record
+    char literal_bytes[1];  // the literals' bytes, allocated with the record
 };
 
 struct PatternWorker {
@@ -209,8 +368,9 @@ struct PatternWorker {
     pcre2_jit_stack *stack;
 };
 
-// A required literal shorter than this finds too many lines to be worth it.
-enum : u64 { LITERAL_MIN = 2, BLOCK_MATCH_LIMIT = 50000000, JIT_STACK_MAX = 1 << 20 };
+static_assert((u32)PATTERN_LITERALS_MAX <= (u32)FAST_SCAN_LITERALS_MAX, "the scanner takes every literal");
+
+enum : u64 { BLOCK_MATCH_LIMIT = 50000000, JIT_STACK_MAX = 1 << 20 };
 
 static void fill_error(PatternError *error, int code, u64 offset) {
     if (!error) return;
@@ -351,7 +511,7 @@ Pattern *pattern_compile(Str text, bool case_sensitive, PatternError *error, boo
     // Without the JIT it is interpreted; partial matching follows a long
     // line's match from one piece into the next.
     pcre2_jit_compile(code, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
-    Pattern *p = (Pattern *)os_alloc_zeroed(sizeof(Pattern) + text.len);
+    Pattern *p = (Pattern *)os_alloc_zeroed(sizeof(Pattern) + PATTERN_LITERALS_MAX * text.len);
     if (!p) {
         pcre2_code_free(code);
         if (error) *error = PatternError{"out of memory", 0};
@@ -364,14 +524,16 @@ Pattern *pattern_compile(Str text, bool case_sensitive, PatternError *error, boo
     p->starts_beyond_ascii = starts_beyond_ascii(code, text);
     u32 lookbehind = 0;
     if (pcre2_pattern_info(code, PCRE2_INFO_MAXLOOKBEHIND, &lookbehind) == 0) p->lookbehind_bytes = 4 * (u64)lookbehind;
-    p->literal = pattern_required_literal(text, case_sensitive, p->literal_bytes);
+    p->literal_count = pattern_required_literals(text, case_sensitive, p->literal_bytes, p->literals);
     // A check of the reading above: a match is never shorter (in
     // characters) than a literal it must hold.
     u32 shortest = 0;
-    u64 literal_chars = 0;
-    for (u64 i = 0; i < p->literal.len; i++) literal_chars += ((u8)p->literal.data[i] & 0xC0) != 0x80;
-    if (pcre2_pattern_info(code, PCRE2_INFO_MINLENGTH, &shortest) != 0 || literal_chars > shortest) p->literal.len = 0;
-    if (p->literal.len < LITERAL_MIN) p->literal.len = 0;
+    bool known = pcre2_pattern_info(code, PCRE2_INFO_MINLENGTH, &shortest) == 0;
+    for (u32 k = 0; k < p->literal_count; k++) {
+        u64 literal_chars = 0;
+        for (u64 i = 0; i < p->literals[k].len; i++) literal_chars += ((u8)p->literals[k].data[i] & 0xC0) != 0x80;
+        if (!known || literal_chars > shortest) p->literal_count = 0;
+    }
     return p;
 }
 
@@ -489,9 +651,10 @@ static void scan_lines(const Pattern *p, PatternWorker *w, const u8 *data, u64 s
 }
 
 void pattern_scan(const Pattern *p, PatternWorker *w, const u8 *data, u64 size, MatchReport report) {
-    if (p->literal.len) {
+    if (p->literal_count) {
         CandidateScan c{p, w, report};
-        fast_scan(data, size, p->literal, p->case_sensitive, MatchReport{on_candidate, &c});
+        if (p->literal_count == 1) fast_scan(data, size, p->literals[0], p->case_sensitive, MatchReport{on_candidate, &c});
+        else fast_scan_multi(data, size, p->literals, p->literal_count, p->case_sensitive, MatchReport{on_candidate, &c});
         return;
     }
     if (p->starts_beyond_ascii) {

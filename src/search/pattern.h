@@ -45,6 +45,17 @@ u64 pattern_lines_too_complex(const Pattern *pattern);
 // when case is ignored. Written to out (at least text.len bytes).
 Str pattern_required_literal(Str text, bool case_sensitive, char *out);
 
+// The literals a match holds one of, when no one literal is required: the
+// branches of a top-level alternation, and of a group holding one (with
+// what stands before and after the group), each read as above. None (0)
+// when a branch has no literal of at least two bytes, when there would be
+// more than PATTERN_LITERALS_MAX, or when anything in the pattern is not
+// read; a lone literal is the one pattern_required_literal gives. A literal
+// holding another is left out. Written to out (at least
+// PATTERN_LITERALS_MAX * text.len bytes); their count returned.
+enum : u32 { PATTERN_LITERALS_MAX = 8 };
+u32 pattern_required_literals(Str text, bool case_sensitive, char *out, Str *literals);
+
 // A pattern that finds exactly text: every ASCII character that is not a
 // letter or digit escaped. Written to out (at least 2 * text.len bytes);
 // returns its length.

@@ -25,9 +25,9 @@ bool have_pcre2() { return pattern_check(Str{1, "a"}, true, nullptr); }
 
 // Every line's first match of pattern over text, as the file scan sees a block.
 std::vector<Found> scan(const std::string &pattern, const std::string &text, bool case_sensitive = true,
-                        u64 *too_complex = nullptr) {
+                        u64 *too_complex = nullptr, bool whole_word = false) {
     PatternError error;
-    Pattern *p = pattern_compile(to_str(pattern), case_sensitive, &error);
+    Pattern *p = pattern_compile(to_str(pattern), case_sensitive, &error, whole_word);
     EXPECT_TRUE(p) << pattern << ": " << error.message;
     std::vector<Found> out;
     if (!p) return out;
@@ -160,6 +160,92 @@ TEST(Pattern, RequiredLiteralIsTakenConservatively) {
         std::string out(strlen(c.pattern) + 1, '\0');
         Str got = pattern_required_literal(Str{strlen(c.pattern), c.pattern}, c.case_sensitive, out.data());
         EXPECT_EQ(from_str(got), c.want) << c.pattern;
+    }
+}
+
+TEST(Pattern, AlternationsGiveASetOfLiterals) {
+    struct Case {
+        const char *pattern;
+        bool case_sensitive;
+        std::vector<std::string> want;  // empty: no set
+    } cases[] = {
+        {"ERR_SYS|PME_TURN_OFF|LINK_REQ_RST|CFG_BME_EVT", true, {"ERR_SYS", "PME_TURN_OFF", "LINK_REQ_RST", "CFG_BME_EVT"}},
+        {"(ERR_SYS|PME_TURN_OFF)", true, {"ERR_SYS", "PME_TURN_OFF"}},
+        {"(?:ERR_SYS|PME_TURN_OFF)", true, {"ERR_SYS", "PME_TURN_OFF"}},
+        {"\\w+_(RESUME|SUSPEND)\\b", true, {"_RESUME", "_SUSPEND"}},
+        {"x(ab|cd)y", true, {"xaby", "xcdy"}},
+        {"foo(bar|baz)", true, {"foo"}},  // one literal of the whole pattern
+        {"ab(c|d)|ef", true, {"ab", "ef"}},
+        {"a(b(cd|ef)|gh)", true, {"ab", "agh"}},  // nested groups
+        {"x(.(cd|ef)|gh)", true, {"cd", "ef", "xgh"}},
+        {"foo|ba.r", true, {"foo", "ba"}},
+        {"foo\\|bar|baz", true, {"foo|bar", "baz"}},  // an escaped bar is a character
+        {"x[|]yz|abc", true, {"yz", "abc"}},           // so is one in a class
+        {"foobar|bar|bar", true, {"bar"}},            // one holding another, and twice the same
+        {"ERR_SYS|pme_turn_off", false, {"err_", "pme_turn_off"}},  // folded, cut at s
+        {"a1|a2|a3|a4|a5|a6|a7|a8", true, {"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8"}},
+        // None: too short, a branch without a literal, options, empty
+        // branches, quoting, comments, a quantified group, too many.
+        {"a|b", true, {}},
+        {"foo|b.r", true, {}},
+        {"(?i)x|yz", true, {}},
+        {"xy|(?i)yz", true, {}},
+        {"foo|", true, {}},
+        {"\\Qa|b\\E|cd", true, {}},
+        {"(?#a|b)cd|ef", true, {}},
+        {"(*UCP)ab|cd", true, {}},
+        {"x(ab|cd)?y", true, {}},
+        {"(?=ab|cd)", true, {}},
+        {"\\1ab|cd", true, {}},
+        {"a1|a2|a3|a4|a5|a6|a7|a8|a9", true, {}},
+        {"(ab|cd", true, {}},
+    };
+    for (const Case &c : cases) {
+        Str text{strlen(c.pattern), c.pattern};
+        std::string out(PATTERN_LITERALS_MAX * text.len, '\0');
+        Str literals[PATTERN_LITERALS_MAX];
+        u32 n = pattern_required_literals(text, c.case_sensitive, out.data(), literals);
+        std::vector<std::string> got;
+        for (u32 i = 0; i < n; i++) got.push_back(from_str(literals[i]));
+        EXPECT_EQ(got, c.want) << c.pattern;
+    }
+}
+
+TEST(Pattern, LiteralSetFindsWhatTheWholeBlockScanFinds) {
+    if (!have_pcre2()) GTEST_SKIP() << "built without PCRE2";
+    // A leading \E (nothing to PCRE2 outside quoting) keeps the literals
+    // from being read, so the same pattern runs over the whole block.
+    std::string text =
+        "static int ERR_SYS = 1;\nnothing here\n  x = PME_TURN_OFF|LINK_REQ_RST;\nerr_sys err_SYS\n"
+        "XERR_SYS ERR_SYS_2 ERR_SYS\ncfg_bme_evt\tCFG_BME_EVT\nPM_RESUME A_PM_SUSPEND\n\xff\xfe" "ERR_SYS\xc3\n"
+        "ab\ncd ef ab\nLINK_REQ_RSTPME_TURN_OFF\n" +
+        std::string(300, 'y') + "ERR_SYS" + std::string(5, 'z') + "\nCFG_BME_EVT";
+    struct Case {
+        const char *pattern;
+        bool case_sensitive, whole_word;
+    } cases[] = {
+        {"ERR_SYS|PME_TURN_OFF|LINK_REQ_RST|CFG_BME_EVT", true, false},
+        {"ERR_SYS|PME_TURN_OFF|LINK_REQ_RST|CFG_BME_EVT", false, false},
+        {"ERR_SYS|PME_TURN_OFF|LINK_REQ_RST|CFG_BME_EVT", true, true},
+        {"ERR_SYS|PME_TURN_OFF|LINK_REQ_RST|CFG_BME_EVT", false, true},
+        {"(LINK_REQ_RST|PME_TURN_OFF)\\w*", true, false},
+        {"\\w*_(RESUME|SUSPEND)", true, false},
+        {"\\w*_(RESUME|SUSPEND)", false, true},
+        {"[a-z]+_sys|cd e", true, false},
+        {"ab|cd", true, true},
+        {"^ab|ef$", true, false},
+    };
+    for (const Case &c : cases) {
+        std::string pattern = c.pattern;
+        std::string out(PATTERN_LITERALS_MAX * pattern.size(), '\0');
+        Str literals[PATTERN_LITERALS_MAX];
+        EXPECT_GT(pattern_required_literals(to_str(pattern), c.case_sensitive, out.data(), literals), 1u) << pattern;
+        std::string whole = "\\E" + pattern;
+        EXPECT_EQ(pattern_required_literals(to_str(whole), c.case_sensitive, out.data(), literals), 0u) << whole;
+        std::vector<Found> want = scan(whole, text, c.case_sensitive, nullptr, c.whole_word);
+        EXPECT_FALSE(want.empty()) << pattern;
+        EXPECT_EQ(scan(pattern, text, c.case_sensitive, nullptr, c.whole_word), want)
+            << pattern << " case " << c.case_sensitive << " word " << c.whole_word;
     }
 }
 
