@@ -526,14 +526,16 @@ Pattern *pattern_compile(Str text, bool case_sensitive, PatternError *error, boo
     if (pcre2_pattern_info(code, PCRE2_INFO_MAXLOOKBEHIND, &lookbehind) == 0) p->lookbehind_bytes = 4 * (u64)lookbehind;
     p->literal_count = pattern_required_literals(text, case_sensitive, p->literal_bytes, p->literals);
     // A check of the reading above: a match is never shorter (in
-    // characters) than a literal it must hold.
+    // characters) than the shortest of the literals it holds one of.
     u32 shortest = 0;
-    bool known = pcre2_pattern_info(code, PCRE2_INFO_MINLENGTH, &shortest) == 0;
+    u64 fewest = ~0ull;
     for (u32 k = 0; k < p->literal_count; k++) {
-        u64 literal_chars = 0;
-        for (u64 i = 0; i < p->literals[k].len; i++) literal_chars += ((u8)p->literals[k].data[i] & 0xC0) != 0x80;
-        if (!known || literal_chars > shortest) p->literal_count = 0;
+        u64 chars = 0;
+        for (u64 i = 0; i < p->literals[k].len; i++) chars += ((u8)p->literals[k].data[i] & 0xC0) != 0x80;
+        if (chars < fewest) fewest = chars;
     }
+    if (p->literal_count && (pcre2_pattern_info(code, PCRE2_INFO_MINLENGTH, &shortest) != 0 || fewest > shortest))
+        p->literal_count = 0;
     return p;
 }
 
@@ -551,6 +553,8 @@ bool pattern_check(Str text, bool case_sensitive, PatternError *error) {
 }
 
 u64 pattern_lines_too_complex(const Pattern *p) { return p ? p->too_complex.load(std::memory_order_relaxed) : 0; }
+
+u32 pattern_literal_count(const Pattern *p) { return p ? p->literal_count : 0; }
 
 PatternWorker *pattern_worker_new() {
     PatternWorker *w = (PatternWorker *)os_alloc_zeroed(sizeof(PatternWorker));
@@ -751,6 +755,7 @@ bool pattern_check(Str, bool, PatternError *error) {
     return false;
 }
 u64 pattern_lines_too_complex(const Pattern *) { return 0; }
+u32 pattern_literal_count(const Pattern *) { return 0; }
 PatternWorker *pattern_worker_new() { return nullptr; }
 void pattern_worker_free(PatternWorker *) {}
 void pattern_scan(const Pattern *, PatternWorker *, const u8 *, u64, MatchReport) {}

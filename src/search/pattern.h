@@ -37,6 +37,9 @@ void pattern_free(Pattern *pattern);
 bool pattern_check(Str text, bool case_sensitive, PatternError *error);
 // Lines whose match reached a limit during the pattern's search.
 u64 pattern_lines_too_complex(const Pattern *pattern);
+// How many literals its scan looks for first to pick the candidate lines
+// (0: the expression runs over each whole block).
+u32 pattern_literal_count(const Pattern *pattern);
 
 // A literal every match contains, taken conservatively from the pattern's
 // text (empty when none can be told): the longest run of plain characters

@@ -25,12 +25,13 @@ bool have_pcre2() { return pattern_check(Str{1, "a"}, true, nullptr); }
 
 // Every line's first match of pattern over text, as the file scan sees a block.
 std::vector<Found> scan(const std::string &pattern, const std::string &text, bool case_sensitive = true,
-                        u64 *too_complex = nullptr, bool whole_word = false) {
+                        u64 *too_complex = nullptr, bool whole_word = false, u32 *literal_count = nullptr) {
     PatternError error;
     Pattern *p = pattern_compile(to_str(pattern), case_sensitive, &error, whole_word);
     EXPECT_TRUE(p) << pattern << ": " << error.message;
     std::vector<Found> out;
     if (!p) return out;
+    if (literal_count) *literal_count = pattern_literal_count(p);
     std::string padded = text + std::string(FILE_PADDING, '\0');
     PatternWorker *w = pattern_worker_new();
     pattern_scan(p, w, (const u8 *)padded.data(), text.size(), MatchReport{note, &out});
@@ -237,15 +238,14 @@ TEST(Pattern, LiteralSetFindsWhatTheWholeBlockScanFinds) {
     };
     for (const Case &c : cases) {
         std::string pattern = c.pattern;
-        std::string out(PATTERN_LITERALS_MAX * pattern.size(), '\0');
-        Str literals[PATTERN_LITERALS_MAX];
-        EXPECT_GT(pattern_required_literals(to_str(pattern), c.case_sensitive, out.data(), literals), 1u) << pattern;
         std::string whole = "\\E" + pattern;
-        EXPECT_EQ(pattern_required_literals(to_str(whole), c.case_sensitive, out.data(), literals), 0u) << whole;
-        std::vector<Found> want = scan(whole, text, c.case_sensitive, nullptr, c.whole_word);
+        u32 literals = 0, none = 0;
+        std::vector<Found> want = scan(whole, text, c.case_sensitive, nullptr, c.whole_word, &none);
+        EXPECT_EQ(none, 0u) << whole;
         EXPECT_FALSE(want.empty()) << pattern;
-        EXPECT_EQ(scan(pattern, text, c.case_sensitive, nullptr, c.whole_word), want)
+        EXPECT_EQ(scan(pattern, text, c.case_sensitive, nullptr, c.whole_word, &literals), want)
             << pattern << " case " << c.case_sensitive << " word " << c.whole_word;
+        EXPECT_GT(literals, 1u) << pattern;
     }
 }
 
