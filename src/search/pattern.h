@@ -83,8 +83,8 @@ enum : u32 {
 
 // The first match of each line of size bytes at data (whole lines, followed
 // by the zero padding the scanners need), reported as fast_scan does, with
-// the match's length. The pattern's required literal, when it has one,
-// picks the candidate lines first.
+// the match's length. The pattern's required literal, or the set of
+// literals its branches need, picks the candidate lines first.
 void pattern_scan(const Pattern *pattern, PatternWorker *worker, const u8 *data, u64 size, MatchReport report);
 // The first match in size bytes at data that starts at or after start (the
 // bytes before it are seen by lookbehind), without the line rules and the

@@ -2,7 +2,8 @@
 // invalid pattern gives a message, never a crash; the block scan (through
 // the required literal or the JIT over the whole block) finds each line's
 // first match exactly as matching every line alone does; every match lies
-// inside its line; and a line with a match holds the required literal.
+// inside its line; and a line with a match holds the required literal, and
+// one of the set of literals an alternation's branches need.
 // With whole words every match has no word character beside it. The same
 // text as a literal: the byte scanner's whole-word hits equal a plain
 // reference's, and under Unicode folding a line where the literal occurs
@@ -190,6 +191,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             fuzz_check(contains_folded(block + start, end - start, literal, case_sensitive),
                        "a matching line without the required literal");
         }
+    std::string set_bytes(PATTERN_LITERALS_MAX * text.size() + 1, '\0');
+    Str set[PATTERN_LITERALS_MAX];
+    u32 set_count = pattern_required_literals(pattern, case_sensitive, set_bytes.data(), set);
+    for (const Hit &h : want) {
+        u64 start = h.position, end = h.position;
+        while (start > 0 && block[start - 1] != '\n') start--;
+        while (end < bytes.size() && block[end] != '\n') end++;
+        bool held = set_count == 0;
+        for (u32 k = 0; k < set_count && !held; k++)
+            held = contains_folded(block + start, end - start, set[k], case_sensitive);
+        fuzz_check(held, "a matching line without any literal of the set");
+    }
     free(block);
     pattern_worker_free(w);
     pattern_free(p);
