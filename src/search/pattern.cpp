@@ -173,8 +173,9 @@ Str pattern_required_literal(Str t, bool case_sensitive, char *out) {
     return Str{best_len, out};
 }
 
-// A required literal shorter than this finds too many lines to be worth it.
-enum : u64 { LITERAL_MIN = 2 };
+// A required literal shorter than this finds too many lines to be worth it;
+// so does a set of them sooner, several short ones picking nearly every line.
+enum : u64 { LITERAL_MIN = 2, SET_LITERAL_MIN = 3 };
 
 // The ends of text's top-level branches (split at '|' outside groups and
 // classes): their count, or 0 when there are more than max or the text has
@@ -235,7 +236,7 @@ static bool collect_literals(Str t, u32 depth, LiteralSet *set) {
     }
     char lit[LITERALS_TEXT_MAX];
     Str one = pattern_required_literal(t, set->case_sensitive, lit);
-    if (one.len >= LITERAL_MIN) {
+    if (one.len >= SET_LITERAL_MIN) {
         if (set->count == PATTERN_LITERALS_MAX) return false;
         memcpy(set->out, one.data, one.len);
         set->literals[set->count++] = Str{one.len, set->out};

@@ -176,30 +176,31 @@ TEST(Pattern, AlternationsGiveASetOfLiterals) {
         {"\\w+_(RESUME|SUSPEND)\\b", true, {"_RESUME", "_SUSPEND"}},
         {"x(ab|cd)y", true, {"xaby", "xcdy"}},
         {"foo(bar|baz)", true, {"foo"}},  // one literal of the whole pattern
-        {"ab(c|d)|ef", true, {"ab", "ef"}},
-        {"a(b(cd|ef)|gh)", true, {"ab", "agh"}},  // nested groups
-        {"x(.(cd|ef)|gh)", true, {"cd", "ef", "xgh"}},
-        {"foo|ba.r", true, {"foo", "ba"}},
+        {"abc(d|e)|efg", true, {"abc", "efg"}},
+        {"a(b(cd|ef)|gh)", true, {"abcd", "abef", "agh"}},  // nested groups
+        {"x(.(cde|efg)|gh)", true, {"cde", "efg", "xgh"}},
         {"foo\\|bar|baz", true, {"foo|bar", "baz"}},  // an escaped bar is a character
-        {"x[|]yz|abc", true, {"yz", "abc"}},           // so is one in a class
+        {"x[|]yzw|abc", true, {"yzw", "abc"}},         // so is one in a class
         {"foobar|bar|bar", true, {"bar"}},            // one holding another, and twice the same
         {"ERR_SYS|pme_turn_off", false, {"err_", "pme_turn_off"}},  // folded, cut at s
-        {"a1|a2|a3|a4|a5|a6|a7|a8", true, {"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8"}},
-        // None: too short, a branch without a literal, options, empty
-        // branches, quoting, comments, a quantified group, too many.
+        {"a_1|a_2|a_3|a_4|a_5|a_6|a_7|a_8", true, {"a_1", "a_2", "a_3", "a_4", "a_5", "a_6", "a_7", "a_8"}},
+        // None: too short (a set's literals have at least three bytes), a
+        // branch without a literal, options, empty branches, quoting,
+        // comments, a quantified group, too many.
         {"a|b", true, {}},
-        {"foo|b.r", true, {}},
-        {"(?i)x|yz", true, {}},
-        {"xy|(?i)yz", true, {}},
+        {"ab(c|d)|ef", true, {}},
+        {"foo|ba.r", true, {}},
+        {"(?i)xyz|yzw", true, {}},
+        {"xyz|(?i)yzw", true, {}},
         {"foo|", true, {}},
-        {"\\Qa|b\\E|cd", true, {}},
-        {"(?#a|b)cd|ef", true, {}},
-        {"(*UCP)ab|cd", true, {}},
-        {"x(ab|cd)?y", true, {}},
-        {"(?=ab|cd)", true, {}},
-        {"\\1ab|cd", true, {}},
-        {"a1|a2|a3|a4|a5|a6|a7|a8|a9", true, {}},
-        {"(ab|cd", true, {}},
+        {"\\Qabc|b\\E|cde", true, {}},
+        {"(?#a|b)cde|efg", true, {}},
+        {"(*UCP)abc|cde", true, {}},
+        {"x(abc|cde)?y", true, {}},
+        {"(?=abc|cde)", true, {}},
+        {"\\1abc|cde", true, {}},
+        {"a_1|a_2|a_3|a_4|a_5|a_6|a_7|a_8|a_9", true, {}},
+        {"(abc|cde", true, {}},
     };
     for (const Case &c : cases) {
         Str text{strlen(c.pattern), c.pattern};
@@ -233,8 +234,8 @@ TEST(Pattern, LiteralSetFindsWhatTheWholeBlockScanFinds) {
         {"\\w*_(RESUME|SUSPEND)", true, false},
         {"\\w*_(RESUME|SUSPEND)", false, true},
         {"[a-z]+_sys|cd e", true, false},
-        {"ab|cd", true, true},
-        {"^ab|ef$", true, false},
+        {"cd ef|ef ab", true, true},
+        {"^cd |ef ab$", true, false},
     };
     for (const Case &c : cases) {
         std::string pattern = c.pattern;
