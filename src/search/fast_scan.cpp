@@ -79,6 +79,7 @@ inline u32 candidates_portable(const u8 *data, u64 from, const Plan &plan) {
 // left out, and literals past the most are ignored.
 MultiPlan make_multi_plan(const Str *literals, u32 count, bool case_sensitive) {
     MultiPlan m{};
+    m.case_sensitive = case_sensitive;
     m.shortest = ~0ull;
     for (u32 i = 0; i < count && i < FAST_SCAN_LITERALS_MAX; i++) {
         Str l = literals[i];
@@ -211,28 +212,38 @@ void fast_scan_multi_portable(const u8 *data, u64 size, const Str *literals, u32
                       [&m](const u8 *d, u64 from) { return multi_candidates_portable(d, from, m); });
 }
 
-void fast_scan_multi_sse2(const u8 *data, u64 size, const Str *literals, u32 count, bool case_sensitive,
-                          MatchReport report) {
+// The SSE2 form over prepared plans, else the portable one.
+static void scan_set_sse2(const u8 *data, u64 size, const MultiPlan &m, MatchReport report) {
 #ifdef TRAWLIX_SSE2
-    MultiPlan m = make_multi_plan(literals, count, case_sensitive);
     VectorPlan v[FAST_SCAN_LITERALS_MAX];
     for (u32 k = 0; k < m.count; k++) v[k] = make_vector_plan(m.plans[k]);
-    scan_multi_with64(data, size, m, case_sensitive, report, [&m, &v](const u8 *d, u64 from) {
+    scan_multi_with64(data, size, m, m.case_sensitive, report, [&m, &v](const u8 *d, u64 from) {
         return (u64)multi_candidates_sse2(d, from, m, v) | (u64)multi_candidates_sse2(d, from + 16, m, v) << 16 |
                (u64)multi_candidates_sse2(d, from + 32, m, v) << 32 |
                (u64)multi_candidates_sse2(d, from + 48, m, v) << 48;
     });
 #else
-    fast_scan_multi_portable(data, size, literals, count, case_sensitive, report);
+    scan_multi_with64(data, size, m, m.case_sensitive, report,
+                      [&m](const u8 *d, u64 from) { return multi_candidates_portable(d, from, m); });
 #endif
+}
+
+void fast_scan_multi_sse2(const u8 *data, u64 size, const Str *literals, u32 count, bool case_sensitive,
+                          MatchReport report) {
+    scan_set_sse2(data, size, make_multi_plan(literals, count, case_sensitive), report);
+}
+
+FastScanSet fast_scan_set_prepare(const Str *literals, u32 count, bool case_sensitive) {
+    return make_multi_plan(literals, count, case_sensitive);
+}
+
+void fast_scan_set(const u8 *data, u64 size, const FastScanSet &set, MatchReport report) {
+    static const bool avx2 = fast_scan_avx2_usable();
+    if (avx2) fast_scan_multi_avx2(data, size, set.case_sensitive, report, set);
+    else scan_set_sse2(data, size, set, report);
 }
 
 void fast_scan_multi(const u8 *data, u64 size, const Str *literals, u32 count, bool case_sensitive,
                      MatchReport report) {
-    static const bool avx2 = fast_scan_avx2_usable();
-    if (!avx2) {
-        fast_scan_multi_sse2(data, size, literals, count, case_sensitive, report);
-        return;
-    }
-    fast_scan_multi_avx2(data, size, case_sensitive, report, make_multi_plan(literals, count, case_sensitive));
+    fast_scan_set(data, size, make_multi_plan(literals, count, case_sensitive), report);
 }

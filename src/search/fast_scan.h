@@ -27,6 +27,33 @@ void fast_scan_portable(const u8 *data, u64 size, Str query, bool case_sensitive
 // fast_scan. Each literal's two rarest bytes pick the candidates, 32 or 64
 // positions at a time; each candidate is then checked against every literal.
 enum : u32 { FAST_SCAN_LITERALS_MAX = 8 };
+
+// One byte of a literal that every candidate must show at its offset. With
+// case ignored a letter is compared after OR 0x20, which maps exactly its
+// two cases onto the lower one.
+struct FastScanAnchor {
+    u64 offset;
+    u8 byte;
+    u8 fold;  // 0x20 for a letter with case ignored, else 0
+};
+struct FastScanPlan {
+    FastScanAnchor a, b;  // b == a for a one-byte literal
+};
+// Several literals' plans, made once by fast_scan_set_prepare (the literals'
+// bytes must outlive it) and read by any number of scans at a time: only
+// the usable literals, and what bounds the loads of their anchors.
+struct FastScanSet {
+    u32 count;
+    bool case_sensitive;
+    Str literals[FAST_SCAN_LITERALS_MAX];
+    FastScanPlan plans[FAST_SCAN_LITERALS_MAX];
+    u64 shortest;  // the shortest literal's length
+    u64 reach;     // one past the farthest anchor offset
+};
+FastScanSet fast_scan_set_prepare(const Str *literals, u32 count, bool case_sensitive);
+void fast_scan_set(const u8 *data, u64 size, const FastScanSet &set, MatchReport report);
+// The same with the plans made on each call, and its SSE2 and portable
+// forms, kept callable as fast_scan's are.
 void fast_scan_multi(const u8 *data, u64 size, const Str *literals, u32 count, bool case_sensitive, MatchReport report);
 void fast_scan_multi_sse2(const u8 *data, u64 size, const Str *literals, u32 count, bool case_sensitive,
                           MatchReport report);

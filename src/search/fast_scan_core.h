@@ -7,28 +7,10 @@
 #include "core/text.h"
 #include "search/fast_scan.h"
 
-// One byte of the query that every candidate must show at its offset. With
-// case ignored a letter is compared after OR 0x20, which maps exactly its
-// two cases onto the lower one.
-struct Anchor {
-    u64 offset;
-    u8 byte;
-    u8 fold;  // 0x20 for a letter with case ignored, else 0
-};
-
-struct Plan {
-    Anchor a, b;  // b == a for a one-byte query
-};
-
-// Several literals' plans (fast_scan_multi): only the usable literals, and
-// what bounds the loads of their anchors.
-struct MultiPlan {
-    u32 count;
-    Str literals[FAST_SCAN_LITERALS_MAX];
-    Plan plans[FAST_SCAN_LITERALS_MAX];
-    u64 shortest;  // the shortest literal's length
-    u64 reach;     // one past the farthest anchor offset
-};
+// The plans of fast_scan.h under the names this scanner uses.
+using Anchor = FastScanAnchor;
+using Plan = FastScanPlan;
+using MultiPlan = FastScanSet;
 
 namespace {
 

@@ -355,6 +355,7 @@ struct Pattern {
     // case is ignored); none when literal_count is 0.
     Str literals[PATTERN_LITERALS_MAX];
     u32 literal_count;
+    FastScanSet literal_set;  // the literals' plans when there are several
     bool case_sensitive;
     bool starts_beyond_ascii;  // every match starts with a byte at or above 0x80
     u64 lookbehind_bytes;  // at most four bytes a character
@@ -537,6 +538,7 @@ Pattern *pattern_compile(Str text, bool case_sensitive, PatternError *error, boo
     }
     if (p->literal_count && (pcre2_pattern_info(code, PCRE2_INFO_MINLENGTH, &shortest) != 0 || fewest > shortest))
         p->literal_count = 0;
+    p->literal_set = fast_scan_set_prepare(p->literals, p->literal_count, case_sensitive);
     return p;
 }
 
@@ -659,7 +661,7 @@ void pattern_scan(const Pattern *p, PatternWorker *w, const u8 *data, u64 size, 
     if (p->literal_count) {
         CandidateScan c{p, w, report};
         if (p->literal_count == 1) fast_scan(data, size, p->literals[0], p->case_sensitive, MatchReport{on_candidate, &c});
-        else fast_scan_multi(data, size, p->literals, p->literal_count, p->case_sensitive, MatchReport{on_candidate, &c});
+        else fast_scan_set(data, size, p->literal_set, MatchReport{on_candidate, &c});
         return;
     }
     if (p->starts_beyond_ascii) {
