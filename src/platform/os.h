@@ -379,6 +379,18 @@ struct OsFile {
     u64 handle;
 };
 bool os_file_open_read(Str path, OsFile *file);
+// A folder held open so that the files in it open by their names alone:
+// opening by the whole path has the system look up every folder on the way
+// again for each file. Where the system offers no such opening (Windows),
+// os_folder_open is false and files are opened by path.
+struct OsFolder {
+    u64 handle;
+};
+bool os_folder_open(Str path, OsFolder *folder);
+void os_folder_close(OsFolder *folder);
+// Opens the file at path as os_file_open_read does, by its name (the bytes
+// of path from name_at on) in folder, which the bytes before name_at name.
+bool os_file_open_read_in(const OsFolder *folder, Str path, u64 name_at, OsFile *file);
 // Reads up to n bytes, fewer only at the end of the file; -1 on failure.
 i64 os_file_read(OsFile *file, void *into, u64 n);
 // Reads up to n bytes from offset without moving where os_file_read goes on.

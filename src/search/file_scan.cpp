@@ -1,5 +1,6 @@
 #include "search/file_scan.h"
 
+#include "core/buffers.h"
 #include "core/text.h"
 #include "core/utf8.h"
 #include "search/fast_scan.h"
@@ -121,13 +122,24 @@ static bool read_buffer_room(ReadBuffer *b, u64 need) {
     return true;
 }
 
+static void read_buffer_forget_folder(ReadBuffer *b) {
+    os_folder_close(&b->folder);
+    b->folder_tried = false;
+    b->folder_len = 0;
+}
+
 void read_buffer_trim(ReadBuffer *b) {
+    read_buffer_forget_folder(b);
     if (b->decoded.cap > READ_BUFFER_KEEP) decode_buffer_free(&b->decoded);
     if (b->committed > READ_BUFFER_KEEP && os_decommit(b->base + READ_BUFFER_KEEP, b->committed - READ_BUFFER_KEEP))
         b->committed = READ_BUFFER_KEEP;
 }
 
 void read_buffer_release(ReadBuffer *b) {
+    read_buffer_forget_folder(b);
+    os_free(b->folder_path);
+    b->folder_path = nullptr;
+    b->folder_cap = 0;
     decode_buffer_free(&b->decoded);
     if (b->committed && os_decommit(b->base, b->committed)) b->committed = 0;
 }
@@ -802,6 +814,28 @@ static ReadOn reader_part_start(FileReader *r) {
     return READ_DONE;
 }
 
+// Opens the file at path, by its name in its folder when the folder is held
+// (ReadBuffer::folder). The folder is the same either way: its path text is.
+static bool reader_open(ReadBuffer *b, Str path, OsFile *file) {
+    u64 name_at = path.len;
+    while (name_at && path.data[name_at - 1] != '/') name_at--;
+    if (name_at == 0 || name_at == path.len) return os_file_open_read(path, file);
+    if (b->folder_len != name_at || memcmp(b->folder_path, path.data, name_at) != 0) {
+        read_buffer_forget_folder(b);
+        if (heap_grow((void **)&b->folder_path, &b->folder_cap, name_at, 1, 256)) {
+            memcpy(b->folder_path, path.data, name_at);
+            b->folder_len = name_at;
+        }
+        return os_file_open_read(path, file);
+    }
+    if (!b->folder_tried) {
+        b->folder_tried = true;
+        os_folder_open(Str{name_at, path.data}, &b->folder);
+    }
+    if (!b->folder.handle) return os_file_open_read(path, file);
+    return os_file_open_read_in(&b->folder, path, name_at, file);
+}
+
 FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const SearchRequest *request,
                             HitList *hits, FilePart *part) {
     u64 limit = request->max_file_size;
@@ -809,7 +843,7 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
     if (!read_buffer_room(buffer, READ_BLOCK + (u64)FILE_PADDING)) return FILE_UNREADABLE;
     u64 opened = os_now_ticks();
     FileReader r{};
-    if (!os_file_open_read(path, &r.file)) return FILE_UNREADABLE;
+    if (!reader_open(buffer, path, &r.file)) return FILE_UNREADABLE;
     r.request = request;
     r.buffer = buffer;
     r.part = part;

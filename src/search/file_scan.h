@@ -73,6 +73,15 @@ struct ReadBuffer {
     u64 committed;
     DecodeBuffer decoded;  // a UTF-16 block's text as UTF-8
     PatternWorker *pattern_worker;  // made on the worker's first pattern search
+    // The folder of the last file opened (its path with the slash). Once a
+    // second file in a row comes from it, it is held open and the files
+    // after that open by name in it, which spares the system looking up
+    // the whole path for each; a folder of one file is not worth the extra
+    // open. read_buffer_trim closes it, so no search leaves a folder busy.
+    OsFolder folder;
+    bool folder_tried;  // os_folder_open was asked for folder_path
+    char *folder_path;
+    u64 folder_len, folder_cap;
 };
 enum : u64 {
     READ_BLOCK = 1 << 20,

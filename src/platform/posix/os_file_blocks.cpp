@@ -15,6 +15,31 @@ bool os_file_open_read(Str path, OsFile *file) {
     return true;
 }
 
+bool os_folder_open(Str path, OsFolder *folder) {
+    folder->handle = 0;
+    // A handle for lookups only: the folder is neither read nor listed.
+    int fd = posix_open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    folder->handle = (u64)fd + 1;
+    return true;
+}
+
+void os_folder_close(OsFolder *folder) {
+    if (folder->handle) close((int)(folder->handle - 1));
+    folder->handle = 0;
+}
+
+bool os_file_open_read_in(const OsFolder *folder, Str path, u64 name_at, OsFile *file) {
+    file->handle = 0;
+    char name[POSIX_PATH_MAX];
+    if (!folder->handle || name_at >= path.len || !posix_path(Str{path.len - name_at, path.data + name_at}, name))
+        return os_file_open_read(path, file);
+    int fd = openat((int)(folder->handle - 1), name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    file->handle = (u64)fd + 1;
+    return true;
+}
+
 i64 os_file_read(OsFile *file, void *into, u64 n) {
     int fd = (int)(file->handle - 1);
     u64 got = 0;
