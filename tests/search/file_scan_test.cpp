@@ -500,3 +500,81 @@ TEST(FileBlocks, TabsInsideAHitTextBecomeSpaces) {
     hit_list_free(&hits);
     read_buffer_trim(&buffer);
 }
+
+namespace {
+bool count_entry(void *context, Str, Str, u64, bool) {
+    ++*(u64 *)context;
+    return true;
+}
+// The process's open descriptors where the system lists them (Linux);
+// 0 elsewhere.
+u64 open_descriptors() {
+    u64 n = 0;
+    os_list_folder(STR_LIT("/proc/self/fd/"), FolderEntryCallback{count_entry, &n});
+    return n;
+}
+}  // namespace
+
+// One worker's buffer goes from folder to folder and back, holding the
+// folder of the files it reads in a row: each file still gives its own
+// bytes (its text names it), an empty file and one of exactly a page with
+// the match in its last bytes read as any other, a file removed after its
+// folder is held is unreadable, and trimming the buffer lets the folder go.
+TEST(FileBlocks, FilesReadInARowFromOneFolderGiveTheirOwnHits) {
+    TempDir d;
+    struct Case {
+        std::string name, text, hit;  // hit: the hit's text, "" for none
+        FileOutcome outcome;
+    };
+    std::string page(4096 - 4, 'x');
+    std::vector<Case> cases = {
+        {"a/1", "hit a/1\n", "hit a/1", FILE_SEARCHED},
+        {"a/2", "hit a/2", "hit a/2", FILE_SEARCHED},
+        {"a/empty", "", "", FILE_SEARCHED},
+        {"a/page", page + "\nhit", "hit", FILE_SEARCHED},
+        {"b/1", "hit b/1\n", "hit b/1", FILE_SEARCHED},
+        {"b/2", "x\nhit b/2\n", "hit b/2", FILE_SEARCHED},
+        {"a/3", "hit a/3\n", "hit a/3", FILE_SEARCHED},
+        {"a/4", "hit a/4\n", "hit a/4", FILE_SEARCHED},
+        {"a/gone", "hit gone\n", "", FILE_UNREADABLE},
+        {"a/b/1", "hit a/b/1\n", "hit a/b/1", FILE_SEARCHED},
+        {"a/b/2", "hit a/b/2\n", "hit a/b/2", FILE_SEARCHED},
+        {"a/5", "hit a/5\n", "hit a/5", FILE_SEARCHED},
+        {"a/6", "hit a/6\n", "hit a/6", FILE_SEARCHED},
+    };
+    for (const Case &c : cases) d.write(c.name, c.text);
+    u64 before = open_descriptors();
+    SearchRequest r{};
+    r.query = STR_LIT("hit");
+    r.case_sensitive = true;
+    ReadBuffer buffer{};
+    for (const Case &c : cases) {
+        if (c.name == "a/gone") {
+            ASSERT_TRUE(os_delete_file(to_str(d.path() + c.name)));
+        }
+        HitList hits{};
+        std::string path = d.path() + c.name;
+        ASSERT_EQ(search_one_file(&buffer, to_str(path), c.text.size(), &r, &hits), c.outcome) << c.name;
+        hit_list_finish(&hits);
+        if (c.hit.empty()) {
+            EXPECT_EQ(hits.count, 0u) << c.name;
+        } else {
+            ASSERT_EQ(hits.count, 1u) << c.name;
+            EXPECT_EQ(from_str(hits.items[0].text), c.hit) << c.name;
+            EXPECT_EQ(hits.items[0].byte_offset, c.text.find("hit")) << c.name;
+        }
+        hit_list_free(&hits);
+        // Where the descriptors can be counted: one folder held at most.
+        if (before) {
+            EXPECT_LE(open_descriptors(), before + 1) << c.name;
+            if (c.name == "a/2") {
+                EXPECT_EQ(open_descriptors(), before + 1);
+            }
+        }
+    }
+    read_buffer_trim(&buffer);
+    if (before) {
+        EXPECT_EQ(open_descriptors(), before);
+    }
+    read_buffer_release(&buffer);
+}
