@@ -158,6 +158,11 @@ void render_chunk(WalkJob *j, const WalkNode *n, HitChunk *c) {
 // True when the node was a file whose first read looked like one from the disk.
 bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n) {
     bool slow = false;
+    // Held folders pay with one or two workers (a tree of 78,000 files
+    // searched in 7-28 % less time); with four or more the searches took
+    // 5-10 % longer, the folders opened again by every worker that claims
+    // their files costing more than the lookups they spare.
+    w->read.hold_folders = j->workers <= 2;
     if (n->kind == NODE_FILE && j->request->files_only) {
         n->outcome = FILE_SEARCHED;
     } else if (n->kind == NODE_PART) {

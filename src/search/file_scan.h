@@ -73,13 +73,14 @@ struct ReadBuffer {
     u64 committed;
     DecodeBuffer decoded;  // a UTF-16 block's text as UTF-8
     PatternWorker *pattern_worker;  // made on the worker's first pattern search
-    // The folder of the last file opened (its path with the slash). Once a
-    // second file in a row comes from it, it is held open and the files
-    // after that open by name in it, which spares the system looking up
-    // the whole path for each; a folder of one file is not worth the extra
-    // open. read_buffer_trim closes it, so no search leaves a folder busy.
+    // The folder of the last file opened (its path with the slash). With
+    // hold_folders, once a few files in a row come from it, it is held open
+    // and the files after them open by name in it, which spares the system
+    // looking up the whole path for each. read_buffer_trim closes it, so no
+    // search leaves a folder busy.
+    bool hold_folders;
     OsFolder folder;
-    bool folder_tried;  // os_folder_open was asked for folder_path
+    u32 folder_run;  // files in a row from folder_path
     char *folder_path;
     u64 folder_len, folder_cap;
 };

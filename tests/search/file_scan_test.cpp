@@ -531,23 +531,29 @@ TEST(FileBlocks, FilesReadInARowFromOneFolderGiveTheirOwnHits) {
         {"a/1", "hit a/1\n", "hit a/1", FILE_SEARCHED},
         {"a/2", "hit a/2", "hit a/2", FILE_SEARCHED},
         {"a/empty", "", "", FILE_SEARCHED},
-        {"a/page", page + "\nhit", "hit", FILE_SEARCHED},
+        {"a/page", page + "\nhit", "hit", FILE_SEARCHED},  // the folder is held from here
+        {"a/gone", "hit gone\n", "", FILE_UNREADABLE},
         {"b/1", "hit b/1\n", "hit b/1", FILE_SEARCHED},
         {"b/2", "x\nhit b/2\n", "hit b/2", FILE_SEARCHED},
-        {"a/3", "hit a/3\n", "hit a/3", FILE_SEARCHED},
-        {"a/4", "hit a/4\n", "hit a/4", FILE_SEARCHED},
-        {"a/gone", "hit gone\n", "", FILE_UNREADABLE},
         {"a/b/1", "hit a/b/1\n", "hit a/b/1", FILE_SEARCHED},
         {"a/b/2", "hit a/b/2\n", "hit a/b/2", FILE_SEARCHED},
+        {"a/3", "hit a/3\n", "hit a/3", FILE_SEARCHED},
+        {"a/4", "hit a/4\n", "hit a/4", FILE_SEARCHED},
         {"a/5", "hit a/5\n", "hit a/5", FILE_SEARCHED},
         {"a/6", "hit a/6\n", "hit a/6", FILE_SEARCHED},
+        {"a/7", "hit a/7\n", "hit a/7", FILE_SEARCHED},
     };
     for (const Case &c : cases) d.write(c.name, c.text);
+    // Where files open by path alone (Windows), no folder is held.
+    OsFolder probe;
+    bool holds = os_folder_open(to_str(d.path()), &probe);
+    os_folder_close(&probe);
     u64 before = open_descriptors();
     SearchRequest r{};
     r.query = STR_LIT("hit");
     r.case_sensitive = true;
     ReadBuffer buffer{};
+    buffer.hold_folders = true;
     for (const Case &c : cases) {
         if (c.name == "a/gone") {
             ASSERT_TRUE(os_delete_file(to_str(d.path() + c.name)));
@@ -567,8 +573,8 @@ TEST(FileBlocks, FilesReadInARowFromOneFolderGiveTheirOwnHits) {
         // Where the descriptors can be counted: one folder held at most.
         if (before) {
             EXPECT_LE(open_descriptors(), before + 1) << c.name;
-            if (c.name == "a/2") {
-                EXPECT_EQ(open_descriptors(), before + 1);
+            if (c.name == "a/page") {
+                EXPECT_EQ(open_descriptors(), before + (holds ? 1 : 0));
             }
         }
     }
