@@ -385,16 +385,12 @@ bool os_file_open_read(Str path, OsFile *file);
 // os_folder_open is false and files are opened by path.
 struct OsFolder {
     u64 handle;
-    bool times_kept;  // the system refused to leave a file's access time alone here
 };
 bool os_folder_open(Str path, OsFolder *folder);
 void os_folder_close(OsFolder *folder);
 // Opens the file at path as os_file_open_read does, by its name (the bytes
 // of path from name_at on) in folder, which the bytes before name_at name.
-// A file opened in a folder has its access time left alone where the
-// system allows it (the user owns the file): updating it costs the system a
-// check on every read and, once a day, a write of the file's record.
-bool os_file_open_read_in(OsFolder *folder, Str path, u64 name_at, OsFile *file);
+bool os_file_open_read_in(const OsFolder *folder, Str path, u64 name_at, OsFile *file);
 // Reads up to n bytes, fewer only at the end of the file; -1 on failure.
 i64 os_file_read(OsFile *file, void *into, u64 n);
 // Reads up to n bytes from offset without moving where os_file_read goes on.

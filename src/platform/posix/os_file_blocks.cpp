@@ -17,7 +17,6 @@ bool os_file_open_read(Str path, OsFile *file) {
 
 bool os_folder_open(Str path, OsFolder *folder) {
     folder->handle = 0;
-    folder->times_kept = false;
     // A handle for lookups only: the folder is neither read nor listed.
     int fd = posix_open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -30,20 +29,12 @@ void os_folder_close(OsFolder *folder) {
     folder->handle = 0;
 }
 
-bool os_file_open_read_in(OsFolder *folder, Str path, u64 name_at, OsFile *file) {
+bool os_file_open_read_in(const OsFolder *folder, Str path, u64 name_at, OsFile *file) {
     file->handle = 0;
     char name[POSIX_PATH_MAX];
     if (!folder->handle || name_at >= path.len || !posix_path(Str{path.len - name_at, path.data + name_at}, name))
         return os_file_open_read(path, file);
-    int dir = (int)(folder->handle - 1);
-    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    int fd = folder->times_kept ? -1 : openat(dir, name, flags | O_NOATIME);
-    // Refused for a file of another user; the files beside it most likely
-    // belong to the same one, so the folder opens them plainly from now on.
-    if (fd < 0 && (folder->times_kept || errno == EPERM)) {
-        folder->times_kept = true;
-        fd = openat(dir, name, flags);
-    }
+    int fd = openat((int)(folder->handle - 1), name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
     file->handle = (u64)fd + 1;
     return true;

@@ -18,13 +18,13 @@ bool os_file_open_read(Str path, OsFile *file) {
 
 // Files are opened by their whole path here: nothing is held.
 bool os_folder_open(Str, OsFolder *folder) {
-    *folder = OsFolder{};
+    folder->handle = 0;
     return false;
 }
 
 void os_folder_close(OsFolder *folder) { folder->handle = 0; }
 
-bool os_file_open_read_in(OsFolder *, Str path, u64, OsFile *file) { return os_file_open_read(path, file); }
+bool os_file_open_read_in(const OsFolder *, Str path, u64, OsFile *file) { return os_file_open_read(path, file); }
 
 i64 os_file_read(OsFile *file, void *into, u64 n) {
     HANDLE h = (HANDLE)(uintptr_t)file->handle;
