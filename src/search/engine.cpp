@@ -130,6 +130,55 @@ static WalkFolder *list_folder_node(WalkJob *j, WalkWorker *w, WalkNode *n, bool
     return info;
 }
 
+// A free node from the worker's spare ones, or from a chunk it allocates;
+// null when memory ran out.
+static WalkNode *spare_node(WalkWorker *w) {
+    if (!w->spare) {
+        WalkNodeChunk *c = (WalkNodeChunk *)os_alloc(sizeof(WalkNodeChunk));
+        if (!c) return nullptr;
+        c->next = w->new_chunks;
+        w->new_chunks = c;
+        for (u32 i = 0; i < NODE_CHUNK; i++) {
+            c->nodes[i].next = w->spare;
+            w->spare = &c->nodes[i];
+        }
+    }
+    WalkNode *n = w->spare;
+    w->spare = n->next;
+    *n = WalkNode{};
+    return n;
+}
+
+// Makes a listed folder's children (files first, then subfolders, each in
+// listing order) outside the lock, linked in order through next and the
+// pending links; the hand-on puts them after the folder's node.
+static void make_children(WalkWorker *w, WalkNode *n, WalkFolder *info) {
+    const char *names = info->path.data + info->path.len + 1;
+    WalkNode *first = nullptr, *last = nullptr;
+    u32 index = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        for (u64 i = 0; i < w->entry_count; i++) {
+            const WalkWorker::Entry &e = w->entries[i];
+            if (e.is_folder != (pass == 1)) continue;
+            WalkNode *c = spare_node(w);
+            if (!c) continue;
+            c->parent = info;
+            c->name = Str{e.name_len, names + e.name_at};
+            c->listed_size = e.size;
+            c->index = index++;
+            c->kind = e.is_folder ? NODE_FOLDER : NODE_FILE;
+            c->state = NODE_PENDING;
+            c->pend_prev = last;
+            if (last) last->next = last->pend_next = c;
+            else first = c;
+            last = c;
+        }
+    }
+    n->kids = first;
+    n->kids_last = last;
+    n->kids_count = index;
+}
+
 // The sink's bytes for a file's (or a piece's) hits, made on the worker;
 // none when the sink does not render or rendering failed.
 void render_hits(WalkJob *j, WalkNode *n) {
@@ -192,6 +241,7 @@ bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n) {
         if (!n->parts) render_hits(j, n);
     } else {
         n->self = list_folder_node(j, w, n, &n->walk_stopped);
+        if (n->self) make_children(w, n, n->self);
     }
     return slow;
 }
@@ -303,6 +353,7 @@ static WalkJob *job_new(const SearchRequest *request, SearchSink sink) {
     }
     j->head = root;
     j->pend_head = j->pend_tail = root;
+    j->pending_count = 1;
     return j;
 }
 
@@ -330,6 +381,17 @@ static SearchSummary job_free(WalkJob *j) {
         p->sink_us = os_ticks_to_us(j->sink_ticks);
         p->commit_wait_us = os_ticks_to_us(j->commit_wait_ticks);
         p->commit_waits = j->commit_waits;
+        p->hold_claim_us = os_ticks_to_us(j->spent.hold_claim);
+        p->hold_hand_on_us = os_ticks_to_us(j->spent.hold_hand_on);
+        p->hold_insert_us = os_ticks_to_us(j->spent.hold_insert);
+        p->hold_commit_us = os_ticks_to_us(j->commit_hold_ticks);
+        p->claims = j->spent.claims;
+        p->claims_empty = j->spent.claims_empty;
+        p->claimed = j->spent.claimed;
+        p->inserted = j->spent.inserted;
+        for (u32 k = 0; k < 5; k++) p->batch_sizes[k] = j->spent.batch_sizes[k];
+        p->commit_rounds = j->commit_rounds;
+        p->committed = j->committed;
     }
     for (WalkNodeChunk *c = j->chunks; c;) {
         WalkNodeChunk *next = c->next;

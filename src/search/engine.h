@@ -119,6 +119,13 @@ struct SearchProfile {
     u64 sink_us;         // the committer inside the sink
     u64 commit_wait_us;  // the committer waiting for the head to finish
     u64 commit_waits;    // times it waited
+    // Where the job's lock is held, summed (us): the workers' claims, their
+    // hand-ons (of which inserting listed folders' children), the commits.
+    u64 hold_claim_us, hold_hand_on_us, hold_insert_us, hold_commit_us;
+    u64 claims, claims_empty, claimed;  // claim steps, ones that found nothing, nodes claimed
+    u64 inserted;                       // nodes put in the list by listings
+    u64 batch_sizes[5];                 // batches of 1, 2-3, 4-7, 8-15 and 16 or more nodes
+    u64 commit_rounds, committed;       // the committer's batches to the sink and their nodes
 };
 
 struct SearchSummary {

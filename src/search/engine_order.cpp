@@ -124,6 +124,7 @@ static void pending_unlink_locked(WalkJob *j, WalkNode *n) {
     if (n->pend_next) n->pend_next->pend_prev = n->pend_prev;
     else j->pend_tail = n->pend_prev;
     n->pend_prev = n->pend_next = nullptr;
+    j->pending_count--;
 }
 
 // Puts count pending nodes, consecutive in the node list from first, into
@@ -134,6 +135,7 @@ void pending_add_run_locked(WalkJob *j, WalkNode *first, u32 count) {
     WalkNode *at = j->pend_head;
     while (at && order_before(at, first)) at = at->pend_next;
     WalkNode *n = first;
+    j->pending_count += count;
     for (u32 i = 0; i < count; i++, n = n->next) {
         n->pend_next = at;
         n->pend_prev = at ? at->pend_prev : j->pend_tail;
@@ -166,27 +168,27 @@ static WalkNode *claim_locked(WalkJob *j) {
 
 // Claims up to CLAIM_BATCH nodes into batch: a folder alone (its listing
 // makes the work that follows), or files that are next to each other in
-// the walk's order. Returns how many.
+// the walk's order, up to CLAIM_BYTES of them and this worker's share of
+// the pending nodes (so that the last files go to several workers).
+// Returns how many.
 u32 claim_batch_locked(WalkJob *j, WalkNode **batch) {
     WalkNode *n = claim_locked(j);
     if (!n) return 0;
     batch[0] = n;
     u32 count = 1;
     if (n->kind != NODE_FILE) return count;
-    // At most half of the run of pending files ahead, so that the last few
-    // files of a folder (perhaps large ones) go to several workers. Pending
-    // nodes next to each other in the node list are next to each other in
-    // the pending list too.
-    u32 run = 1;
-    for (WalkNode *f = n->next; f && run < 2 * CLAIM_BATCH && f->state == NODE_PENDING && f->kind == NODE_FILE; f = f->next)
-        run++;
-    u32 half = (run + 1) / 2;
-    u32 want = half < (u32)CLAIM_BATCH ? half : (u32)CLAIM_BATCH;
-    while (count < want) {
+    u32 sharers = j->workers <= j->processors || j->disk_seen ? j->workers : j->processors;
+    u64 share = (j->pending_count + 1) / sharers;
+    u32 want = share < (u64)CLAIM_BATCH ? (u32)share : (u32)CLAIM_BATCH;
+    u64 bytes = n->listed_size == FILE_SIZE_UNKNOWN ? (u64)CLAIM_UNSIZED_BYTES : n->listed_size;
+    // Pending nodes next to each other in the node list are next to each
+    // other in the pending list too.
+    while (count < want && bytes < CLAIM_BYTES) {
         WalkNode *next = batch[count - 1]->next;
         if (!next || next->state != NODE_PENDING || next->kind != NODE_FILE || next != j->pend_head) break;
         if (!claim_locked(j)) break;
         batch[count++] = next;
+        bytes += next->listed_size == FILE_SIZE_UNKNOWN ? (u64)CLAIM_UNSIZED_BYTES : next->listed_size;
     }
     return count;
 }
@@ -200,36 +202,55 @@ void give_back_locked(WalkJob *j, WalkNode **nodes, u32 count) {
     wake_workers_for_locked(j, count);
 }
 
-// Puts a listed folder's children after its node: files first, then
-// subfolders, each in listing order.
+// Puts a listed folder's children (made by its worker, see make_children)
+// after its node and in the pending list: only links change under the lock.
 // Returns how many nodes it put there.
-static u32 insert_children_locked(WalkJob *j, WalkWorker *w, WalkNode *n, WalkFolder *info) {
-    const char *names = info->path.data + info->path.len + 1;
-    WalkNode *first = nullptr, *last = nullptr;
-    u32 index = 0;
-    for (int pass = 0; pass < 2; pass++) {
-        for (u64 i = 0; i < w->entry_count; i++) {
-            const WalkWorker::Entry &e = w->entries[i];
-            if (e.is_folder != (pass == 1)) continue;
-            WalkNode *c = node_new_locked(j);
-            if (!c) continue;
-            c->parent = info;
-            info->refs++;
-            c->name = Str{e.name_len, names + e.name_at};
-            c->listed_size = e.size;
-            c->index = index++;
-            c->kind = e.is_folder ? NODE_FOLDER : NODE_FILE;
-            c->state = NODE_PENDING;
-            if (last) last->next = c;
-            else first = c;
-            last = c;
-        }
-    }
+static u32 insert_children_locked(WalkJob *j, WalkNode *n, WalkFolder *info) {
+    WalkNode *first = n->kids, *last = n->kids_last;
+    u32 count = n->kids_count;
+    n->kids = n->kids_last = nullptr;
+    n->kids_count = 0;
     if (!first) return 0;
+    info->refs += count;
     last->next = n->next;
     n->next = first;
-    pending_add_run_locked(j, first, index);
-    return index;
+    // Before the first pending node that comes after them; pending nodes
+    // before them are few (claims take the first ones).
+    WalkNode *at = j->pend_head;
+    while (at && order_before(at, first)) at = at->pend_next;
+    first->pend_prev = at ? at->pend_prev : j->pend_tail;
+    last->pend_next = at;
+    if (first->pend_prev) first->pend_prev->pend_next = first;
+    else j->pend_head = first;
+    if (at) at->pend_prev = last;
+    else j->pend_tail = last;
+    j->pending_count += count;
+    return count;
+}
+
+// Gives a listed folder's children that are not put in the list back to
+// the worker's spare nodes.
+static void drop_children_locked(WalkWorker *w, WalkNode *n) {
+    if (!n->kids) return;
+    n->kids_last->next = w->spare;
+    w->spare = n->kids;
+    n->kids = n->kids_last = nullptr;
+    n->kids_count = 0;
+}
+
+// The worker's new node chunks join the job's (freed with it), and a
+// worker without spare nodes takes all the job's free ones.
+void worker_nodes_locked(WalkJob *j, WalkWorker *w) {
+    while (w->new_chunks) {
+        WalkNodeChunk *c = w->new_chunks;
+        w->new_chunks = c->next;
+        c->next = j->chunks;
+        j->chunks = c;
+    }
+    if (!w->spare) {
+        w->spare = j->free_nodes;
+        j->free_nodes = nullptr;
+    }
 }
 
 void done_locked(WalkJob *j, WalkNode *n) {
@@ -268,7 +289,18 @@ WalkNode *finish_node_locked(WalkJob *j, WalkWorker *w, WalkNode *n) {
             n->parent->refs++;
         }
         n->repeated = known_repeat_locked(j, n);
-        if (!n->voided && !n->repeated && !j->stop) new_nodes = insert_children_locked(j, w, n, n->self);
+        if (!n->voided && !n->repeated && !j->stop) {
+            u64 t = profile_now(j);
+            new_nodes = insert_children_locked(j, n, n->self);
+            if (profiling(j)) {
+                w->spent.hold_insert += os_now_ticks() - t;
+                w->spent.inserted += new_nodes;
+            }
+        }
+    }
+    if (n->kind == NODE_FOLDER) {
+        drop_children_locked(w, n);
+        worker_nodes_locked(j, w);
     }
     if (new_nodes) wake_workers_for_locked(j, new_nodes);
     done_locked(j, n);
@@ -504,6 +536,8 @@ static bool stream_head_locked(WalkJob *j) {
 void commit_locked(WalkJob *j) {
     if (j->committing) return;
     j->committing = true;
+    // The lock's hold by the commit: all of it but the sink's time.
+    u64 since = profile_now(j), sink_before = j->sink_ticks;
     for (;;) {
         WalkNode *batch[COMMIT_BATCH];
         u32 count = 0;
@@ -533,6 +567,8 @@ void commit_locked(WalkJob *j) {
         u64 t = profile_now(j);
         bool emitted = emit(j, batch, count);
         profile_add(j, &j->sink_ticks, t);
+        j->commit_rounds++;
+        j->committed += count;
         os_lock_enter(&j->lock);
         for (u32 i = 0; i < count; i++) free_with_parts_locked(j, batch[i]);
         if (j->summary.stopped_at_limit || j->summary.stopped_by_sink) j->stop = true;
@@ -550,6 +586,7 @@ void commit_locked(WalkJob *j) {
             wake_workers_locked(j);
         }
     }
+    if (profiling(j)) j->commit_hold_ticks += os_now_ticks() - since - (j->sink_ticks - sink_before);
     j->committing = false;
 }
 

@@ -97,6 +97,9 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
             os_cond_broadcast(&j->extra_cond);
         }
         if (j->finished) {
+            // Its spare nodes are the job's, freed with it.
+            worker_nodes_locked(j, w);
+            w->spare = nullptr;
             WalkSpent *a = &j->spent, *b = &w->spent;
             a->idle += b->idle;
             a->room += b->room;
@@ -104,6 +107,14 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
             a->lock_rounds += b->lock_rounds;
             a->list += b->list;
             a->read += b->read;
+            a->hold_claim += b->hold_claim;
+            a->hold_hand_on += b->hold_hand_on;
+            a->hold_insert += b->hold_insert;
+            a->claims += b->claims;
+            a->claims_empty += b->claims_empty;
+            a->claimed += b->claimed;
+            a->inserted += b->inserted;
+            for (u32 k = 0; k < 5; k++) a->batch_sizes[k] += b->batch_sizes[k];
             if (claims) j->summary.profile.workers++;
             break;
         }
@@ -115,7 +126,15 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
             profile_add(j, &w->spent.idle, t);
             continue;
         }
+        u64 claim_t = profile_now(j);
         u32 count = claims && !j->stop ? claim_batch_locked(j, batch) : 0;
+        if (claims && profiling(j)) {
+            w->spent.hold_claim += os_now_ticks() - claim_t;
+            w->spent.claims++;
+            w->spent.claimed += count;
+            if (!count) w->spent.claims_empty++;
+            else w->spent.batch_sizes[count < 2 ? 0 : count < 4 ? 1 : count < 8 ? 2 : count < 16 ? 3 : 4]++;
+        }
         if (!count) {
             u64 t = profile_now(j);
             if (commits) {
@@ -137,7 +156,9 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
         os_lock_leave(&j->lock);
         u32 done = work_on_batch(j, w, batch, count);
         job_lock(j, w);
+        u64 hand_t = profile_now(j);
         hand_on_locked(j, w, batch, done, count);
+        profile_add(j, &w->spent.hold_hand_on, hand_t);
         // One slow read can be a busy machine's pause; a few mean the disk.
         if (w->from_disk && !j->disk_seen && ++j->disk_batches >= DISK_BATCHES_SEEN) {
             j->disk_seen = true;

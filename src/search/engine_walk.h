@@ -60,6 +60,11 @@ struct WalkNode {
     // list.
     bool repeated;
     WalkFolder *self;  // a listed folder
+    // A listed folder's children, made by its worker outside the lock and
+    // linked through next and the pending links, until they are put in the
+    // list.
+    WalkNode *kids, *kids_last;
+    u32 kids_count;
     HitList hits;
     RenderedBytes rendered;  // the sink's bytes for the hits, when it renders
     // A file searched in pieces: the file's node counts its parts; each part
@@ -103,10 +108,16 @@ struct WalkNode {
 enum {
     NODE_CHUNK = 1024,
     COMMIT_BATCH = 64,
-    // Files a worker claims at once: one lock round for several small
+    // Files a worker claims at once, at most: one lock round for many small
     // files instead of one each, which fifteen workers otherwise spend
-    // most of their time contending for.
-    CLAIM_BATCH = 16,
+    // most of their time contending for. A batch ends sooner once its
+    // files' listed sizes reach CLAIM_BYTES (a large file is not stacked
+    // behind others on one worker), and near the end of the work, when
+    // the pending nodes shared among the workers are few.
+    CLAIM_BATCH = 64,
+    CLAIM_BYTES = 1 << 20,
+    // A file the listing did not size counts as this many bytes.
+    CLAIM_UNSIZED_BYTES = 16 << 10,
     // A batch that has taken this long (microseconds) ends early: its
     // finished files are handed on and the rest given back.
     CLAIM_FLUSH_US = 1000,
@@ -150,8 +161,13 @@ struct WalkNodeChunk {
 };
 
 // Where one worker's time went, in ticks, when the request profiles.
+// Holds: time spent holding the lock in a step (claiming, handing on, of
+// which putting a listed folder's children in the list).
 struct WalkSpent {
     u64 idle, room, lock, lock_rounds, list, read;
+    u64 hold_claim, hold_hand_on, hold_insert;
+    u64 claims, claims_empty, claimed, inserted;
+    u64 batch_sizes[5];  // batches of 1, 2-3, 4-7, 8-15 and 16 or more nodes
 };
 
 struct WalkJob {
@@ -172,6 +188,7 @@ struct WalkJob {
     WalkNode *head;
     // The pending nodes, in the walk's order (linked through pend_next).
     WalkNode *pend_head, *pend_tail;
+    u64 pending_count;
     u32 in_progress;
     u32 work_waiting, commit_waiting;
     bool room_blocked;  // a worker found the results ahead over their bound
@@ -190,6 +207,7 @@ struct WalkJob {
     // The workers' times added as each leaves, and the committer's own.
     WalkSpent spent;
     u64 sink_ticks, commit_wait_ticks, commit_waits;
+    u64 commit_hold_ticks, commit_rounds, committed;
     // The pool's bookkeeping, under pool_lock.
     WalkJob *next_job;
     u32 wanted, joined;
@@ -213,6 +231,12 @@ struct WalkWorker {
     Arena rules;
     // A file of its last batch took long: files come from the disk.
     bool from_disk;
+    // Free nodes of the search's job, for the children of the folders this
+    // worker lists, made outside the lock; refilled under it from the
+    // job's free nodes (all at once) or from chunks it allocates itself,
+    // which join the job's at the next hand-on.
+    WalkNode *spare;
+    WalkNodeChunk *new_chunks;
     // The batch in work: the node at batch_at is read, those before
     // batch_handed are handed on already.
     WalkNode **batch;
@@ -266,6 +290,7 @@ void wake_workers_locked(WalkJob *j);
 void wake_workers_for_locked(WalkJob *j, u64 nodes);
 void wake_committer_locked(WalkJob *j);
 u32 claim_batch_locked(WalkJob *j, WalkNode **batch);
+void worker_nodes_locked(WalkJob *j, WalkWorker *w);
 void give_back_locked(WalkJob *j, WalkNode **nodes, u32 count);
 // Puts count new pending nodes, consecutive in the node list from first,
 // into the pending list in their place.

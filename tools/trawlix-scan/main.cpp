@@ -353,6 +353,15 @@ int run_search(Output *o, const SearchRequest *request, u64 start) {
                 (unsigned long long)p.workers, p.idle_us / 1e3, p.room_us / 1e3, p.lock_us / 1e3,
                 (unsigned long long)p.lock_rounds, p.list_us / 1e3, p.read_us / 1e3, p.sink_us / 1e3,
                 p.commit_wait_us / 1e3, (unsigned long long)p.commit_waits);
+        typedef unsigned long long ull;
+        fprintf(stderr,
+                "lock held, ms: claims %.1f, hand-ons %.1f (of which inserting %llu listed nodes %.1f), commits %.1f; "
+                "%llu claims (%llu found nothing) took %llu nodes, batches of 1 / 2-3 / 4-7 / 8-15 / 16+: "
+                "%llu / %llu / %llu / %llu / %llu; %llu commits of %llu nodes\n",
+                p.hold_claim_us / 1e3, p.hold_hand_on_us / 1e3, (ull)p.inserted, p.hold_insert_us / 1e3,
+                p.hold_commit_us / 1e3, (ull)p.claims, (ull)p.claims_empty, (ull)p.claimed, (ull)p.batch_sizes[0],
+                (ull)p.batch_sizes[1], (ull)p.batch_sizes[2], (ull)p.batch_sizes[3], (ull)p.batch_sizes[4],
+                (ull)p.commit_rounds, (ull)p.committed);
     }
     return 0;
 }
