@@ -17,8 +17,10 @@ bool order_before(const WalkNode *a, const WalkNode *b) {
     return a->part < b->part;
 }
 
+// A folder's references are counted atomically: the committer drops them
+// outside the lock while listings add to them under it.
 static void info_release(WalkFolder *info) {
-    while (info && info != &root_parent_info && --info->refs == 0) {
+    while (info && info != &root_parent_info && folder_refs_drop(info)) {
         WalkFolder *up = info->up;
         os_free(info);
         info = up;
@@ -211,7 +213,7 @@ static u32 insert_children_locked(WalkJob *j, WalkNode *n, WalkFolder *info) {
     n->kids = n->kids_last = nullptr;
     n->kids_count = 0;
     if (!first) return 0;
-    info->refs += count;
+    folder_refs_add(info, count);
     last->next = n->next;
     n->next = first;
     // Before the first pending node that comes after them; pending nodes
@@ -286,7 +288,7 @@ WalkNode *finish_node_locked(WalkJob *j, WalkWorker *w, WalkNode *n) {
         j->folders_listed++;
         if (n->parent != &root_parent_info) {
             n->self->up = n->parent;
-            n->parent->refs++;
+            folder_refs_add(n->parent, 1);
         }
         n->repeated = known_repeat_locked(j, n);
         if (!n->voided && !n->repeated && !j->stop) {
@@ -469,15 +471,40 @@ static bool emit(WalkJob *j, WalkNode **batch, u32 count) {
     return true;
 }
 
-// Frees a committed node and the parts that left the list with it.
-static void free_with_parts_locked(WalkJob *j, WalkNode *n) {
+// Frees what a committed node holds, outside the lock, and links it to the
+// chain [*first, *last] of nodes for the free list; returns the bytes it
+// took off the waiting ones.
+static u64 release_node(WalkNode *n, WalkNode **first, WalkNode **last) {
+    u64 bytes = hit_list_bytes(&n->hits) + n->rendered.cap;
+    for (HitChunk *c = n->chunks; c;) {
+        HitChunk *next = c->next;
+        bytes += c->counted;
+        hit_list_free(&c->hits);
+        os_free(c->rendered.data);
+        os_free(c);
+        c = next;
+    }
+    hit_list_free(&n->hits);
+    os_free(n->rendered.data);
+    info_release(n->parent);
+    info_release(n->self);
+    n->next = nullptr;
+    if (*last) (*last)->next = n;
+    else *first = n;
+    *last = n;
+    return bytes;
+}
+
+// A committed node and the parts that left the list with it.
+static u64 release_with_parts(WalkNode *n, WalkNode **first, WalkNode **last) {
     WalkNode *p = n->next;
+    u64 bytes = 0;
     for (u32 k = 0; k < n->parts; k++) {
         WalkNode *next = p->next;
-        node_free_locked(j, p);
+        bytes += release_node(p, first, last);
         p = next;
     }
-    node_free_locked(j, n);
+    return bytes + release_node(n, first, last);
 }
 
 // The head file, still read, has handed hits on: they go to the sink now,
@@ -536,8 +563,9 @@ static bool stream_head_locked(WalkJob *j) {
 void commit_locked(WalkJob *j) {
     if (j->committing) return;
     j->committing = true;
-    // The lock's hold by the commit: all of it but the sink's time.
-    u64 since = profile_now(j), sink_before = j->sink_ticks;
+    // The lock's hold by the commit: all of it but the sink's time and the
+    // batches' release.
+    u64 since = profile_now(j), sink_before = j->sink_ticks, unlocked = 0;
     for (;;) {
         WalkNode *batch[COMMIT_BATCH];
         u32 count = 0;
@@ -569,8 +597,18 @@ void commit_locked(WalkJob *j) {
         profile_add(j, &j->sink_ticks, t);
         j->commit_rounds++;
         j->committed += count;
+        // The batch's memory is freed before the lock is taken again: no
+        // other thread refers to a committed node.
+        WalkNode *first = nullptr, *last = nullptr;
+        u64 freed = 0, release_t = profile_now(j);
+        for (u32 i = 0; i < count; i++) freed += release_with_parts(batch[i], &first, &last);
+        profile_add(j, &unlocked, release_t);
         os_lock_enter(&j->lock);
-        for (u32 i = 0; i < count; i++) free_with_parts_locked(j, batch[i]);
+        j->waiting_bytes -= freed;
+        if (last) {
+            last->next = j->free_nodes;
+            j->free_nodes = first;
+        }
         if (j->summary.stopped_at_limit || j->summary.stopped_by_sink) j->stop = true;
         if (!emitted && !j->stop) {
             j->stop = true;
@@ -586,7 +624,7 @@ void commit_locked(WalkJob *j) {
             wake_workers_locked(j);
         }
     }
-    if (profiling(j)) j->commit_hold_ticks += os_now_ticks() - since - (j->sink_ticks - sink_before);
+    if (profiling(j)) j->commit_hold_ticks += os_now_ticks() - since - (j->sink_ticks - sink_before) - unlocked;
     j->committing = false;
 }
 

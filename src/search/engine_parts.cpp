@@ -28,7 +28,7 @@ u64 split_file(void *context, u64 size) {
         WalkNode *p = node_new_locked(j);
         if (!p) break;  // no memory: the last part made takes the rest
         p->parent = n->parent;
-        n->parent->refs++;
+        folder_refs_add(n->parent, 1);
         p->name = n->name;
         p->index = n->index;
         p->listed_size = FILE_SIZE_UNKNOWN;

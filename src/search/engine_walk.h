@@ -265,6 +265,15 @@ inline void job_lock(WalkJob *j, WalkWorker *w) {
     w->spent.lock += os_now_ticks() - t;
     w->spent.lock_rounds++;
 }
+// A folder's references (nodes and folders listed from it) change under
+// the lock but are dropped by the committer outside it.
+inline void folder_refs_add(WalkFolder *f, u32 count) {
+    std::atomic_ref<u32>(f->refs).fetch_add(count, std::memory_order_relaxed);
+}
+// True when that was the last reference.
+inline bool folder_refs_drop(WalkFolder *f) {
+    return std::atomic_ref<u32>(f->refs).fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
 inline u32 node_depth(const WalkNode *n) { return n->parent->depth + 1; }
 // The node after a file's last part (after the file itself when it has none).
 inline WalkNode *after_parts(WalkNode *n) {
