@@ -30,6 +30,8 @@ static u32 work_on_batch(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 count)
         // is handed on and the rest goes back for other workers, so
         // large files are not searched one after another by one worker.
         if (done < count && os_ticks_to_us(os_now_ticks() - since) >= CLAIM_FLUSH_US) break;
+        // A cancelled search's rest goes back at once (nobody claims it).
+        if (done < count && cancelled(j)) break;
     }
     return done;
 }
