@@ -168,8 +168,8 @@ static WalkNode *claim_locked(WalkJob *j) {
     return n;
 }
 
-// Claims up to CLAIM_BATCH nodes into batch: a folder alone (its listing
-// makes the work that follows), or files that are next to each other in
+// Claims up to CLAIM_BATCH nodes into batch: a part alone, a few sibling
+// folders (their listings make the work that follows), or files that are next to each other in
 // the walk's order, up to CLAIM_BYTES of them and this worker's share of
 // the pending nodes (so that the last files go to several workers).
 // Returns how many.
@@ -178,9 +178,21 @@ u32 claim_batch_locked(WalkJob *j, WalkNode **batch) {
     if (!n) return 0;
     batch[0] = n;
     u32 count = 1;
-    if (n->kind != NODE_FILE) return count;
+    if (n->kind == NODE_PART) return count;
     u32 sharers = j->workers <= j->processors || j->disk_seen ? j->workers : j->processors;
     u64 share = (j->pending_count + 1) / sharers;
+    if (n->kind == NODE_FOLDER) {
+        // Sibling folders not listed yet, while there is plenty to claim
+        // meanwhile: their children join the list together.
+        u32 want = share < (u64)CLAIM_FOLDERS ? (u32)share : (u32)CLAIM_FOLDERS;
+        while (count < want) {
+            WalkNode *next = batch[count - 1]->next;
+            if (!next || next->state != NODE_PENDING || next->kind != NODE_FOLDER || next != j->pend_head) break;
+            if (!claim_locked(j)) break;
+            batch[count++] = next;
+        }
+        return count;
+    }
     u32 want = share < (u64)CLAIM_BATCH ? (u32)share : (u32)CLAIM_BATCH;
     u64 bytes = n->listed_size == FILE_SIZE_UNKNOWN ? (u64)CLAIM_UNSIZED_BYTES : n->listed_size;
     // Pending nodes next to each other in the node list are next to each

@@ -115,6 +115,9 @@ enum {
     // behind others on one worker), and near the end of the work, when
     // the pending nodes shared among the workers are few.
     CLAIM_BATCH = 64,
+    // Sibling folders listed in one batch, at most: each listing takes tens
+    // of microseconds, and their children wait for the batch's end.
+    CLAIM_FOLDERS = 4,
     CLAIM_BYTES = 1 << 20,
     // A file the listing did not size counts as this many bytes.
     CLAIM_UNSIZED_BYTES = 16 << 10,
