@@ -194,10 +194,13 @@ u32 claim_batch_locked(WalkJob *j, WalkNode **batch) {
         return count;
     }
     u32 want = share < (u64)CLAIM_BATCH ? (u32)share : (u32)CLAIM_BATCH;
+    // Files with many hits make results several times their size: while
+    // those waiting take a good part of their room, batches are small.
+    u64 most = j->waiting_bytes > WAITING_BYTES_MAX / 8 ? (u64)CLAIM_BYTES_FULL : (u64)CLAIM_BYTES;
     u64 bytes = n->listed_size == FILE_SIZE_UNKNOWN ? (u64)CLAIM_UNSIZED_BYTES : n->listed_size;
     // Pending nodes next to each other in the node list are next to each
     // other in the pending list too.
-    while (count < want && bytes < CLAIM_BYTES) {
+    while (count < want && bytes < most) {
         WalkNode *next = batch[count - 1]->next;
         if (!next || next->state != NODE_PENDING || next->kind != NODE_FILE || next != j->pend_head) break;
         if (!claim_locked(j)) break;
