@@ -194,9 +194,21 @@ u32 claim_batch_locked(WalkJob *j, WalkNode **batch) {
         return count;
     }
     u32 want = share < (u64)CLAIM_BATCH ? (u32)share : (u32)CLAIM_BATCH;
-    // Files with many hits make results several times their size: while
-    // those waiting take a good part of their room, batches are small.
-    u64 most = j->waiting_bytes > WAITING_BYTES_MAX / 8 ? (u64)CLAIM_BYTES_FULL : (u64)CLAIM_BYTES;
+    u64 most = CLAIM_BYTES;
+    if (j->waiting_bytes > WAITING_BYTES_MAX / 32) {
+        // Files with many hits make results several times their size:
+        // while those waiting take a good part of their room, a batch is
+        // at most half the run of pending files ahead, up to
+        // CLAIM_BATCH_FULL, whatever their size.
+        u32 run = 1;
+        for (WalkNode *f = n->next; f && run < 2 * CLAIM_BATCH_FULL && f->state == NODE_PENDING && f->kind == NODE_FILE;
+             f = f->next)
+            run++;
+        u32 half = (run + 1) / 2;
+        if (half < want) want = half;
+        if (want > CLAIM_BATCH_FULL) want = CLAIM_BATCH_FULL;
+        most = ~(u64)0;
+    }
     u64 bytes = n->listed_size == FILE_SIZE_UNKNOWN ? (u64)CLAIM_UNSIZED_BYTES : n->listed_size;
     // Pending nodes next to each other in the node list are next to each
     // other in the pending list too.
@@ -578,8 +590,8 @@ static bool stream_head_locked(WalkJob *j) {
 void commit_locked(WalkJob *j) {
     if (j->committing) return;
     j->committing = true;
-    // The lock's hold by the commit: all of it but the sink's time and the
-    // batches' release.
+    // The lock's hold by the commit: all of it but the sink's time, the
+    // batches' release and taking the lock again after them.
     u64 since = profile_now(j), sink_before = j->sink_ticks, unlocked = 0;
     for (;;) {
         WalkNode *batch[COMMIT_BATCH];
@@ -618,7 +630,9 @@ void commit_locked(WalkJob *j) {
         u64 freed = 0, release_t = profile_now(j);
         for (u32 i = 0; i < count; i++) freed += release_with_parts(batch[i], &first, &last);
         profile_add(j, &unlocked, release_t);
+        release_t = profile_now(j);
         os_lock_enter(&j->lock);
+        profile_add(j, &unlocked, release_t);
         j->waiting_bytes -= freed;
         if (last) {
             last->next = j->free_nodes;

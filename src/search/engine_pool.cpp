@@ -21,20 +21,6 @@ static u32 work_on_batch(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 count)
         WalkNode *n = batch[done++];
         bool slow = do_node(j, w, n);
         profile_add(j, n->kind == NODE_FOLDER ? &w->spent.list : &w->spent.read, t);
-        // A file with many hits is handed on at once with those before it:
-        // the commit may be waiting for it while the results behind it
-        // fill the room and hold the other workers back.
-        // When the results waiting fill half their room, the rest of the
-        // batch goes back: fifteen workers' batches of such files would
-        // overrun it.
-        if (done < count && hit_list_bytes(&n->hits) + n->rendered.cap >= HAND_ON_EARLY_BYTES) {
-            w->batch_at = done;
-            job_lock(j, w);
-            hand_on_finished_locked(j, w);
-            bool full = j->waiting_bytes > WAITING_BYTES_MAX / 2;
-            os_lock_leave(&j->lock);
-            if (full) break;
-        }
         if (slow && prefetch) {
             w->from_disk = true;
             if (!prefetched && done < count) prefetch_files(w, batch + done, count - done);

@@ -119,7 +119,9 @@ enum {
     // of microseconds, and their children wait for the batch's end.
     CLAIM_FOLDERS = 4,
     CLAIM_BYTES = 1 << 20,
-    CLAIM_BYTES_FULL = 64 << 10,
+    // Files claimed at once, at most, while the results waiting for their
+    // turn take a good part of their room (see claim_batch_locked).
+    CLAIM_BATCH_FULL = 16,
     // A file the listing did not size counts as this many bytes.
     CLAIM_UNSIZED_BYTES = 16 << 10,
     // A batch that has taken this long (microseconds) ends early: its
@@ -152,9 +154,6 @@ enum : u64 {
     // slower than pieces of 1 MiB.
     IN_FLIGHT_MAX = 32 << 20,
     HIT_PIECE_MIN = 64 << 10,
-    // A file of a batch whose hits take this much is handed on before the
-    // batch ends.
-    HAND_ON_EARLY_BYTES = 64 << 10,
     // Finished results waiting for their turn, at most; past either bound
     // a worker waits instead of going further ahead (the head's worker
     // never waits, so the wait always ends).
