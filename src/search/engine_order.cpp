@@ -169,10 +169,10 @@ static WalkNode *claim_locked(WalkJob *j) {
 }
 
 // Claims up to CLAIM_BATCH nodes into batch: a part alone, a few sibling
-// folders (their listings make the work that follows), or files that are next to each other in
-// the walk's order, up to CLAIM_BYTES of them and this worker's share of
-// the pending nodes (so that the last files go to several workers).
-// Returns how many.
+// folders (their listings make the work that follows), or files next to
+// each other in the walk's order, up to CLAIM_BYTES of them and this
+// worker's share of the pending nodes (so that the last files go to
+// several workers). Returns how many.
 u32 claim_batch_locked(WalkJob *j, WalkNode **batch) {
     WalkNode *n = claim_locked(j);
     if (!n) return 0;
