@@ -132,22 +132,7 @@ static WalkFolder *list_folder_node(WalkJob *j, WalkWorker *w, WalkNode *n, bool
 
 // A free node from the worker's spare ones, or from a chunk it allocates;
 // null when memory ran out.
-static WalkNode *spare_node(WalkWorker *w) {
-    if (!w->spare) {
-        WalkNodeChunk *c = (WalkNodeChunk *)os_alloc(sizeof(WalkNodeChunk));
-        if (!c) return nullptr;
-        c->next = w->new_chunks;
-        w->new_chunks = c;
-        for (u32 i = 0; i < NODE_CHUNK; i++) {
-            c->nodes[i].next = w->spare;
-            w->spare = &c->nodes[i];
-        }
-    }
-    WalkNode *n = w->spare;
-    w->spare = n->next;
-    *n = WalkNode{};
-    return n;
-}
+static WalkNode *spare_node(WalkWorker *w) { return node_take(&w->spare, &w->new_chunks); }
 
 // Makes a listed folder's children (files first, then subfolders, each in
 // listing order) outside the lock, linked in order through next and the

@@ -42,22 +42,24 @@ static bool known_repeat_locked(const WalkJob *j, const WalkNode *n) {
 
 // ---- Nodes --------------------------------------------------------------
 
-WalkNode *node_new_locked(WalkJob *j) {
-    if (!j->free_nodes) {
+WalkNode *node_take(WalkNode **free_list, WalkNodeChunk **chunks) {
+    if (!*free_list) {
         WalkNodeChunk *c = (WalkNodeChunk *)os_alloc(sizeof(WalkNodeChunk));
         if (!c) return nullptr;
-        c->next = j->chunks;
-        j->chunks = c;
+        c->next = *chunks;
+        *chunks = c;
         for (u32 i = 0; i < NODE_CHUNK; i++) {
-            c->nodes[i].next = j->free_nodes;
-            j->free_nodes = &c->nodes[i];
+            c->nodes[i].next = *free_list;
+            *free_list = &c->nodes[i];
         }
     }
-    WalkNode *n = j->free_nodes;
-    j->free_nodes = n->next;
+    WalkNode *n = *free_list;
+    *free_list = n->next;
     *n = WalkNode{};
     return n;
 }
+
+WalkNode *node_new_locked(WalkJob *j) { return node_take(&j->free_nodes, &j->chunks); }
 
 // Frees a list of handed-on hits, taking their bytes off the waiting ones.
 static void chunks_free_locked(WalkJob *j, WalkNode *n, HitChunk *c) {

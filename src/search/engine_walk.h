@@ -300,6 +300,10 @@ inline bool is_piece(const WalkNode *n) { return n->kind == NODE_PART || (n->kin
 // True when a comes before b in the walk's order.
 bool order_before(const WalkNode *a, const WalkNode *b);
 WalkNode *node_new_locked(WalkJob *j);
+// A cleared node from a free list, which a new chunk (linked into chunks)
+// fills when it is empty; null when memory ran out. The job's list is
+// taken under its lock, a worker's spare list without it.
+WalkNode *node_take(WalkNode **free_list, WalkNodeChunk **chunks);
 void node_free_locked(WalkJob *j, WalkNode *n);
 void wake_workers_locked(WalkJob *j);
 void wake_workers_for_locked(WalkJob *j, u64 nodes);

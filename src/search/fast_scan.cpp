@@ -176,6 +176,20 @@ u64 count_line_feeds(const u8 *data, u64 n) {
     return total;
 }
 
+u64 report_line_at(const u8 *data, u64 size, u64 p, LineCount *lines, MatchReport report) {
+    // The line's start: the last line feed in the span not yet counted,
+    // which begins at a line start.
+    u64 line_start = p;
+    while (line_start > lines->counted && data[line_start - 1] != '\n') line_start--;
+    lines->line += count_line_feeds(data + lines->counted, line_start - lines->counted);
+    const u8 *lf = (const u8 *)memchr(data + p, '\n', size - p);
+    u64 line_end = lf ? (u64)(lf - data) : size;
+    report.fn(report.context, data, LineMatch{p, lines->line, line_start, line_end});
+    lines->line++;
+    lines->counted = line_end + 1;
+    return line_end + 1;
+}
+
 void fast_scan_portable(const u8 *data, u64 size, Str query, bool case_sensitive, MatchReport report) {
     if (query.len == 0) return;
     Plan plan = make_plan(query, case_sensitive);

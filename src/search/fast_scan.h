@@ -62,3 +62,15 @@ void fast_scan_multi_portable(const u8 *data, u64 size, const Str *literals, u32
 
 // The number of line feeds among n bytes.
 u64 count_line_feeds(const u8 *data, u64 n);
+
+// Where a scan over size bytes at data has counted its lines to: counted
+// is a line start, and line is that line's number.
+struct LineCount {
+    u64 counted = 0;
+    u64 line = 1;
+};
+// Reports the line holding the match at p (at or after lines->counted) with
+// its number, start and end, and counts past it; returns the next line's
+// start. Only the leftmost match of a line is reported, so a scan goes on
+// from there.
+u64 report_line_at(const u8 *data, u64 size, u64 p, LineCount *lines, MatchReport report);

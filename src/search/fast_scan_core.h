@@ -33,8 +33,7 @@ inline void scan_with64(const u8 *data, u64 size, Str query, bool case_sensitive
     if (q[0] == '\n') return;
     u64 last = size - q_len;  // the last start position that can match
     u64 from = 0;             // first start position not yet looked at; a line start
-    u64 counted = 0;          // line feeds before counted are in line
-    u64 line = 1;
+    LineCount lines;
     while (from <= last) {
         // 64 start positions at a time while they all can match, then 16.
         u64 block = from;
@@ -51,18 +50,7 @@ inline void scan_with64(const u8 *data, u64 size, Str query, bool case_sensitive
             mask &= mask - 1;
             if (p > last) break;
             if (!matches_at(data + p, q, q_len, case_sensitive)) continue;
-            // The line's start: the last line feed in the span not yet
-            // counted, which begins at a line start.
-            u64 line_start = p;
-            while (line_start > counted && data[line_start - 1] != '\n') line_start--;
-            line += count_line_feeds(data + counted, line_start - counted);
-            const u8 *lf = (const u8 *)memchr(data + p, '\n', size - p);
-            u64 line_end = lf ? (u64)(lf - data) : size;
-            report.fn(report.context, data, LineMatch{p, line, line_start, line_end});
-            // Only the leftmost match of a line counts.
-            line++;
-            counted = line_end + 1;
-            from = line_end + 1;
+            from = report_line_at(data, size, p, &lines, report);
             mask = 0;
         }
     }
@@ -100,19 +88,8 @@ inline void scan_multi_with64(const u8 *data, u64 size, const MultiPlan &m, bool
     if (m.count == 0 || size < m.shortest) return;
     u64 last = size - m.shortest;  // the last start position that can match
     u64 vector_end = size + 32 > m.reach + 62 ? size + 32 - m.reach - 62 : 0;
-    u64 from = 0, counted = 0, line = 1;
-    // Reports the line holding a match at p; the next line's start.
-    auto report_line = [&](u64 p) {
-        u64 line_start = p;
-        while (line_start > counted && data[line_start - 1] != '\n') line_start--;
-        line += count_line_feeds(data + counted, line_start - counted);
-        const u8 *lf = (const u8 *)memchr(data + p, '\n', size - p);
-        u64 line_end = lf ? (u64)(lf - data) : size;
-        report.fn(report.context, data, LineMatch{p, line, line_start, line_end});
-        line++;
-        counted = line_end + 1;
-        return line_end + 1;
-    };
+    u64 from = 0;
+    LineCount lines;
     while (from <= last) {
         if (from < vector_end) {
             u64 block = from;
@@ -123,11 +100,11 @@ inline void scan_multi_with64(const u8 *data, u64 size, const MultiPlan &m, bool
                 mask &= mask - 1;
                 if (p > last) break;
                 if (!any_matches_at(data, size, p, m, case_sensitive)) continue;
-                from = report_line(p);  // only the leftmost match of a line counts
+                from = report_line_at(data, size, p, &lines, report);
                 break;
             }
         } else if (any_matches_at(data, size, from, m, case_sensitive)) {
-            from = report_line(from);
+            from = report_line_at(data, size, from, &lines, report);
         } else {
             from++;
         }

@@ -1,7 +1,5 @@
 #include "search/non_ascii_lines.h"
 
-#include <string.h>
-
 #include "search/fast_scan.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
@@ -44,18 +42,12 @@ u64 next_high_sse2(const u8 *data, u64 size, u64 from) {
 
 template <typename NextHigh>
 void scan_lines(const u8 *data, u64 size, MatchReport report, NextHigh next_high) {
-    u64 from = 0, counted = 0, line = 1;
+    u64 from = 0;
+    LineCount lines;
     while (from < size) {
         u64 p = next_high(data, size, from);
         if (p >= size) return;
-        u64 line_start = p;
-        while (line_start > from && data[line_start - 1] != '\n') line_start--;
-        line += count_line_feeds(data + counted, line_start - counted);
-        const u8 *lf = (const u8 *)memchr(data + p, '\n', size - p);
-        u64 line_end = lf ? (u64)(lf - data) : size;
-        report.fn(report.context, data, LineMatch{p, line, line_start, line_end});
-        line++;
-        counted = from = line_end + 1;
+        from = report_line_at(data, size, p, &lines, report);
     }
 }
 }  // namespace
