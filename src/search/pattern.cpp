@@ -402,7 +402,10 @@ static bool needs_line_by_line(Str t) {
 static pcre2_code *compile_code(Str text, bool case_sensitive, PatternError *error) {
     int code;
     PCRE2_SIZE offset;
-    u32 options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_MULTILINE | (case_sensitive ? 0 : PCRE2_CASELESS);
+    // UCP: \w, \d, \b and the POSIX classes follow Unicode, so \b agrees
+    // with a whole-word search (search/word_chars.h) beyond ASCII.
+    u32 options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF | PCRE2_MULTILINE |
+                  (case_sensitive ? 0 : PCRE2_CASELESS);
     pcre2_code *c = pcre2_compile((PCRE2_SPTR)text.data, text.len, options, &code, &offset, nullptr);
     if (!c) fill_error(error, code, offset);
     return c;
@@ -725,15 +728,11 @@ PieceMatch pattern_piece_match(const Pattern *p, PatternWorker *w, const u8 *dat
             p->too_complex.fetch_add(1, std::memory_order_relaxed);
         return PIECE_NONE;
     }
-    u64 partial = v[0];
-    // A complete match that already starts there fixes the hit's place.
-    u64 at, len;
-    if (match_at(p, w, w->line_context, data, size, partial, &at, &len) == MATCH_FOUND && at == partial) {
-        *position = at;
-        *length = len;
-        return PIECE_FOUND;
-    }
-    *position = partial;
+    // No complete match was found before the piece's end was reached, so
+    // what follows decides: an end assertion, a lookahead or \b there (X$,
+    // foo\b) holds at the piece's end but may fail once the line goes on,
+    // and a complete match seen without the rest is no hit yet.
+    *position = v[0];
     return PIECE_PARTIAL;
 }
 

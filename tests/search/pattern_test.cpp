@@ -89,6 +89,31 @@ TEST(Pattern, FirstMatchOfEachLineWithColumnAndLength) {
     for (const Case &c : cases) EXPECT_EQ(scan(c.pattern, c.text, c.case_sensitive), c.want) << c.pattern;
 }
 
+TEST(Pattern, WordDigitAndBoundaryClassesKnowUnicode) {
+    if (!have_pcre2()) GTEST_SKIP() << "built without PCRE2";
+    struct Case {
+        const char *pattern;
+        std::string text;
+        bool case_sensitive;
+        std::vector<Found> want;
+    } cases[] = {
+        // Dotless i, dotted capital I, long s, the Kelvin sign: letters, so \w.
+        {"\\w+", "-\xC4\xB1-\n-\xC4\xB0-\n-\xC5\xBF-\n-\xE2\x84\xAA-\n", true, {{1, 2, 2}, {2, 2, 2}, {3, 2, 2}, {4, 2, 3}}},
+        {"\\W", "\xC4\xB1\xC4\xB0x-\n", true, {{1, 6, 1}}},
+        // Arabic-Indic three is a decimal digit; a superscript two is not.
+        {"\\d", "x\xD9\xA3\n\xC2\xB2\n", true, {{1, 2, 2}}},
+        {"\\D+", "\xD9\xA3" "a\n", true, {{1, 3, 1}}},
+        // Letters and digits beyond ASCII are no word boundary.
+        {"\\bfoo\\b", "\xC3\xA9" "foo\xC3\xA9\nfoo\xD9\xA3\n\xD0\xB6" "foo\n(foo)\n", true, {{4, 2, 3}}},
+        {"\\Bfoo", "\xC3\xA9" "foo\nfoo\n", true, {{1, 3, 3}}},
+        // Caseless: the Kelvin sign and k, long s and s fold together.
+        {"\\bk\\w*", "\xE2\x84\xAA" "elvin\n", false, {{1, 1, 8}}},
+        // POSIX classes follow Unicode too.
+        {"[[:alpha:]]+", "1\xC3\xA9t\xC3\xA9" "2\n", true, {{1, 2, 5}}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(scan(c.pattern, c.text, c.case_sensitive), c.want) << c.pattern;
+}
+
 TEST(Pattern, InvalidPatternsGiveMessageAndOffset) {
     if (!have_pcre2()) GTEST_SKIP() << "built without PCRE2";
     struct Case {
