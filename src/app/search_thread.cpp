@@ -148,6 +148,7 @@ static SearchOrder take_order(void) {
     o.number = search_requests_taken.load() + 1;
     search_requests_taken.store(o.number);
     search_status_reset(o.number);
+    if (p.posted_ticks) search_status.started_ticks.store(p.posted_ticks);
     // The emptied list gives back what a large result made the stores grow to.
     ReleasedStores released = stores_release_locked();
     os_lock_leave(&results_lock);
@@ -197,6 +198,7 @@ static void search_contents(const SearchOrder *o) {
     search_running.store(true);
     SearchSummary summary = search_into_stores(&request);
     search_status.lines_too_complex.store(summary.lines_too_complex);
+    search_status.files_given_up.store(summary.files_given_up);
     search_status.ended_ticks.store(os_now_ticks());
     search_status.done.store(true);
     search_running.store(false);

@@ -344,6 +344,9 @@ int run_search(Output *o, const SearchRequest *request, u64 start) {
             s.stopped_at_limit ? ", stopped at the hit limit" : "", (unsigned long long)ms);
     if (s.lines_too_complex)
         fprintf(stderr, "%llu lines too complex for the pattern\n", (unsigned long long)s.lines_too_complex);
+    if (s.files_given_up)
+        fprintf(stderr, "%llu %s: pattern too complex\n", (unsigned long long)s.files_given_up,
+                s.files_given_up == 1 ? "file given up" : "files given up");
     if (request->profile) {
         const SearchProfile &p = s.profile;
         fprintf(stderr,

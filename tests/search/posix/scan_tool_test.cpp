@@ -134,6 +134,26 @@ TEST(ScanTool, CommandLineTable) {
     EXPECT_NE(help.out.find("\\t, \\n"), std::string::npos) << help.out;
 }
 
+TEST(ScanTool, SummarySaysWhichFilesWereGivenUp) {
+    // Ten lines of a's that backtrack without end give the first file up
+    // after its eighth; its first line's hit stands. The other file's one
+    // such line is only counted.
+    TempDir d;
+    std::string hard = std::string(40, 'a') + "\n";
+    std::string many;
+    for (int i = 0; i < 10; i++) many += hard;
+    d.write("a.txt", "ab\n" + many + "ab\n");
+    d.write("b.txt", hard + "ab\n");
+    ToolRun r = scan_tool("-j1 -e " + quote(d.path()) + " '(a|aa)+[bc]'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.size(), 2 * d.path().size() + 31) << r.out;
+    EXPECT_NE(r.out.find(d.path() + "a.txt\t1\t1\t0\tab\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(d.path() + "b.txt\t2\t1\t41\tab\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("9 lines too complex for the pattern\n1 file given up: pattern too complex\n"),
+              std::string::npos)
+        << r.err;
+}
+
 // A name holding a tab, line feed, carriage return or backslash is written
 // escaped, so every hit (and every listed file) stays one line of five
 // columns.
