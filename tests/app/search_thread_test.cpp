@@ -101,6 +101,20 @@ TEST_F(RequestProtocol, StatusSaysWhetherTheFolderWasFound) {
     }
 }
 
+// The status's time counts from when the order was posted, so a request
+// that waited behind a long search shows the wait in its time.
+TEST_F(RequestProtocol, StatusTimeCountsFromWhenTheOrderWasPosted) {
+    TempDir d;
+    d.write("a.txt", "needle");
+    u64 posted = os_now_ticks();
+    raise_request({Focus::query, d.path(), "needle"});
+    posted_order.posted_ticks = posted;  // as post_search_order_locked sets it
+    serve_one_request();
+    EXPECT_TRUE(search_status.done.load());
+    EXPECT_EQ(search_status.started_ticks.load(), posted);
+    posted_order.posted_ticks = 0;
+}
+
 // The one search thread of the test binary, driven through the flags.
 TEST(SearchThread, ServesContentSearchesAndSuggestions) {
     TempDir d;
