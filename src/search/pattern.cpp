@@ -563,8 +563,8 @@ void pattern_free(Pattern *p) {
     os_free(p);
 }
 
-bool pattern_check(Str text, bool case_sensitive, PatternError *error) {
-    pcre2_code *code = compile_code(text, case_sensitive, error);
+bool pattern_check(Str text, bool case_sensitive, PatternError *error, bool whole_word) {
+    pcre2_code *code = whole_word ? compile_word_code(text, case_sensitive, error) : compile_code(text, case_sensitive, error);
     if (!code) return false;
     pcre2_code_free(code);
     return true;
@@ -791,7 +791,7 @@ Pattern *pattern_compile(Str, bool, PatternError *error, bool) {
     return nullptr;
 }
 void pattern_free(Pattern *) {}
-bool pattern_check(Str, bool, PatternError *error) {
+bool pattern_check(Str, bool, PatternError *error, bool) {
     no_pcre2(error);
     return false;
 }

@@ -33,8 +33,11 @@ struct Pattern;
 // built without PCRE2.
 Pattern *pattern_compile(Str text, bool case_sensitive, PatternError *error, bool whole_word = false);
 void pattern_free(Pattern *pattern);
-// Whether a pattern compiles; its message and offset in *error when not.
-bool pattern_check(Str text, bool case_sensitive, PatternError *error);
+// Whether a pattern compiles (with whole_word, wrapped as pattern_compile
+// wraps it, which may take it past PCRE2's size limit); its message and
+// offset in *error when not. A query without pattern characters is searched
+// as the literal it is and never compiled (text_has_pattern_chars).
+bool pattern_check(Str text, bool case_sensitive, PatternError *error, bool whole_word = false);
 // Lines whose match reached a limit during the pattern's search, and files
 // given up because their lines kept reaching it.
 u64 pattern_lines_too_complex(const Pattern *pattern);

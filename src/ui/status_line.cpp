@@ -28,7 +28,8 @@ StatusInputs status_inputs_now(void) {
     // The query field is this thread's: its pattern is compiled again for
     // PCRE2's message.
     if (in.pattern_invalid)
-        pattern_check(strbuf_str(&ui->query_field), ui->search_modes.case_sensitive, &in.pattern_error);
+        pattern_check(strbuf_str(&ui->query_field), ui->search_modes.case_sensitive, &in.pattern_error,
+                      ui->search_modes.whole_word);
     TextField *focus = ui->focused_field;
     in.content_search = (focus == &ui->query_field || focus == &ui->globs_field) && ui->query_field.len > 0 &&
                         ui->path_field.len > 0;

@@ -154,6 +154,22 @@ TEST(ScanTool, SummarySaysWhichFilesWereGivenUp) {
         << r.err;
 }
 
+TEST(ScanTool, ALongQueryWithoutPatternCharactersIsALiteral) {
+    // 120 KB of text: as a pattern it would be too large for PCRE2.
+    std::string literal;
+    while (literal.size() < 120000) literal += "abc ";
+    TempDir d;
+    d.write("a.txt", "x " + literal + "\n");
+    for (const char *options : {"-e", "-e -w", "-e -i"}) {
+        ToolRun r = scan_tool(std::string(options) + " " + quote(d.path()) + " " + quote(literal));
+        EXPECT_EQ(r.status, 0) << options << ": " << r.err;
+        EXPECT_EQ(r.err.substr(0, 16), "files 1, hits 1,") << options << ": " << r.err;
+    }
+    ToolRun r = scan_tool("-e " + quote(d.path()) + " " + quote(literal + "."));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("invalid pattern: regular expression is too large"), std::string::npos) << r.err;
+}
+
 // A name holding a tab, line feed, carriage return or backslash is written
 // escaped, so every hit (and every listed file) stays one line of five
 // columns.
