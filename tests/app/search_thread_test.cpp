@@ -103,7 +103,7 @@ TEST_F(RequestProtocolThreads, StatusSaysWhetherTheFolderWasFound) {
 
 // The status's time counts from when the order was posted, so a request
 // that waited behind a long search shows the wait in its time.
-TEST_F(RequestProtocol, StatusTimeCountsFromWhenTheOrderWasPosted) {
+TEST_F(RequestProtocolThreads, StatusTimeCountsFromWhenTheOrderWasPosted) {
     TempDir d;
     d.write("a.txt", "needle");
     u64 posted = os_now_ticks();
@@ -118,7 +118,7 @@ TEST_F(RequestProtocol, StatusTimeCountsFromWhenTheOrderWasPosted) {
 // A pattern PCRE2 refuses as too large only once the whole-word wrapping
 // is around it is reported invalid, with PCRE2's words for it; a long query
 // without pattern characters is searched as the literal it is.
-TEST_F(RequestProtocol, APatternTooLargeSaysSoAndALongLiteralIsFound) {
+TEST_F(RequestProtocolThreads, APatternTooLargeSaysSoAndALongLiteralIsFound) {
     if (!pattern_check(Str{1, "a"}, true, nullptr)) GTEST_SKIP() << "built without PCRE2";
     auto repeated = [](const std::string &unit, u64 n) {
         std::string s;
