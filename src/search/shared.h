@@ -57,6 +57,10 @@ struct SearchOrder {
     // root (the path field), query and file_globs as typed, the modes and
     // the limits; cancel stays null until the search thread runs it.
     SearchRequest search{};
+    // os_now_ticks() when it was posted, on the change it answers: the
+    // status's time counts from there, however long an older search held
+    // the thread. 0: not known.
+    u64 posted_ticks = 0;
     u64 number = 0;  // the request's number (search_requests_taken), given when it is taken
 };
 
@@ -119,7 +123,8 @@ struct SearchStatus {
     std::atomic<bool> folder_missing;     // a content search found no folder to search
     std::atomic<bool> pattern_invalid;    // the query's pattern does not compile: nothing searched
     std::atomic<u64> lines_too_complex;   // lines whose pattern match reached a limit
-    std::atomic<u64> started_ticks;       // os_now_ticks() when it started
+    std::atomic<u64> files_given_up;      // files whose lines kept reaching it
+    std::atomic<u64> started_ticks;       // os_now_ticks() when its order was posted (or it started)
     std::atomic<u64> ended_ticks;         // and when it ended
 };
 extern SearchStatus search_status;

@@ -33,6 +33,7 @@ SearchOrder search_order_of_ui(void) {
 
 void post_search_order_locked(void) {
     SearchOrder o = search_order_of_ui();
+    o.posted_ticks = os_now_ticks();
     post_order_locked(&o);
 }
 

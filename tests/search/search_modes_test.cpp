@@ -29,7 +29,7 @@ std::string utf16(const std::u16string &text, bool big_endian) {
 }
 }  // namespace
 
-TEST(SearchModes, IgnoreFilesHiddenNamesAndGitLeftOutWhenRespected) {
+TEST(SearchModesThreads, IgnoreFilesHiddenNamesAndGitLeftOutWhenRespected) {
     TempDir d;
     d.mkdir(".git");
     d.write(".git/config", "needle");
@@ -52,7 +52,7 @@ TEST(SearchModes, IgnoreFilesHiddenNamesAndGitLeftOutWhenRespected) {
                                         r + "sub/d.txt", r + "sub/keep.log"}));
 }
 
-TEST(SearchModes, Utf16FilesMatchAtDecodedLinesAndColumnsWithFileOffsets) {
+TEST(SearchModesThreads, Utf16FilesMatchAtDecodedLinesAndColumnsWithFileOffsets) {
     // Line 2: the match after three ASCII bytes; line 3 after two CJK code
     // points; line 4 after a surrogate pair. CRLF line ends.
     std::u16string text = u"alpha\r\n  x needle\r\n\u65e5\u672c needle\r\n\U0001F600NEEDLE\r\n";
@@ -79,7 +79,7 @@ TEST(SearchModes, Utf16FilesMatchAtDecodedLinesAndColumnsWithFileOffsets) {
     }
 }
 
-TEST(SearchModes, Utf8MarkIsNotPartOfTheFirstLine) {
+TEST(SearchModesThreads, Utf8MarkIsNotPartOfTheFirstLine) {
     TempDir d;
     d.write("bom.txt", "\xEF\xBB\xBFneedle first\nsecond needle");
     d.write("plain.txt", "\xFF\xFE");  // a mark and nothing after it
@@ -94,7 +94,7 @@ TEST(SearchModes, Utf8MarkIsNotPartOfTheFirstLine) {
     EXPECT_EQ(hits[1].byte_offset, 3 + 13 + 7);
 }
 
-TEST(SearchModes, BinaryFilesShowOneRowTheirLinesOrNothing) {
+TEST(SearchModesThreads, BinaryFilesShowOneRowTheirLinesOrNothing) {
     TempDir d;
     d.write("data.bin", std::string("abc\0def needle\nneedle again\n", 29));
     // A NUL past the first 8 KiB does not make a file binary.
@@ -131,7 +131,7 @@ TEST(SearchModes, BinaryFilesShowOneRowTheirLinesOrNothing) {
     }
 }
 
-TEST(SearchModes, FilesLargerThanAReadBlockKeepTheirNumbers) {
+TEST(SearchModesThreads, FilesLargerThanAReadBlockKeepTheirNumbers) {
     // Well past one read block (1 MiB) each: the decoded UTF-16 file (read
     // whole, and past the 4 MiB a read buffer keeps), a UTF-8-marked file
     // read in blocks, and a binary file matching late.
