@@ -17,8 +17,6 @@ Answer *answer_new(const SearchRequest *request, bool with_hits, u64 budget) {
     a->request.cancel = nullptr;
     a->request.files = nullptr;
     a->request.file_count = 0;
-    a->request.pattern = nullptr;
-    a->request.file_filter = nullptr;
     char *p = a->key_texts;
     Str *texts[3] = {&a->request.root, &a->request.query, &a->request.file_globs};
     for (Str *t : texts) {
