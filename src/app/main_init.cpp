@@ -22,6 +22,7 @@
 #include "ui/pattern_toggle.h"
 #include "ui/word_toggle.h"
 #include "ui/input.h"
+#include "ui/search_request.h"
 #include "ui/status_note.h"
 #include "ui/tooltip.h"
 #include "ui/text_field.h"
