@@ -237,4 +237,41 @@ TEST(ScanTool, AsTypedRunsEachPrefixAndPrintsThePlainSearchsHits) {
         EXPECT_EQ(typed.err.compare(at, 6, "typed "), 0) << typed.err;
     }
     EXPECT_EQ(scan_tool("--as-typed --files " + quote(d.path())).status, 2);
+    EXPECT_EQ(scan_tool("--as-typed -C 1 " + quote(d.path()) + " hit").status, 2);
+
+// -A, -B and -C: their counts, the context lines' form (the text made as a
+// hit's, the path escaped as a hit's), the hit limit and a count that is
+// no number.
+TEST(ScanTool, ContextLinesTable) {
+    TempDir d;
+    d.write("a\tb", "\t  lead and tab\there  \nneedle one\nmiddle\r\nneedle two\nlast\n");
+    std::string root = quote(d.path());
+    std::string p = d.path() + "a\\tb\t";
+    struct Case {
+        std::string args;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {"-C 1 " + root + " needle", 0,
+         p + "1\t-\t-\tlead and tab here\n" + p + "2\t1\t23\tneedle one\n" + p + "3\t-\t-\tmiddle\n" + p +
+             "4\t1\t42\tneedle two\n" + p + "5\t-\t-\tlast\n",
+         "hits 2"},
+        {"-A1 " + root + " needle", 0,
+         p + "2\t1\t23\tneedle one\n" + p + "3\t-\t-\tmiddle\n" + p + "4\t1\t42\tneedle two\n" + p + "5\t-\t-\tlast\n",
+         "hits 2"},
+        {"-B 1 -C 0 " + root + " two", 0, p + "4\t8\t49\tneedle two\n", "hits 1"},
+        // The limit's last hit has its context; the hits past it do not come.
+        {"--max-hits 1 -A 3 " + root + " needle", 0,
+         p + "2\t1\t23\tneedle one\n" + p + "3\t-\t-\tmiddle\n" + p + "4\t-\t-\tneedle two\n" + p + "5\t-\t-\tlast\n",
+         "stopped at the hit limit"},
+        {"-C " + root + " needle", 2, "", "not a count of lines"},
+        {"-A -1 " + root + " needle", 2, "", "not a count of lines \"-1\""},
+        {root + " needle -B", 2, "", "not a count of lines"},
+    };
+    for (const Case &c : cases) {
+        ToolRun r = scan_tool(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_EQ(r.out, c.out) << c.args;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
+    }
 }
