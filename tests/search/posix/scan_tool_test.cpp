@@ -238,6 +238,7 @@ TEST(ScanTool, AsTypedRunsEachPrefixAndPrintsThePlainSearchsHits) {
     }
     EXPECT_EQ(scan_tool("--as-typed --files " + quote(d.path())).status, 2);
     EXPECT_EQ(scan_tool("--as-typed -C 1 " + quote(d.path()) + " hit").status, 2);
+}
 
 // -A, -B and -C: their counts, the context lines' form (the text made as a
 // hit's, the path escaped as a hit's), the hit limit and a count that is
