@@ -509,6 +509,7 @@ static bool emit(WalkJob *j, WalkNode **batch, u32 count) {
         if (n->kind == NODE_FOLDER && n->self) {
             s->rule_files_cut += n->self->rule_files_cut;
             s->folders_unopened += n->self->unopened;
+            if (j->sink.folder && !n->self->unopened) j->sink.folder(j->sink.context, n->self->path);
         }
         if (n->kind != NODE_FILE) continue;
         // A file in parts: the first piece not searched decides the outcome,
