@@ -511,7 +511,7 @@ run_interface_scenario() {
     check "a remembered size of 40000 x 40000 opens within the screen (${W}x$H)" \
         test "$W" -le 1280 -a "$H" -le 800
     check "and remember.state is rewritten with the fitted size" \
-        test "$(od -An -tu4 -j12 -N4 "$app/remember.state" | tr -d ' ')" -le 1280
+        wait_for 5 'test "$(od -An -tu4 -j12 -N4 "$app/remember.state" | tr -d " ")" -le 1280'
     check "keeping its case, ign, \".*\" and \"W\" bytes ($(od -An -tx1 -j20 -N4 "$app/remember.state"))" \
         test "$(od -An -tx1 -j20 -N4 "$app/remember.state" | tr -d ' ')" = 01020202
     # Cut before the window exists: no pixel buffer for 40000 x 40000 is
