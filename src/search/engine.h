@@ -41,16 +41,12 @@ struct SearchRequest {
     // A match counts only between characters that are not word characters
     // (search/word_chars.h).
     bool whole_word = false;
-    // The compiled pattern, which search_run makes and frees itself; a
-    // caller leaves it null.
-    const Pattern *pattern = nullptr;
     bool profile = false;  // measure where the workers' time goes (SearchSummary::profile)
     // Globs naming the files read (search/file_filter.h): space- or
     // comma-separated, "!" before one leaves what it matches out; empty
-    // reads every file. search_run makes file_filter from them; a caller
-    // leaves that null.
+    // reads every file. search_run compiles them, and the query's pattern,
+    // for the search's own use.
     Str file_globs = Str{0, nullptr};
-    const FileFilter *file_filter = nullptr;
 };
 enum : u64 { SEARCH_PART_BYTES = 4 << 20 };
 // The size limit callers use when nothing names one: the max_file_size
@@ -167,7 +163,7 @@ u32 search_worker_count(u32 threads);
 // The seams where what is searched is decided, kept as single functions so
 // that rules (ignore files, decoding) plug in at one place each:
 // walk_entry_decision decides each listed entry of a folder (the ignore
-// files, then the request's file globs);
+// files, then the file filter search_run made of the request's globs);
 // scan_file_block (search/file_scan.h) turns a file's bytes into hits.
 // rules are the ignore records in force for the folder's entries (null when
 // none applies); they are consulted only when the request respects ignore
@@ -181,5 +177,6 @@ enum WalkDecision : u8 {
     // stands). Given for a request whose cancel flag is raised.
     WALK_STOP,
 };
-WalkDecision walk_entry_decision(const SearchRequest *request, const IgnoreFolder *rules, Str folder, Str name,
-                                 bool is_folder);
+// filter is null when the request names no globs.
+WalkDecision walk_entry_decision(const SearchRequest *request, const FileFilter *filter, const IgnoreFolder *rules,
+                                 Str folder, Str name, bool is_folder);

@@ -183,7 +183,9 @@ struct WalkJob {
     // Workers beyond one per processor wait here until a file is found to
     // come from the disk: on files in memory they only add contention.
     OsCond extra_cond;
-    const SearchRequest *request;
+    const SearchRequest *request;  // its query folded when case is ignored
+    const Pattern *pattern;        // the query compiled; null for a literal
+    const FileFilter *file_filter;  // the request's globs; null when it names none
     SearchSink sink;
     u32 workers;
     u32 processors;  // workers that claim from the start
