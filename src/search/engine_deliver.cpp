@@ -24,7 +24,12 @@ static void deliver_hits(WalkJob *j, WalkNode *n, FoundHit *hits, u64 count, Str
         n->opened = true;
         s->files_searched++;
     }
-    if (take && !n->hits_sent) s->files_with_hits++;
+    if (take && !n->hits_sent) {
+        // A file with hits, once: counted, and told to a sink that keeps
+        // the answer's files.
+        s->files_with_hits++;
+        if (j->sink.file_with_hits) j->sink.file_with_hits(j->sink.context, n->parent->path, n->name);
+    }
     n->hits_sent += take;
     s->hits += take;
     bool go_on = true;
