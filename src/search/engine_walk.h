@@ -419,7 +419,9 @@ void pool_start_threads(u32 count);
 // Takes the job back and waits until every helper has left it.
 void pool_withdraw_job(WalkJob *j);
 void work(WalkJob *j, WalkWorker *w, bool claims, bool commits);
-// Hands on the nodes of the worker's batch done before the one it reads.
+// Hands on the nodes of the worker's batch done before the one it reads;
+// the pieces of files in parts this makes ready are numbered outside the
+// lock.
 void hand_on_finished_relocking(WalkJob *j, WalkWorker *w);
 void worker_after_search(WalkWorker *w);
 // Hands back all a worker keeps between searches: its read buffer's pages,
