@@ -307,6 +307,11 @@ static WalkJob *job_new(const SearchRequest *request, const Pattern *pattern, co
     j->pattern = pattern;
     j->file_filter = filter;
     j->sink = sink;
+    if (request->files) {
+        // Its nodes are made as claims need them (list_refill_locked).
+        list_refill_locked(j);
+        return j;
+    }
     WalkNode *root = node_new_locked(j);
     if (!root) {
         os_free(j);
@@ -355,6 +360,7 @@ static SearchSummary job_free(WalkJob *j) {
         j->head = n->next;
         node_free_locked(j, n);
     }
+    list_end_locked(j);
     os_lock_leave(&j->lock);
     SearchSummary summary = j->summary;
     summary.folders_listed = j->folders_listed;
@@ -421,7 +427,7 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     }
     FileFilter filter;
     const FileFilter *file_filter = nullptr;
-    if (request->file_globs.len) {
+    if (request->file_globs.len && !request->files) {
         if (!filter_arena.base) arena_init(&filter_arena, (u64)64 << 20, 64 << 10);
         arena_reset(&filter_arena);
         // Every folder text of the walk starts with the root's path and one slash.

@@ -13,6 +13,13 @@
 
 struct FileFilter;
 
+// A file a search reads in place of its walk (SearchRequest::files): its
+// folder, ending with one slash, and its name, as a sink was given them.
+struct SearchFileName {
+    Str folder;
+    Str name;
+};
+
 // How a file whose first block holds a NUL byte shows its matches.
 enum BinaryFiles : u8 {
     BINARY_SUMMARY,  // its header and one row saying where it first matches
@@ -47,6 +54,14 @@ struct SearchRequest {
     // reads every file. search_run compiles them, and the query's pattern,
     // for the search's own use.
     Str file_globs = Str{0, nullptr};
+    // Not null: these file_count files are searched, in this order, in
+    // place of the walk; each read and scanned as the walk would, the sink
+    // called in the list's order. Ignore files and globs are not applied
+    // again: the list comes from a walk that applied them (the answer a
+    // later query narrows). root still names the search's root. The texts
+    // stay the caller's and must outlive the search.
+    const SearchFileName *files = nullptr;
+    u64 file_count = 0;
 };
 enum : u64 { SEARCH_PART_BYTES = 4 << 20 };
 // The size limit callers use when nothing names one: the max_file_size
@@ -100,6 +115,10 @@ struct SearchSink {
     // more with each later part's; without it, every file is searched whole
     // by one worker.
     bool (*more)(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) = nullptr;
+    // Optional: each file with hits, once, in order, as its first hits are
+    // committed (whichever call above takes them): the answer's files, for
+    // a later search that narrows it (SearchRequest::files).
+    void (*file_with_hits)(void *context, Str folder, Str name) = nullptr;
 };
 
 // Where a search's time went, when its request asked: microseconds summed

@@ -4,6 +4,7 @@
 //                [--binary-files summary|text|skip] [-A N] [-B N] [-C N] PATH QUERY
 //   trawlix-scan --files [-j N] [--respect-ignore] PATH   (the files a search reads, one path a line)
 //   trawlix-scan --suggest PATH
+//   trawlix-scan --as-typed [options] PATH QUERY   (the searches typing QUERY runs)
 //   trawlix-scan --version
 // Each hit is one line, "path<TAB>line<TAB>column<TAB>byte<TAB>text"; a
 // path holding a tab, line feed, carriage return or backslash has them
@@ -17,8 +18,10 @@
 #include "core/buffers.h"
 #include "core/path_text.h"
 #include "core/text.h"
+#include "core/utf8.h"
 #include "core/version.h"
 #include "platform/os.h"
+#include "search/answer_cache.h"
 #include "search/engine.h"
 #include "search/file_lines.h"
 #include "search/scan.h"
@@ -30,6 +33,7 @@ struct Output {
     char *data;
     u64 len;
     u64 cap;
+    Answer *answer = nullptr;  // --as-typed: the answer whose files the search notes
 };
 // Written whenever this much is gathered, so the output streams while the
 // search runs.
@@ -77,6 +81,7 @@ const char usage_text[] =
     "                    [-A N] [-B N] [-C N] [--] PATH QUERY\n"
     "       trawlix-scan --files [-j N] [-g GLOB]... [--respect-ignore] [--] PATH\n"
     "       trawlix-scan --suggest [--] PATH\n"
+    "       trawlix-scan --as-typed [search options] [--] PATH QUERY\n"
     "       trawlix-scan --help | --version\n"
     "Prints each hit as path<TAB>line<TAB>column<TAB>byte<TAB>text, one a line; the\n"
     "summary goes to standard error. In paths a tab, line feed, carriage return and\n"
@@ -90,6 +95,10 @@ const char usage_text[] =
     "(ignore-file syntax, matched below PATH) takes the files it matches in; one\n"
     "starting with \"!\" leaves files or folders out. With any -g that takes files in,\n"
     "a file must match one of them; the last -g that matches decides.\n"
+    "--as-typed runs the searches the window runs while QUERY is typed one character\n"
+    "at a time, each narrowing the last complete answer it can, and prints the last\n"
+    "one's hits as a plain search does; per prefix, prefix<TAB>lines<TAB>files\n"
+    "read<TAB>ms goes to standard error.\n"
     "-A N, -B N and -C N print N lines after, before or around each hit, as\n"
     "path<TAB>line<TAB>-<TAB>-<TAB>text (the \"-\" for column and byte tells them\n"
     "from hits; the text as a hit's: trimmed, tabs as spaces, at most 512 bytes);\n"
@@ -606,6 +615,67 @@ int run_search(Output *o, const SearchRequest *request, const ContextOptions *co
     }
     return 0;
 }
+void note_answer_file(void *context, Str folder, Str name) {
+    Output *o = (Output *)context;
+    if (o->answer) answer_add_file(o->answer, folder, name);
+}
+
+// The sink of a prefix that is not the last: hits counted, nothing printed.
+bool count_file(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) {
+    (void)context;
+    (void)folder;
+    (void)name;
+    (void)hits;
+    (void)hit_count;
+    return true;
+}
+
+// The searches typing the query runs: each prefix (whole UTF-8 characters)
+// in turn, searching only the files of the last complete answer it narrows
+// (search/narrowing.h), and keeping its own answer's files when complete.
+// The last prefix's hits are printed; per prefix, its line to stderr.
+int run_as_typed(Output *o, const SearchRequest *base, u64 start) {
+    AnswerCache cache{};
+    Str query = base->query;
+    u64 at = 0;
+    while (at < query.len) {
+        at += utf8_decode((const u8 *)query.data + at, query.len - at).len;
+        SearchRequest request = *base;
+        request.query = Str{at, query.data};
+        bool last = at == query.len;
+        u64 t = os_now_ticks();
+        Answer *source = answer_cache_narrowing(&cache, &request);
+        const SearchFileName *files = source ? answer_file_names(source) : nullptr;
+        if (files) {
+            request.files = files;
+            request.file_count = source->file_count;
+        }
+        Answer *answer = answer_new(&request, false, ANSWER_CACHE_BYTES);
+        SearchSink sink{o, count_file, nullptr};
+        if (last) {
+            sink = SearchSink{o, print_file, nullptr, render_file, print_rendered};
+            sink.more = print_file;
+        } else {
+            sink.more = count_file;
+        }
+        sink.file_with_hits = note_answer_file;
+        o->answer = answer;
+        SearchSummary s = search_run(&request, sink);
+        o->answer = nullptr;
+        if (last) out_flush(o);
+        u64 us = os_ticks_to_us(os_now_ticks() - t);
+        if (answer) {
+            answer->summary = s;
+            answer_cache_put(&cache, answer);
+        }
+        fprintf(stderr, "%.*s\t%llu\t%llu\t%.1f\n", (int)at, query.data, (unsigned long long)s.hits,
+                (unsigned long long)s.files_searched, us / 1e3);
+    }
+    answer_cache_clear(&cache);
+    fprintf(stderr, "typed %llu bytes, %.1f ms in all\n", (unsigned long long)query.len,
+            os_ticks_to_us(os_now_ticks() - start) / 1e3);
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -614,6 +684,7 @@ int main(int argc, char **argv) {
     bool whole_word = false;  // -w
     bool suggest = false;
     bool list_files = false;
+    bool as_typed = false;  // --as-typed
     bool ignore_rules = false;
     bool profile = false;  // where the workers' time went, in the summary
     BinaryFiles binary_mode = BINARY_SUMMARY;
@@ -642,6 +713,7 @@ int main(int argc, char **argv) {
         else if (!strcmp(a, "-w")) whole_word = true;
         else if (!strcmp(a, "--suggest")) suggest = true;
         else if (!strcmp(a, "--files")) list_files = true;
+        else if (!strcmp(a, "--as-typed")) as_typed = true;
         else if (!strcmp(a, "--respect-ignore")) ignore_rules = true;
         else if (!strcmp(a, "--profile")) profile = true;
         else if (!strcmp(a, "-g")) {
@@ -682,7 +754,7 @@ int main(int argc, char **argv) {
             operands[operand_count++] = argv[i];
         }
     }
-    if (suggest && list_files) return usage();
+    if ((suggest && list_files) || (as_typed && (suggest || list_files))) return usage();
     if (operand_count != (suggest || list_files ? 1 : 2)) return usage();
     if (!suggest && !list_files && !operands[1][0]) return usage_error("the query is empty", nullptr);
 
@@ -722,5 +794,8 @@ int main(int argc, char **argv) {
     ContextOptions context{before > 0 ? (u64)before : 0, after > 0 ? (u64)after : 0, (u8)binary_mode};
     if (context.before > CONTEXT_MAX) context.before = CONTEXT_MAX;
     if (context.after > CONTEXT_MAX) context.after = CONTEXT_MAX;
+    // Each prefix's answer is its hits alone: context lines are a plain search's.
+    if (as_typed && (after >= 0 || before >= 0)) return usage_error("--as-typed takes no -A, -B or -C", nullptr);
+    if (as_typed) return run_as_typed(&o, &request, start);
     return run_search(&o, &request, after >= 0 || before >= 0 ? &context : nullptr, start);
 }

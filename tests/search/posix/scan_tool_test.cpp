@@ -204,6 +204,42 @@ TEST(ScanTool, VersionIsTheBuildsProjectVersion) {
     EXPECT_NE(std::string(trawlix_version).find('.'), std::string::npos);
 }
 
+TEST(ScanTool, AsTypedRunsEachPrefixAndPrintsThePlainSearchsHits) {
+    TempDir d;
+    d.write("a", "hi\nhit\n");
+    d.write("b", "hi there\n");
+    d.write("s/c", "HIT_x \xc3\xa9\n");
+    d.write("s/d", "nothing\n");
+    struct Case {
+        std::string options, query;
+        std::vector<std::string> rows;  // prefix, lines, files read
+    } cases[] = {
+        // The second prefix reads only the three files the first found
+        // ("nothing" holds both "h" and "hi"), and so does the third.
+        {"", "hit", {"h\t4\t4", "hi\t4\t3", "hit\t1\t3"}},
+        {"-i", "hit", {"h\t5\t4", "hi\t5\t4", "hit\t2\t4"}},
+        // "hi" as a word is not narrowed by "h" as a word, nor "hit" by "hi":
+        // each reads all.
+        {"-w", "hit", {"h\t0\t4", "hi\t2\t4", "hit\t1\t4"}},
+        // Whole UTF-8 characters, one at a time.
+        {"-i", "x \xc3\x89", {"x\t1\t4", "x \t1\t1", "x \xc3\x89\t1\t1"}},
+    };
+    for (const Case &c : cases) {
+        ToolRun typed = scan_tool("--as-typed " + c.options + " " + quote(d.path()) + " " + quote(c.query));
+        ToolRun plain = scan_tool(c.options + " " + quote(d.path()) + " " + quote(c.query));
+        ASSERT_EQ(typed.status, 0) << typed.err;
+        EXPECT_EQ(typed.out, plain.out) << c.query;
+        size_t at = 0;
+        for (const std::string &row : c.rows) {
+            EXPECT_EQ(typed.err.compare(at, row.size() + 1, row + "\t"), 0) << c.options << " " << typed.err;
+            at = typed.err.find('\n', at) + 1;
+        }
+        EXPECT_EQ(typed.err.compare(at, 6, "typed "), 0) << typed.err;
+    }
+    EXPECT_EQ(scan_tool("--as-typed --files " + quote(d.path())).status, 2);
+    EXPECT_EQ(scan_tool("--as-typed -C 1 " + quote(d.path()) + " hit").status, 2);
+}
+
 // -A, -B and -C: their counts, the context lines' form (the text made as a
 // hit's, the path escaped as a hit's), the hit limit and a count that is
 // no number.
