@@ -178,6 +178,8 @@ static void search_contents(const SearchOrder *o) {
     }
     search_running.store(true);
     SearchSummary summary = search_into_stores(&request);
+    // Nothing was read: the status shows the glob.
+    if (summary.glob_invalid) search_status.glob_invalid.store(true);
     search_status.lines_too_complex.store(summary.lines_too_complex);
     search_status.files_given_up.store(summary.files_given_up);
     // Compiled once more by the engine, which may still refuse it (memory).

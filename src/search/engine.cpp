@@ -403,6 +403,10 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     SearchSummary none{};
     if (!request->root.len || (!request->query.len && !request->files_only) || !os_path_exists(request->root))
         return none;
+    if (request->file_globs.len && file_globs_invalid(request->file_globs).len) {
+        none.glob_invalid = true;
+        return none;
+    }
     if (!caller_worker) caller_worker = (WalkWorker *)os_alloc_zeroed(sizeof(WalkWorker));
     if (!caller_worker) return none;
     SearchRequest folded_request;

@@ -160,6 +160,7 @@ struct SearchSummary {
     u64 lines_too_complex;  // lines whose pattern match reached a limit (no hit)
     u64 files_given_up;     // files whose lines kept reaching it: their hits before stand
     bool pattern_invalid;   // the pattern did not compile: nothing was searched
+    bool glob_invalid;      // a file glob can match nothing (file_globs_invalid): nothing was searched
     SearchProfile profile;  // filled when the request asked for it
 };
 
