@@ -122,6 +122,9 @@ SearchSummary search_into_stores(const SearchRequest *request, Answer *answer, F
     SearchSummary s = search_run(request, store_sink(&state));
     if (s.stopped_at_limit) search_status.stopped_at_limit.store(true);
     search_status.folders_unopened.fetch_add(s.folders_unopened);
+    // The sink counted the unreadable files it was told of; the walk's count
+    // has those lost for want of memory too.
+    search_status.files_unreadable.store(s.files_unreadable);
     search_status.rule_files_cut.fetch_add(s.rule_files_cut);
     arena_decommit_beyond(&search_arena, SEARCH_ARENA_FIRST_COMMIT);
     return s;
@@ -267,6 +270,8 @@ static void search_contents(const SearchOrder *o, FollowState *follow) {
         carry_walk_counts(&summary, &source->summary);
         show_walk_counts(&summary);
     }
+    // Nothing was read: the status shows the glob.
+    if (summary.glob_invalid) search_status.glob_invalid.store(true);
     search_status.lines_too_complex.store(summary.lines_too_complex);
     search_status.files_given_up.store(summary.files_given_up);
     // Compiled once more by the engine, which may still refuse it (memory).

@@ -123,6 +123,7 @@ struct SearchStatus {
     std::atomic<bool> done;               // the search of this request ended
     std::atomic<bool> folder_missing;     // a content search found no folder to search
     std::atomic<bool> pattern_invalid;    // the query's pattern does not compile: nothing searched
+    std::atomic<bool> glob_invalid;       // a file glob can match nothing: nothing searched
     std::atomic<u64> lines_too_complex;   // lines whose pattern match reached a limit
     std::atomic<u64> files_given_up;      // files whose lines kept reaching it
     std::atomic<u64> files_changed;       // files whose change the shown answer took in last (0: none)

@@ -30,6 +30,9 @@ StatusInputs status_inputs_now(void) {
     if (in.pattern_invalid)
         pattern_check(strbuf_str(&ui->query_field), ui->search_modes.case_sensitive, &in.pattern_error,
                       ui->search_modes.whole_word);
+    in.glob_invalid = s.glob_invalid.load();
+    // The same for the glob, from this thread's field.
+    if (in.glob_invalid) in.invalid_glob = file_globs_invalid(strbuf_str(&ui->globs_field));
     TextField *focus = ui->focused_field;
     in.content_search = (focus == &ui->query_field || focus == &ui->globs_field) && ui->query_field.len > 0 &&
                         ui->path_field.len > 0;
@@ -56,6 +59,7 @@ SearchPhase search_phase(const StatusInputs *in) {
     if (in->requested) return in->content_search ? PHASE_SEARCHING : PHASE_IDLE;
     bool current = in->status_request == in->taken;
     if (current && in->pattern_invalid) return PHASE_PATTERN_INVALID;
+    if (current && in->glob_invalid) return PHASE_GLOB_INVALID;
     if (current && in->done) return PHASE_DONE;
     if (current && in->folder_missing) return PHASE_FOLDER_MISSING;
     if (in->running) return PHASE_SEARCHING;
@@ -147,6 +151,13 @@ static void status_counts_make(Writer *wp, const StatusInputs *in) {
         w.number(in->pattern_error.offset);
         w.end_piece(COL_STATUS_ERROR, 0);
         w.text(in->pattern_error.message);
+        w.end_short();
+        return;
+    case PHASE_GLOB_INVALID:
+        w.text("invalid glob: ");
+        w.text(in->invalid_glob);
+        w.end_piece(COL_STATUS_ERROR, 0);
+        w.text("invalid glob");
         w.end_short();
         return;
     case PHASE_SEARCHING:

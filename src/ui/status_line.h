@@ -10,7 +10,14 @@
 #include "ui/frame.h"
 #include "ui/style.h"
 
-enum SearchPhase { PHASE_IDLE, PHASE_SEARCHING, PHASE_DONE, PHASE_FOLDER_MISSING, PHASE_PATTERN_INVALID };
+enum SearchPhase {
+    PHASE_IDLE,
+    PHASE_SEARCHING,
+    PHASE_DONE,
+    PHASE_FOLDER_MISSING,
+    PHASE_PATTERN_INVALID,
+    PHASE_GLOB_INVALID
+};
 
 // What the status is made from, read at once.
 struct StatusInputs {
@@ -20,6 +27,8 @@ struct StatusInputs {
     bool running, done, folder_missing, stopped_at_limit;
     bool pattern_invalid;
     PatternError pattern_error;  // PCRE2's message and offset, when pattern_invalid
+    bool glob_invalid;
+    Str invalid_glob;     // the file glob that can match nothing, when glob_invalid
     u64 lines_too_complex, files_given_up;
     bool content_search;  // the query or the file globs have the focus, and the path and query hold text
     bool files_filtered;  // the file globs leave files out

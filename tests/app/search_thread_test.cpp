@@ -511,5 +511,15 @@ TEST_F(RequestProtocolThreads, TheFileGlobsNameTheFilesSearchedButNotTheSuggesti
     d.mkdir("build2");
     r = serve({Focus::path, root + "bu", "needle", "*.c"});
     EXPECT_EQ(r.matching, (std::vector<std::string>{"build", "build2"}));
+    // A glob that can match nothing reads no file and says so; the next
+    // request's status is clear again.
+    for (const char *globs : {"[", "*.c [[:alpha:]"}) {
+        r = serve({Focus::query, root, "needle", globs});
+        EXPECT_TRUE(r.files.empty()) << globs;
+        EXPECT_TRUE(search_status.glob_invalid.load()) << globs;
+        EXPECT_TRUE(search_status.done.load()) << globs;
+        EXPECT_EQ(search_status.files_searched.load(), 0u) << globs;
+    }
     serve({Focus::query, root, "needle"});
+    EXPECT_FALSE(search_status.glob_invalid.load());
 }

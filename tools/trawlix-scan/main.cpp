@@ -23,6 +23,7 @@
 #include "platform/os.h"
 #include "search/answer_cache.h"
 #include "search/engine.h"
+#include "search/file_filter.h"
 #include "search/file_lines.h"
 #include "search/scan.h"
 #include "search/suggestions.h"
@@ -91,10 +92,13 @@ const char usage_text[] =
     "match counts only between characters that are not letters, digits or \"_\".\n"
     "-i folds every letter's case (Unicode simple case folding). --profile adds\n"
     "to the summary where the workers' time went (idle, waiting for room or the lock,\n"
-    "listing, reading) and the committer's time in the output and waiting. Each -g GLOB\n"
+    "listing, reading), the committer's time in the output and waiting, and the waits\n"
+    "that timed out to find their work there (a lost wake-up; 0 expected). Each -g GLOB\n"
     "(ignore-file syntax, matched below PATH) takes the files it matches in; one\n"
     "starting with \"!\" leaves files or folders out. With any -g that takes files in,\n"
-    "a file must match one of them; the last -g that matches decides.\n"
+    "a file must match one of them; the last -g that matches decides; \"\\\" keeps the\n"
+    "byte after it (-g 'odd\\ name.c'), and a glob that can match nothing (\"[\") exits\n"
+    "with status 2. --max-file-size takes K, M, G and T (powers of 1000): 10M.\n"
     "--as-typed runs the searches the window runs while QUERY is typed one character\n"
     "at a time, each narrowing the last complete answer it can, and prints the last\n"
     "one's hits as a plain search does; per prefix, prefix<TAB>lines<TAB>files\n"
@@ -104,7 +108,11 @@ const char usage_text[] =
     "from hits; the text as a hit's: trimmed, tabs as spaces, at most 512 bytes);\n"
     "ranges that overlap or touch are merged, and a line \"--\" stands between\n"
     "ranges. -C sets both sides, a later -A or -B its own. A binary file's one row\n"
-    "has no context.\n";
+    "has no context.\n"
+    "The byte column is the match's offset in the file, from 0.\n"
+    "Exit status: 0 when something was found (hits, files listed, suggestions),\n"
+    "1 when nothing was, 2 on an error: a wrong argument, an invalid pattern or glob,\n"
+    "a folder that does not exist.\n";
 
 int usage(void) {
     fputs(usage_text, stderr);
@@ -114,6 +122,18 @@ int usage(void) {
 // A wrong command line: what is wrong, then the usage.
 int usage_error(const char *what, const char *arg) {
     fprintf(stderr, "trawlix-scan: %s%s%s%s\n", what, arg ? " \"" : "", arg ? arg : "", arg ? "\"" : "");
+    return usage();
+}
+
+// An option's value it cannot use: the option, what it takes and the value.
+int value_error(const char *option, const char *takes, const char *value) {
+    fprintf(stderr, "trawlix-scan: %s takes %s, not \"%s\"\n", option, takes, value);
+    return usage();
+}
+
+// An option given last, without its value.
+int missing_value(const char *option) {
+    fprintf(stderr, "trawlix-scan: %s needs a value\n", option);
     return usage();
 }
 
@@ -554,13 +574,15 @@ int run_suggest(Output *o, const char *path, u64 start) {
     u64 ms = os_ticks_to_us(os_now_ticks() - start) / 1000;
     fprintf(stderr, "suggestions %lld, %llu ms\n", (long long)(lists.matching.count + lists.other.count),
             (unsigned long long)ms);
+    i64 found = lists.matching.count + lists.other.count;
     os_free(lists.matching.items);
     os_free(lists.other.items);
-    return 0;
+    return found > 0 ? 0 : 1;
 }
 
 // Runs the search, printing each committed file's hit lines (or, listing
-// files, each path); the summary goes to standard error.
+// files, each path); the summary goes to standard error. 0 when it found
+// something, 1 when not, as grep does.
 int run_search(Output *o, const SearchRequest *request, const ContextOptions *context, u64 start) {
     SearchSink sink{o, print_path, nullptr, nullptr, nullptr};
     ContextPrinter printer{};
@@ -612,8 +634,13 @@ int run_search(Output *o, const SearchRequest *request, const ContextOptions *co
                 p.hold_commit_us / 1e3, (ull)p.claims, (ull)p.claims_empty, (ull)p.claimed, (ull)p.batch_sizes[0],
                 (ull)p.batch_sizes[1], (ull)p.batch_sizes[2], (ull)p.batch_sizes[3], (ull)p.batch_sizes[4],
                 (ull)p.commit_rounds, (ull)p.committed);
+        fprintf(stderr,
+                "waits timed out, and of them found their work there: committer %llu, %llu; workers %llu, %llu\n",
+                (ull)p.commit_waits_timed_out, (ull)p.commit_waits_late, (ull)p.worker_waits_timed_out,
+                (ull)p.worker_waits_late);
     }
-    return 0;
+    u64 found = request->files_only ? s.files_searched : s.hits;
+    return found > 0 ? 0 : 1;
 }
 void note_answer_file(void *context, Str folder, Str name) {
     Output *o = (Output *)context;
@@ -637,7 +664,7 @@ bool count_file(void *context, Str folder, Str name, const FoundHit *hits, u64 h
 int run_as_typed(Output *o, const SearchRequest *base, u64 start) {
     AnswerCache cache{};
     Str query = base->query;
-    u64 at = 0;
+    u64 at = 0, last_hits = 0;
     while (at < query.len) {
         at += utf8_decode((const u8 *)query.data + at, query.len - at).len;
         SearchRequest request = *base;
@@ -670,11 +697,13 @@ int run_as_typed(Output *o, const SearchRequest *base, u64 start) {
         }
         fprintf(stderr, "%.*s\t%llu\t%llu\t%.1f\n", (int)at, query.data, (unsigned long long)s.hits,
                 (unsigned long long)s.files_searched, us / 1e3);
+        if (last) last_hits = s.hits;
     }
     answer_cache_clear(&cache);
     fprintf(stderr, "typed %llu bytes, %.1f ms in all\n", (unsigned long long)query.len,
             os_ticks_to_us(os_now_ticks() - start) / 1e3);
-    return 0;
+    // As a plain search of the whole query: 1 when it found nothing.
+    return last_hits > 0 ? 0 : 1;
 }
 }  // namespace
 
@@ -717,22 +746,46 @@ int main(int argc, char **argv) {
         else if (!strcmp(a, "--respect-ignore")) ignore_rules = true;
         else if (!strcmp(a, "--profile")) profile = true;
         else if (!strcmp(a, "-g")) {
-            if (i + 1 >= argc) return usage();
+            if (i + 1 >= argc) return missing_value(a);
+            // One glob, as the Files row takes it: its own "\" escapes stay
+            // (-g 'odd\ name.c'), and a bare space, tab or comma is escaped
+            // so that it does not split the glob.
+            std::string glob;
             for (const char *c = argv[++i]; *c; c++) {
-                if (*c == ' ' || *c == ',' || *c == '\t') globs += '\\';
-                globs += *c;
+                if (*c == '\\' && c[1] && c[1] != '\n' && c[1] != '\r') {
+                    glob += *c++;
+                } else if (*c == ' ' || *c == ',' || *c == '\t') {
+                    glob += '\\';
+                }
+                glob += *c;
             }
+            if (file_globs_invalid(Str{glob.size(), glob.data()}).len) {
+                fprintf(stderr, "trawlix-scan: invalid glob: %s\n", argv[i]);
+                return 2;
+            }
+            globs += glob;
             globs += ' ';
         } else if (!strcmp(a, "--binary-files")) {
-            if (i + 1 >= argc || !parse_binary_mode(argv[++i], &binary_mode)) return usage();
+            if (i + 1 >= argc) return missing_value(a);
+            if (!parse_binary_mode(argv[++i], &binary_mode)) return value_error(a, "summary, text or skip", argv[i]);
         } else if (!strcmp(a, "--max-file-size")) {
-            if (i + 1 >= argc || !parse_count(argv[++i], &size_limit)) return usage();
+            if (i + 1 >= argc) return missing_value(a);
+            // As the settings file's max_file_size: "10M", "1G 500M".
+            bool exact = false;
+            size_limit = parse_byte_size(str_cstr(argv[++i]), &exact);
+            if (!exact || size_limit < 0) return value_error(a, "a size in bytes (10000, 10M, 1G)", argv[i]);
         } else if (!strcmp(a, "--max-hits")) {
-            if (i + 1 >= argc || !parse_count(argv[++i], &hit_limit)) return usage();
+            if (i + 1 >= argc) return missing_value(a);
+            if (!parse_count(argv[++i], &hit_limit)) return value_error(a, "a count of hits (0: no limit)", argv[i]);
         } else if (!strncmp(a, "-j", 2)) {
             // "-j N" or "-jN"
-            const char *n = a[2] ? a + 2 : (i + 1 < argc ? argv[++i] : "");
-            if (!parse_count(n, &threads) || threads > SEARCH_THREADS_MAX) return usage();
+            if (!a[2] && i + 1 >= argc) return missing_value(a);
+            const char *n = a[2] ? a + 2 : argv[++i];
+            if (!parse_count(n, &threads) || threads > SEARCH_THREADS_MAX) {
+                char takes[64];
+                snprintf(takes, sizeof takes, "a number of workers from 0 to %d", (int)SEARCH_THREADS_MAX);
+                return value_error("-j", takes, n);
+            }
         } else if ((a[1] == 'A' || a[1] == 'B' || a[1] == 'C') && a[0] == '-') {
             // "-C N" or "-CN"; -C sets both sides, a later -A or -B its own.
             const char *n = a[2] ? a + 2 : (i + 1 < argc ? argv[++i] : "");
@@ -789,6 +842,11 @@ int main(int argc, char **argv) {
     if (pattern && !list_files && text_has_pattern_chars(request.query) &&
         !pattern_check(request.query, request.case_sensitive, &error, whole_word)) {
         fprintf(stderr, "trawlix-scan: invalid pattern: %s at %llu\n", error.message, (unsigned long long)error.offset);
+        return 2;
+    }
+    // A root that is not there is a mistake, not a search that found nothing.
+    if (!os_path_exists(request.root)) {
+        fprintf(stderr, "trawlix-scan: folder not found: %s\n", operands[0]);
         return 2;
     }
     ContextOptions context{before > 0 ? (u64)before : 0, after > 0 ? (u64)after : 0, (u8)binary_mode};

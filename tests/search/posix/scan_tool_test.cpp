@@ -93,7 +93,7 @@ TEST(ScanTool, SuggestsAndRejectsBadArguments) {
 
 // The command line, case by case: an unknown option or an empty query is a
 // mistake (usage, status 2, nothing searched); "--" lets a folder or query
-// start with "-".
+// start with "-". Nothing found is status 1.
 TEST(ScanTool, CommandLineTable) {
     TempDir d;
     d.write("a.txt", "-x marks it\nneedle\n");
@@ -115,12 +115,12 @@ TEST(ScanTool, CommandLineTable) {
         // -g takes a glob each; the last one that matches decides.
         {root + " needle -g", 2, "", "usage:"},
         {"-g '*.txt' " + root + " needle", 0, d.path() + "a.txt\t2\t1\t12\tneedle\n", "files 1, hits 1"},
-        {"-g '*.c' " + root + " needle", 0, "", "files 0, hits 0"},
-        {"-g a.txt -g '!*.txt' " + root + " needle", 0, "", "files 0, hits 0"},
+        {"-g '*.c' " + root + " needle", 1, "", "files 0, hits 0"},
+        {"-g a.txt -g '!*.txt' " + root + " needle", 1, "", "files 0, hits 0"},
         {"-g '!*.txt' -g a.txt " + root + " needle", 0, d.path() + "a.txt\t2\t1\t12\tneedle\n", "files 1, hits 1"},
         // A space or comma inside one -g stays in that glob.
-        {"-g 'a.txt,b' " + root + " needle", 0, "", "files 0, hits 0"},
-        {"--files -g '!a.*' " + root, 0, "", "files 0"},
+        {"-g 'a.txt,b' " + root + " needle", 1, "", "files 0, hits 0"},
+        {"--files -g '!a.*' " + root, 1, "", "files 0"},
     };
     for (const Case &c : cases) {
         ToolRun r = scan_tool(c.args);
@@ -168,6 +168,74 @@ TEST(ScanTool, ALongQueryWithoutPatternCharactersIsALiteral) {
     ToolRun r = scan_tool("-e " + quote(d.path()) + " " + quote(literal + "."));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("invalid pattern: regular expression is too large"), std::string::npos) << r.err;
+}
+
+// The exit status, as grep's: 0 when something was found, 1 when nothing
+// was, 2 on an error, which standard error names: a wrong value names its
+// option and the value, a glob that can match nothing names the glob, a
+// root that is not there says so.
+TEST(ScanTool, ExitStatusTable) {
+    TempDir d;
+    d.write("a.txt", "needle\n");
+    d.write("odd name.c", "needle\n");
+    d.write("big.txt", std::string(3000, 'x') + "\nneedle\n");
+    d.mkdir("empty");
+    std::string root = quote(d.path());
+    std::string odd = d.path() + "odd name.c\t1\t1\t0\tneedle\n";
+    struct Case {
+        std::string args;
+        int status;
+        std::string err;   // a part of standard error
+        std::string out;   // "*": any output
+    } cases[] = {
+        // Found, and not found.
+        {root + " needle", 0, "files 3, hits 3", "*"},
+        {root + " absent", 1, "files 3, hits 0", ""},
+        {"-e " + root + " 'ne+dle$'", 0, "hits 3", "*"},
+        {"-e " + root + " 'x{5000}'", 1, "hits 0", ""},
+        {"--files " + root, 0, "files 3", "*"},
+        {"--files -g '*.none' " + root, 1, "files 0", ""},
+        {"--suggest " + quote(d.path() + "em"), 0, "suggestions 1", "match\tempty\n"},
+        {"--suggest " + quote(d.path() + "empty/"), 1, "suggestions 0", ""},
+        // The glob's own "\" keeps its space; a bare space does too.
+        {"-g 'odd\\ name.c' " + root + " needle", 0, "files 1, hits 1", odd},
+        {"-g 'odd name.c' " + root + " needle", 0, "files 1, hits 1", odd},
+        {"-g 'odd\\,name.c' " + root + " needle", 1, "files 0", ""},
+        // Sizes as the settings file writes them.
+        {"--max-file-size 1K " + root + " needle", 0, "files 2, hits 2, skipped for size 1", "*"},
+        {"--max-file-size 10M " + root + " needle", 0, "files 3, hits 3, skipped for size 0", "*"},
+        {"--max-file-size '1k 500' " + root + " needle", 0, "skipped for size 1", "*"},
+        {"--max-file-size 3000000000 " + root + " needle", 0, "skipped for size 0", "*"},
+        // Errors.
+        {"-e " + root + " '('", 2, "invalid pattern: missing closing parenthesis", ""},
+        {"-g '[' " + root + " needle", 2, "trawlix-scan: invalid glob: [\n", ""},
+        {"-g '*.c' -g '[[:alpha:]' " + root + " needle", 2, "invalid glob: [[:alpha:]\n", ""},
+        {"--files -g 'x\\' " + root, 2, "invalid glob: x\\\n", ""},
+        {quote(d.path() + "nope") + " needle", 2, "trawlix-scan: folder not found: " + d.path() + "nope\n", ""},
+        {"--files " + quote(d.path() + "nope"), 2, "folder not found", ""},
+        {"-j -1 " + root + " needle", 2, "-j takes a number of workers from 0 to 64, not \"-1\"", ""},
+        {"-j 100000 " + root + " needle", 2, "-j takes a number of workers from 0 to 64, not \"100000\"", ""},
+        {"-jx " + root + " needle", 2, "not \"x\"", ""},
+        {root + " needle -j", 2, "-j needs a value", ""},
+        {"--max-hits abc " + root + " needle", 2, "--max-hits takes a count of hits (0: no limit), not \"abc\"", ""},
+        {"--max-hits -3 " + root + " needle", 2, "not \"-3\"", ""},
+        {"--binary-files nope " + root + " needle", 2, "--binary-files takes summary, text or skip, not \"nope\"", ""},
+        {"--max-file-size 10Q " + root + " needle", 2, "--max-file-size takes a size in bytes", ""},
+        {"--max-file-size -5 " + root + " needle", 2, "not \"-5\"", ""},
+        {"--max-file-size '' " + root + " needle", 2, "not \"\"", ""},
+        {root + " needle --max-hits", 2, "--max-hits needs a value", ""},
+    };
+    for (const Case &c : cases) {
+        ToolRun r = scan_tool(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
+        if (c.out != "*") {
+            EXPECT_EQ(r.out, c.out) << c.args;
+        }
+        if (c.status == 2) {
+            EXPECT_EQ(r.err.find("skipped for size"), std::string::npos) << c.args << ": nothing searched";
+        }
+    }
 }
 
 // A name holding a tab, line feed, carriage return or backslash is written
