@@ -52,6 +52,7 @@ struct StoreSinkState {
     u32 request;
     Answer *answer = nullptr;       // kept of the files with hits and their hits
     FollowState *follow = nullptr;  // each folder listed is watched
+    u64 unreadable = 0;  // files it was told could not be read
 };
 SearchSink store_sink(StoreSinkState *state);
 
