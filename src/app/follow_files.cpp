@@ -199,6 +199,10 @@ static bool apply_rewalk(FollowState *f, u64 changed) {
             DynArray old_files = file_store, old_hits = hit_store;
             file_store = c.files;
             hit_store = c.hits;
+            // Every row may stand elsewhere: the selection keeps its index.
+            row_moves.edit++;
+            row_moves.mapped = false;
+            row_moves.runs = 0;
             c.files = old_files;
             c.hits = old_hits;
             count_rows_locked();
@@ -278,10 +282,27 @@ static bool apply_in_place(FollowState *f, bool *need_rewalk) {
                         array_push(&rows, sizeof(SearchHit), h);
                     }
                 };
+                // The runs of rows that stay, for the interface's selection.
+                RowMoves &m = row_moves;
+                m.edit++;
+                m.mapped = true;
+                m.runs = 0;
                 for (k = 0; k < hit_store.count; k++) {
                     const SearchHit *h = (const SearchHit *)array_at(&hit_store, sizeof(SearchHit), k);
                     if (is_changed(h->file)) continue;
                     if (h->is_file_header) flush_before(h->file);
+                    i64 at = rows.count;
+                    u32 r = m.runs;
+                    if (r && m.old_from[r - 1] + m.length[r - 1] == k && m.new_from[r - 1] + m.length[r - 1] == at) {
+                        m.length[r - 1]++;
+                    } else if (r < ROW_RUNS_MAX) {
+                        m.old_from[r] = k;
+                        m.new_from[r] = at;
+                        m.length[r] = 1;
+                        m.runs++;
+                    } else {
+                        m.mapped = false;
+                    }
                     array_push(&rows, sizeof(SearchHit), h);
                 }
                 flush_before(INT64_MAX);

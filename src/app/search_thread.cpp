@@ -157,6 +157,10 @@ SearchOrder take_order(void) {
     o.number = search_requests_taken.load() + 1;
     search_requests_taken.store(o.number);
     search_status_reset(o.number);
+    // The new request's rows have not moved.
+    row_moves.edit = 0;
+    row_moves.mapped = false;
+    row_moves.runs = 0;
     if (o.posted_ticks) search_status.started_ticks.store(o.posted_ticks);
     // The emptied list gives back what a large result made the stores grow to.
     ReleasedStores released = stores_release_locked();

@@ -16,6 +16,7 @@ SearchOrder posted_order;
 // The posted order's texts: the interface's fields change after posting.
 static StrBuf posted_root, posted_query, posted_globs;
 SearchStatus search_status;
+RowMoves row_moves;
 
 std::atomic<u64> search_requests_raised{0};
 std::atomic<u64> search_requests_taken{0};
@@ -178,4 +179,15 @@ void append_suggestion(bool matching, Str text) {
     os_lock_enter(&results_lock);
     array_push(matching ? &matching_suggestion_store : &other_suggestion_store, sizeof(Str), &text);
     os_lock_leave(&results_lock);
+}
+
+i64 row_moves_map_locked(i64 row) {
+    const RowMoves &m = row_moves;
+    if (!m.mapped || row < 0) return row;
+    for (u32 k = 0; k < m.runs; k++) {
+        if (row < m.old_from[k]) return m.new_from[k];  // a row that went
+        if (row < m.old_from[k] + m.length[k]) return m.new_from[k] + (row - m.old_from[k]);
+    }
+    // Past the last run that stayed: the rows' end.
+    return m.runs ? m.new_from[m.runs - 1] + m.length[m.runs - 1] : 0;
 }

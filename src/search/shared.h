@@ -136,6 +136,25 @@ extern SearchStatus search_status;
 // Zeroes every count for a newly taken request (search side).
 void search_status_reset(u64 request);
 
+// How the search thread's last update in place moved hit_store's rows,
+// written with them under results_lock, so that the interface's selection
+// and scroll stay on the rows they were on. edit counts the updates of the
+// request shown (0 when it is taken). Each run of rows that stayed is
+// old_from .. old_from + length, now at new_from; a row that went maps to
+// where the next run that stayed begins. Runs past ROW_RUNS_MAX (or a tree
+// searched again whole) leave the rows unmapped (runs 0, mapped false).
+enum { ROW_RUNS_MAX = 64 };
+struct RowMoves {
+    u64 edit;
+    bool mapped;
+    u32 runs;
+    i64 old_from[ROW_RUNS_MAX], length[ROW_RUNS_MAX], new_from[ROW_RUNS_MAX];
+};
+extern RowMoves row_moves;
+// Where row (before the last update) is now; unmapped: where it was.
+// Under results_lock.
+i64 row_moves_map_locked(i64 row);
+
 // Initial capacities of the stores made at start-up.
 enum {
     FILE_STORE_CAP = 10000,

@@ -86,6 +86,12 @@ i64 *result_scroll_locked(void) {
     if (taken != ui->result_scroll_request) {
         ui->result_scroll_request = taken;
         ui->result_scroll = 0;
+        ui->result_scroll_edit = row_moves.edit;
+    }
+    // The rows moved by an update in place: the scroll stays on its row.
+    if (ui->result_scroll_edit != row_moves.edit) {
+        if (ui->result_scroll_edit + 1 == row_moves.edit) ui->result_scroll = row_moves_map_locked(ui->result_scroll);
+        ui->result_scroll_edit = row_moves.edit;
     }
     return &ui->result_scroll;
 }

@@ -63,6 +63,13 @@ TEST_F(FollowFilesThreads, ChangedDeletedAndNewFilesUpdateTheStoresInPlace) {
     ASSERT_EQ(stored_hits(), fresh_hits(root, "needle"));
     u64 files_before = snapshot_results().files.size();
 
+    // The row of s/b's second hit, after the rows of "a", which go.
+    Results before = snapshot_results();
+    i64 picked = -1;
+    for (size_t i = 0; i < before.hits.size(); i++)
+        if (!before.hits[i].header && before.hits[i].line == 3) picked = (i64)i;
+    ASSERT_GE(picked, 0);
+
     // Changed and deleted files: their rows change where they stand.
     d.write("s/c", "a needle now\n");
     d.write("a", "no more\n");
@@ -72,6 +79,14 @@ TEST_F(FollowFilesThreads, ChangedDeletedAndNewFilesUpdateTheStoresInPlace) {
     EXPECT_EQ(snapshot_results().files.size(), files_before);
     EXPECT_EQ(search_status.files_changed.load(), 3u);
     EXPECT_EQ(search_status.hits.load(), fresh_hits(root, "needle").size());
+    // The picked row is found where it went, for the selection and scroll.
+    Results after = snapshot_results();
+    i64 now = row_moves_map_locked(picked);
+    ASSERT_GE(now, 0);
+    ASSERT_LT(now, (i64)after.hits.size());
+    EXPECT_EQ(after.files[after.hits[now].file].path(), root + "s/b");
+    EXPECT_EQ(after.hits[now].line, 3);
+    EXPECT_NE(now, picked);  // it moved: "a"'s two rows went before it
 
     // A new file (and a new folder) appear where the walk puts them.
     d.write("s/new", "needle\n");
