@@ -69,11 +69,14 @@ static bool store_more(void *context, Str folder, Str name, const FoundHit *hits
 }
 
 static void store_skipped(void *context, Str folder, Str name, SearchSkip why) {
-    (void)context;
     (void)folder;
     (void)name;
-    if (why == SKIP_SIZE) search_status.files_skipped_size.fetch_add(1);
-    else search_status.files_unreadable.fetch_add(1);
+    if (why == SKIP_SIZE) {
+        search_status.files_skipped_size.fetch_add(1);
+    } else {
+        search_status.files_unreadable.fetch_add(1);
+        ((StoreSinkState *)context)->unreadable++;
+    }
 }
 
 SearchSink store_sink(StoreSinkState *state) {
@@ -107,6 +110,10 @@ SearchSummary search_into_stores(const SearchRequest *request) {
     SearchSummary s = search_run(request, store_sink(&state));
     if (s.stopped_at_limit) search_status.stopped_at_limit.store(true);
     search_status.folders_unopened.fetch_add(s.folders_unopened);
+    // The sink counted the unreadable files it was told of; the walk's count
+    // has those it lost for want of memory too.
+    if (s.files_unreadable > state.unreadable)
+        search_status.files_unreadable.fetch_add(s.files_unreadable - state.unreadable);
     search_status.rule_files_cut.fetch_add(s.rule_files_cut);
     arena_decommit_beyond(&search_arena, SEARCH_ARENA_FIRST_COMMIT);
     return s;

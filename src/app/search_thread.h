@@ -44,6 +44,7 @@ struct StoreSinkState {
     i32 file;
     bool with_hits;
     u32 request;
+    u64 unreadable = 0;  // files it was told could not be read
 };
 SearchSink store_sink(StoreSinkState *state);
 
