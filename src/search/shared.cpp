@@ -86,6 +86,9 @@ void search_status_reset(u64 request) {
     s->files_given_up.store(0);
     s->started_ticks.store(os_now_ticks());
     s->ended_ticks.store(0);
+    s->files_changed.store(0);
+    s->updated_ticks.store(0);
+    s->follow_given_up.store(false);
     s->request.store(request);
 }
 

@@ -62,6 +62,7 @@ struct SearchOrder {
     // the thread. 0: not known.
     u64 posted_ticks = 0;
     u64 number = 0;  // the request's number (search_requests_taken), given when it is taken
+    bool from_scratch = false;  // F5: walk the tree, whatever answer is kept
 };
 
 // The order the interface posted last, for the requests it raises: written
@@ -125,6 +126,9 @@ struct SearchStatus {
     std::atomic<bool> glob_invalid;       // a file glob can match nothing: nothing searched
     std::atomic<u64> lines_too_complex;   // lines whose pattern match reached a limit
     std::atomic<u64> files_given_up;      // files whose lines kept reaching it
+    std::atomic<u64> files_changed;       // files whose change the shown answer took in last (0: none)
+    std::atomic<u64> updated_ticks;       // os_now_ticks() when it did
+    std::atomic<bool> follow_given_up;    // the tree's watches ran out: changes are not followed
     std::atomic<u64> started_ticks;       // os_now_ticks() when its order was posted (or it started)
     std::atomic<u64> ended_ticks;         // and when it ended
 };
