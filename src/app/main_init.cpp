@@ -20,6 +20,7 @@
 #include "ui/frame.h"
 #include "ui/ignore_toggle.h"
 #include "ui/pattern_toggle.h"
+#include "ui/preview_pane.h"
 #include "ui/word_toggle.h"
 #include "ui/input.h"
 #include "ui/status_note.h"
@@ -75,7 +76,7 @@ i32 main_init(void) {
         return 1;
     }
     os_fit_window_to_monitor(ui->window, true);
-    if (refitted) save_remembered_state(ui->window, ui->search_modes, ui->settings);
+    if (refitted) save_remembered_state(ui->window, ui->search_modes, ui->settings, preview_remembered());
 
     // Events reach the interface from here on.
     os_set_event_callback(on_input_event);
@@ -103,6 +104,7 @@ i32 main_init(void) {
     ignore_toggle_init();
     pattern_toggle_init();
     word_toggle_init();
+    preview_pane_init();
 
     // The saved lists, whose first lines refill the fields, then the
     // command line, whose folder and query win over them.
@@ -175,6 +177,8 @@ i32 run_main_loop(Window *window, i32 frame_period_us) {
             if (status_note_expiry_due(now_ticks)) redraw_requested = true;
             // The pointer has rested on a toggle or a label: the frame with its tip.
             if (tooltip_due(now_ticks)) redraw_requested = true;
+            // The pointer has rested on a hit: the frame that selects it for the pane.
+            if (preview_rest_due(now_ticks)) redraw_requested = true;
             PacingStep step = frame_pacing_step(&pacing, now_us, messages > 0 || redraw_requested.load(),
                                                 newly_raised, request_before, interface_woken_request.load());
             if (step.draw) {

@@ -49,6 +49,8 @@ struct Settings {
     bool regex_queries = false;
     // The first value of the "W" toggle: matches count only as whole words.
     bool whole_word = false;
+    // Columns between tab stops in the preview pane (1 to 16).
+    i32 tab_width = 4;
 
     // The file settings.txt was read into; the two commands are views into
     // it, so it is kept for the program's lifetime.

@@ -437,8 +437,8 @@ run_interface_scenario() {
     # ---- 8. A move is remembered; a remembered placement is used, fitted ----
     rm -f "$app/remember.state"
     xdotool windowmove "$wid" 40 30
-    check "moving the window writes remember.state (24 bytes)" \
-        wait_for 5 'test -f "$app/remember.state" && test "$(stat -c %s "$app/remember.state")" -eq 24'
+    check "moving the window writes remember.state (32 bytes)" \
+        wait_for 5 'test -f "$app/remember.state" && test "$(stat -c %s "$app/remember.state")" -eq 32'
     stop_app
     write_state 100 80 600 500 1
     start_app || return 1
