@@ -61,6 +61,10 @@ struct PostedOrder {
     u64 max_hits = 0;         // 0: no limit
     u32 threads = 0;          // 0: one per processor
     u8 binary_files = 0;      // BinaryFiles (search/engine.h)
+    // os_now_ticks() when it was posted, on the change it answers: the
+    // status's time counts from there, however long an older search held
+    // the thread.
+    u64 posted_ticks = 0;
 };
 extern PostedOrder posted_order;
 
@@ -114,7 +118,8 @@ struct SearchStatus {
     std::atomic<bool> folder_missing;     // a content search found no folder to search
     std::atomic<bool> pattern_invalid;    // the query's pattern does not compile: nothing searched
     std::atomic<u64> lines_too_complex;   // lines whose pattern match reached a limit
-    std::atomic<u64> started_ticks;       // os_now_ticks() when it started
+    std::atomic<u64> files_given_up;      // files whose lines kept reaching it
+    std::atomic<u64> started_ticks;       // os_now_ticks() when its order was posted (or it started)
     std::atomic<u64> ended_ticks;         // and when it ended
 };
 extern SearchStatus search_status;

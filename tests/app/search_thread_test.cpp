@@ -10,7 +10,7 @@
 #include "ui/ui_state.h"
 
 // The request protocol, one request at a time on the test's own thread.
-using RequestProtocol = EngineTest;
+using RequestProtocolThreads = EngineTest;
 
 namespace {
 // Raises a request as raise_request does and serves it here.
@@ -22,7 +22,7 @@ Results serve(const RequestFields &req) {
 }
 }  // namespace
 
-TEST_F(RequestProtocol, QueryFocusSearchesThePathWithASlashAdded) {
+TEST_F(RequestProtocolThreads, QueryFocusSearchesThePathWithASlashAdded) {
     TempDir d;
     d.write("a.txt", "Needle\nneedle\n");
     std::string root = d.path().substr(0, d.path().size() - 1);  // no slash
@@ -41,7 +41,7 @@ TEST_F(RequestProtocol, QueryFocusSearchesThePathWithASlashAdded) {
     EXPECT_EQ(from_str(strbuf_str(&posted_order.query)), "NEEDLE");
 }
 
-TEST_F(RequestProtocol, EveryRequestEmptiesTheStoresFirst) {
+TEST_F(RequestProtocolThreads, EveryRequestEmptiesTheStoresFirst) {
     TempDir d;
     d.write("a.txt", "needle");
     d.mkdir("sub");
@@ -78,7 +78,7 @@ TEST_F(RequestProtocol, EveryRequestEmptiesTheStoresFirst) {
 
 // What the status text reads for each kind of request: a finished content
 // search, or a folder that is not there.
-TEST_F(RequestProtocol, StatusSaysWhetherTheFolderWasFound) {
+TEST_F(RequestProtocolThreads, StatusSaysWhetherTheFolderWasFound) {
     TempDir d;
     d.write("a.txt", "needle");
     struct Case {
@@ -99,6 +99,65 @@ TEST_F(RequestProtocol, StatusSaysWhetherTheFolderWasFound) {
         EXPECT_EQ(search_status.done.load(), c.done) << c.what;
         EXPECT_EQ(search_status.folder_missing.load(), c.missing) << c.what;
     }
+}
+
+// The status's time counts from when the order was posted, so a request
+// that waited behind a long search shows the wait in its time.
+TEST_F(RequestProtocolThreads, StatusTimeCountsFromWhenTheOrderWasPosted) {
+    TempDir d;
+    d.write("a.txt", "needle");
+    u64 posted = os_now_ticks();
+    raise_request({Focus::query, d.path(), "needle"});
+    posted_order.posted_ticks = posted;  // as post_search_order_locked sets it
+    serve_one_request();
+    EXPECT_TRUE(search_status.done.load());
+    EXPECT_EQ(search_status.started_ticks.load(), posted);
+    posted_order.posted_ticks = 0;
+}
+
+// A pattern PCRE2 refuses as too large only once the whole-word wrapping
+// is around it is reported invalid, with PCRE2's words for it; a long query
+// without pattern characters is searched as the literal it is.
+TEST_F(RequestProtocolThreads, APatternTooLargeSaysSoAndALongLiteralIsFound) {
+    if (!pattern_check(Str{1, "a"}, true, nullptr)) GTEST_SKIP() << "built without PCRE2";
+    auto repeated = [](const std::string &unit, u64 n) {
+        std::string s;
+        for (u64 i = 0; i < n; i++) s += unit;
+        return s;
+    };
+    // The most repeats of "a." that compile bare.
+    u64 lo = 1, hi = 1 << 20;
+    while (lo + 1 < hi) {
+        u64 mid = (lo + hi) / 2;
+        std::string t = repeated("a.", mid);
+        (pattern_check(to_str(t), true, nullptr) ? lo : hi) = mid;
+    }
+    std::string largest = repeated("a.", lo), literal = repeated("abc ", 30000);
+    PatternError error{};
+    ASSERT_FALSE(pattern_check(to_str(largest), true, &error, true));
+    EXPECT_STREQ(error.message, "regular expression is too large");
+    TempDir d;
+    d.write("a.txt", "x " + literal + "\n");
+    struct Case {
+        std::string query;
+        bool whole_word, invalid;
+        u64 hits;
+    } cases[] = {
+        {largest, false, false, 0},
+        {largest, true, true, 0},
+        {largest + "a.", false, true, 0},
+        {literal, false, false, 1},
+        {literal, true, false, 1},
+    };
+    for (const Case &c : cases) {
+        raise_request({Focus::query, d.path(), c.query});
+        posted_order.pattern = true;
+        posted_order.whole_word = c.whole_word;
+        serve_one_request();
+        EXPECT_EQ(search_status.pattern_invalid.load(), c.invalid) << c.query.size() << " " << c.whole_word;
+        EXPECT_EQ(search_status.hits.load(), c.hits) << c.query.size() << " " << c.whole_word;
+    }
+    posted_order.pattern = posted_order.whole_word = false;
 }
 
 // The one search thread of the test binary, driven through the flags.
@@ -186,7 +245,7 @@ TEST(SearchThreadConcurrent, ReadersUnderTheLockSeeWholeRecords) {
 // A file large enough to be searched in parts by several workers comes into
 // the stores as one file with every hit, numbered as in the whole file, and
 // the status counts it once.
-TEST_F(RequestProtocol, AFileSearchedInPartsIsStoredAsOneFile) {
+TEST_F(RequestProtocolThreads, AFileSearchedInPartsIsStoredAsOneFile) {
     TempDir d;
     std::string big;
     std::vector<int> lines;
@@ -215,7 +274,7 @@ TEST_F(RequestProtocol, AFileSearchedInPartsIsStoredAsOneFile) {
 
 // An order is served from what it says alone: the fields, focus, case mode
 // and size limit of the interface at the time play no part.
-TEST_F(RequestProtocol, AnOrderIsServedFromItsOwnCopy) {
+TEST_F(RequestProtocolThreads, AnOrderIsServedFromItsOwnCopy) {
     TempDir d;
     d.write("a.txt", "Needle\n");
     d.write("big.txt", std::string(200, 'x') + "\nneedle\n");
@@ -301,7 +360,7 @@ bool slow_more(void *context, Str folder, Str name, const FoundHit *hits, u64 co
 // interface changes the query: whether the change comes between two files
 // of a batch or inside a file's hits, with one worker or several, no record
 // of the old search reaches the list after the change.
-TEST_F(RequestProtocol, NoRecordOfTheOldSearchReachesTheListAfterAChange) {
+TEST_F(RequestProtocolThreads, NoRecordOfTheOldSearchReachesTheListAfterAChange) {
     TempDir d;
     for (int i = 0; i < 40; i++) d.write("f" + std::to_string(100 + i), "needle 1\nneedle 2\nneedle 3\n");
     std::string root = d.path();
@@ -340,7 +399,7 @@ TEST_F(RequestProtocol, NoRecordOfTheOldSearchReachesTheListAfterAChange) {
 // A request that empties the list gives back what a large result made the
 // stores and the arena grow to: the stores return to their first capacities
 // and the arena to a small commit, and the next search grows them again.
-TEST_F(RequestProtocol, EmptyingTheListGivesBackTheStoresAndTheArena) {
+TEST_F(RequestProtocolThreads, EmptyingTheListGivesBackTheStoresAndTheArena) {
     TempDir d;
     std::string lines;
     for (int i = 0; i < 150000; i++) lines += "x" + std::to_string(i) + "\n";
@@ -359,7 +418,7 @@ TEST_F(RequestProtocol, EmptyingTheListGivesBackTheStoresAndTheArena) {
     }
 }
 
-TEST_F(RequestProtocol, TheFileGlobsNameTheFilesSearchedButNotTheSuggestions) {
+TEST_F(RequestProtocolThreads, TheFileGlobsNameTheFilesSearchedButNotTheSuggestions) {
     TempDir d;
     d.write("a.c", "needle\n");
     d.write("b.h", "needle\n");
