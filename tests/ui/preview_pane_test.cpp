@@ -1,4 +1,4 @@
-// The preview pane in the frame: where it goes (down to 640 x 480 at large
+// The preview pane in the frame (its reader runs a thread of its own): where it goes (down to 640 x 480 at large
 // scales), the hit's file drawn around the hit with every match on the
 // shown lines highlighted, following the selection, F3, Tab, the keys and
 // the wheel scrolling the file, Escape back to the hit, the divider's drag,
@@ -51,7 +51,7 @@ bool collect(void *context, Str, Str, const FoundHit *hits, u64 count) {
     return true;
 }
 
-struct PreviewPaneTest : UiTest {
+struct PreviewPaneThreads : UiTest {
     TempDir dir;
     UiCommandEffects real{};
     void SetUp() override {
@@ -165,7 +165,7 @@ TEST(PreviewGeometry, ThePaneGivesWayBeforeTheList) {
     EXPECT_EQ(preview_share_for_divider(50, 100, 600), PREVIEW_SHARE_MAX);
 }
 
-TEST_F(PreviewPaneTest, ShowsTheHitsFileWithEveryMatchOnItsLinesHighlighted) {
+TEST_F(PreviewPaneThreads, ShowsTheHitsFileWithEveryMatchOnItsLinesHighlighted) {
     search_into_stores("f.txt", lines_text(40, {3, 5}), "needle");
     MemoryWindow w(800, 600, 96);
     settle(w);
@@ -197,7 +197,7 @@ TEST_F(PreviewPaneTest, ShowsTheHitsFileWithEveryMatchOnItsLinesHighlighted) {
     EXPECT_GT(ui->preview.rect.h, 0);
 }
 
-TEST_F(PreviewPaneTest, FollowsTheSelectionAndScrollsTheFile) {
+TEST_F(PreviewPaneThreads, FollowsTheSelectionAndScrollsTheFile) {
     // 600 KB: more than one window of it is read at a time.
     search_into_stores("f.txt", lines_text(3000, {1500, 1510}, 200), "needle");
     MemoryWindow w(800, 600, 96);
@@ -258,7 +258,7 @@ TEST_F(PreviewPaneTest, FollowsTheSelectionAndScrollsTheFile) {
     EXPECT_EQ(ui->preview.top, 1500 - rows / 3);
 }
 
-TEST_F(PreviewPaneTest, AClickOnAPaneLineOpensThatLineAtTheClickedCharacter) {
+TEST_F(PreviewPaneThreads, AClickOnAPaneLineOpensThatLineAtTheClickedCharacter) {
     search_into_stores("f.txt", lines_text(20, {4, 7}), "needle");
     MemoryWindow w(800, 600, 96);
     settle(w);
@@ -283,7 +283,7 @@ TEST_F(PreviewPaneTest, AClickOnAPaneLineOpensThatLineAtTheClickedCharacter) {
     EXPECT_FALSE(ui->preview.focused);
 }
 
-TEST_F(PreviewPaneTest, ThePointerRestingOnAHitSelectsItAndTheDividerDrags) {
+TEST_F(PreviewPaneThreads, ThePointerRestingOnAHitSelectsItAndTheDividerDrags) {
     search_into_stores("f.txt", lines_text(50, {10, 20, 30}), "needle");
     MemoryWindow w(800, 600, 96);
     settle(w);
@@ -323,7 +323,7 @@ TEST_F(PreviewPaneTest, ThePointerRestingOnAHitSelectsItAndTheDividerDrags) {
     EXPECT_EQ(preview_remembered().share, ui->preview.share);
 }
 
-TEST_F(PreviewPaneTest, AGoneFileSaysSo) {
+TEST_F(PreviewPaneThreads, AGoneFileSaysSo) {
     search_into_stores("f.txt", lines_text(10, {2}), "needle");
     ASSERT_TRUE(os_delete_file(to_str(dir.path() + "f.txt")));
     MemoryWindow w(800, 600, 96);
