@@ -274,7 +274,8 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
     if (scroll < 0) scroll = 0;
     // The keys bring the selection into view when they move it; here it is
     // only looked up, so the wheel and the bar can scroll away from it.
-    i64 selected = ui->list_focused ? result_selection_index_locked() : -1;
+    // The hit the preview pane shows stays marked while the keys are elsewhere.
+    i64 selected = ui->list_focused || ui->preview.shown ? result_selection_index_locked() : -1;
     // Fewer records than before (a resize, a wheel turn before the records
     // shrank): the last record stays on the bottom row.
     if (scroll > st.max_scroll) scroll = st.max_scroll;

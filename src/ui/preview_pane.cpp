@@ -154,10 +154,8 @@ void preview_follow_locked(void) {
         p->rest_pending = hovered >= 0;
     } else if (p->rest_pending && hovered >= 0 && elapsed_ms(p->rest_since, now) >= PREVIEW_REST_MS) {
         p->rest_pending = false;
-        if (result_selection_index_locked() != hovered) {
-            result_selection_set_locked(hovered);
-            ui->list_focused = true;
-        }
+        // The keyboard stays where it was: only the selection moves.
+        if (result_selection_index_locked() != hovered) result_selection_set_locked(hovered);
     }
 
     i64 target = result_selection_index_locked();

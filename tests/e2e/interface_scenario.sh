@@ -232,6 +232,44 @@ run_interface_scenario() {
     check "Down, Down, Enter: the second hit's placeholders" test "$rec" = "$want"
     [ "$rec" = "$want" ] || printf 'got:  %s\nwant: %s\n' "$rec" "$want"
 
+    # ---- 2c. The preview pane shows the selected hit's file around the hit -
+    # 512 x 720 at 96 DPI: the list area from 72 down keeps 60 %, the pane
+    # below it starts with the divider at 461, its header row at 467 and its
+    # lines from 482, 15 pixels apart, the hit's line on 0x26405C, the others
+    # on 0x141414. The second hit is selected (Down, Down above).
+    local PANE=482 pane_bg=0x141414 hit_bg=0x26405C
+    local second_tail second_other second_no first_tail first_other
+    if [ "$first_hit" = one ]; then
+        second_tail=lower second_other="Needle upper" second_no=3 first_tail=world first_other="first line"
+    else
+        second_tail=world second_other="first line" second_no=2 first_tail=lower first_other="Needle upper"
+    fi
+    pane_reads() { reads "$1" "$2" "$3" 0 "$PANE" "$W" $((4 * ROW)); }
+    check "the pane shows the selected hit's line and its neighbour" \
+        wait_for 5 'pane_reads 0xFFFFFF $hit_bg "$second_tail" && pane_reads 0xFFFFFF $pane_bg "$second_other"'
+    check "the pane numbers its lines: the hit's $second_no and line 1" \
+        wait_for 3 'pane_reads 0x00FFFF $hit_bg "$second_no" && pane_reads 0x00FFFF $pane_bg 1'
+    check "the pane highlights the match: \"needle\" over its background" pane_reads 0xFFFFFF 0x8A5A00 needle
+    "$shot" png "$shots/preview.png" "$wid"
+    key F3
+    check "F3 hides the pane" wait_for 3 'test "$(count $pane_bg 0 "$PANE" "$W" "$ROW")" -eq 0'
+    key F3
+    check "F3 shows it again" wait_for 3 'test "$(count $pane_bg 0 "$PANE" "$W" "$ROW")" -gt 0'
+    key Up
+    check "after Up the pane shows the first hit's file" \
+        wait_for 5 'pane_reads 0xFFFFFF $hit_bg "$first_tail" && pane_reads 0xFFFFFF $pane_bg "$first_other"'
+    # A click on the pane's second line, at its first character.
+    rm -f "$work/clicks/left.txt"
+    click 1 30 $((PANE + ROW + ROW / 2))
+    check "a click on a pane line starts left_click_cmd" wait_for 10 'test -s "$work/clicks/left.txt"'
+    rec=$(click_record "$work/clicks/left.txt")
+    [ "$first_hit" = one ] && want="left $tree_text/alpha/|one.txt|2|1|11|$(backslashed "$tree_text")\\alpha\\" ||
+        want="left $tree_text/beta/|two.txt|2|1|2|$(backslashed "$tree_text")\\beta\\"
+    check "the click hands that line and character to the command" test "$rec" = "$want"
+    [ "$rec" = "$want" ] || printf 'got:  %s\nwant: %s\n' "$rec" "$want"
+    # Escape gives the keys back from the pane, then leaves the list.
+    key Escape Escape
+
     # ---- 3. Path field: completion, Enter, the "<-" row ---------------------
     key Tab Tab # past the Files row to the path
     type_path "$tree_text/alp"

@@ -301,7 +301,8 @@ TEST_F(PreviewPaneThreads, ThePointerRestingOnAHitSelectsItAndTheDividerDrags) {
         selected = ui->preview.hit.line == 30;
     }
     EXPECT_TRUE(selected);
-    EXPECT_TRUE(ui->list_focused);
+    // The keys stay with the query: only the selection moved.
+    EXPECT_FALSE(ui->list_focused);
     // The pointer moving on leaves the selection where it was.
     w.point(400, 40);
     draw_frame(&w.window);
