@@ -152,6 +152,7 @@ void preview_follow_locked(void) {
         p->rest_index = hovered;
         p->rest_since = now;
         p->rest_pending = hovered >= 0;
+        p->rest_told = false;
     } else if (p->rest_pending && hovered >= 0 && elapsed_ms(p->rest_since, now) >= PREVIEW_REST_MS) {
         p->rest_pending = false;
         // The keyboard stays where it was: only the selection moves.
@@ -184,7 +185,10 @@ void preview_follow_locked(void) {
 
 bool preview_rest_due(u64 now_ticks) {
     PreviewPane *p = &ui->preview;
-    if (!p->rest_pending || p->rest_index < 0 || elapsed_ms(p->rest_since, now_ticks) < PREVIEW_REST_MS) return false;
+    if (!p->rest_pending || p->rest_told || elapsed_ms(p->rest_since, now_ticks) < PREVIEW_REST_MS) return false;
+    // Once: a frame that does not get to the list (a popup) must not make
+    // the loop draw again and again.
+    p->rest_told = true;
     return true;
 }
 

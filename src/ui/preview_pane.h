@@ -59,6 +59,7 @@ struct PreviewPane {
     i64 rest_index = -1;
     u64 rest_since = 0;
     bool rest_pending = false;
+    bool rest_told = false;  // the main loop was told once that the rest is due
 };
 
 // Where the pane goes below the list: shown only with room for the list's

@@ -258,9 +258,9 @@ run_interface_scenario() {
     key Up
     check "after Up the pane shows the first hit's file" \
         wait_for 5 'pane_reads 0xFFFFFF $hit_bg "$first_tail" && pane_reads 0xFFFFFF $pane_bg "$first_other"'
-    # A click on the pane's second line, at its first character.
+    # A click on the pane's second line, on its number: the line's start.
     rm -f "$work/clicks/left.txt"
-    click 1 30 $((PANE + ROW + ROW / 2))
+    click 1 12 $((PANE + ROW + ROW / 2))
     check "a click on a pane line starts left_click_cmd" wait_for 10 'test -s "$work/clicks/left.txt"'
     rec=$(click_record "$work/clicks/left.txt")
     [ "$first_hit" = one ] && want="left $tree_text/alpha/|one.txt|2|1|11|$(backslashed "$tree_text")\\alpha\\" ||
@@ -570,6 +570,8 @@ run_interface_scenario() {
     rm -f "$work/clicks/left.txt"
     start_app "$tree_arg/long" "-needle" || return 1
     wait_for 15 'test "$(hit_rows)" -ge 12'
+    # The list alone, down to the window's bottom: F3 hides the pane.
+    key F3
     local bar_bottom='count 0xAAAAAA $((W - 10)) $((H - 3)) 10 3'
     check "the thumb starts at the top" test "$(eval "$bar_bottom")" -eq 0
     xdotool mousemove --window "$wid" $((W - 5)) $((LIST + 4)) sleep 0.2 mousedown 1 sleep 0.2 \

@@ -290,12 +290,15 @@ TEST_F(PreviewPaneThreads, ThePointerRestingOnAHitSelectsItAndTheDividerDrags) {
     EXPECT_EQ(ui->preview.hit.line, 10);
     // The pointer goes down the list, resting a while on each row: a rest
     // on a hit selects it, and the pane follows.
+    // Ticks enough for a rest (the clock's unit is the system's).
+    u64 rested = 1;
+    while (os_ticks_to_us(rested) < 1000000) rested *= 2;
     bool selected = false;
     for (i64 y = 0; y < ui->preview.rect.y && !selected; y += 4) {
         w.point(100, y);
         fake_now = 0;
         draw_frame(&w.window);
-        fake_now = (u64)1 << 62;
+        fake_now = rested;
         draw_frame(&w.window);
         preview_settle(2000);
         selected = ui->preview.hit.line == 30;
