@@ -23,6 +23,7 @@
 #include "ui/preview_pane.h"
 #include "ui/word_toggle.h"
 #include "ui/input.h"
+#include "ui/search_request.h"
 #include "ui/status_note.h"
 #include "ui/tooltip.h"
 #include "ui/text_field.h"
@@ -76,7 +77,6 @@ i32 main_init(void) {
         return 1;
     }
     os_fit_window_to_monitor(ui->window, true);
-    if (refitted) save_remembered_state(ui->window, ui->search_modes, ui->settings, preview_remembered());
 
     // Events reach the interface from here on.
     os_set_event_callback(on_input_event);
@@ -105,6 +105,9 @@ i32 main_init(void) {
     pattern_toggle_init();
     word_toggle_init();
     preview_pane_init();
+    // The cut size is written once the settings and the toggles hold what
+    // the file said, so that the rewrite keeps the ign, ".*", "W" and pane bytes.
+    if (refitted) save_remembered_state(ui->window, ui->search_modes, ui->settings, preview_remembered());
 
     // The saved lists, whose first lines refill the fields, then the
     // command line, whose folder and query win over them.

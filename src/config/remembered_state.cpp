@@ -37,6 +37,11 @@ void apply_remembered_state(const u8 *bytes, u64 size, SearchToggles *toggles) {
         u32 pane = (u32)read_le32(record + 24);
         remembered_start.preview = (u8)pane;
         remembered_start.preview_share = (u16)(pane >> 16);
+        // Fields a later version keeps after ours, written back as they are.
+        u64 later = size > REMEMBERED_STATE_SIZE ? size - REMEMBERED_STATE_SIZE : 0;
+        if (later > sizeof remembered_start.later) later = sizeof remembered_start.later;
+        remembered_start.later_len = (u32)later;
+        if (later) memcpy(remembered_start.later, bytes + REMEMBERED_STATE_SIZE, later);
     }
     remembered_start.loaded = true;
 }
@@ -101,12 +106,21 @@ void encode_remembered_state(Window *window, const SearchToggles &modes, const S
     write_le32(out + 28, 0);
 }
 
+u32 remembered_state_file_bytes(Window *window, const SearchToggles &modes, const Settings &settings,
+                                const RememberedPane &pane, u8 out[REMEMBERED_STATE_MAX]) {
+    encode_remembered_state(window, modes, settings, pane, out);
+    u32 later = remembered_start.later_len;
+    if (later > sizeof remembered_start.later) later = sizeof remembered_start.later;
+    if (later) memcpy(out + REMEMBERED_STATE_SIZE, remembered_start.later, later);
+    return REMEMBERED_STATE_SIZE + later;
+}
+
 void save_remembered_state_to(Str path, Window *window, const SearchToggles &modes, const Settings &settings,
                               const RememberedPane &pane) {
     if (portable || !window || !path.data) return;
-    u8 record[REMEMBERED_STATE_SIZE];
-    encode_remembered_state(window, modes, settings, pane, record);
-    os_write_file(path, record, sizeof(record));  // a failure waits for the next trigger
+    u8 bytes[REMEMBERED_STATE_MAX];
+    u32 len = remembered_state_file_bytes(window, modes, settings, pane, bytes);
+    os_write_file(path, bytes, len);  // a failure waits for the next trigger
 }
 
 void save_remembered_state(Window *window, const SearchToggles &modes, const Settings &settings,

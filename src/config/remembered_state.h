@@ -19,8 +19,12 @@ struct SearchToggles {
     bool whole_word = false;
 };
 
-// The whole file: 32 bytes, little-endian. Files of earlier versions end
-// after case_sensitive; what they lack reads as zero (unset).
+// The file's first 32 bytes, little-endian. A later version puts its new
+// fields after them, so that this one still reads the file; whatever
+// follows the 32nd byte (up to REMEMBERED_STATE_MAX) is written back as it
+// was read, so this version's rewrites keep the later one's fields. Files
+// of earlier versions end after case_sensitive (24 bytes): what they lack
+// reads as zero, unset.
 struct RememberedState {
     u32 version;  // always 1
     i32 client_x, client_y, client_width, client_height;
@@ -45,6 +49,8 @@ enum : u8 { REMEMBERED_PATTERN_UNSET = 0, REMEMBERED_PATTERN_OFF = 1, REMEMBERED
 // The "W" toggle rides in the fourth byte the same way, from the setting whole_word.
 enum : u8 { REMEMBERED_WORD_UNSET = 0, REMEMBERED_WORD_OFF = 1, REMEMBERED_WORD_ON = 2 };
 
+enum { REMEMBERED_STATE_SIZE = 32, REMEMBERED_STATE_MAX = 256, REMEMBERED_STATE_VERSION = 1 };
+
 // What start-up takes from the file: where and how large the window opens
 // (x, y unset is WINDOW_POS_DEFAULT) and the ignore, pattern and word toggles' start; loaded
 // says a file was applied. The case mode goes straight to the toggles given.
@@ -57,9 +63,11 @@ struct RememberedStart {
     u8 word = REMEMBERED_WORD_UNSET;
     u8 preview = REMEMBERED_PREVIEW_UNSET;
     u16 preview_share = 0;
+    // The bytes after the 32nd as the file had them (a later version's).
+    u32 later_len = 0;
+    u8 later[REMEMBERED_STATE_MAX - REMEMBERED_STATE_SIZE] = {};
 };
 extern RememberedStart remembered_start;
-enum { REMEMBERED_STATE_SIZE = 32, REMEMBERED_STATE_VERSION = 1 };
 
 // Start-up, step 4: from remember.state beside the executable.
 void load_remembered_state(SearchToggles *modes);
@@ -75,8 +83,8 @@ void save_remembered_state_to(Str path, Window *window, const SearchToggles &mod
                               const RememberedPane &pane);
 
 // Applies the bytes of a file that was read: a short file reads as if
-// followed by zeros, bytes after the 24th are ignored, another version
-// leaves the built-in start values.
+// followed by zeros, bytes after the 32nd are kept for the rewrites (and
+// not read), another version leaves the built-in start values.
 void apply_remembered_state(const u8 *bytes, u64 size, SearchToggles *modes);
 // Fits the start placement to a monitor's work area, as the window is
 // fitted once it is open: the size cut to the area and a remembered
@@ -84,7 +92,11 @@ void apply_remembered_state(const u8 *bytes, u64 size, SearchToggles *modes);
 // beyond any screen would otherwise buy a pixel buffer of gigabytes. True
 // when anything changed, so that the caller rewrites the file.
 bool fit_start_placement(const Monitor *monitor);
-// The bytes for a window, the modes and the pane; a toggle that is off is
-// written as unset while its setting says off too.
+// The 32 bytes for a window, the modes and the pane; a toggle that is off
+// is written as unset while its setting says off too.
 void encode_remembered_state(Window *window, const SearchToggles &modes, const Settings &settings,
                              const RememberedPane &pane, u8 out[REMEMBERED_STATE_SIZE]);
+// The whole file as a rewrite writes it: those 32 bytes, then the later
+// bytes that were read. Returns its length.
+u32 remembered_state_file_bytes(Window *window, const SearchToggles &modes, const Settings &settings,
+                                const RememberedPane &pane, u8 out[REMEMBERED_STATE_MAX]);

@@ -849,7 +849,7 @@ static bool reader_open(ReadBuffer *b, Str path, OsFile *file) {
 }
 
 FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const SearchRequest *request,
-                            HitList *hits, FilePart *part) {
+                            const Pattern *pattern, HitList *hits, FilePart *part) {
     u64 limit = request->max_file_size;
     if (limit && listed_size != FILE_SIZE_UNKNOWN && listed_size > limit) return FILE_TOO_LARGE;
     if (!read_buffer_room(buffer, READ_BLOCK + (u64)FILE_PADDING)) return FILE_UNREADABLE;
@@ -868,13 +868,13 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
         r.scan.hand_on_context = part->hand_on_context;
         r.scan.hand_on_bytes = part->hand_on_bytes;
     }
-    if (request->pattern) {
+    if (pattern) {
         if (!buffer->pattern_worker) buffer->pattern_worker = pattern_worker_new();
         if (!buffer->pattern_worker) {
             os_file_close(&r.file);
             return FILE_UNREADABLE;
         }
-        r.scan.pattern = request->pattern;
+        r.scan.pattern = pattern;
         r.scan.pattern_worker = buffer->pattern_worker;
         pattern_worker_start_file(buffer->pattern_worker, request->cancel);
     }

@@ -105,17 +105,22 @@ static void post_read(PreviewSpot spot, bool check) {
     if (!p->reader) p->reader = preview_reader_create(read_ready);
     if (!p->reader) return;
     PreviewRequest r{};
-    // Views: the reader copies them.
+    // Views: the reader copies them. The hit's line is checked by the rule
+    // of the search that found it: the order posted last, under the lock it
+    // is posted under.
     r.path = StrBuf{p->path.len, p->path.data, p->path.len};
-    r.query = StrBuf{ui->query_field.len, ui->query_field.data, ui->query_field.len};
     r.spot = spot;
     r.check_match = check;
-    r.case_sensitive = ui->search_modes.case_sensitive;
-    r.pattern = ui->search_modes.query_is_pattern;
-    r.whole_word = ui->search_modes.whole_word;
-    r.binary_as_text = ui->settings.binary_files == BINARY_TEXT;
     r.budget = PREVIEW_BUDGET;
+    os_lock_enter(&results_lock);
+    const SearchRequest &s = posted_order.search;
+    r.query = StrBuf{s.query.len, (char *)s.query.data, s.query.len};
+    r.case_sensitive = s.case_sensitive;
+    r.pattern = s.query_kind == QUERY_PATTERN;
+    r.whole_word = s.whole_word;
+    r.binary_as_text = s.binary_files == BINARY_TEXT;
     p->posted_serial = preview_reader_post(p->reader, &r);
+    os_lock_leave(&results_lock);
     if (check) p->hit_serial = p->posted_serial;
     p->just_posted = true;
 }

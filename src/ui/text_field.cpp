@@ -7,6 +7,7 @@
 #include "ui/clipboard_ops.h"
 #include "ui/input.h"
 #include "ui/path_accept.h"
+#include "ui/search_request.h"
 #include "ui/ui_state.h"
 
 void cursor_list_init(void) {
@@ -355,27 +356,6 @@ void field_text_changed(void) {
     // holds back neither the search nor the key's frame.
     if (field && !portable)
         save_saved_list_soon(saved_list_of(field));
-}
-
-void post_search_order_locked(void) {
-    const TextField *focus = ui->focused_field;
-    // The file globs' field shows the same results as the query's.
-    posted_order.kind = focus == &ui->query_field || focus == &ui->globs_field ? ORDER_CONTENTS
-                        : focus == &ui->path_field                             ? ORDER_SUGGESTIONS
-                                                                               : ORDER_NOTHING;
-    strbuf_set(&posted_order.root, strbuf_str(&ui->path_field));
-    strbuf_set(&posted_order.query, strbuf_str(&ui->query_field));
-    strbuf_set(&posted_order.globs, strbuf_str(&ui->globs_field));
-    posted_order.case_sensitive = ui->search_modes.case_sensitive;
-    posted_order.respect_ignore = ui->search_modes.respect_ignore;
-    posted_order.pattern = ui->search_modes.query_is_pattern;
-    posted_order.whole_word = ui->search_modes.whole_word;
-    const Settings &s = ui->settings;
-    posted_order.max_file_size = s.max_file_size > 0 ? (u64)s.max_file_size : 0;
-    posted_order.max_hits = s.max_hits > 0 ? (u64)s.max_hits : 0;
-    posted_order.threads = s.search_threads > 0 ? (u32)s.search_threads : 0;
-    posted_order.binary_files = (u8)s.binary_files;
-    posted_order.posted_ticks = os_now_ticks();
 }
 
 void restart_search(void) {

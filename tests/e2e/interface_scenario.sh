@@ -489,13 +489,16 @@ run_interface_scenario() {
     check "a remembered place off the screen is fitted into it ($X,$Y ${W}x$H)" \
         test "$X" -ge 0 -a "$Y" -ge 0 -a $((X + W)) -le 1280 -a $((Y + H)) -le 800
     stop_app
-    write_state 10 10 40000 40000 1
+    # Case-sensitive, and ign, ".*" and "W" on: the case word's bytes 1, 2, 2, 2.
+    write_state 10 10 40000 40000 $((1 | 2 << 8 | 2 << 16 | 2 << 24))
     start_app || return 1
     geometry
     check "a remembered size of 40000 x 40000 opens within the screen (${W}x$H)" \
         test "$W" -le 1280 -a "$H" -le 800
     check "and remember.state is rewritten with the fitted size" \
         test "$(od -An -tu4 -j12 -N4 "$app/remember.state" | tr -d ' ')" -le 1280
+    check "keeping its case, ign, \".*\" and \"W\" bytes ($(od -An -tx1 -j20 -N4 "$app/remember.state"))" \
+        test "$(od -An -tx1 -j20 -N4 "$app/remember.state" | tr -d ' ')" = 01020202
     # Cut before the window exists: no pixel buffer for 40000 x 40000 is
     # ever made (under Xvfb that start peaked near 580 MB; fitted, near 12 MB).
     # (Linux only: under Wine the process measured would be Wine's.)

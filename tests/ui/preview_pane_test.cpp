@@ -11,6 +11,7 @@
 #include "search/engine.h"
 #include "test_support.h"
 #include "ui/result_rows.h"
+#include "ui/search_request.h"
 #include "ui/preview_pane.h"
 #include "ui/ui_fixture.h"
 #include "ui/ui_state.h"
@@ -336,6 +337,25 @@ TEST_F(PreviewPaneThreads, AGoneFileSaysSo) {
     // The header's text is drawn in the error colour.
     i64 y = ui->preview.rect.y + ui_lengths_scaled(96).divider_height;
     EXPECT_GT(w.ink(ui_colour(COL_STATUS_ERROR), ui_colour(COL_PREVIEW_HEADER_BG), 0, y, 800, y + ui->line_height_px), 0);
+}
+
+TEST_F(PreviewPaneThreads, AChangedFileShowsItsTextNowAndSaysSo) {
+    search_into_stores("f.txt", lines_text(10, {2}), "needle");
+    post_search_order_locked();  // the search's rule: "needle"
+    // The hit's line no longer holds the match, and a line came in above it.
+    dir.write("f.txt", "new first line\n" + lines_text(10, {}));
+    MemoryWindow w(800, 600, 96);
+    settle(w);
+    ASSERT_EQ(ui->preview.text.status, PREVIEW_TEXT);
+    EXPECT_TRUE(ui->preview.hit_changed);
+    // Line 2 as it is now: the file's old first line.
+    const PreviewText *t = &ui->preview.text;
+    ASSERT_GE(t->anchor, 0);
+    EXPECT_EQ(preview_line(t, t->anchor)->number, 2u);
+    EXPECT_EQ(from_str(preview_line_text(t, preview_line(t, t->anchor))), "line 1");
+    i64 y = ui->preview.rect.y + ui_lengths_scaled(96).divider_height;
+    EXPECT_GT(w.ink(ui_colour(COL_STATUS_WARNING), ui_colour(COL_PREVIEW_HEADER_BG), 0, y, 800, y + ui->line_height_px),
+              0);
 }
 
 // The reader's worker takes requests while the interface posts more: the
