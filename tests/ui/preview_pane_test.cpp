@@ -339,6 +339,31 @@ TEST_F(PreviewPaneThreads, AGoneFileSaysSo) {
     EXPECT_GT(w.ink(ui_colour(COL_STATUS_ERROR), ui_colour(COL_PREVIEW_HEADER_BG), 0, y, 800, y + ui->line_height_px), 0);
 }
 
+// 640 x 480 at 100 % to 200 %: the pane is drawn below a list that keeps its
+// rows, the hit's line within it; at 250 % the pane gives way.
+TEST_F(PreviewPaneThreads, AtSixHundredFortyByFourHundredEightyEveryScale) {
+    search_into_stores("f.txt", lines_text(30, {12}), "needle");
+    struct Case {
+        i32 dpi;
+        bool shown;
+    } cases[] = {{96, true}, {120, true}, {144, true}, {192, true}, {240, false}};
+    for (const Case &c : cases) {
+        MemoryWindow w(640, 480, c.dpi);
+        compute_scaled_metrics(c.dpi);
+        settle(w);
+        EXPECT_EQ(ui->preview.rect.h > 0, c.shown) << c.dpi;
+        EXPECT_GE(ui->list_rows_shown, PREVIEW_MIN_LIST_ROWS) << c.dpi;
+        if (!c.shown) continue;
+        EXPECT_GE(ui->preview.rows, PREVIEW_MIN_TEXT_ROWS) << c.dpi;
+        i64 r = 12 - ui->preview.top;
+        ASSERT_GE(r, 0) << c.dpi;
+        ASSERT_LT(r, ui->preview.rows) << c.dpi;
+        EXPECT_TRUE(row_has(w, r, COL_PREVIEW_HIT_LINE)) << c.dpi;
+        EXPECT_TRUE(row_has(w, r, COL_MATCH_BG)) << c.dpi;
+    }
+    compute_scaled_metrics(96);
+}
+
 TEST_F(PreviewPaneThreads, AChangedFileShowsItsTextNowAndSaysSo) {
     search_into_stores("f.txt", lines_text(10, {2}), "needle");
     post_search_order_locked();  // the search's rule: "needle"
