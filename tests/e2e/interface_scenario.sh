@@ -267,8 +267,8 @@ run_interface_scenario() {
         want="left $tree_text/beta/|two.txt|2|1|2|$(backslashed "$tree_text")\\beta\\"
     check "the click hands that line and character to the command" test "$rec" = "$want"
     [ "$rec" = "$want" ] || printf 'got:  %s\nwant: %s\n' "$rec" "$want"
-    # Escape gives the keys back from the pane, then leaves the list.
-    key Escape Escape
+    # A click on the query's text takes the keys from the pane and the list.
+    click 1 100 35
 
     # ---- 3. Path field: completion, Enter, the "<-" row ---------------------
     key Tab Tab # past the Files row to the path
