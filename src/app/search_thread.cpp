@@ -107,6 +107,9 @@ SearchSummary search_into_stores(const SearchRequest *request) {
     SearchSummary s = search_run(request, store_sink(&state));
     if (s.stopped_at_limit) search_status.stopped_at_limit.store(true);
     search_status.folders_unopened.fetch_add(s.folders_unopened);
+    // The sink counted the unreadable files it was told of; the walk's count
+    // has those lost for want of memory too.
+    search_status.files_unreadable.store(s.files_unreadable);
     search_status.rule_files_cut.fetch_add(s.rule_files_cut);
     arena_decommit_beyond(&search_arena, SEARCH_ARENA_FIRST_COMMIT);
     return s;

@@ -161,7 +161,9 @@ struct OsCond {
     alignas(16) u8 storage[64];
 };
 void os_cond_init(OsCond *cond);
-void os_cond_wait_ms(OsCond *cond, OsLock *lock, u32 ms);
+// False when the wait ended because ms passed; true when it was woken (or
+// ended early for no reason).
+bool os_cond_wait_ms(OsCond *cond, OsLock *lock, u32 ms);
 void os_cond_broadcast(OsCond *cond);
 // Wakes one waiter, if any.
 void os_cond_signal(OsCond *cond);

@@ -38,6 +38,8 @@ FrameLayout frame_layout_make(Window *window, Point pointer_screen, i32 line_hei
     return l;
 }
 
+i64 list_top_for(i32 dpi, i32 line_height) { return 3 * field_row_pitch(ui_lengths_scaled(dpi), line_height); }
+
 ListGeometry list_geometry(i32 dpi, i64 client_height, i32 list_top, i32 line_height, i64 hit_count) {
     ListGeometry g{};
     UiLengths px = ui_lengths_scaled(dpi);

@@ -17,6 +17,7 @@ done
 [ -x "$build/trawlix" ] && [ -x "$shot" ] && [ -x "$find" ] && [ -x "$build/trawlix-text-ink" ] && [ -x "$build/trawlix_xdnd_drop" ] ||
     { echo "build trawlix, trawlix_screenshot, trawlix_find_text, trawlix_xdnd_drop and trawlix-text-ink first"; exit 1; }
 source "$here/interface_scenario.sh"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
 work=$(mktemp -d /tmp/trawlix-desktop.XXXXXX)
 shots="$build/desktop-screenshots"
@@ -92,10 +93,12 @@ case "\$1" in
 *.bat) sh "\$1" ;;
 *) [ -f "\$1" ] && [ -x "\$1" ] && "\$1" ;;
 esac
+echo done >> "$work/xdg-open.done"
 exit 0
 EOF2
     chmod +x "$work/bin/xdg-open"
     : >"$work/xdg-open.log"
+    : >"$work/xdg-open.done"
     # The default commands (xdg-open of the file, of its folder), then a
     # left-click editor that is not there (the fallback).
     local settings
@@ -105,8 +108,11 @@ EOF2
         wait_for 15 'test "$(hit_rows)" -eq 5'
         for i in $(seq 0 9); do
             click 1 300 "$(list_row_y "$i")"
-            sleep 0.3
         done
+        # Each click hands one path to xdg-open; once all ten have ended,
+        # a second more for anything a click might have run otherwise.
+        check "every click on a hostile file's row handed xdg-open one path" \
+            wait_for 10 'test "$(wc -l <"$work/xdg-open.done")" -eq 10'
         sleep 1
         check "clicks on hostile files (${settings:-default settings}): no marker" test ! -e "$marker"
         check "the desktop was never handed a file that could run" \
@@ -118,6 +124,7 @@ EOF2
         "$shot" png "$shots/click-safety.png" "$wid"
         stop_app
         : >"$work/xdg-open.log"
+        : >"$work/xdg-open.done"
     done
 
     # The column in characters, and a double click that starts one process.

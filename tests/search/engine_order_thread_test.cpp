@@ -314,3 +314,33 @@ TEST(EngineOrderThread, FilesFullOfHitsWaitInBoundedPieces) {
         }
     }
 }
+
+// Every change a waiting committer or worker waits for comes with a wake:
+// no timed wait ran out to find its work already there with no wake sent
+// meanwhile (a lost wake-up would leave the search to the waits' time-outs,
+// and shows in these counts), whatever the workers, with files in parts and
+// hits streamed ahead of the sink.
+TEST(EngineOrderThread, NoWaitFindsItsWorkThereWithoutAWake) {
+    TempDir d;
+    make_tree(d, 7);
+    std::string root = d.path();
+    for (u32 threads : {2u, 4u, 8u, 16u}) {
+        for (const char *query : {"needle", "e"}) {
+            SearchRequest r{};
+            r.root = to_str(root);
+            r.query = str_cstr(query);
+            r.case_sensitive = true;
+            r.threads = threads;
+            r.part_bytes = 256 << 10;
+            r.profile = true;
+            Collected c;
+            SearchSink sink{&c, collect_file, collect_skip};
+            sink.more = collect_more;
+            SearchSummary s = search_run(&r, sink);
+            std::string what = std::to_string(threads) + " workers, " + query;
+            EXPECT_GT(s.hits, 0u) << what;
+            EXPECT_EQ(s.profile.commit_waits_late, 0u) << what << " of " << s.profile.commit_waits_timed_out;
+            EXPECT_EQ(s.profile.worker_waits_late, 0u) << what << " of " << s.profile.worker_waits_timed_out;
+        }
+    }
+}

@@ -46,8 +46,8 @@ TEST_F(FrameEventsTest, AClickOnAHitStartsTheCommandOnceAndReleasesTheButton) {
     array_push(&hit_store, sizeof(SearchHit), &hit);
     strbuf_set(&command_buffer, STR_LIT(""));
     frame(w, [&] {
-        pointer_to(w, 300, 87 + 20 + 5);
-        button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 300, 87 + 20 + 5);
+        pointer_to(w, 300, list_top_for(96, 20) + 20 + 5);  // the hit's row
+        button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 300, list_top_for(96, 20) + 20 + 5);
     });
     EXPECT_EQ(std::string(command_buffer.data, command_buffer.len).rfind("true left", 0), 0u);
     // The frame released the button itself: the release event that follows

@@ -92,7 +92,8 @@ const char usage_text[] =
     "match counts only between characters that are not letters, digits or \"_\".\n"
     "-i folds every letter's case (Unicode simple case folding). --profile adds\n"
     "to the summary where the workers' time went (idle, waiting for room or the lock,\n"
-    "listing, reading) and the committer's time in the output and waiting. Each -g GLOB\n"
+    "listing, reading), the committer's time in the output and waiting, and the waits\n"
+    "that timed out to find their work there (a lost wake-up; 0 expected). Each -g GLOB\n"
     "(ignore-file syntax, matched below PATH) takes the files it matches in; one\n"
     "starting with \"!\" leaves files or folders out. With any -g that takes files in,\n"
     "a file must match one of them; the last -g that matches decides; \"\\\" keeps the\n"
@@ -633,6 +634,10 @@ int run_search(Output *o, const SearchRequest *request, const ContextOptions *co
                 p.hold_commit_us / 1e3, (ull)p.claims, (ull)p.claims_empty, (ull)p.claimed, (ull)p.batch_sizes[0],
                 (ull)p.batch_sizes[1], (ull)p.batch_sizes[2], (ull)p.batch_sizes[3], (ull)p.batch_sizes[4],
                 (ull)p.commit_rounds, (ull)p.committed);
+        fprintf(stderr,
+                "waits timed out, and of them found their work there: committer %llu, %llu; workers %llu, %llu\n",
+                (ull)p.commit_waits_timed_out, (ull)p.commit_waits_late, (ull)p.worker_waits_timed_out,
+                (ull)p.worker_waits_late);
     }
     u64 found = request->files_only ? s.files_searched : s.hits;
     return found > 0 ? 0 : 1;
