@@ -318,8 +318,15 @@ run_interface_scenario() {
         want="left $tree_text/beta/|two.txt|2|1|2|$(backslashed "$tree_text")\\beta\\"
     check "the click hands that line and character to the command" test "$rec" = "$want"
     [ "$rec" = "$want" ] || printf 'got:  %s\nwant: %s\n' "$rec" "$want"
-    # A click on the query's text takes the keys from the pane and the list.
+    # The click gave the pane the keys: its edge is outlined until Escape.
+    check "a click on the pane gives it the keys (its edge outlined)" \
+        wait_for 3 'test "$(count 0x5588BB 0 $((PANE - ROW)) "$W" $((2 * ROW)))" -gt 0'
+    key Escape
+    check "Escape gives them back" wait_for 3 'test "$(count 0x5588BB 0 $((PANE - ROW)) "$W" $((2 * ROW)))" -eq 0'
+    # A click on the query's text leaves the list: its selected row unmarked.
     click 1 100 35
+    check "a click on the query leaves the list" \
+        wait_for 3 'test "$(count $hit_bg 0 "$LIST" "$W" $((6 * ROW)))" -eq 0'
 
     # ---- 3. Path field: completion, Enter, the "<-" row ---------------------
     key Tab Tab # past the Files row to the path
