@@ -158,6 +158,10 @@ void preview_follow_locked(void) {
         p->rest_since = now;
         p->rest_pending = hovered >= 0;
         p->rest_told = false;
+        p->rest_selected = result_selection_index_locked();
+    } else if (p->rest_pending && result_selection_index_locked() != p->rest_selected) {
+        // The keys (or a click) chose a hit while the pointer rested: theirs stands.
+        p->rest_pending = false;
     } else if (p->rest_pending && hovered >= 0 && elapsed_ms(p->rest_since, now) >= PREVIEW_REST_MS) {
         p->rest_pending = false;
         // The keyboard stays where it was: only the selection moves.

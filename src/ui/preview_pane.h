@@ -60,6 +60,7 @@ struct PreviewPane {
     u64 rest_since = 0;
     bool rest_pending = false;
     bool rest_told = false;  // the main loop was told once that the rest is due
+    i64 rest_selected = -1;  // the selection when the rest began: keys moving it end the rest
 };
 
 // Where the pane goes below the list: shown only with room for the list's

@@ -311,6 +311,28 @@ TEST_F(PreviewPaneThreads, ThePointerRestingOnAHitSelectsItAndTheDividerDrags) {
     w.point(400, 40);
     draw_frame(&w.window);
     EXPECT_EQ(ui->preview.hit.line, 30);
+    // A hit chosen by the keys while the pointer rests on another stands:
+    // the rest begins on line 30's hit, Down then selects the first hit.
+    auto line_of = [](i64 index) {
+        return index < 0 ? -1 : ((SearchHit *)array_at(&hit_store, sizeof(SearchHit), index))->line;
+    };
+    result_selection_clear();
+    ui->preview.rest_index = -1;
+    bool resting = false;
+    for (i64 y = 0; y < ui->preview.rect.y && !resting; y += 4) {
+        w.point(100, y);
+        fake_now = 0;
+        draw_frame(&w.window);
+        resting = ui->preview.rest_pending && line_of(ui->preview.rest_index) == 30;
+    }
+    ASSERT_TRUE(resting);
+    key(w, KEY_ARROW_DOWN);
+    draw_frame(&w.window);
+    fake_now = rested;
+    draw_frame(&w.window);
+    preview_settle(2000);
+    EXPECT_EQ(line_of(result_selection_index_locked()), 10);
+    EXPECT_EQ(ui->preview.hit.line, 10);
 
     // The divider drags the split and is remembered.
     i32 share = ui->preview.share;
