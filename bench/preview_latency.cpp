@@ -161,9 +161,19 @@ int main(int argc, char **argv) {
         draw_frame(&window);  // the first hit's read, and the reader's thread started
         preview_settle(5000);
         Figures f = measure(&window, 150);
-        printf("  %-9s %6.1f MB, %3llu hits: %zu changes, median %.0f us, p90 %.0f us, max %.0f us, %.1f frames each\n",
+        // The same frame with nothing changed, for what drawing alone costs.
+        std::vector<double> idle;
+        for (int i = 0; i < 100; i++) {
+            arena_reset(&frame_arena);
+            auto t0 = clock_type::now();
+            draw_frame(&window);
+            idle.push_back(std::chrono::duration<double, std::micro>(clock_type::now() - t0).count());
+        }
+        std::sort(idle.begin(), idle.end());
+        printf("  %-9s %6.1f MB, %3llu hits: %zu changes, median %.0f us, p90 %.0f us, max %.0f us, %.1f frames each; "
+               "an unchanged frame %.0f us\n",
                r.name, (double)(r.lines * LINE) / 1e6, (unsigned long long)(r.lines / r.every), f.rounds, f.median,
-               f.p90, f.max, f.frames_per_round);
+               f.p90, f.max, f.frames_per_round, idle[idle.size() / 2]);
     }
     return 0;
 }
