@@ -128,7 +128,18 @@ static FileLinesOutcome lines_read_file(LinesReader *r, OsFile *file, u8 *block,
     } else if (first.binary) {
         return FILE_LINES_BINARY;
     } else {
-        lines_walk(r, block + first.mark_len, (u64)got - first.mark_len);
+        u64 from = first.mark_len;
+        const FileLinesRequest *q = r->request;
+        if (q->start_line > 1 && q->start_offset > from) {
+            r->line = q->start_line;
+            lines_enter(r);
+            from = q->start_offset;
+            if (from > (u64)got) {
+                if (at_end || !os_file_seek(file, from)) return FILE_LINES_READ;
+                from = (u64)got;
+            }
+        }
+        lines_walk(r, block + from, (u64)got - from);
         while (!at_end && !r->done) {
             got = os_file_read(file, block, LINES_BLOCK);
             if (got < 0) return FILE_LINES_UNREADABLE;

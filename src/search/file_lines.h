@@ -40,6 +40,10 @@ struct FileLinesRequest {
     // focus_column (1-based): from a quarter window before it, at a code
     // point's start, when the column lies past the window. 0: none.
     u64 focus_line = 0, focus_column = 0;
+    // Where a file read as bytes (not UTF-16) may start: the file offset of
+    // line start_line's first byte, when the caller knows it (a hit's line
+    // starts column - 1 bytes before its byte offset). 1: from the start.
+    u64 start_line = 1, start_offset = 0;
 };
 
 // Reads the file at request->path and hands each wanted line to fn.

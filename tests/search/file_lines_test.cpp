@@ -173,3 +173,38 @@ TEST(FileLines, TheCallbackStopsTheRead) {
     EXPECT_EQ(file_lines_read(&q, stop_at_two, &got), FILE_LINES_READ);
     EXPECT_EQ(texts(got), "1=1;2=2;");
 }
+
+TEST(FileLines, AStartHintNumbersFromItsLine) {
+    TempDir d;
+    std::string far(100000, 'z');
+    d.write("f", "a\nb\nc\nd\n" + far + "\ne\nf\n");
+    // The read starts at the hint, numbering from its line: a hint that
+    // claims line 10 for "c" gives "c" as line 10.
+    Read r = read_lines(d.path() + "f", {{10, 11}}, 64, BINARY_SUMMARY);
+    EXPECT_TRUE(r.lines.empty());
+    std::string path = d.path() + "f";
+    LineRange range{10, 11};
+    std::vector<Got> got;
+    FileLinesRequest q{to_str(path), &range, 1, BINARY_SUMMARY, 64};
+    q.start_line = 10;
+    q.start_offset = 4;
+    EXPECT_EQ(file_lines_read(&q, keep_line, &got), FILE_LINES_READ);
+    EXPECT_EQ(texts(got), "10=c;11=d;");
+    // Past the first block the read seeks there.
+    got.clear();
+    range = LineRange{6, 6};
+    q.start_line = 6;
+    q.start_offset = 8 + far.size() + 1;
+    EXPECT_EQ(file_lines_read(&q, keep_line, &got), FILE_LINES_READ);
+    EXPECT_EQ(texts(got), "6=e;");
+    // A UTF-16 file is read from its start whatever the hint.
+    d.write("u", utf16le("a\nb\nc\n"));
+    path = d.path() + "u";
+    got.clear();
+    range = LineRange{3, 3};
+    q = FileLinesRequest{to_str(path), &range, 1, BINARY_SUMMARY, 64};
+    q.start_line = 3;
+    q.start_offset = 4;
+    file_lines_read(&q, keep_line, &got);
+    EXPECT_EQ(texts(got), "3=c;");
+}

@@ -788,9 +788,11 @@ int main(int argc, char **argv) {
             }
         } else if ((a[1] == 'A' || a[1] == 'B' || a[1] == 'C') && a[0] == '-') {
             // "-C N" or "-CN"; -C sets both sides, a later -A or -B its own.
-            const char *n = a[2] ? a + 2 : (i + 1 < argc ? argv[++i] : "");
+            if (!a[2] && i + 1 >= argc) return missing_value(a);
+            const char *n = a[2] ? a + 2 : argv[++i];
+            char option[3] = {'-', a[1], 0};
             i64 lines;
-            if (!parse_count(n, &lines)) return usage_error("not a count of lines", n);
+            if (!parse_count(n, &lines)) return value_error(option, "a count of lines", n);
             if (a[1] != 'B') after = lines;
             if (a[1] != 'A') before = lines;
         } else if (!strcmp(a, "--")) {
