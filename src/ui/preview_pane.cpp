@@ -189,6 +189,7 @@ void preview_follow_locked(void) {
     p->name_at = p->path.len;
     strbuf_append(&p->path, f->name.len, f->name.data);
     p->follow = true;
+    p->shift = 0;
     post_hit_read();
 }
 
@@ -230,6 +231,7 @@ bool preview_wheel(Point mouse, i32 wheel) {
 static void back_to_hit(void) {
     PreviewPane *p = &ui->preview;
     p->follow = true;
+    p->shift = 0;
     // Scrolled into another window of the file: the hit's own is read again.
     if (p->has_hit && p->text_serial != p->hit_serial) post_hit_read();
 }
@@ -260,6 +262,8 @@ bool preview_key_event(InputEvent *e) {
     case KEY_ARROW_DOWN: preview_scroll(1); break;
     case KEY_PAGE_UP: preview_scroll(-page); break;
     case KEY_PAGE_DOWN: preview_scroll(page); break;
+    case KEY_ARROW_LEFT: p->shift -= PREVIEW_SHIFT_COLS; break;
+    case KEY_ARROW_RIGHT: p->shift += PREVIEW_SHIFT_COLS; break;
     case KEY_ESCAPE:
         p->focused = false;
         back_to_hit();
@@ -467,6 +471,9 @@ void draw_preview_pane(FrameLayout *l, const PreviewGeometry *g) {
             if (lead > cols / 3) lead = cols / 3;
             if ((i64)c1 + 1 > cols) skip = c0 > (u64)lead ? c0 - (u64)lead : 0;
         }
+        // Left and Right shift every line from there, never before column 0.
+        if (p->shift < 0 && (u64)-p->shift > skip) p->shift = -(i64)skip;
+        skip = (u64)((i64)skip + p->shift);
 
         u64 shown_cap = (u64)cols * 4 + 16;
         char *shown = (char *)arena_push(&frame_arena, shown_cap);

@@ -276,6 +276,23 @@ TEST_F(PreviewPaneThreads, AClickOnAPaneLineOpensThatLineAtTheClickedCharacter) 
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], "left 7 2");  // the tab is byte 1, "n" byte 2
     EXPECT_TRUE(ui->preview.focused);
+    // Right shifts the lines 8 columns: the same place is column 12 of the
+    // line, the "n" of "in" (byte 10); Left shifts them back.
+    struct Shift {
+        u16 key;
+        const char *want;
+    } shifts[] = {{KEY_ARROW_RIGHT, "left 7 10"}, {KEY_ARROW_LEFT, "left 7 2"}, {KEY_ARROW_LEFT, "left 7 2"}};
+    for (const Shift &sh : shifts) {
+        key(w, sh.key);
+        end_input_frame();
+        draw_frame(&w.window);
+        end_input_frame();
+        press_button(KEY_MOUSE_LEFT);
+        draw_frame(&w.window);
+        ASSERT_FALSE(started.empty());
+        EXPECT_EQ(started.back(), sh.want) << sh.key;
+    }
+    started.resize(1);
     // A press elsewhere takes the keys from the pane.
     end_input_frame();
     w.point(400, 40);
