@@ -135,6 +135,8 @@ static void post_hit_read(void) {
     post_read(spot, true);
 }
 
+bool preview_hit_place_unknown(const SearchHit *hit) { return hit->byte_offset == INT32_MAX; }
+
 static bool same_hit(const SearchHit *a, const SearchHit *b) {
     return a->file == b->file && a->line == b->line && a->column == b->column && a->byte_offset == b->byte_offset;
 }
@@ -327,7 +329,12 @@ static void draw_header(FrameLayout *l, const PreviewGeometry *g, bool current) 
         text_x(l, x, y, COL_STATUS_WARNING, decimal(num, p->text.binary_offset));
         break;
     default:
-        if (p->hit_changed) text_x(l, x, y, COL_STATUS_WARNING, STR_LIT("changed since the search"));
+        // A hit past 2 GiB has no offset the store can hold: the lines shown
+        // are around 2 GiB, not around the hit, and the file is not to blame.
+        if (preview_hit_place_unknown(&p->hit))
+            text_x(l, x, y, COL_STATUS_WARNING, STR_LIT("the hit lies past 2 GiB: shown near 2 GiB"));
+        else if (p->hit_changed)
+            text_x(l, x, y, COL_STATUS_WARNING, STR_LIT("changed since the search"));
         break;
     }
 }

@@ -113,5 +113,8 @@ void preview_toggle(Window *window);
 bool preview_rest_due(u64 now_ticks);
 // Scrolls the view by lines (negative: up).
 void preview_scroll(i64 lines);
+// A hit whose file offset did not fit the store's 32 bits (past 2 GiB):
+// the pane cannot find its place.
+bool preview_hit_place_unknown(const SearchHit *hit);
 // Tests: waits up to ms for the read last posted and takes it.
 bool preview_settle(u32 ms);
