@@ -178,6 +178,8 @@ i32 run_main_loop(Window *window, i32 frame_period_us) {
             if (status_note_expiry_due(now_ticks)) redraw_requested = true;
             // The pointer has rested on a toggle or a label: the frame with its tip.
             if (tooltip_due(now_ticks)) redraw_requested = true;
+            // A clicked file's opener has failed since: the frame with its note.
+            if (click_note_follow_up()) redraw_requested = true;
             PacingStep step = frame_pacing_step(&pacing, now_us, messages > 0 || redraw_requested.load(),
                                                 newly_raised, request_before, interface_woken_request.load());
             if (step.draw) {

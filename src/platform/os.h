@@ -231,14 +231,28 @@ enum OsStartStatus : u8 {
 struct OsStartReport {
     OsStartStatus status;
     i32 exit_code;  // for OS_START_EXITED
+    // For OS_START_RUNNING: nonzero while a watcher still watches the
+    // program; os_start_watch_poll gives its later word. Zero: final.
+    u64 watch = 0;
 };
-// How long os_open_path lets the opener run before taking it as started.
+// How long os_run_argv_report waits for an early end (tests, tools).
 enum { OS_OPEN_WAIT_MS = 500 };
-// The desktop opens the path and says whether it could: POSIX runs
-// xdg-open detached and waits up to OS_OPEN_WAIT_MS for its early end;
-// Windows asks the shell ("open", no message boxes). Windows runs a file of
-// a program type, so the clicks never hand it one.
+// How long the watcher of a started opener waits for its end: xdg-open on a
+// plain desktop takes up to a second to fail. A program still running then
+// counts as started.
+enum { OS_OPEN_WATCH_MS = 5000 };
+// The desktop opens the path and says whether it could, without waiting:
+// POSIX runs xdg-open detached with a watcher on it (os_run_argv_watch, for
+// OS_OPEN_WATCH_MS); Windows asks the shell ("open", no message boxes),
+// whose answer is final. Windows runs a file of a program type, so the
+// clicks never hand it one.
 OsStartReport os_open_path(Str path);
+// The watcher's word, without waiting: true when it came (report filled,
+// *watch closed and set to 0; a watcher that ended without a word reports
+// OS_START_RUNNING), false while it still watches or *watch is 0.
+bool os_start_watch_poll(u64 *watch, OsStartReport *report);
+// Stops listening for a watcher's word (the program runs on untouched).
+void os_start_watch_close(u64 *watch);
 // POSIX only (click commands there): starts args[0], searched in PATH when it
 // holds no slash, with args[1..count) as its arguments, directly and without
 // a shell; detached, never waited for, no zombie left. False when the
@@ -247,6 +261,9 @@ bool os_run_argv(const Str *args, u32 count);
 // POSIX only: os_run_argv, then up to wait_ms spent (in a detached watcher,
 // the caller waiting for its word) on whether the program ended.
 OsStartReport os_run_argv_report(const Str *args, u32 count, u32 wait_ms);
+// POSIX only: os_run_argv_report without the wait: the watcher watches up to
+// watch_ms and the returned report's watch brings its word later.
+OsStartReport os_run_argv_watch(const Str *args, u32 count, u32 watch_ms);
 
 // ---- Diagnostics --------------------------------------------------------
 void os_write_stdout(const char *data, u64 len);

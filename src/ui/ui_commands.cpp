@@ -86,6 +86,7 @@ static void run_click_copy(UiCommand *c) {
     ClickResult r = ui->command_effects.run_click(c->command_template, &file, &c->hit, &c->columns);
     if (r.outcome == CLICK_STARTED && c->command_template.data == default_left_click_here().data &&
         default_left_click_found_no_editor()) {
+        os_start_watch_close(&ui->watched_click.watch);
         StrBuf text{}, short_text{};
         no_editor_note_texts(file.name, &text, &short_text);
         if (text.len) status_note_set(strbuf_str(&text), strbuf_str(&short_text));
