@@ -160,7 +160,7 @@ type_text "needle"
 check "the saved queries go to \$XDG_STATE_HOME/trawlix, made on the first save" \
     wait_for 5 'test "$(first_line "$state/trawlix/saved_queries.txt")" = needle'
 xdotool windowmove "$wid" 40 30
-check "remember.state goes there too" wait_for 5 'test "$(stat -c %s "$state/trawlix/remember.state" 2>/dev/null)" = 24'
+check "remember.state goes there too" wait_for 5 'test "$(stat -c %s "$state/trawlix/remember.state" 2>/dev/null)" = 32'
 stop_app
 # Started inside the tree with "." for the folder (taken against the current
 # folder), the query from the saved list.
