@@ -43,8 +43,11 @@ Str single_line_paste(Arena *arena, Str text, bool first_line_only) {
             u64 stop = end;
             while (stop > start && (text.data[stop - 1] == ' ' || text.data[stop - 1] == '\t')) stop--;
             if (stop > start) {
-                // Explorer's "Copy as path" puts it in double quotes.
+                // Explorer's "Copy as path" puts it in double quotes; a
+                // file manager copies a file URI.
                 Str line = unquote_typed_path(Str{stop - start, text.data + start});
+                Str uri_path;
+                if (path_from_file_uri(arena, line, &uri_path)) line = uri_path;
                 memcpy(out, line.data, line.len);
                 n = line.len;
                 break;
