@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "core/version.h"
+#include "render/app_icon.h"
 #include "render/draw.h"
 #include "render/present.h"
 #include "app/search_thread.h"
@@ -77,6 +78,9 @@ i32 main_init(void) {
         return 1;
     }
     os_fit_window_to_monitor(ui->window, true);
+    // The icon the task bar and the window switcher show (on Windows the
+    // executable's own).
+    set_app_window_icon(ui->window);
 
     // Events reach the interface from here on.
     os_set_event_callback(on_input_event);

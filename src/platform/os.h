@@ -367,6 +367,11 @@ void os_init(void);
 Monitor *os_primary_monitor(void);
 Monitor *os_monitor_at(i32 x, i32 y);
 Window *os_create_window(i32 x, i32 y, i32 width, i32 height, u32 clear_colour, Str title, u32 flags);
+// The window's icon for the desktop's task bar and switcher, as X11's
+// _NET_WM_ICON lays it out: for each size its width, its height, then its
+// 0xAARRGGBB pixels (not premultiplied) row after row; count words in all.
+// Windows takes the icon from the executable's resources: a no-op there.
+void os_set_window_icon(Window *window, const u32 *icons, u64 count);
 void os_fit_window_to_monitor(Window *window, bool client_area);
 void os_move_window(Window *window, i64 x, i64 y, i64 width, i64 height, bool client_area);
 void os_set_cursor(i32 index);  // 1 arrow ... 12 size NE-SW

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/os.h"
+#include "render/app_icon.h"
 
 static Window *window;
 
@@ -166,6 +167,8 @@ int main(int argc, char **argv) {
         printf("WTF failed to open window!\n");
         return 1;
     }
+    // The program's icon, as the program sets it.
+    set_app_window_icon(window);
     print_window("WINDOW");
     printf("READY %llu\n", (unsigned long long)window->handle);
     fflush(stdout);
