@@ -384,6 +384,11 @@ void os_clipboard_set_text(Str text);
 // UTF-8, NUL-terminated, in a heap block the caller frees with os_free;
 // length 0 and null data when there is no text.
 Str os_clipboard_get_text(void);
+// X11's PRIMARY selection, the text last selected, which a middle click
+// pastes: offered and read as the clipboard is. Windows has none: setting
+// it does nothing and reading it gives no text.
+void os_primary_set_text(Str text);
+Str os_primary_get_text(void);
 
 // ---- Fonts --------------------------------------------------------------
 // Installed font files that may hold a glyph for the code point, best first,

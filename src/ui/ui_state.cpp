@@ -22,7 +22,7 @@ static UiState fresh_state(void) {
     s.suggestion_chosen = -1;
     s.input_effects = {os_open_path, os_move_window, save_window_state, draw_frame, apply_suggestion,
                        os_monitor_at};
-    s.clipboard_io = {os_clipboard_set_text, os_clipboard_get_text};
+    s.clipboard_io = {os_clipboard_set_text, os_clipboard_get_text, os_primary_set_text, os_primary_get_text};
     s.command_effects = {run_checked_click, apply_suggestion, go_up_one_folder, search_dropped_path};
     s.tooltip.now_ticks = os_now_ticks;
     return s;

@@ -117,6 +117,7 @@ struct UiState {
     // Where the interface reaches the world; tests put recorders here.
     InputEffects input_effects;
     ClipboardIo clipboard_io;
+    u64 primary_mark;  // the selection last offered as PRIMARY (0: none since)
     UiCommandEffects command_effects;
 };
 

@@ -97,6 +97,15 @@ static void run_command(const std::string &line) {
         }
         os_clipboard_set_text(Str{decoded.size(), decoded.data()});
         printf("COPIED\n");
+    } else if (line.rfind("select ", 0) == 0) {
+        // Offered as PRIMARY, as a selection in a field is.
+        std::string text = line.substr(7);
+        os_primary_set_text(Str{text.size(), text.data()});
+        printf("SELECTED\n");
+    } else if (line == "paste-primary") {
+        Str s = os_primary_get_text();
+        print_escaped("PRIMARY", s);
+        if (s.data) os_free((void *)s.data);
     } else if (line.rfind("copy-size ", 0) == 0) {
         size_t n = strtoull(line.c_str() + 10, nullptr, 10);
         std::string text(n, 'x');

@@ -869,6 +869,34 @@ TEST_F(X11Desktop, TextCopiedElsewherePastesHere) {
     std::filesystem::remove(path);
 }
 
+// PRIMARY beside the clipboard: each selection keeps its own text, both
+// ways, and another program's selection replaces ours.
+TEST_F(X11Desktop, PrimaryIsOfferedAndReadBesideTheClipboard) {
+    start();
+    probe.send("paste-primary");  // nobody owns PRIMARY
+    EXPECT_EQ(probe.expect("PRIMARY"), "PRIMARY len=0 ");
+    probe.send("copy on the clipboard");
+    ASSERT_FALSE(probe.expect("COPIED").empty());
+    probe.send("select selected w\xC3\xB6rds");
+    ASSERT_FALSE(probe.expect("SELECTED").empty());
+    EXPECT_EQ(sh_output("timeout 5 xclip -o -selection primary"), "selected w\xC3\xB6rds");
+    EXPECT_EQ(sh_output("timeout 5 xclip -o -selection primary -t STRING"), "selected w\xF6rds");
+    EXPECT_EQ(sh_output("timeout 5 xclip -o -selection clipboard"), "on the clipboard");
+    probe.send("paste-primary");
+    EXPECT_EQ(probe.expect("PRIMARY"), "PRIMARY len=15 selected w\xC3\xB6rds");
+    // Another program selects: a middle click here pastes its text, and the
+    // clipboard stays ours.
+    std::string path = std::string(SCREENSHOT_DIR) + "/../x11_primary.txt";
+    std::ofstream(path, std::ios::binary) << "from xclip";
+    ASSERT_EQ(sh("xclip -i -selection primary < " + path), 0);
+    sleep_ms(100);
+    probe.send("paste-primary");
+    EXPECT_EQ(probe.expect("PRIMARY"), "PRIMARY len=10 from xclip");
+    probe.send("paste");
+    EXPECT_EQ(probe.expect("PASTE"), "PASTE len=16 on the clipboard");
+    std::filesystem::remove(path);
+}
+
 // ---- Files dropped (the test is the drag source) ----------------------------
 
 TEST_F(X11Desktop, DroppedFileUrisBecomeUtf8Paths) {
