@@ -235,8 +235,6 @@ struct OsStartReport {
     // program; os_start_watch_poll gives its later word. Zero: final.
     u64 watch = 0;
 };
-// How long os_run_argv_report waits for an early end (tests, tools).
-enum { OS_OPEN_WAIT_MS = 500 };
 // How long the watcher of a started opener waits for its end: xdg-open on a
 // plain desktop takes up to a second to fail. A program still running then
 // counts as started.
@@ -258,11 +256,9 @@ void os_start_watch_close(u64 *watch);
 // a shell; detached, never waited for, no zombie left. False when the
 // program is not found or cannot be started. Windows starts command lines.
 bool os_run_argv(const Str *args, u32 count);
-// POSIX only: os_run_argv, then up to wait_ms spent (in a detached watcher,
-// the caller waiting for its word) on whether the program ended.
-OsStartReport os_run_argv_report(const Str *args, u32 count, u32 wait_ms);
-// POSIX only: os_run_argv_report without the wait: the watcher watches up to
-// watch_ms and the returned report's watch brings its word later.
+// POSIX only: os_run_argv with a watcher (a detached process) that waits up
+// to watch_ms for the program's end; the caller waits for nothing, the
+// returned report's watch brings the watcher's word later.
 OsStartReport os_run_argv_watch(const Str *args, u32 count, u32 watch_ms);
 
 // ---- Diagnostics --------------------------------------------------------

@@ -4,13 +4,13 @@
 // A started program must not wait for us nor we for it, and must not stay a
 // zombie: a first child starts the program as its own child and ends at
 // once, we reap that first child, and the program, now an orphan, is reaped
-// by init. Where the caller wants to know whether the program failed at
-// once (the desktop's opener), the first child's child watches it for a
-// moment and reports through a pipe. This needs no SIGCHLD handler, which would disturb every other
-// waitpid in the process (tests, libraries).
+// by init. Where the caller wants to know whether the program failed (the
+// desktop's opener), the first child's child watches it for a few seconds
+// and reports through a pipe, which the caller reads when it likes. This
+// needs no SIGCHLD handler, which would disturb every other waitpid in the
+// process (tests, libraries).
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -181,7 +181,8 @@ static int start_watched(const Str *args, u32 count, u32 watch_ms, OsStartReport
     return read_fd;
 }
 
-// The watcher's report, once all of it is in (it writes it in one piece).
+// The watcher's report, once it is in (it writes it in one piece); false
+// while the pipe is still empty.
 static bool read_report(int fd, OsStartReport *result) {
     StartReport report{};
     ssize_t n = read(fd, &report, sizeof(report));
@@ -193,21 +194,6 @@ static bool read_report(int fd, OsStartReport *result) {
         result->exit_code = report.exit_code;
     }
     return true;
-}
-
-OsStartReport os_run_argv_report(const Str *args, u32 count, u32 wait_ms) {
-    OsStartReport result;
-    int fd = start_watched(args, count, wait_ms, &result);
-    if (fd < 0) return result;
-    // The watcher answers within wait_ms; a little more for it to be
-    // scheduled. No answer in time counts as still running.
-    struct pollfd p = {fd, POLLIN, 0};
-    int ready;
-    while ((ready = poll(&p, 1, (int)wait_ms + 200)) < 0 && errno == EINTR) {
-    }
-    if (ready > 0) read_report(fd, &result);
-    close(fd);
-    return result;
 }
 
 OsStartReport os_run_argv_watch(const Str *args, u32 count, u32 watch_ms) {
