@@ -56,6 +56,17 @@ void expand_click_command(StrBuf *buf, const SearchFile *file, const SearchHit *
             if (kind == FILE_FOLDER_BS)
                 for (u64 k = i; k < i + (buf->len - before); k++)
                     if (buf->data[k] == '/') buf->data[k] = '\\';
+            // The folder ends with its separator; one the template writes
+            // after it as well ("{trwx_file_folder_bs}\\{trwx_file_name}")
+            // would double it, which explorer /select, does not find.
+            char separator = kind == FILE_FOLDER_BS ? '\\' : '/';
+            u64 end = i + (buf->len - before);
+            if (kind != FILE_NAME && value.len && end < buf->len && buf->data[end] == separator &&
+                buf->data[end - 1] == separator) {
+                memmove(buf->data + end, buf->data + end + 1, buf->len - end - 1);
+                buf->len--;
+                buf->data[buf->len] = 0;
+            }
         } break;
         }
         i += buf->len - before;
