@@ -119,6 +119,10 @@ struct SearchSink {
     // committed (whichever call above takes them): the answer's files, for
     // a later search that narrows it (SearchRequest::files).
     void (*file_with_hits)(void *context, Str folder, Str name) = nullptr;
+    // Optional: each folder the walk listed and searched, once, in order,
+    // before its files (path with one trailing slash): the folders whose
+    // changes can change the answer.
+    void (*folder)(void *context, Str path) = nullptr;
 };
 
 // Where a search's time went, when its request asked: microseconds summed

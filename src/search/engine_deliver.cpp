@@ -126,6 +126,7 @@ bool deliver_batch(WalkJob *j, WalkNode **batch, u32 count) {
             if (n->self) {
                 s->rule_files_cut += n->self->rule_files_cut;
                 s->folders_unopened += n->self->unopened;
+                if (j->sink.folder && !n->self->unopened) j->sink.folder(j->sink.context, n->self->path);
             }
             // What its listing lost for want of memory: never searched.
             s->files_unreadable += n->lost_files;

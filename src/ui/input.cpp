@@ -241,6 +241,10 @@ void on_input_event(InputEvent *event) {
             enter_in_path_field();
             break;
         }
+        if (event->key == KEY_F5 && event->action == ACTION_PRESSED) {
+            restart_search(true);
+            break;
+        }
         if (event->key == KEY_TAB && event->action == ACTION_PRESSED) {
             if (!accept_shown_completion()) switch_focus();
             break;

@@ -10,8 +10,13 @@ static const SearchHit *hit_at(const DynArray *hits, i64 i) {
 }
 
 i64 result_selected_record_locked(void) {
-    if (ui->selected < 0 || ui->selected >= hit_store.count) return -1;
     if (search_status.request.load() != ui->selected_request) return -1;
+    // The rows moved by an update in place: the selection stays on its row.
+    if (ui->selected_edit != row_moves.edit) {
+        if (ui->selected_edit + 1 == row_moves.edit) ui->selected = row_moves_map_locked(ui->selected);
+        ui->selected_edit = row_moves.edit;
+    }
+    if (ui->selected < 0 || ui->selected >= hit_store.count) return -1;
     return ui->selected;
 }
 
@@ -23,6 +28,7 @@ i64 result_selection_index_locked(void) {
 void result_selection_set_locked(i64 index) {
     ui->selected = index;
     ui->selected_request = search_status.request.load();
+    ui->selected_edit = row_moves.edit;
 }
 
 void result_selection_clear(void) {

@@ -2,6 +2,7 @@
 // row, suggestions, clicks on hits and the scroll bar, drawn into memory.
 #include <gtest/gtest.h>
 
+#include "test_support.h"
 #include "app/frame_pacing.h"
 #include "ui/ui_fixture.h"
 #include "ui/ui_state.h"
@@ -338,10 +339,15 @@ TEST_F(FrameTest, ClickOnAHitStartsTheCommandAndReleasesTheButton) {
         {false, true, "true right"},
         {true, true, "true left"},  // both: only the left command
     };
+    // The clicked hit's file is there, its line 12 as the hit shows it: a
+    // click checks it before anything starts.
+    TempDir d;
+    d.write("f.txt", std::string(11, '\n') + "  short\n");
+    std::string folder = d.path();
     for (const Case &c : cases) {
         SetUp();
         MemoryWindow w(600, 300, 96);
-        add_file("/a/", "f.txt");
+        add_file(folder.c_str(), "f.txt");
         add_header(0);
         add_hit(0, 12, 3, "short");
         strbuf_set(&command_buffer, STR_LIT(""));
@@ -363,10 +369,15 @@ TEST_F(FrameTest, ClickOnAHeaderRowOpensItsFileAtLineOne) {
         u16 button;
         const char *command;
     } cases[] = {{KEY_MOUSE_LEFT, "true left 1"}, {KEY_MOUSE_RIGHT, "true right 1"}};
+    // The clicked hit's file is there, its line 12 as the hit shows it: a
+    // click checks it before anything starts.
+    TempDir d;
+    d.write("f.txt", std::string(11, '\n') + "  short\n");
+    std::string folder = d.path();
     for (const Case &c : cases) {
         SetUp();
         MemoryWindow w(600, 300, 96);
-        add_file("/a/", "f.txt");
+        add_file(folder.c_str(), "f.txt");
         add_header(0);
         add_hit(0, 12, 3, "short");
         started.clear();
@@ -508,10 +519,15 @@ TEST_F(FrameTest, ADoubleClickStartsTheCommandOnce) {
     } cases[] = {{KEY_MOUSE_LEFT, 1, "true left 12"},
                  {KEY_MOUSE_RIGHT, 1, "true right 3"},
                  {KEY_MOUSE_LEFT, 0, "true left 1"}};
+    // The clicked hit's file is there, its line 12 as the hit shows it: a
+    // click checks it before anything starts.
+    TempDir d;
+    d.write("f.txt", std::string(11, '\n') + "  short\n");
+    std::string folder = d.path();
     for (const Case &c : cases) {
         SetUp();
         MemoryWindow w(600, 300, 96);
-        add_file("/a/", "f.txt");
+        add_file(folder.c_str(), "f.txt");
         add_header(0);
         add_hit(0, 12, 3, "short");
         started.clear();
