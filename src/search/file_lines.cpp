@@ -171,3 +171,54 @@ FileLinesOutcome file_lines_read(const FileLinesRequest *request, FileLineFn fn,
     os_free(block);
     return outcome;
 }
+
+bool file_line_start_before(Str path, u64 line_start, u64 line, u64 back, u64 *start_line, u64 *start) {
+    *start_line = line;
+    *start = line_start;
+    if (!back || line <= 1) return true;
+    if (!line_start) return false;  // a later line starts after a line feed
+    OsFile file;
+    if (!os_file_open_read(path, &file)) return false;
+    u8 *block = (u8 *)os_alloc(LINES_BLOCK);
+    bool ok = block != nullptr;
+    u64 lo = 0, hi = 0;  // block holds the file's bytes [lo, hi)
+    // The byte at p, read backwards a block at a time.
+    auto byte_at = [&](u64 p, u8 *out) {
+        if (p < lo || p >= hi) {
+            hi = p + 1;
+            lo = hi > LINES_BLOCK ? hi - LINES_BLOCK : 0;
+            if (os_file_read_at(&file, lo, block, hi - lo) != (i64)(hi - lo)) return false;
+        }
+        *out = block[p - lo];
+        return true;
+    };
+    u8 b = 0;
+    // The line feed that ends the line above the known one.
+    ok = ok && byte_at(line_start - 1, &b) && b == '\n';
+    u64 at = line_start;
+    while (ok && back && line > 1) {
+        // The line above starts after the line feed before at - 1, or at 0.
+        u64 p = at - 1;
+        at = 0;
+        while (p > 0) {
+            if (!byte_at(--p, &b)) {
+                ok = false;
+                break;
+            }
+            if (b == '\n') {
+                at = p + 1;
+                break;
+            }
+        }
+        line--;
+        back--;
+        // Line 1 starts at 0, and only line 1 does.
+        if ((at == 0) != (line == 1)) ok = false;
+    }
+    os_file_close(&file);
+    os_free(block);
+    if (!ok) return false;
+    *start_line = line;
+    *start = at;
+    return true;
+}

@@ -46,5 +46,12 @@ struct FileLinesRequest {
     u64 start_line = 1, start_offset = 0;
 };
 
+// The start of the line `back` lines above a known one, for a start hint:
+// line_start is where line `line` of the file (read as bytes) starts; the
+// file is read backwards from there. *start_line and *start get the line
+// reached and its offset (line 1 at 0 when the file's start comes first).
+// False when the file cannot be read or does not fit (it changed).
+bool file_line_start_before(Str path, u64 line_start, u64 line, u64 back, u64 *start_line, u64 *start);
+
 // Reads the file at request->path and hands each wanted line to fn.
 FileLinesOutcome file_lines_read(const FileLinesRequest *request, FileLineFn fn, void *context);
