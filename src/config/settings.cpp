@@ -153,6 +153,8 @@ static void apply_setting(Settings *settings, Str key, Str value, Str exe_folder
         settings->regex_queries = parse_settings_bool(value);
     } else if (key_is(key, STR_LIT("whole_word"))) {
         settings->whole_word = parse_settings_bool(value);
+    } else if (key_is(key, STR_LIT("tab_width"))) {
+        settings->tab_width = parse_settings_int(value);
     }
 }
 
@@ -284,6 +286,7 @@ void apply_settings_defaults(Settings *settings, Str exe_folder) {
     if (!settings->left_click_given) settings->left_click_cmd = default_left_click_here();
     if (settings->search_threads < 0) settings->search_threads = 0;
     if (settings->max_hits < 0) settings->max_hits = 0;
+    if (settings->tab_width < 1 || settings->tab_width > TAB_WIDTH_MAX) settings->tab_width = TAB_WIDTH_DEFAULT;
     if (!settings->font_loaded) {
         // Beside the executable (a build tree, an unpacked copy), then where
         // an installed program's data lives (<prefix>/bin -> <prefix>/share).
@@ -353,6 +356,7 @@ Str default_settings_file_text(const Settings *settings) {
     line("Start with \"ign\" on: leave out what .gitignore and .ignore files exclude.", "respect_ignore_files",
          yes_no(fresh.respect_ignore_files));
     line("Start with \".*\" on: the query is a regular expression.", "regex", yes_no(fresh.regex_queries));
+    line("Columns from one tab stop to the next in the preview pane, 1 to 16.", "tab_width", num(fresh.tab_width));
     line("Run by a left click on a hit, with {trwx_file_folder}, {trwx_file_name},\n# {trwx_row} and {trwx_column} "
          "filled in.",
          "left_click_cmd", default_left_click_here());

@@ -8,6 +8,7 @@
 #include "search/engine.h"
 
 enum : i64 { DEFAULT_MAX_HITS = 5000000 };
+enum : i32 { TAB_WIDTH_DEFAULT = 4, TAB_WIDTH_MAX = 16 };
 
 // The click commands used when settings.txt names none. Windows opens the
 // editor at the hit and selects the file in explorer; Linux hands the file,
@@ -49,6 +50,9 @@ struct Settings {
     bool regex_queries = false;
     // The first value of the "W" toggle: matches count only as whole words.
     bool whole_word = false;
+    // Columns between tab stops in the preview pane (1 to TAB_WIDTH_MAX;
+    // anything else reads as the default).
+    i32 tab_width = TAB_WIDTH_DEFAULT;
 
     // The file settings.txt was read into; the two commands are views into
     // it, so it is kept for the program's lifetime.

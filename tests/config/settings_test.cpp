@@ -151,7 +151,7 @@ std::string settings_values(void) {
            std::to_string(s.remember_last_query) + " " + std::to_string(s.max_file_size) + " " +
            std::to_string(s.search_threads) + " " + std::to_string(s.max_hits) + " " +
            std::to_string((int)s.binary_files) + " " + std::to_string(s.respect_ignore_files) +
-           std::to_string(s.regex_queries) + " [" + from_str(s.left_click_cmd) + "] [" +
+           std::to_string(s.regex_queries) + " " + std::to_string(s.tab_width) + " [" + from_str(s.left_click_cmd) + "] [" +
            from_str(s.right_click_cmd) + "] " + from_str(strbuf_str(&s.font_file_path)) + " " +
            std::to_string(s.font_loaded);
 }
@@ -187,7 +187,7 @@ TEST(Settings, TheWrittenDefaultFileReadsBackToTheDefaults) {
     std::vector<std::string> want = {"font_file",      "font_size",    "line_height",          "text_y_offset",
                                      "show_full_paths", "remember_last_path", "remember_last_query",
                                      "max_file_size",  "search_threads", "max_hits",           "binary_files",
-                                     "respect_ignore_files", "regex",   "left_click_cmd",       "right_click_cmd"};
+                                     "respect_ignore_files", "regex",   "tab_width", "left_click_cmd",       "right_click_cmd"};
     EXPECT_EQ(keys, want);
 
     read_settings_file(&settings, to_str(d.path()));
@@ -204,6 +204,22 @@ TEST(Settings, TheWrittenDefaultFileReadsBackToTheDefaults) {
     EXPECT_EQ(read_file_text(d.path() + "settings.txt"), "font_size 20\n");
     EXPECT_FALSE(write_default_settings_if_missing(to_str(d.path() + "missing/"), &settings));
     settings.font_loaded = false;
+    restore_default_settings(&settings);
+}
+
+// The preview pane's tab stops: 1 to 16 columns; anything else is the default 4.
+TEST(Settings, TabWidthTable) {
+    struct Case {
+        const char *text;
+        i32 want;
+    } cases[] = {
+        {"", 4}, {"tab_width 8\n", 8}, {"tab_width 1\n", 1}, {"tab_width 16\n", 16}, {"tab_width 17\n", 4},
+        {"tab_width 0\n", 4}, {"tab_width -2\n", 4}, {"tab_width eight\n", 4}, {"tab_width 2\ntab_width 3\n", 3},
+    };
+    for (const Case &c : cases) {
+        read_all(c.text);
+        EXPECT_EQ(settings.tab_width, c.want) << c.text;
+    }
     restore_default_settings(&settings);
 }
 
