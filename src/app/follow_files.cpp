@@ -37,6 +37,12 @@ static void give_up(FollowState *f) {
     answer_cache_clear(&f->answers);
 }
 
+void follow_stop(FollowState *f) {
+    give_up(f);
+    f->root.len = 0;
+    f->shown = false;
+}
+
 void follow_free(FollowState *f) {
     give_up(f);
     os_free(f->root.data);

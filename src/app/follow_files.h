@@ -56,6 +56,10 @@ void follow_free(FollowState *f);
 // Before a content search of root: a root other than the watched one gets a
 // watch of its own (and the kept answers go); the answer shown is let go.
 void follow_begin(FollowState *f, Str root);
+// No answer of a content search is shown (the path field's suggestions, a
+// folder not found): the watch and the kept answers go; the next content
+// search opens a watch of its own.
+void follow_stop(FollowState *f);
 // Reads what the watch has gathered (the kept answers go once a change is
 // seen), without applying it.
 void follow_read(FollowState *f);

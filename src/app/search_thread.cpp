@@ -304,7 +304,11 @@ void serve_order(const SearchOrder *o, FollowState *follow) {
     Str root = o->search.root;
     // The stores were emptied: no answer is shown until one is made.
     if (follow) follow->shown = false;
-    if (o->kind == ORDER_CONTENTS && root.len && os_path_exists(root)) {
+    bool contents = o->kind == ORDER_CONTENTS && root.len && os_path_exists(root);
+    // Nothing that follows shows an answer to keep up to date: a watch left
+    // open would only cost the system's watches, and hold the folder.
+    if (follow && !contents) follow_stop(follow);
+    if (contents) {
         search_contents(o, follow);
     } else if (o->kind == ORDER_SUGGESTIONS) {
         SuggestRequest suggest{root, &search_requested, &search_arena};

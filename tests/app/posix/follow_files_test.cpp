@@ -129,6 +129,33 @@ TEST_F(FollowFilesThreads, ARequestNarrowsOnlyAnAnswerNoChangeHasPassed) {
     follow_free(&f);
 }
 
+// Suggestions or a folder not found show no answer: the watch and the kept
+// answers go, and the next content search watches its folder again.
+TEST_F(FollowFilesThreads, ARequestThatShowsNoAnswerLetsTheWatchGo) {
+    TempDir d;
+    std::string root = d.path();
+    d.write("s/a", "needle\n");
+    FollowState f;
+    follow_init(&f, FOLLOW_FOLDERS_MAX);
+    const RequestFields others[] = {{Focus::path, root + "s", ""}, {Focus::query, root + "missing/", "needle"}};
+    for (const RequestFields &other : others) {
+        serve(&f, root, "needle");
+        ASSERT_NE(f.watch, nullptr);
+        EXPECT_EQ(f.answers.count, 1u);
+        SearchOrder o = request_order(other);
+        post_order_locked(&o);
+        SearchOrder taken = take_order();
+        serve_order(&taken, &f);
+        EXPECT_EQ(f.watch, nullptr) << other.path;
+        EXPECT_EQ(f.answers.count, 0u) << other.path;
+    }
+    serve(&f, root, "needle");
+    EXPECT_NE(f.watch, nullptr);
+    EXPECT_TRUE(f.shown);
+    EXPECT_EQ(stored_hits(), fresh_hits(root, "needle"));
+    follow_free(&f);
+}
+
 TEST_F(FollowFilesThreads, MoreFoldersThanMayBeWatchedAreNotFollowed) {
     TempDir d;
     std::string root = d.path();
