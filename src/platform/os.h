@@ -283,6 +283,9 @@ enum { KEY_MOUSE_LEFT = 260, KEY_MOUSE_MIDDLE = 261, KEY_MOUSE_RIGHT = 262 };
 // backends report. Letters and digits are their upper-case ASCII codes.
 enum {
     KEY_BACKSPACE = 8, KEY_TAB = 9, KEY_ENTER = 13, KEY_SHIFT = 16, KEY_CONTROL = 17, KEY_ALT = 18,
+    // X11's AltGr (ISO Level 3 shift), Windows' right-Alt code; Windows
+    // itself reports AltGr as Ctrl with Alt.
+    KEY_ALT_GRAPH = 165,
     KEY_PAUSE = 19, KEY_CAPS_LOCK = 20, KEY_ESCAPE = 27, KEY_SPACE = 32, KEY_PAGE_UP = 33, KEY_PAGE_DOWN = 34,
     KEY_END = 35, KEY_HOME = 36, KEY_ARROW_LEFT = 37, KEY_ARROW_UP = 38, KEY_ARROW_RIGHT = 39,
     KEY_ARROW_DOWN = 40, KEY_PRINT = 44, KEY_INSERT = 45, KEY_DELETE = 46,

@@ -372,7 +372,7 @@ static void draw_case_toggle(FrameLayout *l, Rect r) {
     i64 tw = draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, label).width;
     // Lit while matching ignores case.
     if (draw_toggle_button(l, case_toggle_rect(l, r, tw), label, !ui->search_modes.case_sensitive,
-                           STR_LIT("A=a: ignore case while lit")))
+                           STR_LIT("A=a: ignore case while lit (Alt+C)")))
         queue_field_row_action(ROW_TOGGLE_CASE, nullptr, l->window);
 }
 

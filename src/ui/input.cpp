@@ -9,11 +9,14 @@
 #include "search/shared.h"
 #include "ui/field_rows.h"
 #include "ui/frame.h"
+#include "ui/ignore_toggle.h"
+#include "ui/pattern_toggle.h"
 #include "ui/path_accept.h"
 #include "ui/result_selection.h"
 #include "ui/text_field.h"
 #include "ui/ui_commands.h"
 #include "ui/ui_state.h"
+#include "ui/word_toggle.h"
 
 // The keys start all up (a zeroed state); the list of changed codes is made
 // on first use. When it cannot grow, ui->changed_keys_lost makes the next
@@ -189,11 +192,27 @@ static bool accept_shown_completion(void) {
     return taken;
 }
 
+// Alt with a letter flips a mode, as editors' search panels bind them:
+// Alt+C "A=a", Alt+W "W", Alt+R ".*", Alt+I "ign". Alt alone, not with Ctrl:
+// Windows reports AltGr as Ctrl with Alt, and AltGr types on many layouts.
+static bool mode_key_event(Window *window, const InputEvent *event) {
+    if (event->action != ACTION_PRESSED) return false;
+    if (!(ui->keys[KEY_ALT].flags & KEY_DOWN) || (ui->keys[KEY_CONTROL].flags & KEY_DOWN)) return false;
+    switch (event->key) {
+    case 'C': toggle_case_mode(window); return true;
+    case 'W': toggle_word_mode(window); return true;
+    case 'R': toggle_pattern_mode(window); return true;
+    case 'I': toggle_ignore_mode(window); return true;
+    default: return false;
+    }
+}
+
 static void pass_to_field(InputEvent *event) {
     ui->saved_list_open = false;
     // Typing or moving in the field leaves the suggestions: Enter then
     // goes by the text, even before the new suggestions come.
-    bool modifier = event->key == KEY_SHIFT || event->key == KEY_CONTROL || event->key == KEY_ALT;
+    bool modifier = event->key == KEY_SHIFT || event->key == KEY_CONTROL || event->key == KEY_ALT ||
+                    event->key == KEY_ALT_GRAPH;
     if (event->type == EVENT_CHARACTER || (event->action != ACTION_RELEASED && !modifier)) ui->suggestion_chosen = -1;
     TextField *field = ui->focused_field;
     if (field && field_key_event(field, event)) field_text_changed();
@@ -235,6 +254,7 @@ void on_input_event(InputEvent *event) {
             redraw_requested = true;
             break;
         }
+        if (mode_key_event(window, event)) break;
         if (!ui->saved_list_open && list_key_event(event)) break;
         if (!ui->saved_list_open && suggestion_key_event(event)) break;
         if (event->key == KEY_ENTER && event->action == ACTION_PRESSED) {

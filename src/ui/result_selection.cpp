@@ -85,7 +85,7 @@ static bool key_down(u16 key) { return (key_states[key].flags & KEY_DOWN) != 0; 
 bool list_key_event(InputEvent *e) {
     if (e->type != EVENT_KEY || e->action == ACTION_RELEASED) return false;
     u16 key = e->key;
-    if (key == KEY_SHIFT || key == KEY_CONTROL || key == KEY_ALT) return false;
+    if (key == KEY_SHIFT || key == KEY_CONTROL || key == KEY_ALT || key == KEY_ALT_GRAPH) return false;
     bool ctrl = key_down(KEY_CONTROL), shift = key_down(KEY_SHIFT);
     os_lock_enter(&results_lock);
     bool taken = true;

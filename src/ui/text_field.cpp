@@ -442,7 +442,8 @@ bool field_key_event(TextField *field, InputEvent *event) {
     i32 len = text_length(field);
     // A key that moves or edits ends the run of typing; the key of a typed
     // letter or space, which comes before its character, does not.
-    bool modifier = event->key == KEY_SHIFT || event->key == KEY_CONTROL || event->key == KEY_ALT;
+    bool modifier = event->key == KEY_SHIFT || event->key == KEY_CONTROL || event->key == KEY_ALT ||
+                    event->key == KEY_ALT_GRAPH;
     bool acts = event->key == KEY_ARROW_LEFT || event->key == KEY_ARROW_RIGHT || event->key == KEY_HOME ||
                 event->key == KEY_END || event->key == KEY_BACKSPACE || event->key == KEY_DELETE || shortcut;
     if (acts && !modifier) history_for(field)->run.open = false;

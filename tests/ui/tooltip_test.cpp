@@ -4,6 +4,7 @@
 // window, any toggle that names a tip gets one, and drawing it again
 // allocates nothing.
 #include "ui/tooltip.h"
+#include "ui/word_toggle.h"
 
 #include <gtest/gtest.h>
 
@@ -91,11 +92,12 @@ TEST_F(TooltipTest, EachToggleAndLabelShowsItsTipAfterHalfASecond) {
         Rect thing;
         const char *tip;
     } cases[] = {
-        {"A=a", case_toggle_rect(&l, query, case_w), "A=a: ignore case while lit"},
+        {"A=a", case_toggle_rect(&l, query, case_w), "A=a: ignore case while lit (Alt+C)"},
         {"ign", ignore_toggle_rect(&l, query, case_w, ign_w),
-         "ign: skip what .gitignore/.ignore exclude"},
+         "ign: skip what .gitignore/.ignore exclude (Alt+I)"},
         {".*", pattern_toggle_rect(&l, query, case_w, ign_w, width_of(".*")),
-         ".*: the query is a regular expression"},
+         ".*: the query is a regular expression (Alt+R)"},
+        {"W", word_toggle_rect(&l, query, case_w, ign_w, width_of(".*"), width_of("W")), "W: whole words only (Alt+W)"},
         {"Path:", Rect{6, PATH_ROW, width_of("Path: "), ROW_H},
          "the folder to search; right click: saved ones"},
         {"Src:", Rect{6, QUERY_ROW, width_of("Src: "), ROW_H},
