@@ -145,6 +145,7 @@ static SearchOrder take_order(void) {
     o.max_hits = posted_order.max_hits;
     o.threads = posted_order.threads;
     o.binary_files = posted_order.binary_files;
+    o.say_missing = posted_order.say_missing;
     o.number = search_requests_taken.load() + 1;
     search_requests_taken.store(o.number);
     search_status_reset(o.number);
@@ -208,6 +209,8 @@ void serve_order(const SearchOrder *o) {
     } else if (o->kind == ORDER_SUGGESTIONS) {
         SuggestRequest suggest{o->root, &search_requested, &search_arena};
         suggest_run(&suggest, suggestion_store_sink());
+        // Enter on a path that names nothing: said before the field is left.
+        if (o->say_missing && o->root.len && !os_path_exists(o->root)) search_status.folder_missing.store(true);
     } else if (o->kind == ORDER_CONTENTS && o->root.len) {
         // Said at once: the status text shows "folder not found".
         search_status.folder_missing.store(true);

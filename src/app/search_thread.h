@@ -32,6 +32,7 @@ struct SearchOrder {
     u64 max_hits;       // 0: no limit
     u32 threads;        // 0: one per processor
     u8 binary_files;    // BinaryFiles
+    bool say_missing;   // suggestions: a root that names nothing is reported
 };
 
 // Serves a taken order into the stores and the status, then marks its

@@ -61,6 +61,9 @@ struct PostedOrder {
     u64 max_hits = 0;         // 0: no limit
     u32 threads = 0;          // 0: one per processor
     u8 binary_files = 0;      // BinaryFiles (search/engine.h)
+    // Enter in the path field on a path that names nothing: the listing
+    // of suggestions also reports the folder missing, at once.
+    bool say_missing = false;
 };
 extern PostedOrder posted_order;
 

@@ -160,6 +160,16 @@ static void enter_in_path_field(void) {
     case ENTER_SEARCH: switch_focus(); break;
     case ENTER_REWRITE:
         if (accept_path_field()) path_text_replaced();
+        // The path names nothing: a new listing that also says so, at once
+        // instead of when the field is left (an empty one only hints).
+        if (ui->path_field.len) {
+            os_lock_enter(&results_lock);
+            post_search_order_locked();
+            posted_order.say_missing = true;
+            request_search();
+            os_lock_leave(&results_lock);
+            redraw_requested = true;
+        }
         break;
     }
     os_free(take.data);

@@ -375,6 +375,7 @@ void post_search_order_locked(void) {
     posted_order.max_hits = s.max_hits > 0 ? (u64)s.max_hits : 0;
     posted_order.threads = s.search_threads > 0 ? (u32)s.search_threads : 0;
     posted_order.binary_files = (u8)s.binary_files;
+    posted_order.say_missing = false;
 }
 
 void restart_search(void) {

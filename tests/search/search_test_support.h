@@ -143,6 +143,7 @@ struct RequestFields {
     bool case_sensitive = true;
     i64 max_size = 10000000;
     std::string globs = "";  // the file globs' field
+    bool say_missing = false;  // Enter in the path field on a path naming nothing
 };
 
 // Raises a request as the interface does (its order posted under the lock,
@@ -157,6 +158,7 @@ inline u64 raise_request(const RequestFields &req) {
                                                     : ORDER_NOTHING;
     posted_order.case_sensitive = req.case_sensitive;
     posted_order.max_file_size = req.max_size > 0 ? (u64)req.max_size : 0;
+    posted_order.say_missing = req.say_missing;
     stores_empty_locked();
     request_search();
     redraw_requested.store(true);
