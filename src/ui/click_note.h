@@ -9,8 +9,12 @@
 // Fills text and short_text (appended to, caller frees) for a click's
 // result; both stay empty when there is nothing to say (it started).
 void click_note_texts(const ClickResult *r, StrBuf *text, StrBuf *short_text);
-// The note for a click's result, if it needs one.
+// The note for a click's result: it replaces the note an earlier click left,
+// or clears it when this click has nothing to say; a note about anything
+// else stays unless this click has one.
 void show_click_result(const ClickResult *r);
+// The same for a click's note made elsewhere (the no-editor note).
+void show_click_note(Str text, Str short_text);
 // The default left click found no editor installed and opened the file in
 // Notepad: said once per click, so the user knows to name an editor.
 void no_editor_note_texts(Str file_name, StrBuf *text, StrBuf *short_text);

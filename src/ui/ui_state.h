@@ -101,6 +101,7 @@ struct UiState {
     u64 note_request;
     u64 note_ticks;            // when it was set (os_now_ticks)
     bool note_expiry_pending;  // its time has not run out yet (or was not yet acted on)
+    bool note_from_click;      // the note tells a click's outcome: the next click replaces or clears it
 
     // The tip of the toggle or label the pointer rests on, with its clock.
     TooltipState tooltip;
