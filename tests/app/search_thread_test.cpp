@@ -11,7 +11,7 @@
 #include "ui/ui_state.h"
 
 // The request protocol, one request at a time on the test's own thread.
-using RequestProtocol = EngineTest;
+using RequestProtocolThreads = EngineTest;
 
 namespace {
 // Raises a request as raise_request does and serves it here.
@@ -23,7 +23,7 @@ Results serve(const RequestFields &req) {
 }
 }  // namespace
 
-TEST_F(RequestProtocol, QueryFocusSearchesThePathWithASlashAdded) {
+TEST_F(RequestProtocolThreads, QueryFocusSearchesThePathWithASlashAdded) {
     TempDir d;
     d.write("a.txt", "Needle\nneedle\n");
     std::string root = d.path().substr(0, d.path().size() - 1);  // no slash
@@ -42,7 +42,7 @@ TEST_F(RequestProtocol, QueryFocusSearchesThePathWithASlashAdded) {
     EXPECT_EQ(from_str(strbuf_str(&posted_order.query)), "NEEDLE");
 }
 
-TEST_F(RequestProtocol, EveryRequestEmptiesTheStoresFirst) {
+TEST_F(RequestProtocolThreads, EveryRequestEmptiesTheStoresFirst) {
     TempDir d;
     d.write("a.txt", "needle");
     d.mkdir("sub");
@@ -79,7 +79,7 @@ TEST_F(RequestProtocol, EveryRequestEmptiesTheStoresFirst) {
 
 // What the status text reads for each kind of request: a finished content
 // search, or a folder that is not there.
-TEST_F(RequestProtocol, StatusSaysWhetherTheFolderWasFound) {
+TEST_F(RequestProtocolThreads, StatusSaysWhetherTheFolderWasFound) {
     TempDir d;
     d.write("a.txt", "needle");
     struct Case {
@@ -200,7 +200,7 @@ TEST(SearchThreadConcurrent, ReadersUnderTheLockSeeWholeRecords) {
 // A file large enough to be searched in parts by several workers comes into
 // the stores as one file with every hit, numbered as in the whole file, and
 // the status counts it once.
-TEST_F(RequestProtocol, AFileSearchedInPartsIsStoredAsOneFile) {
+TEST_F(RequestProtocolThreads, AFileSearchedInPartsIsStoredAsOneFile) {
     TempDir d;
     std::string big;
     std::vector<int> lines;
@@ -229,7 +229,7 @@ TEST_F(RequestProtocol, AFileSearchedInPartsIsStoredAsOneFile) {
 
 // An order is served from what it says alone: the fields, focus, case mode
 // and size limit of the interface at the time play no part.
-TEST_F(RequestProtocol, AnOrderIsServedFromItsOwnCopy) {
+TEST_F(RequestProtocolThreads, AnOrderIsServedFromItsOwnCopy) {
     TempDir d;
     d.write("a.txt", "Needle\n");
     d.write("big.txt", std::string(200, 'x') + "\nneedle\n");
@@ -315,7 +315,7 @@ bool slow_more(void *context, Str folder, Str name, const FoundHit *hits, u64 co
 // interface changes the query: whether the change comes between two files
 // of a batch or inside a file's hits, with one worker or several, no record
 // of the old search reaches the list after the change.
-TEST_F(RequestProtocol, NoRecordOfTheOldSearchReachesTheListAfterAChange) {
+TEST_F(RequestProtocolThreads, NoRecordOfTheOldSearchReachesTheListAfterAChange) {
     TempDir d;
     for (int i = 0; i < 40; i++) d.write("f" + std::to_string(100 + i), "needle 1\nneedle 2\nneedle 3\n");
     std::string root = d.path();
@@ -354,7 +354,7 @@ TEST_F(RequestProtocol, NoRecordOfTheOldSearchReachesTheListAfterAChange) {
 // A request that empties the list gives back what a large result made the
 // stores and the arena grow to: the stores return to their first capacities
 // and the arena to a small commit, and the next search grows them again.
-TEST_F(RequestProtocol, EmptyingTheListGivesBackTheStoresAndTheArena) {
+TEST_F(RequestProtocolThreads, EmptyingTheListGivesBackTheStoresAndTheArena) {
     TempDir d;
     std::string lines;
     for (int i = 0; i < 150000; i++) lines += "x" + std::to_string(i) + "\n";
@@ -373,7 +373,7 @@ TEST_F(RequestProtocol, EmptyingTheListGivesBackTheStoresAndTheArena) {
     }
 }
 
-TEST_F(RequestProtocol, TheFileGlobsNameTheFilesSearchedButNotTheSuggestions) {
+TEST_F(RequestProtocolThreads, TheFileGlobsNameTheFilesSearchedButNotTheSuggestions) {
     TempDir d;
     d.write("a.c", "needle\n");
     d.write("b.h", "needle\n");

@@ -7,7 +7,7 @@
 #include "engine_sink.h"
 #include "search/file_scan.h"
 
-TEST(EngineSeams, TheQueryIsFoldedBySearchRunAndLeftAsTyped) {
+TEST(EngineSeamsThreads, TheQueryIsFoldedBySearchRunAndLeftAsTyped) {
     TempDir d;
     d.write("a", "Needle\nneedle\nNEEDLE\nno\n");
     std::string typed = "NeEdLe";
@@ -48,7 +48,7 @@ bool stop_rendered(void *context, Str bytes) {
 // A sink that answers false ends the search at that call: it gets exactly
 // the walk's first files (or a file's first parts), whatever the number of
 // workers and whether it renders, and nothing after.
-TEST(EngineSeams, ASinkThatSaysStopEndsTheSearchAtThatCall) {
+TEST(EngineSeamsThreads, ASinkThatSaysStopEndsTheSearchAtThatCall) {
     TempDir d;
     for (int i = 0; i < 40; i++) d.write("f/" + std::to_string(100 + i), "needle " + std::to_string(i) + "\n");
     std::string big;
@@ -100,7 +100,7 @@ TEST(EngineSeams, ASinkThatSaysStopEndsTheSearchAtThatCall) {
 
 // Each listed entry is entered, skipped or ends the search; a raised cancel
 // flag ends it at the first entry, so nothing is searched.
-TEST(EngineSeams, TheWalksEntryDecisionEntersSkipsOrStops) {
+TEST(EngineSeamsThreads, TheWalksEntryDecisionEntersSkipsOrStops) {
     std::atomic<bool> cancel{false};
     SearchRequest r{};
     r.query = STR_LIT("x");

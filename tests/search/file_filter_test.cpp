@@ -56,7 +56,7 @@ void make_tree(const TempDir &d) {
 }
 }  // namespace
 
-TEST(FileFilter, IncludeAndExcludeGlobsOnASmallTree) {
+TEST(FileFilter, IncludeAndExcludeGlobsOnASmallTreeOnOneAndFourThreads) {
     TempDir d;
     make_tree(d);
     struct Case {

@@ -103,7 +103,7 @@ TEST(WholeWord, PatternsTryEveryAlternativeAndKeepTheirSyntax) {
     EXPECT_EQ(error.offset, 2u) << error.message;  // the typed pattern's offset
 }
 
-TEST(WholeWord, SeveralWorkersAndLongLines) {
+TEST(WholeWord, SeveralThreadsAndLongLines) {
     // A line longer than the read buffer: the first occurrences inside
     // words, straddling a piece's edge, and the word itself far along.
     std::string line = std::string((1 << 20) - 3, 'x') + "foo" + std::string(1 << 20, 'y') + " foo" +
@@ -160,7 +160,7 @@ TEST(CaseFolding, EveryLettersCaseFoldsForLiteralsAndPatterns) {
               (std::vector<LineCol>{{1, 1}, {2, 1}}));
 }
 
-TEST(LongLinePattern, AMatchLongerThanTheOverlapAcrossTwoPiecesIsFound) {
+TEST(LongLinePatternThreads, AMatchLongerThanTheOverlapAcrossTwoPiecesIsFound) {
     if (!have_pcre2()) GTEST_SKIP() << "built without PCRE2";
     // A line over a megabyte whose match starts 5000 bytes before the first
     // piece ends and runs 8000 bytes into the next.

@@ -11,7 +11,7 @@
 
 namespace {
 // The posted settings and modes a test changes, put back afterwards.
-struct SearchModes : ::testing::Test {
+struct SearchModesThreads : ::testing::Test {
     bool saved_ignore = false;
     u8 saved_binary = BINARY_SUMMARY;
     void SetUp() override {
@@ -42,7 +42,7 @@ std::string utf16(const std::u16string &text, bool big_endian) {
 }
 }  // namespace
 
-TEST_F(SearchModes, IgnoreFilesHiddenNamesAndGitLeftOutWhenRespected) {
+TEST_F(SearchModesThreads, IgnoreFilesHiddenNamesAndGitLeftOutWhenRespected) {
     TempDir d;
     d.mkdir(".git");
     d.write(".git/config", "needle");
@@ -65,7 +65,7 @@ TEST_F(SearchModes, IgnoreFilesHiddenNamesAndGitLeftOutWhenRespected) {
                                         r + "sub/d.txt", r + "sub/keep.log"}));
 }
 
-TEST_F(SearchModes, Utf16FilesMatchAtDecodedLinesAndColumnsWithFileOffsets) {
+TEST_F(SearchModesThreads, Utf16FilesMatchAtDecodedLinesAndColumnsWithFileOffsets) {
     // Line 2: the match after three ASCII bytes; line 3 after two CJK code
     // points; line 4 after a surrogate pair. CRLF line ends.
     std::u16string text = u"alpha\r\n  x needle\r\n\u65e5\u672c needle\r\n\U0001F600NEEDLE\r\n";
@@ -92,7 +92,7 @@ TEST_F(SearchModes, Utf16FilesMatchAtDecodedLinesAndColumnsWithFileOffsets) {
     }
 }
 
-TEST_F(SearchModes, Utf8MarkIsNotPartOfTheFirstLine) {
+TEST_F(SearchModesThreads, Utf8MarkIsNotPartOfTheFirstLine) {
     TempDir d;
     d.write("bom.txt", "\xEF\xBB\xBFneedle first\nsecond needle");
     d.write("plain.txt", "\xFF\xFE");  // a mark and nothing after it
@@ -107,7 +107,7 @@ TEST_F(SearchModes, Utf8MarkIsNotPartOfTheFirstLine) {
     EXPECT_EQ(hits[1].byte_offset, 3 + 13 + 7);
 }
 
-TEST_F(SearchModes, BinaryFilesShowOneRowTheirLinesOrNothing) {
+TEST_F(SearchModesThreads, BinaryFilesShowOneRowTheirLinesOrNothing) {
     TempDir d;
     d.write("data.bin", std::string("abc\0def needle\nneedle again\n", 29));
     // A NUL past the first 8 KiB does not make a file binary.
@@ -143,7 +143,7 @@ TEST_F(SearchModes, BinaryFilesShowOneRowTheirLinesOrNothing) {
     }
 }
 
-TEST_F(SearchModes, FilesLargerThanAReadBlockKeepTheirNumbers) {
+TEST_F(SearchModesThreads, FilesLargerThanAReadBlockKeepTheirNumbers) {
     // Well past one read block (1 MiB) each: the decoded UTF-16 file (read
     // whole, and past the 4 MiB a read buffer keeps), a UTF-8-marked file
     // read in blocks, and a binary file matching late.

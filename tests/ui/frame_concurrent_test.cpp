@@ -1,6 +1,6 @@
 // Frames drawn while a search thread fills the stores: the list, the
 // suggestions and the completion remainder are read only under
-// results_lock (run under ThreadSanitizer with the two-thread tests).
+// results_lock (run under ThreadSanitizer with the thread tests).
 #include <gtest/gtest.h>
 
 #include <atomic>

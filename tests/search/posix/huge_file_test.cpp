@@ -11,7 +11,7 @@
 
 #include "search/search_test_support.h"
 
-TEST(HugeFile, HitsPastTwoAndFourGiBKeepExactOrSaturatedNumbers) {
+TEST(HugeFileThreads, HitsPastTwoAndFourGiBKeepExactOrSaturatedNumbers) {
     // The file is read block by block, so memory is no bound; the file system
     // must hold the file sparse, or it would write 4 GiB of zeros.
     TempDir d;

@@ -19,7 +19,7 @@ u64 resident_bytes(void) {
 }
 }  // namespace
 
-TEST(SearchMemory, RepeatedRequestsStayAtTheFirstHighWaterMark) {
+TEST(SearchMemoryThreads, RepeatedRequestsStayAtTheFirstHighWaterMark) {
     TempDir d;
     std::string text;
     for (int l = 0; l < 20; l++) text += "a line with the word needle in it, number " + std::to_string(l) + "\n";
