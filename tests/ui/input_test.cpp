@@ -264,7 +264,8 @@ TEST_F(InputTest, EnterDoesNothingWithoutASuggestionOrInTheQuery) {
     EXPECT_EQ(text_of(ui->query_field), "abc");
     EXPECT_EQ(matching_suggestion_store.count, 1);
     EXPECT_FALSE(search_requested);
-    // Path focused, no matching suggestion (only other ones): nothing.
+    // Path focused, no matching suggestion (only other ones): the text and
+    // the cursor stay; the listing asked for says the folder is not there.
     matching_suggestion_store.count = 0;
     push_str(&other_suggestion_store, "srv");
     ui->focused_field = &ui->path_field;
@@ -273,7 +274,9 @@ TEST_F(InputTest, EnterDoesNothingWithoutASuggestionOrInTheQuery) {
     send(char_event('\n'));
     EXPECT_EQ(text_of(ui->path_field), "/home/us");
     EXPECT_EQ(other_suggestion_store.count, 1);
-    EXPECT_FALSE(search_requested);
+    EXPECT_TRUE(search_requested);
+    EXPECT_EQ(posted_order.kind, ORDER_SUGGESTIONS);
+    EXPECT_TRUE(posted_order.say_missing);
     EXPECT_EQ(cursors(), std::vector<Cursor>({{8, 8}}));
     EXPECT_TRUE(recorded.accepted.empty());
 }
