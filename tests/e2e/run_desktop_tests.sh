@@ -103,9 +103,13 @@ EOF2
         printf '%s\n' "$settings" >"$app/settings.txt"
         start_app "$hostile" "-needle" || return 1
         wait_for 15 'test "$(hit_rows)" -eq 5'
+        # A click's note lasts until the next click's outcome: it is looked
+        # for after each click (plain.txt's click, which starts, clears it).
+        local noted=0
         for i in $(seq 0 9); do
             click 1 300 "$(list_row_y "$i")"
             sleep 0.3
+            [ "$(ink 0xFFA040 0 "$QUERY_Y" "$W" 23)" -gt 0 ] && noted=1
         done
         sleep 1
         check "clicks on hostile files (${settings:-default settings}): no marker" test ! -e "$marker"
@@ -113,8 +117,7 @@ EOF2
             eval '! grep -E "(run\.sh|app\.desktop|/entry|danger\.bat)\$" "$work/xdg-open.log"'
         check "the folder was shown instead" grep -q -x "$hostile/\?" "$work/xdg-open.log"
         check "plain.txt was opened" grep -q -x "$hostile/plain.txt" "$work/xdg-open.log"
-        check "a note says so ($(tr '\n' ' ' <"$work/xdg-open.log" | head -c 80))" \
-            wait_for 3 'test "$(ink 0xFFA040 0 "$QUERY_Y" "$W" 23)" -gt 0'
+        check "a note says so ($(tr '\n' ' ' <"$work/xdg-open.log" | head -c 80))" test "$noted" = 1
         "$shot" png "$shots/click-safety.png" "$wid"
         stop_app
         : >"$work/xdg-open.log"
