@@ -149,6 +149,7 @@ static SearchOrder take_order(void) {
     o.number = search_requests_taken.load() + 1;
     search_requests_taken.store(o.number);
     search_status_reset(o.number);
+    if (p.posted_ticks) search_status.started_ticks.store(p.posted_ticks);
     // The emptied list gives back what a large result made the stores grow to.
     ReleasedStores released = stores_release_locked();
     os_lock_leave(&results_lock);
@@ -189,7 +190,8 @@ static void search_contents(const SearchOrder *o) {
     request.whole_word = o->whole_word;
     // An invalid pattern searches nothing: the status shows why (the
     // interface compiles the query again for PCRE2's message).
-    if (o->pattern && text_has_pattern_chars(o->query) && !pattern_check(o->query, o->case_sensitive, nullptr)) {
+    if (o->pattern && text_has_pattern_chars(o->query) &&
+        !pattern_check(o->query, o->case_sensitive, nullptr, o->whole_word)) {
         search_status.pattern_invalid.store(true);
         search_status.ended_ticks.store(os_now_ticks());
         search_status.done.store(true);
@@ -198,6 +200,9 @@ static void search_contents(const SearchOrder *o) {
     search_running.store(true);
     SearchSummary summary = search_into_stores(&request);
     search_status.lines_too_complex.store(summary.lines_too_complex);
+    search_status.files_given_up.store(summary.files_given_up);
+    // Compiled once more by the engine, which may still refuse it (memory).
+    if (summary.pattern_invalid) search_status.pattern_invalid.store(true);
     search_status.ended_ticks.store(os_now_ticks());
     search_status.done.store(true);
     search_running.store(false);

@@ -447,6 +447,7 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     SearchSummary summary = job_free(j);
     os_free(folded);
     summary.lines_too_complex = pattern_lines_too_complex(pattern);
+    summary.files_given_up = pattern_files_given_up(pattern);
     pattern_free(pattern);
     // What the workers' heaps grew to for this search is not kept for the
     // next one; a cancelled search has a new one waiting, which would only

@@ -143,6 +143,7 @@ struct SearchSummary {
     bool cancelled;         // the cancel flag ended it
     bool stopped_by_sink;   // the sink asked to end it
     u64 lines_too_complex;  // lines whose pattern match reached a limit (no hit)
+    u64 files_given_up;     // files whose lines kept reaching it: their hits before stand
     bool pattern_invalid;   // the pattern did not compile: nothing was searched
     SearchProfile profile;  // filled when the request asked for it
 };

@@ -465,6 +465,15 @@ static bool reader_lines_before(FileReader *r, u64 end, u64 *count) {
     return false;
 }
 
+// After a scan: a pattern's worker that saw the cancel flag cancels the
+// file; one that gave the file up ends its read where nothing after it
+// needs the line count (a file read whole, or its last part). Its hits stand.
+static bool reader_pattern_goes_on(FileReader *r) {
+    PatternStop stop = pattern_worker_stop(r->scan.pattern_worker);
+    if (stop == PATTERN_CANCELLED) r->outcome = FILE_CANCELLED;
+    return stop == PATTERN_GOING || (stop == PATTERN_GAVE_UP && r->stop != FILE_PART_END);
+}
+
 // Scans size bytes of whole lines at data and moves the line count past
 // them. last: the file's (or part's) final bytes, with room for the zero
 // padding after them; otherwise the next block's bytes follow, and are put
@@ -501,7 +510,7 @@ static bool reader_scan_lines(FileReader *r, u64 size, bool last) {
         r->outcome = FILE_CANCELLED;
         return false;
     }
-    return true;
+    return reader_pattern_goes_on(r);
 }
 
 // The file's (or part's) last bytes.
@@ -637,7 +646,7 @@ static bool reader_utf16_lines(FileReader *r, u64 size, bool big_endian, bool la
         r->outcome = FILE_CANCELLED;
         return false;
     }
-    return true;
+    return reader_pattern_goes_on(r);
 }
 
 // A UTF-16 line longer than the buffer, followed block by block as a plain
@@ -867,6 +876,7 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
         }
         r.scan.pattern = request->pattern;
         r.scan.pattern_worker = buffer->pattern_worker;
+        pattern_worker_start_file(buffer->pattern_worker, request->cancel);
     }
     r.data = buffer->base;
     r.stop = FILE_PART_END;

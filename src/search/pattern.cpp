@@ -359,20 +359,26 @@ struct Pattern {
     bool case_sensitive;
     bool starts_beyond_ascii;  // every match starts with a byte at or above 0x80
     u64 lookbehind_bytes;  // at most four bytes a character
+    u32 slice_limit;       // the match limit of one call (PATTERN_SLICE_LIMIT or its interpreted one)
     mutable std::atomic<u64> too_complex;
+    mutable std::atomic<u64> files_given_up;
     char literal_bytes[1];  // the literals' bytes, allocated with the record
 };
 
 struct PatternWorker {
     pcre2_match_data *match;
-    pcre2_match_context *line_context;   // one line's limits
-    pcre2_match_context *block_context;  // a whole block's: reaching them only means going line by line
+    pcre2_match_context *context;  // one call's limits: a line's, or a block's slice
+    u32 limit;                     // the match limit set in context
     pcre2_jit_stack *stack;
+    // The file (or part) being searched, from pattern_worker_start_file.
+    const std::atomic<bool> *cancel;
+    u32 limit_lines;  // its lines that reached the limit
+    PatternStop stop;
 };
 
 static_assert((u32)PATTERN_LITERALS_MAX <= (u32)FAST_SCAN_LITERALS_MAX, "the scanner takes every literal");
 
-enum : u64 { BLOCK_MATCH_LIMIT = 50000000, JIT_STACK_MAX = 1 << 20 };
+enum : u64 { JIT_STACK_MAX = 1 << 20 };
 
 static void fill_error(PatternError *error, int code, u64 offset) {
     if (!error) return;
@@ -402,7 +408,10 @@ static bool needs_line_by_line(Str t) {
 static pcre2_code *compile_code(Str text, bool case_sensitive, PatternError *error) {
     int code;
     PCRE2_SIZE offset;
-    u32 options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_MULTILINE | (case_sensitive ? 0 : PCRE2_CASELESS);
+    // UCP: \w, \d, \b and the POSIX classes follow Unicode, so \b agrees
+    // with a whole-word search (search/word_chars.h) beyond ASCII.
+    u32 options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF | PCRE2_MULTILINE |
+                  (case_sensitive ? 0 : PCRE2_CASELESS);
     pcre2_code *c = pcre2_compile((PCRE2_SPTR)text.data, text.len, options, &code, &offset, nullptr);
     if (!c) fill_error(error, code, offset);
     return c;
@@ -520,6 +529,12 @@ Pattern *pattern_compile(Str text, bool case_sensitive, PatternError *error, boo
         return nullptr;
     }
     new (&p->too_complex) std::atomic<u64>(0);
+    new (&p->files_given_up) std::atomic<u64>(0);
+    // The interpreter does about a tenth of the JIT's work per unit of the
+    // limit: its slice is smaller, so that one call takes about as long.
+    size_t jit_size = 0;
+    bool jit = pcre2_pattern_info(code, PCRE2_INFO_JITSIZE, &jit_size) == 0 && jit_size > 0;
+    p->slice_limit = jit ? (u32)PATTERN_SLICE_LIMIT : (u32)PATTERN_SLICE_LIMIT_INTERPRETED;
     p->code = code;
     p->case_sensitive = case_sensitive;
     p->line_by_line = needs_line_by_line(text);
@@ -548,8 +563,8 @@ void pattern_free(Pattern *p) {
     os_free(p);
 }
 
-bool pattern_check(Str text, bool case_sensitive, PatternError *error) {
-    pcre2_code *code = compile_code(text, case_sensitive, error);
+bool pattern_check(Str text, bool case_sensitive, PatternError *error, bool whole_word) {
+    pcre2_code *code = whole_word ? compile_word_code(text, case_sensitive, error) : compile_code(text, case_sensitive, error);
     if (!code) return false;
     pcre2_code_free(code);
     return true;
@@ -557,46 +572,77 @@ bool pattern_check(Str text, bool case_sensitive, PatternError *error) {
 
 u64 pattern_lines_too_complex(const Pattern *p) { return p ? p->too_complex.load(std::memory_order_relaxed) : 0; }
 
+u64 pattern_files_given_up(const Pattern *p) { return p ? p->files_given_up.load(std::memory_order_relaxed) : 0; }
+
 u32 pattern_literal_count(const Pattern *p) { return p ? p->literal_count : 0; }
 
 PatternWorker *pattern_worker_new() {
     PatternWorker *w = (PatternWorker *)os_alloc_zeroed(sizeof(PatternWorker));
     if (!w) return nullptr;
     w->match = pcre2_match_data_create(1, nullptr);
-    w->line_context = pcre2_match_context_create(nullptr);
-    w->block_context = pcre2_match_context_create(nullptr);
+    w->context = pcre2_match_context_create(nullptr);
     w->stack = pcre2_jit_stack_create(32 << 10, JIT_STACK_MAX, nullptr);
-    if (!w->match || !w->line_context || !w->block_context) {
+    if (!w->match || !w->context) {
         pattern_worker_free(w);
         return nullptr;
     }
-    pcre2_set_match_limit(w->line_context, PATTERN_MATCH_LIMIT);
-    pcre2_set_depth_limit(w->line_context, PATTERN_DEPTH_LIMIT);
-    pcre2_set_heap_limit(w->line_context, PATTERN_HEAP_LIMIT_KIB);
-    pcre2_set_match_limit(w->block_context, BLOCK_MATCH_LIMIT);
-    pcre2_set_depth_limit(w->block_context, PATTERN_DEPTH_LIMIT);
-    pcre2_set_heap_limit(w->block_context, PATTERN_HEAP_LIMIT_KIB);
-    if (w->stack) {
-        pcre2_jit_stack_assign(w->line_context, nullptr, w->stack);
-        pcre2_jit_stack_assign(w->block_context, nullptr, w->stack);
-    }
+    w->limit = PATTERN_SLICE_LIMIT;
+    pcre2_set_match_limit(w->context, w->limit);
+    pcre2_set_depth_limit(w->context, PATTERN_DEPTH_LIMIT);
+    pcre2_set_heap_limit(w->context, PATTERN_HEAP_LIMIT_KIB);
+    if (w->stack) pcre2_jit_stack_assign(w->context, nullptr, w->stack);
     return w;
 }
 
 void pattern_worker_free(PatternWorker *w) {
     if (!w) return;
     pcre2_match_data_free(w->match);
-    pcre2_match_context_free(w->line_context);
-    pcre2_match_context_free(w->block_context);
+    pcre2_match_context_free(w->context);
     pcre2_jit_stack_free(w->stack);
     os_free(w);
 }
 
+void pattern_worker_start_file(PatternWorker *w, const std::atomic<bool> *cancel) {
+    w->cancel = cancel;
+    w->limit_lines = 0;
+    w->stop = PATTERN_GOING;
+}
+
+PatternStop pattern_worker_stop(const PatternWorker *w) { return w ? w->stop : PATTERN_GOING; }
+
+// One call's limit is the pattern's slice.
+static pcre2_match_context *slice_context(const Pattern *p, PatternWorker *w) {
+    if (w->limit != p->slice_limit) pcre2_set_match_limit(w->context, w->limit = p->slice_limit);
+    return w->context;
+}
+
+// After each slice: a raised cancel flag stops the worker's matching.
+static bool keep_matching(PatternWorker *w) {
+    if (w->stop != PATTERN_GOING) return false;
+    if (w->cancel && w->cancel->load(std::memory_order_relaxed)) w->stop = PATTERN_CANCELLED;
+    return w->stop == PATTERN_GOING;
+}
+
+static bool is_limit(int rc) {
+    return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+           rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_NOMEMORY;
+}
+
+// A line (or a long line's piece) reached the limit: counted, and the
+// file given up at its PATTERN_GIVE_UP_LINES-th.
+static void note_limit(const Pattern *p, PatternWorker *w) {
+    p->too_complex.fetch_add(1, std::memory_order_relaxed);
+    if (++w->limit_lines == PATTERN_GIVE_UP_LINES && w->stop == PATTERN_GOING) {
+        w->stop = PATTERN_GAVE_UP;
+        p->files_given_up.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
 enum MatchResult { MATCH_NONE, MATCH_FOUND, MATCH_LIMIT };
 
-static MatchResult match_at(const Pattern *p, PatternWorker *w, pcre2_match_context *context, const u8 *data,
-                            u64 size, u64 start, u64 *position, u64 *length) {
-    int rc = pcre2_match(p->code, data, size, start, 0, w->match, context);
+static MatchResult match_at(const Pattern *p, PatternWorker *w, const u8 *data, u64 size, u64 start, u64 *position,
+                            u64 *length) {
+    int rc = pcre2_match(p->code, data, size, start, 0, w->match, slice_context(p, w));
     if (rc >= 0) {
         PCRE2_SIZE *v = pcre2_get_ovector_pointer(w->match);
         *position = v[0];
@@ -604,22 +650,16 @@ static MatchResult match_at(const Pattern *p, PatternWorker *w, pcre2_match_cont
         *length = v[1] > v[0] ? v[1] - v[0] : 0;
         return MATCH_FOUND;
     }
-    switch (rc) {
-    case PCRE2_ERROR_MATCHLIMIT:
-    case PCRE2_ERROR_DEPTHLIMIT:
-    case PCRE2_ERROR_HEAPLIMIT:
-    case PCRE2_ERROR_JIT_STACKLIMIT:
-    case PCRE2_ERROR_NOMEMORY: return MATCH_LIMIT;
-    default: return MATCH_NONE;
-    }
+    return is_limit(rc) ? MATCH_LIMIT : MATCH_NONE;
 }
 
 // One line [start, end) of data matched alone; reports its first match.
 static void match_line(const Pattern *p, PatternWorker *w, const u8 *data, LineMatch m, MatchReport report) {
+    if (!keep_matching(w)) return;
     u64 position, length;
-    switch (match_at(p, w, w->line_context, data + m.line_start, m.line_end - m.line_start, 0, &position, &length)) {
+    switch (match_at(p, w, data + m.line_start, m.line_end - m.line_start, 0, &position, &length)) {
     case MATCH_NONE: return;
-    case MATCH_LIMIT: p->too_complex.fetch_add(1, std::memory_order_relaxed); return;
+    case MATCH_LIMIT: note_limit(p, w); return;
     case MATCH_FOUND: break;
     }
     m.position = m.line_start + position;
@@ -649,7 +689,7 @@ static u64 line_end_after(const u8 *data, u64 size, u64 at) {
 // matched alone.
 static void scan_lines(const Pattern *p, PatternWorker *w, const u8 *data, u64 size, u64 from, u64 line,
                        MatchReport report) {
-    while (from < size) {
+    while (from < size && keep_matching(w)) {
         u64 end = line_end_after(data, size, from);
         match_line(p, w, data, LineMatch{from, line, from, end}, report);
         from = end + 1;
@@ -658,6 +698,7 @@ static void scan_lines(const Pattern *p, PatternWorker *w, const u8 *data, u64 s
 }
 
 void pattern_scan(const Pattern *p, PatternWorker *w, const u8 *data, u64 size, MatchReport report) {
+    if (!keep_matching(w)) return;
     if (p->literal_count) {
         CandidateScan c{p, w, report};
         if (p->literal_count == 1) fast_scan(data, size, p->literals[0], p->case_sensitive, MatchReport{on_candidate, &c});
@@ -675,10 +716,12 @@ void pattern_scan(const Pattern *p, PatternWorker *w, const u8 *data, u64 size, 
     // The whole block is the subject (^ and $ at each line, by the multiline
     // option), so the JIT runs through lines without a match in one call; a
     // match that runs over a line feed is looked for again in its line alone.
+    // One call is one slice of the limit: reaching it only means the rest
+    // of the block goes line by line, each line a slice of its own.
     u64 from = 0, line = 1, counted = 0;
-    while (from < size) {
+    while (from < size && keep_matching(w)) {
         u64 position, length;
-        MatchResult r = match_at(p, w, w->block_context, data, size, from, &position, &length);
+        MatchResult r = match_at(p, w, data, size, from, &position, &length);
         if (r == MATCH_NONE) return;
         if (r == MATCH_LIMIT) return scan_lines(p, w, data, size, from, line, report);
         // An empty match after the final line feed (\B, or a whole word's
@@ -700,19 +743,20 @@ void pattern_scan(const Pattern *p, PatternWorker *w, const u8 *data, u64 size, 
 
 bool pattern_find(const Pattern *p, PatternWorker *w, const u8 *data, u64 size, u64 start, u64 *position,
                   u64 *length) {
-    return match_at(p, w, w->line_context, data, size, start, position, length) == MATCH_FOUND;
+    return match_at(p, w, data, size, start, position, length) == MATCH_FOUND;
 }
 
 u64 pattern_lookbehind_bytes(const Pattern *p) { return p->lookbehind_bytes; }
 
 PieceMatch pattern_piece_match(const Pattern *p, PatternWorker *w, const u8 *data, u64 size, u64 start,
                                bool more_follows, u64 *position, u64 *length) {
+    if (!keep_matching(w)) return PIECE_NONE;
     if (!more_follows) {
-        MatchResult r = match_at(p, w, w->line_context, data, size, start, position, length);
-        if (r == MATCH_LIMIT) p->too_complex.fetch_add(1, std::memory_order_relaxed);
+        MatchResult r = match_at(p, w, data, size, start, position, length);
+        if (r == MATCH_LIMIT) note_limit(p, w);
         return r == MATCH_FOUND ? PIECE_FOUND : PIECE_NONE;
     }
-    int rc = pcre2_match(p->code, data, size, start, PCRE2_PARTIAL_HARD, w->match, w->line_context);
+    int rc = pcre2_match(p->code, data, size, start, PCRE2_PARTIAL_HARD, w->match, slice_context(p, w));
     PCRE2_SIZE *v = pcre2_get_ovector_pointer(w->match);
     if (rc >= 0) {
         *position = v[0];
@@ -720,25 +764,19 @@ PieceMatch pattern_piece_match(const Pattern *p, PatternWorker *w, const u8 *dat
         return PIECE_FOUND;
     }
     if (rc != PCRE2_ERROR_PARTIAL) {
-        if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
-            rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_NOMEMORY)
-            p->too_complex.fetch_add(1, std::memory_order_relaxed);
+        if (is_limit(rc)) note_limit(p, w);
         return PIECE_NONE;
     }
-    u64 partial = v[0];
-    // A complete match that already starts there fixes the hit's place.
-    u64 at, len;
-    if (match_at(p, w, w->line_context, data, size, partial, &at, &len) == MATCH_FOUND && at == partial) {
-        *position = at;
-        *length = len;
-        return PIECE_FOUND;
-    }
-    *position = partial;
+    // No complete match was found before the piece's end was reached, so
+    // what follows decides: an end assertion, a lookahead or \b there (X$,
+    // foo\b) holds at the piece's end but may fail once the line goes on,
+    // and a complete match seen without the rest is no hit yet.
+    *position = v[0];
     return PIECE_PARTIAL;
 }
 
 bool pattern_first_match(const Pattern *p, PatternWorker *w, const u8 *data, u64 size, u64 *position, u64 *length) {
-    MatchResult r = match_at(p, w, w->line_context, data, size, 0, position, length);
+    MatchResult r = match_at(p, w, data, size, 0, position, length);
     if (r == MATCH_LIMIT) p->too_complex.fetch_add(1, std::memory_order_relaxed);
     return r == MATCH_FOUND;
 }
@@ -753,13 +791,16 @@ Pattern *pattern_compile(Str, bool, PatternError *error, bool) {
     return nullptr;
 }
 void pattern_free(Pattern *) {}
-bool pattern_check(Str, bool, PatternError *error) {
+bool pattern_check(Str, bool, PatternError *error, bool) {
     no_pcre2(error);
     return false;
 }
 u64 pattern_lines_too_complex(const Pattern *) { return 0; }
+u64 pattern_files_given_up(const Pattern *) { return 0; }
 u32 pattern_literal_count(const Pattern *) { return 0; }
 PatternWorker *pattern_worker_new() { return nullptr; }
+void pattern_worker_start_file(PatternWorker *, const std::atomic<bool> *) {}
+PatternStop pattern_worker_stop(const PatternWorker *) { return PATTERN_GOING; }
 void pattern_worker_free(PatternWorker *) {}
 void pattern_scan(const Pattern *, PatternWorker *, const u8 *, u64, MatchReport) {}
 bool pattern_first_match(const Pattern *, PatternWorker *, const u8 *, u64, u64 *, u64 *) { return false; }

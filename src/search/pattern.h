@@ -33,10 +33,15 @@ struct Pattern;
 // built without PCRE2.
 Pattern *pattern_compile(Str text, bool case_sensitive, PatternError *error, bool whole_word = false);
 void pattern_free(Pattern *pattern);
-// Whether a pattern compiles; its message and offset in *error when not.
-bool pattern_check(Str text, bool case_sensitive, PatternError *error);
-// Lines whose match reached a limit during the pattern's search.
+// Whether a pattern compiles (with whole_word, wrapped as pattern_compile
+// wraps it, which may take it past PCRE2's size limit); its message and
+// offset in *error when not. A query without pattern characters is searched
+// as the literal it is and never compiled (text_has_pattern_chars).
+bool pattern_check(Str text, bool case_sensitive, PatternError *error, bool whole_word = false);
+// Lines whose match reached a limit during the pattern's search, and files
+// given up because their lines kept reaching it.
 u64 pattern_lines_too_complex(const Pattern *pattern);
+u64 pattern_files_given_up(const Pattern *pattern);
 // How many literals its scan looks for first to pick the candidate lines
 // (0: the expression runs over each whole block).
 u32 pattern_literal_count(const Pattern *pattern);
@@ -69,10 +74,26 @@ struct PatternWorker;
 PatternWorker *pattern_worker_new();
 void pattern_worker_free(PatternWorker *worker);
 
-// Limits on one line's match: a line that reaches one is counted as too
-// complex and has no hit.
+// The worker's matching in one file (or part of one): the cancel flag (may
+// be null) is read after every call into PCRE2, each bounded by a slice of
+// the match limit, so a raised flag stops even a pattern whose every line
+// backtracks without end within about a millisecond. A file whose lines
+// reach the limit PATTERN_GIVE_UP_LINES times is given up: its hits so far
+// stand, nothing more in it is matched, and it is counted
+// (pattern_files_given_up). Until the next start the worker's scans and
+// piece matches then return at once.
+enum PatternStop : u8 { PATTERN_GOING, PATTERN_CANCELLED, PATTERN_GAVE_UP };
+void pattern_worker_start_file(PatternWorker *worker, const std::atomic<bool> *cancel);
+PatternStop pattern_worker_stop(const PatternWorker *worker);
+
+// Limits on one call's match: a line that reaches one is counted as too
+// complex and has no hit; a whole block that reaches it is matched again
+// line by line. A slice takes about 1.6 ms at most on the JIT's worst
+// patterns (the interpreter's smaller slice about the same).
 enum : u32 {
-    PATTERN_MATCH_LIMIT = 1000000,
+    PATTERN_SLICE_LIMIT = 1000000,
+    PATTERN_SLICE_LIMIT_INTERPRETED = 100000,
+    PATTERN_GIVE_UP_LINES = 8,
     PATTERN_DEPTH_LIMIT = 5000,
     PATTERN_HEAP_LIMIT_KIB = 16384,
     PATTERN_LONG_LINE_KEEP = 4096,  // bytes of a line longer than the read buffer matched again

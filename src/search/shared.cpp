@@ -66,6 +66,7 @@ void search_status_reset(u64 request) {
     s->folder_missing.store(false);
     s->pattern_invalid.store(false);
     s->lines_too_complex.store(0);
+    s->files_given_up.store(0);
     s->started_ticks.store(os_now_ticks());
     s->ended_ticks.store(0);
     s->request.store(request);

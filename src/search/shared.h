@@ -64,6 +64,10 @@ struct PostedOrder {
     // Enter in the path field on a path that names nothing: the listing
     // of suggestions also reports the folder missing, at once.
     bool say_missing = false;
+    // os_now_ticks() when it was posted, on the change it answers: the
+    // status's time counts from there, however long an older search held
+    // the thread.
+    u64 posted_ticks = 0;
 };
 extern PostedOrder posted_order;
 
@@ -117,7 +121,8 @@ struct SearchStatus {
     std::atomic<bool> folder_missing;     // a content search found no folder to search
     std::atomic<bool> pattern_invalid;    // the query's pattern does not compile: nothing searched
     std::atomic<u64> lines_too_complex;   // lines whose pattern match reached a limit
-    std::atomic<u64> started_ticks;       // os_now_ticks() when it started
+    std::atomic<u64> files_given_up;      // files whose lines kept reaching it
+    std::atomic<u64> started_ticks;       // os_now_ticks() when its order was posted (or it started)
     std::atomic<u64> ended_ticks;         // and when it ended
 };
 extern SearchStatus search_status;

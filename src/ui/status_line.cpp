@@ -23,11 +23,13 @@ StatusInputs status_inputs_now(void) {
     in.folder_missing = s.folder_missing.load();
     in.stopped_at_limit = s.stopped_at_limit.load();
     in.lines_too_complex = s.lines_too_complex.load();
+    in.files_given_up = s.files_given_up.load();
     in.pattern_invalid = s.pattern_invalid.load();
     // The query field is this thread's: its pattern is compiled again for
     // PCRE2's message.
     if (in.pattern_invalid)
-        pattern_check(strbuf_str(&ui->query_field), ui->search_modes.case_sensitive, &in.pattern_error);
+        pattern_check(strbuf_str(&ui->query_field), ui->search_modes.case_sensitive, &in.pattern_error,
+                      ui->search_modes.whole_word);
     TextField *focus = ui->focused_field;
     in.content_search = (focus == &ui->query_field || focus == &ui->globs_field) && ui->query_field.len > 0 &&
                         ui->path_field.len > 0;
@@ -196,6 +198,11 @@ static void status_counts_make(Writer *wp, const StatusInputs *in) {
         w.text(", ");
         w.count(in->lines_too_complex, "line", "lines");
         w.text(" too complex");
+        if (in->files_given_up > 0) {
+            w.text(", ");
+            w.count(in->files_given_up, "file given up", "files given up");
+            w.text(": pattern too complex");
+        }
         w.end_piece(COL_STATUS_WARNING, 1);
         w.text(", ");
         w.number(in->lines_too_complex);

@@ -20,7 +20,7 @@ struct StatusInputs {
     bool running, done, folder_missing, stopped_at_limit;
     bool pattern_invalid;
     PatternError pattern_error;  // PCRE2's message and offset, when pattern_invalid
-    u64 lines_too_complex;
+    u64 lines_too_complex, files_given_up;
     bool content_search;  // the query or the file globs have the focus, and the path and query hold text
     bool files_filtered;  // the file globs leave files out
     u64 files_searched, files_with_hits, hits, files_skipped_size, files_unreadable;

@@ -376,6 +376,7 @@ void post_search_order_locked(void) {
     posted_order.threads = s.search_threads > 0 ? (u32)s.search_threads : 0;
     posted_order.binary_files = (u8)s.binary_files;
     posted_order.say_missing = false;
+    posted_order.posted_ticks = os_now_ticks();
 }
 
 void restart_search(void) {

@@ -115,6 +115,65 @@ TEST_F(RequestProtocolThreads, StatusSaysWhetherTheFolderWasFound) {
     posted_order.say_missing = false;
 }
 
+// The status's time counts from when the order was posted, so a request
+// that waited behind a long search shows the wait in its time.
+TEST_F(RequestProtocolThreads, StatusTimeCountsFromWhenTheOrderWasPosted) {
+    TempDir d;
+    d.write("a.txt", "needle");
+    u64 posted = os_now_ticks();
+    raise_request({Focus::query, d.path(), "needle"});
+    posted_order.posted_ticks = posted;  // as post_search_order_locked sets it
+    serve_one_request();
+    EXPECT_TRUE(search_status.done.load());
+    EXPECT_EQ(search_status.started_ticks.load(), posted);
+    posted_order.posted_ticks = 0;
+}
+
+// A pattern PCRE2 refuses as too large only once the whole-word wrapping
+// is around it is reported invalid, with PCRE2's words for it; a long query
+// without pattern characters is searched as the literal it is.
+TEST_F(RequestProtocolThreads, APatternTooLargeSaysSoAndALongLiteralIsFound) {
+    if (!pattern_check(Str{1, "a"}, true, nullptr)) GTEST_SKIP() << "built without PCRE2";
+    auto repeated = [](const std::string &unit, u64 n) {
+        std::string s;
+        for (u64 i = 0; i < n; i++) s += unit;
+        return s;
+    };
+    // The most repeats of "a." that compile bare.
+    u64 lo = 1, hi = 1 << 20;
+    while (lo + 1 < hi) {
+        u64 mid = (lo + hi) / 2;
+        std::string t = repeated("a.", mid);
+        (pattern_check(to_str(t), true, nullptr) ? lo : hi) = mid;
+    }
+    std::string largest = repeated("a.", lo), literal = repeated("abc ", 30000);
+    PatternError error{};
+    ASSERT_FALSE(pattern_check(to_str(largest), true, &error, true));
+    EXPECT_STREQ(error.message, "regular expression is too large");
+    TempDir d;
+    d.write("a.txt", "x " + literal + "\n");
+    struct Case {
+        std::string query;
+        bool whole_word, invalid;
+        u64 hits;
+    } cases[] = {
+        {largest, false, false, 0},
+        {largest, true, true, 0},
+        {largest + "a.", false, true, 0},
+        {literal, false, false, 1},
+        {literal, true, false, 1},
+    };
+    for (const Case &c : cases) {
+        raise_request({Focus::query, d.path(), c.query});
+        posted_order.pattern = true;
+        posted_order.whole_word = c.whole_word;
+        serve_one_request();
+        EXPECT_EQ(search_status.pattern_invalid.load(), c.invalid) << c.query.size() << " " << c.whole_word;
+        EXPECT_EQ(search_status.hits.load(), c.hits) << c.query.size() << " " << c.whole_word;
+    }
+    posted_order.pattern = posted_order.whole_word = false;
+}
+
 // The one search thread of the test binary, driven through the flags.
 TEST(SearchThread, ServesContentSearchesAndSuggestions) {
     TempDir d;

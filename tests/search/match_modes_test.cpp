@@ -185,3 +185,57 @@ TEST(LongLinePatternThreads, AMatchLongerThanTheOverlapAcrossTwoPiecesIsFound) {
         for (u32 threads : {1u, 4u})
             EXPECT_EQ(search_text(line, c.pattern, true, c.whole_word, true, threads), c.want) << c.pattern;
 }
+
+TEST(WholeWord, TheWordOptionAndWordBoundariesAgreeBeyondAscii) {
+    if (!have_pcre2()) GTEST_SKIP() << "built without PCRE2";
+    // Letters and decimal digits of other scripts beside the word, and
+    // characters that are neither.
+    std::string text = "\xC3\xA9" "foo\xC3\xA9\nfoo\xD9\xA3\n\xD0\xB6" "foo\n\xC4\xB1" "foo\n(foo)\nfoo\xE2\x80\xA6\n"
+                       "\xC2\xA0" "foo\n";
+    std::vector<LineCol> want{{5, 2}, {6, 1}, {7, 3}};
+    EXPECT_EQ(search_text(text, "foo", false, true), want);
+    EXPECT_EQ(search_text(text, "\\bfoo\\b", true, false), want);
+    EXPECT_EQ(search_text(text, "fo+", true, true), want);
+}
+
+TEST(LongLinePattern, EndAssertionsAtAPieceEdgeAreDecidedByTheNextPiece) {
+    if (!have_pcre2()) GTEST_SKIP() << "built without PCRE2";
+    // Lines of 2^20 +- 8 and 2^21 + 8 bytes whose match ends right before,
+    // at and right after a piece's edge (the read block, 2^20 bytes, and
+    // twice that), the line going on or ending there. The reference is the
+    // pattern over each whole line as one subject.
+    const u64 block = 1 << 20;
+    struct Case {
+        const char *pattern, *inserted;
+        bool whole_word;
+    } cases[] = {
+        {"X$", "X", false},       {"X\\z", "X", false},   {"X\\Z", "X", false}, {"X(?!.)", "X", false},
+        {"foo\\b", "foo", false}, {"foo$", "foo", false}, {"fo+", "foo", true}, {"o\\b|X$", "X", false},
+    };
+    for (const Case &c : cases) {
+        PatternError error;
+        Pattern *p = pattern_compile(Str{strlen(c.pattern), c.pattern}, true, &error, c.whole_word);
+        ASSERT_TRUE(p) << c.pattern;
+        PatternWorker *w = pattern_worker_new();
+        for (u64 len : {block - 8, block + 8, 2 * block + 8})
+            for (u64 end : {block - 1, block, block + 1, 2 * block, len}) {
+                if (end > len) continue;
+                std::string line(len, 'a');
+                line.replace(end - strlen(c.inserted), strlen(c.inserted), c.inserted);
+                std::string text = line + "\nfoo X\n";
+                std::vector<LineCol> want;
+                u64 line_no = 1;
+                for (std::string one : {line, std::string("foo X")}) {
+                    one.append(FILE_PADDING, '\0');
+                    u64 position, length;
+                    if (pattern_first_match(p, w, (const u8 *)one.data(), one.size() - FILE_PADDING, &position, &length))
+                        want.push_back({line_no, position + 1});
+                    line_no++;
+                }
+                EXPECT_EQ(search_text(text, c.pattern, true, c.whole_word), want)
+                    << c.pattern << " line of " << len << " bytes, match ending at " << end;
+            }
+        pattern_worker_free(w);
+        pattern_free(p);
+    }
+}

@@ -89,6 +89,31 @@ TEST(Pattern, FirstMatchOfEachLineWithColumnAndLength) {
     for (const Case &c : cases) EXPECT_EQ(scan(c.pattern, c.text, c.case_sensitive), c.want) << c.pattern;
 }
 
+TEST(Pattern, WordDigitAndBoundaryClassesKnowUnicode) {
+    if (!have_pcre2()) GTEST_SKIP() << "built without PCRE2";
+    struct Case {
+        const char *pattern;
+        std::string text;
+        bool case_sensitive;
+        std::vector<Found> want;
+    } cases[] = {
+        // Dotless i, dotted capital I, long s, the Kelvin sign: letters, so \w.
+        {"\\w+", "-\xC4\xB1-\n-\xC4\xB0-\n-\xC5\xBF-\n-\xE2\x84\xAA-\n", true, {{1, 2, 2}, {2, 2, 2}, {3, 2, 2}, {4, 2, 3}}},
+        {"\\W", "\xC4\xB1\xC4\xB0x-\n", true, {{1, 6, 1}}},
+        // Arabic-Indic three is a decimal digit; a superscript two is not.
+        {"\\d", "x\xD9\xA3\n\xC2\xB2\n", true, {{1, 2, 2}}},
+        {"\\D+", "\xD9\xA3" "a\n", true, {{1, 3, 1}}},
+        // Letters and digits beyond ASCII are no word boundary.
+        {"\\bfoo\\b", "\xC3\xA9" "foo\xC3\xA9\nfoo\xD9\xA3\n\xD0\xB6" "foo\n(foo)\n", true, {{4, 2, 3}}},
+        {"\\Bfoo", "\xC3\xA9" "foo\nfoo\n", true, {{1, 3, 3}}},
+        // Caseless: the Kelvin sign and k, long s and s fold together.
+        {"\\bk\\w*", "\xE2\x84\xAA" "elvin\n", false, {{1, 1, 8}}},
+        // POSIX classes follow Unicode too.
+        {"[[:alpha:]]+", "1\xC3\xA9t\xC3\xA9" "2\n", true, {{1, 2, 5}}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(scan(c.pattern, c.text, c.case_sensitive), c.want) << c.pattern;
+}
+
 TEST(Pattern, InvalidPatternsGiveMessageAndOffset) {
     if (!have_pcre2()) GTEST_SKIP() << "built without PCRE2";
     struct Case {
@@ -123,6 +148,98 @@ TEST(Pattern, LinesReachingALimitAreCountedAndTheScanGoesOn) {
     std::string as(40, 'a');
     EXPECT_EQ(scan("(a|aa)+[bc]", as + "\nab\n", true, &too_complex), (std::vector<Found>{{2, 1, 2}}));
     EXPECT_EQ(too_complex, 1u);
+}
+
+TEST(Pattern, AFileWhoseLinesKeepReachingTheLimitIsGivenUpWithItsHitsSoFar) {
+    if (!have_pcre2()) GTEST_SKIP() << "built without PCRE2";
+    // (a|aa)+[bc] backtracks without end on a line of a's alone. Each scan
+    // path: a required literal, lines beyond ASCII, line by line (a
+    // lookbehind), the whole block.
+    std::string hard(40, 'a');
+    struct Case {
+        const char *pattern, *prefix;  // each line starts with the prefix
+        u64 hard_lines;
+        u64 want_hits, want_complex;
+    } cases[] = {
+        {"(a|aa)+[bc]", "", 10, 1, 8},
+        {"(a|aa)+[bc]", "", 7, 2, 7},
+        {"xyz(a|aa)+[bc]", "xyz", 10, 1, 8},
+        {"(?<!x)(a|aa)+[bc]", "", 10, 1, 8},
+        {"\\p{Greek}(a|aa)+[bc]", "\xCE\xB1", 10, 1, 8},
+    };
+    for (const Case &c : cases) {
+        std::string hit = std::string(c.prefix) + "ab";
+        std::string text = hit + "\n";
+        for (u64 i = 0; i < c.hard_lines; i++) text += c.prefix + hard + "\n";
+        text += hit + "\n";
+        PatternError error;
+        Pattern *p = pattern_compile(to_str(c.pattern), true, &error);
+        ASSERT_TRUE(p) << c.pattern << error.message;
+        std::string padded = text + std::string(FILE_PADDING, '\0');
+        PatternWorker *w = pattern_worker_new();
+        pattern_worker_start_file(w, nullptr);
+        std::vector<Found> got;
+        pattern_scan(p, w, (const u8 *)padded.data(), text.size(), MatchReport{note, &got});
+        EXPECT_EQ(got.size(), c.want_hits) << c.pattern << " " << c.hard_lines;
+        if (!got.empty()) {
+            EXPECT_EQ(got[0].line, 1u);
+        }
+        EXPECT_EQ(pattern_lines_too_complex(p), c.want_complex) << c.pattern;
+        bool gave_up = c.want_complex == PATTERN_GIVE_UP_LINES;
+        EXPECT_EQ(pattern_worker_stop(w), gave_up ? PATTERN_GAVE_UP : PATTERN_GOING) << c.pattern;
+        EXPECT_EQ(pattern_files_given_up(p), gave_up ? 1u : 0u) << c.pattern;
+        // The next file starts afresh.
+        pattern_worker_start_file(w, nullptr);
+        got.clear();
+        pattern_scan(p, w, (const u8 *)padded.data(), text.size(), MatchReport{note, &got});
+        EXPECT_EQ(got.size(), c.want_hits) << c.pattern;
+        pattern_worker_free(w);
+        pattern_free(p);
+    }
+}
+
+namespace {
+struct CancelOnHit {
+    std::atomic<bool> *cancel;
+    u64 hits;
+};
+void cancel_on_hit(void *context, const u8 *, LineMatch) {
+    CancelOnHit *c = (CancelOnHit *)context;
+    c->hits++;
+    c->cancel->store(true);
+}
+}  // namespace
+
+TEST(Pattern, ARaisedCancelFlagStopsTheScanAfterTheCallThatSawIt) {
+    if (!have_pcre2()) GTEST_SKIP() << "built without PCRE2";
+    // Every line matches; the first hit raises the flag. Each scan path.
+    struct Case {
+        const char *pattern, *line;
+    } cases[] = {
+        {"\\w+_RESUME", "x A_RESUME"},
+        {"\\p{Greek}+", "\xCE\xB1"},
+        {"(?<=x)y", "xy"},
+        {"^x*y", "xy"},
+        {"(a|aa)+[bc]", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab"},
+    };
+    for (const Case &c : cases) {
+        std::string text;
+        for (int i = 0; i < 50; i++) text += std::string(c.line) + "\n";
+        std::string padded = text + std::string(FILE_PADDING, '\0');
+        Pattern *p = pattern_compile(to_str(c.pattern), true, nullptr);
+        ASSERT_TRUE(p) << c.pattern;
+        PatternWorker *w = pattern_worker_new();
+        std::atomic<bool> cancel{false};
+        pattern_worker_start_file(w, &cancel);
+        CancelOnHit seen{&cancel, 0};
+        pattern_scan(p, w, (const u8 *)padded.data(), text.size(), MatchReport{cancel_on_hit, &seen});
+        // A candidate scan may report the candidates of the call that saw
+        // the flag raised; no more than one is matched after it.
+        EXPECT_EQ(seen.hits, 1u) << c.pattern;
+        EXPECT_EQ(pattern_worker_stop(w), PATTERN_CANCELLED) << c.pattern;
+        pattern_worker_free(w);
+        pattern_free(p);
+    }
 }
 
 TEST(Pattern, RequiredLiteralIsTakenConservatively) {
@@ -277,6 +394,19 @@ TEST(Pattern, ConcurrentWorkersSearchPatternsAndReportInvalidOnesAndComplexLines
         EXPECT_EQ(c.hits[0].path, dir.path() + "b.txt");
         EXPECT_EQ(c.hits[0].line, 2u);
         EXPECT_EQ(c.summary.lines_too_complex, 1u);
+
+        // A file whose lines keep reaching the limit is given up after the
+        // eighth; its first hit stands, the one after is not looked for.
+        std::string many;
+        for (int i = 0; i < 10; i++) many += std::string(40, 'a') + "\n";
+        dir.write("d.txt", "ab\n" + many + "ab\n");
+        c = engine_collect(s, threads);
+        ASSERT_EQ(c.hits.size(), 2u);
+        EXPECT_EQ(c.hits[0].path, dir.path() + "b.txt");
+        EXPECT_EQ(c.hits[1], (SinkHit{dir.path() + "d.txt", 1, 1, 0, "ab"}));
+        EXPECT_EQ(c.summary.lines_too_complex, 9u);
+        EXPECT_EQ(c.summary.files_given_up, 1u);
+        os_delete_file(to_str(dir.path() + "d.txt"));
 
         s.query = "(";
         c = engine_collect(s, threads);

@@ -33,4 +33,12 @@ TEST_F(PatternStatusTest, StatusShowsAnInvalidPatternAndLinesTooComplex) {
     in.lines_too_complex = 3;
     status_text_make(&t, &in);
     EXPECT_NE(joined(t).find("1 hit in 1 of 2 files, 3 lines too complex"), std::string::npos) << joined(t);
+    for (u64 given_up : {1, 2}) {
+        in.lines_too_complex = 16;
+        in.files_given_up = given_up;
+        status_text_make(&t, &in);
+        std::string want = given_up == 1 ? ", 16 lines too complex, 1 file given up: pattern too complex"
+                                         : ", 16 lines too complex, 2 files given up: pattern too complex";
+        EXPECT_NE(joined(t).find(want), std::string::npos) << joined(t);
+    }
 }

@@ -344,6 +344,9 @@ int run_search(Output *o, const SearchRequest *request, u64 start) {
             s.stopped_at_limit ? ", stopped at the hit limit" : "", (unsigned long long)ms);
     if (s.lines_too_complex)
         fprintf(stderr, "%llu lines too complex for the pattern\n", (unsigned long long)s.lines_too_complex);
+    if (s.files_given_up)
+        fprintf(stderr, "%llu %s: pattern too complex\n", (unsigned long long)s.files_given_up,
+                s.files_given_up == 1 ? "file given up" : "files given up");
     if (request->profile) {
         const SearchProfile &p = s.profile;
         fprintf(stderr,
@@ -462,7 +465,10 @@ int main(int argc, char **argv) {
     request.query_kind = pattern ? QUERY_PATTERN : QUERY_LITERAL;
     request.whole_word = whole_word;
     PatternError error;
-    if (pattern && !list_files && !pattern_check(request.query, request.case_sensitive, &error)) {
+    // Without pattern characters the query is searched as the literal it is
+    // (the engine's rule), never compiled: a long one is no pattern too large.
+    if (pattern && !list_files && text_has_pattern_chars(request.query) &&
+        !pattern_check(request.query, request.case_sensitive, &error, whole_word)) {
         fprintf(stderr, "trawlix-scan: invalid pattern: %s at %llu\n", error.message, (unsigned long long)error.offset);
         return 2;
     }

@@ -134,6 +134,42 @@ TEST(ScanTool, CommandLineTable) {
     EXPECT_NE(help.out.find("\\t, \\n"), std::string::npos) << help.out;
 }
 
+TEST(ScanTool, SummarySaysWhichFilesWereGivenUp) {
+    // Ten lines of a's that backtrack without end give the first file up
+    // after its eighth; its first line's hit stands. The other file's one
+    // such line is only counted.
+    TempDir d;
+    std::string hard = std::string(40, 'a') + "\n";
+    std::string many;
+    for (int i = 0; i < 10; i++) many += hard;
+    d.write("a.txt", "ab\n" + many + "ab\n");
+    d.write("b.txt", hard + "ab\n");
+    ToolRun r = scan_tool("-j1 -e " + quote(d.path()) + " '(a|aa)+[bc]'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.size(), 2 * d.path().size() + 31) << r.out;
+    EXPECT_NE(r.out.find(d.path() + "a.txt\t1\t1\t0\tab\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(d.path() + "b.txt\t2\t1\t41\tab\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("9 lines too complex for the pattern\n1 file given up: pattern too complex\n"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST(ScanTool, ALongQueryWithoutPatternCharactersIsALiteral) {
+    // 120 KB of text: as a pattern it would be too large for PCRE2.
+    std::string literal;
+    while (literal.size() < 120000) literal += "abc ";
+    TempDir d;
+    d.write("a.txt", "x " + literal + "\n");
+    for (const char *options : {"-e", "-e -w", "-e -i"}) {
+        ToolRun r = scan_tool(std::string(options) + " " + quote(d.path()) + " " + quote(literal));
+        EXPECT_EQ(r.status, 0) << options << ": " << r.err;
+        EXPECT_EQ(r.err.substr(0, 16), "files 1, hits 1,") << options << ": " << r.err;
+    }
+    ToolRun r = scan_tool("-e " + quote(d.path()) + " " + quote(literal + "."));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("invalid pattern: regular expression is too large"), std::string::npos) << r.err;
+}
+
 // A name holding a tab, line feed, carriage return or backslash is written
 // escaped, so every hit (and every listed file) stays one line of five
 // columns.
