@@ -82,14 +82,18 @@ TempDir::~TempDir() {
     fs::remove_all(root, ec);
 }
 
+// The names are UTF-8 on every platform (Windows' narrow paths would take
+// them in the ANSI code page).
+static fs::path utf8_path(const std::string &text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
 void TempDir::write(const std::string &relative, const std::string &bytes) const {
-    fs::path p = fs::path(root) / relative;
+    fs::path p = utf8_path(root) / utf8_path(relative);
     fs::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary);
     out.write(bytes.data(), (std::streamsize)bytes.size());
 }
 
-void TempDir::mkdir(const std::string &relative) const { fs::create_directories(fs::path(root) / relative); }
+void TempDir::mkdir(const std::string &relative) const { fs::create_directories(utf8_path(root) / utf8_path(relative)); }
 
 std::string read_file_text(const std::string &path) {
     std::ifstream in(path, std::ios::binary);

@@ -76,6 +76,12 @@ bool collect(void *context, Str, Str name, u64, bool is_folder) {
     l->folders.push_back(is_folder);
     return l->stop_after == 0 || l->names.size() < l->stop_after;
 }
+// Where two orders first differ, for a readable failure.
+std::string first_difference(const std::vector<std::string> &got, const std::vector<std::string> &want) {
+    for (size_t i = 0; i < got.size() && i < want.size(); i++)
+        if (got[i] != want[i]) return "at " + std::to_string(i) + ": got " + got[i] + ", want " + want[i];
+    return got.size() == want.size() ? "" : "lengths " + std::to_string(got.size()) + " " + std::to_string(want.size());
+}
 }  // namespace
 
 // A folder whose entries are made in the reverse of their order, then
@@ -125,7 +131,7 @@ TEST(FolderListing, EntriesComeInNameOrder) {
     for (const Kind &k : kinds) {
         Listed l;
         k.list(to_str(d.path()), FolderEntryCallback{collect, &l});
-        EXPECT_EQ(l.names, *k.want) << k.what;
+        EXPECT_EQ(first_difference(l.names, *k.want), "") << k.what;
         Listed first;
         first.stop_after = 5;
         k.list(to_str(d.path()), FolderEntryCallback{collect, &first});
@@ -136,7 +142,7 @@ TEST(FolderListing, EntriesComeInNameOrder) {
     Listed l;
     FolderIdentity id{};
     os_list_folder_identified(to_str(d.path()), false, nullptr, &id, FolderEntryCallback{collect, &l});
-    EXPECT_EQ(l.names, want_all);
+    EXPECT_EQ(first_difference(l.names, want_all), "");
     EXPECT_TRUE(id.known);
 }
 

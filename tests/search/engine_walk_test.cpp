@@ -102,14 +102,15 @@ namespace {
 void name_order(const std::filesystem::path &folder, const std::string &text, std::vector<std::string> *out) {
     std::vector<std::string> files, folders;
     for (const auto &e : std::filesystem::directory_iterator(folder)) {
-        std::string name = (const char *)e.path().filename().u8string().c_str();
+        std::u8string u8 = e.path().filename().u8string();
+        std::string name(u8.begin(), u8.end());
         (e.is_directory() ? folders : files).push_back(name);
     }
     std::sort(files.begin(), files.end(), listing_name_less);
     std::sort(folders.begin(), folders.end(), listing_name_less);
     for (const std::string &f : files) out->push_back(text + f);
     for (const std::string &f : folders)
-        name_order(folder / std::filesystem::u8path(f), text + f + "/", out);
+        name_order(folder / std::filesystem::path(std::u8string(f.begin(), f.end())), text + f + "/", out);
 }
 }  // namespace
 
@@ -133,7 +134,8 @@ TEST(FolderWalkThreads, ResultsComeInNameOrder) {
     std::shuffle(made.begin(), made.begin() + made.size() / 2, random);
     for (const std::string &f : made) d.write(f, "needle\n");
     std::vector<std::string> want;
-    name_order(std::filesystem::u8path(d.path()), d.path(), &want);
+    const std::string root = d.path();
+    name_order(std::filesystem::path(std::u8string(root.begin(), root.end())), root, &want);
     for (u32 threads : {1u, 8u}) {
         Collected c = engine_collect({d.path(), "needle", true}, threads);
         EXPECT_EQ(c.files, want) << threads << " threads";
