@@ -322,6 +322,9 @@ void os_init(void);
 Monitor *os_primary_monitor(void);
 Monitor *os_monitor_at(i32 x, i32 y);
 Window *os_create_window(i32 x, i32 y, i32 width, i32 height, u32 clear_colour, Str title, u32 flags);
+// The title bar's and the task bar's text (UTF-8); a window of no system
+// (a test's) is left alone.
+void os_set_window_title(Window *window, Str title);
 void os_fit_window_to_monitor(Window *window, bool client_area);
 void os_move_window(Window *window, i64 x, i64 y, i64 width, i64 height, bool client_area);
 void os_set_cursor(i32 index);  // 1 arrow ... 12 size NE-SW
