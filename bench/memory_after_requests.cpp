@@ -14,6 +14,7 @@
 #include "config/settings.h"
 #include "core/text.h"
 #include "search/shared.h"
+#include "ui/search_request.h"
 
 namespace {
 u64 status_kb(const char *key) {
@@ -34,12 +35,11 @@ u64 status_kb(const char *key) {
 // defaults.
 void request_and_wait(const std::string &path, const std::string &query) {
     Settings defaults;
+    SearchToggles modes;
+    SearchOrder order = search_order_make(ORDER_CONTENTS, Str{path.size(), path.data()},
+                                          Str{query.size(), query.data()}, Str{0, nullptr}, &modes, &defaults);
     os_lock_enter(&results_lock);
-    strbuf_set(&posted_order.root, Str{path.size(), path.data()});
-    strbuf_set(&posted_order.query, Str{query.size(), query.data()});
-    posted_order.kind = ORDER_CONTENTS;
-    posted_order.max_file_size = (u64)defaults.max_file_size;
-    posted_order.max_hits = (u64)defaults.max_hits;
+    post_order_locked(&order);
     hit_store.count = 0;
     request_search();
     u64 taken = search_requests_taken.load();
@@ -71,7 +71,7 @@ int main(int argc, char **argv) {
     if (!os_start_thread(search_thread_main, 0)) return 1;
     request_and_wait(folder, "");
     printf("folder %s, query %s, hit limit %lld, %u workers\n", folder.c_str(), query.c_str(),
-           (long long)posted_order.max_hits, search_worker_count(0));
+           (long long)posted_order.search.max_hits, search_worker_count(0));
     print_step("idle");
     request_and_wait(folder, query);
     print_step("after the search");

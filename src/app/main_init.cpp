@@ -22,6 +22,7 @@
 #include "ui/pattern_toggle.h"
 #include "ui/word_toggle.h"
 #include "ui/input.h"
+#include "ui/search_request.h"
 #include "ui/status_note.h"
 #include "ui/tooltip.h"
 #include "ui/text_field.h"
@@ -77,7 +78,6 @@ i32 main_init(void) {
         return 1;
     }
     os_fit_window_to_monitor(ui->window, true);
-    if (refitted) save_remembered_state(ui->window, ui->search_modes, ui->settings);
 
     // Events reach the interface from here on.
     os_set_event_callback(on_input_event);
@@ -105,6 +105,9 @@ i32 main_init(void) {
     ignore_toggle_init();
     pattern_toggle_init();
     word_toggle_init();
+    // The cut size is written once the settings and the toggles hold what
+    // the file said, so that the rewrite keeps the ign, ".*" and "W" bytes.
+    if (refitted) save_remembered_state(ui->window, ui->search_modes, ui->settings);
 
     // The saved lists, whose first lines refill the fields, then the
     // command line, whose folder and query win over them.

@@ -112,44 +112,30 @@ SearchSummary search_into_stores(const SearchRequest *request) {
     return s;
 }
 
-// A NUL-terminated copy with one spare byte, or an empty text.
-static Str copy_field_text(const StrBuf *field, u64 spare) {
-    if (field->len == 0) return Str{0, nullptr};
-    char *p = (char *)arena_push(&search_arena, field->len + 1 + spare);
+// A NUL-terminated copy with spare bytes after it, or an empty text.
+static Str copy_text(Str text, u64 spare) {
+    if (text.len == 0) return Str{0, nullptr};
+    char *p = (char *)arena_push(&search_arena, text.len + 1 + spare);
     if (!p) return Str{0, nullptr};
-    memcpy(p, field->data, field->len);
-    p[field->len] = 0;
-    return Str{field->len, p};
+    memcpy(p, text.data, text.len);
+    p[text.len] = 0;
+    return Str{text.len, p};
 }
 
-// Takes the waiting request: empties the stores and the arena, and copies
-// what the interface's posted order asks for, the only place where the
-// thread reads it.
-static SearchOrder take_order(void) {
-    SearchOrder o{};
+SearchOrder take_order(void) {
     os_lock_enter(&results_lock);
     search_requested.store(false);
     stores_empty_locked();
     // Only now that no record points into the arena may it be reused.
     arena_reset(&search_arena);
-    const PostedOrder &p = posted_order;
-    o.kind = p.kind;
-    o.root = copy_field_text(&p.root, 1);
-    o.query = copy_field_text(&p.query, 0);
-    o.globs = copy_field_text(&p.globs, 0);
-    o.case_sensitive = p.case_sensitive;
-    o.respect_ignore = p.respect_ignore;
-    o.pattern = p.pattern;
-    o.whole_word = p.whole_word;
-    o.max_file_size = posted_order.max_file_size;
-    o.max_hits = posted_order.max_hits;
-    o.threads = posted_order.threads;
-    o.binary_files = posted_order.binary_files;
-    o.say_missing = posted_order.say_missing;
+    SearchOrder o = posted_order;
+    o.search.root = copy_text(posted_order.search.root, 1);
+    o.search.query = copy_text(posted_order.search.query, 0);
+    o.search.file_globs = copy_text(posted_order.search.file_globs, 0);
     o.number = search_requests_taken.load() + 1;
     search_requests_taken.store(o.number);
     search_status_reset(o.number);
-    if (p.posted_ticks) search_status.started_ticks.store(p.posted_ticks);
+    if (o.posted_ticks) search_status.started_ticks.store(o.posted_ticks);
     // The emptied list gives back what a large result made the stores grow to.
     ReleasedStores released = stores_release_locked();
     os_lock_leave(&results_lock);
@@ -165,33 +151,26 @@ static SearchOrder take_order(void) {
     return o;
 }
 
-static void search_contents(const SearchOrder *o) {
-    // A folder's path gets its slash (in the spare byte of its copy); a path
-    // naming a file is searched as that one file.
-    Str root = o->root;
-    if (root.data[root.len - 1] != '/' && os_path_is_folder(root)) {
+SearchRequest order_request(const SearchOrder *o) {
+    SearchRequest request = o->search;
+    // A path naming a file is searched as that one file.
+    Str root = request.root;
+    if (root.len && root.data[root.len - 1] != '/' && os_path_is_folder(root)) {
         ((char *)root.data)[root.len] = '/';
         ((char *)root.data)[root.len + 1] = 0;
-        root.len++;
+        request.root.len++;
     }
-    if (o->query.len == 0) return;
-    SearchRequest request{};
-    request.root = root;
-    request.query = o->query;
-    request.case_sensitive = o->case_sensitive;
-    request.max_file_size = o->max_file_size;
-    request.max_hits = o->max_hits;
-    request.threads = o->threads;
     request.cancel = &search_requested;
-    request.respect_ignore = o->respect_ignore;
-    request.binary_files = o->binary_files;
-    request.file_globs = o->globs;
-    request.query_kind = o->pattern ? QUERY_PATTERN : QUERY_LITERAL;
-    request.whole_word = o->whole_word;
+    return request;
+}
+
+static void search_contents(const SearchOrder *o) {
+    SearchRequest request = order_request(o);
+    if (request.query.len == 0) return;
     // An invalid pattern searches nothing: the status shows why (the
     // interface compiles the query again for PCRE2's message).
-    if (o->pattern && text_has_pattern_chars(o->query) &&
-        !pattern_check(o->query, o->case_sensitive, nullptr, o->whole_word)) {
+    if (request.query_kind == QUERY_PATTERN && text_has_pattern_chars(request.query) &&
+        !pattern_check(request.query, request.case_sensitive, nullptr, request.whole_word)) {
         search_status.pattern_invalid.store(true);
         search_status.ended_ticks.store(os_now_ticks());
         search_status.done.store(true);
@@ -199,6 +178,8 @@ static void search_contents(const SearchOrder *o) {
     }
     search_running.store(true);
     SearchSummary summary = search_into_stores(&request);
+    // Nothing was read: the status shows the glob.
+    if (summary.glob_invalid) search_status.glob_invalid.store(true);
     search_status.lines_too_complex.store(summary.lines_too_complex);
     search_status.files_given_up.store(summary.files_given_up);
     // Compiled once more by the engine, which may still refuse it (memory).
@@ -209,14 +190,15 @@ static void search_contents(const SearchOrder *o) {
 }
 
 void serve_order(const SearchOrder *o) {
-    if (o->kind == ORDER_CONTENTS && o->root.len && os_path_exists(o->root)) {
+    Str root = o->search.root;
+    if (o->kind == ORDER_CONTENTS && root.len && os_path_exists(root)) {
         search_contents(o);
     } else if (o->kind == ORDER_SUGGESTIONS) {
-        SuggestRequest suggest{o->root, &search_requested, &search_arena};
+        SuggestRequest suggest{root, &search_requested, &search_arena};
         suggest_run(&suggest, suggestion_store_sink());
         // Enter on a path that names nothing: said before the field is left.
-        if (o->say_missing && o->root.len && !os_path_exists(o->root)) search_status.folder_missing.store(true);
-    } else if (o->kind == ORDER_CONTENTS && o->root.len) {
+        if (o->say_missing && root.len && !os_path_exists(root)) search_status.folder_missing.store(true);
+    } else if (o->kind == ORDER_CONTENTS && root.len) {
         // Said at once: the status text shows "folder not found".
         search_status.folder_missing.store(true);
     }

@@ -1,7 +1,7 @@
 // The search thread: takes requests raised through search_requested and
 // serves them as a content search (the engine, search/engine.h, with the
-// stores as its sink) or a suggestion listing. It owns search_arena, and is
-// the one place that turns the fields and the posted order into a search request.
+// stores as its sink) or a suggestion listing. It owns search_arena, and
+// serves each request from its copy of the posted order.
 #pragma once
 
 #include <atomic>
@@ -14,26 +14,18 @@
 // The thread routine; never returns. Creates search_arena unless it exists.
 void search_thread_main(OsThread *thread);
 
-// What one request asks for, copied when the request is taken: the thread
-// serves it from this order alone, not from the interface's fields, modes
-// and settings (which reach it through posted_order). Texts are in search_arena, NUL-terminated; root has one
-// spare byte after its NUL, for the slash a folder gets.
-struct SearchOrder {
-    OrderKind kind;
-    u64 number;  // the request's number (search_requests_taken)
-    Str root;    // the path as typed
-    Str query;   // as typed
-    Str globs;   // the file globs, as typed
-    bool case_sensitive;
-    bool respect_ignore;
-    bool pattern;       // the query is a regular expression
-    bool whole_word;    // matches count only as whole words
-    u64 max_file_size;  // bytes; 0: no limit
-    u64 max_hits;       // 0: no limit
-    u32 threads;        // 0: one per processor
-    u8 binary_files;    // BinaryFiles
-    bool say_missing;   // suggestions: a root that names nothing is reported
-};
+// Takes the waiting request: empties the stores and the arena, and copies
+// the posted order (search/shared.h), the only place where the thread reads
+// it, with its number. The thread serves it from this copy alone, not from
+// the interface's fields, modes and settings. Its texts are in search_arena,
+// NUL-terminated; root has one spare byte after its NUL, for the slash a
+// folder gets.
+SearchOrder take_order(void);
+
+// The engine's request for a taken content order: the order's own, with a
+// folder root's slash (in its copy's spare byte) and search_requested as its
+// cancel flag. serve_order runs exactly this.
+SearchRequest order_request(const SearchOrder *order);
 
 // Serves a taken order into the stores and the status, then marks its
 // number done and wakes the interface.

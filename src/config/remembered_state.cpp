@@ -34,6 +34,11 @@ void apply_remembered_state(const u8 *bytes, u64 size, SearchToggles *toggles) {
         remembered_start.ignore = (u8)(modes >> 8);
         remembered_start.pattern = (u8)(modes >> 16);
         remembered_start.word = (u8)(modes >> 24);
+        // Fields a later version keeps after ours, written back as they are.
+        u64 later = size > REMEMBERED_STATE_SIZE ? size - REMEMBERED_STATE_SIZE : 0;
+        if (later > sizeof remembered_start.later) later = sizeof remembered_start.later;
+        remembered_start.later_len = (u32)later;
+        if (later) memcpy(remembered_start.later, bytes + REMEMBERED_STATE_SIZE, later);
     }
     remembered_start.loaded = true;
 }
@@ -95,11 +100,20 @@ void encode_remembered_state(Window *window, const SearchToggles &modes, const S
     write_le32(out + 20, (case_on ? 1u : 0u) | ignore << 8 | pattern << 16 | word << 24);
 }
 
+u32 remembered_state_file_bytes(Window *window, const SearchToggles &modes, const Settings &settings,
+                                u8 out[REMEMBERED_STATE_MAX]) {
+    encode_remembered_state(window, modes, settings, out);
+    u32 later = remembered_start.later_len;
+    if (later > sizeof remembered_start.later) later = sizeof remembered_start.later;
+    if (later) memcpy(out + REMEMBERED_STATE_SIZE, remembered_start.later, later);
+    return REMEMBERED_STATE_SIZE + later;
+}
+
 void save_remembered_state_to(Str path, Window *window, const SearchToggles &modes, const Settings &settings) {
     if (portable || !window || !path.data) return;
-    u8 record[REMEMBERED_STATE_SIZE];
-    encode_remembered_state(window, modes, settings, record);
-    os_write_file(path, record, sizeof(record));  // a failure waits for the next trigger
+    u8 bytes[REMEMBERED_STATE_MAX];
+    u32 len = remembered_state_file_bytes(window, modes, settings, bytes);
+    os_write_file(path, bytes, len);  // a failure waits for the next trigger
 }
 
 void save_remembered_state(Window *window, const SearchToggles &modes, const Settings &settings) {

@@ -19,7 +19,10 @@ struct SearchToggles {
     bool whole_word = false;
 };
 
-// The whole file: 24 bytes, little-endian.
+// The file's first 24 bytes, little-endian. A later version puts its new
+// fields after them, so that this one still reads the file; whatever
+// follows the 24th byte (up to REMEMBERED_STATE_MAX) is written back as it
+// was read, so this version's rewrites keep the later one's fields.
 struct RememberedState {
     u32 version;  // always 1
     i32 client_x, client_y, client_width, client_height;
@@ -34,6 +37,8 @@ enum : u8 { REMEMBERED_PATTERN_UNSET = 0, REMEMBERED_PATTERN_OFF = 1, REMEMBERED
 // The "W" toggle rides in the fourth byte the same way, from the setting whole_word.
 enum : u8 { REMEMBERED_WORD_UNSET = 0, REMEMBERED_WORD_OFF = 1, REMEMBERED_WORD_ON = 2 };
 
+enum { REMEMBERED_STATE_SIZE = 24, REMEMBERED_STATE_MAX = 256, REMEMBERED_STATE_VERSION = 1 };
+
 // What start-up takes from the file: where and how large the window opens
 // (x, y unset is WINDOW_POS_DEFAULT) and the ignore, pattern and word toggles' start; loaded
 // says a file was applied. The case mode goes straight to the toggles given.
@@ -44,9 +49,11 @@ struct RememberedStart {
     u8 ignore = REMEMBERED_IGNORE_UNSET;
     u8 pattern = REMEMBERED_PATTERN_UNSET;
     u8 word = REMEMBERED_WORD_UNSET;
+    // The bytes after the 24th as the file had them (a later version's).
+    u32 later_len = 0;
+    u8 later[REMEMBERED_STATE_MAX - REMEMBERED_STATE_SIZE] = {};
 };
 extern RememberedStart remembered_start;
-enum { REMEMBERED_STATE_SIZE = 24, REMEMBERED_STATE_VERSION = 1 };
 
 // Start-up, step 4: from remember.state beside the executable.
 void load_remembered_state(SearchToggles *modes);
@@ -59,8 +66,8 @@ void load_remembered_state_from(Str path, SearchToggles *modes);
 void save_remembered_state_to(Str path, Window *window, const SearchToggles &modes, const Settings &settings);
 
 // Applies the bytes of a file that was read: a short file reads as if
-// followed by zeros, bytes after the 24th are ignored, another version
-// leaves the built-in start values.
+// followed by zeros, bytes after the 24th are kept for the rewrites (and
+// not read), another version leaves the built-in start values.
 void apply_remembered_state(const u8 *bytes, u64 size, SearchToggles *modes);
 // Fits the start placement to a monitor's work area, as the window is
 // fitted once it is open: the size cut to the area and a remembered
@@ -72,3 +79,7 @@ bool fit_start_placement(const Monitor *monitor);
 // that is off is written as unset while its setting says off too.
 void encode_remembered_state(Window *window, const SearchToggles &modes, const Settings &settings,
                              u8 out[REMEMBERED_STATE_SIZE]);
+// The whole file as a rewrite writes it: those 24 bytes, then the later
+// bytes that were read. Returns its length.
+u32 remembered_state_file_bytes(Window *window, const SearchToggles &modes, const Settings &settings,
+                                u8 out[REMEMBERED_STATE_MAX]);

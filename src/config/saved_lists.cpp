@@ -41,6 +41,12 @@ Str saved_list_file_name(const DynArray *list) {
     return Str{0, nullptr};
 }
 
+static SavedRest *rest_of(const DynArray *list) {
+    if (list == &lists->paths) return &lists->paths_rest;
+    if (list == &lists->queries) return &lists->queries_rest;
+    return list == &lists->globs ? &lists->globs_rest : nullptr;
+}
+
 void clear_saved_list(DynArray *list) {
     for (i64 i = 0; i < list->count; i++) {
         SavedItem *item = (SavedItem *)array_at(list, sizeof(SavedItem), i);
@@ -48,6 +54,7 @@ void clear_saved_list(DynArray *list) {
         item->text = StrBuf{};
     }
     list->count = 0;
+    if (SavedRest *rest = rest_of(list)) *rest = SavedRest{};
 }
 
 // A saved path line that holds a slash and otherwise only what the path
@@ -63,7 +70,6 @@ static bool line_is_root(const char *text, u64 len) {
 }
 
 static void append_item(DynArray *list, Str text) {
-    if (list->count >= SAVED_ENTRIES_MAX) return;
     SavedItem item{};
     item.saved = 1;
     item.text = strbuf_from_str(text);
@@ -71,19 +77,26 @@ static void append_item(DynArray *list, Str text) {
     if (!array_push(list, sizeof(SavedItem), &item)) os_free(item.text.data);
 }
 
-void read_saved_list_text(DynArray *list, char *text, u64 len, const Settings &settings) {
+// The lines of a list's file, in place; settings null is a dry run, which
+// only finds where the reading stops (a file rewritten by someone else).
+// Returns the bytes taken: len, or the start of the first line past
+// SAVED_ENTRIES_MAX entries.
+static u64 read_lines(DynArray *list, char *text, u64 len, const Settings *settings) {
     bool paths = list == &lists->paths;
-    if (!paths && list != &lists->queries && list != &lists->globs) return;
+    if (!paths && list != &lists->queries && list != &lists->globs) return len;
     StrBuf *field = field_of(list);
+    u64 skipped = 0;
     // A byte-order mark that a Windows editor put in front is no text.
     if (len >= 3 && (u8)text[0] == 0xEF && (u8)text[1] == 0xBB && (u8)text[2] == 0xBF) {
         text += 3;
         len -= 3;
+        skipped = 3;
     }
     // A glob's backslash quotes the byte after it and stays.
     if (list != &lists->globs)
         for (u64 i = 0; i < len; i++)
             if (text[i] == '\\') text[i] = '/';
+    i64 entries = settings ? list->count : 0;
     u64 start = 0;
     for (;;) {
         u64 end = start;
@@ -101,28 +114,57 @@ void read_saved_list_text(DynArray *list, char *text, u64 len, const Settings &s
             while (b > a && is_whitespace((u8)text[b - 1])) b--;
             line = Str{b - a, text + a};
         }
-        if (line.len) {
-            if (start == 0) {
-                // The field's last content, never an entry.
-                if (paths && settings.remember_last_path) {
-                    strbuf_set(lists->path_field, line);
-                    if (!root) strbuf_append(lists->path_field, 1, "/");
-                } else if (!paths && settings.remember_last_query && field) {
-                    // The file globs come back with the query they searched.
-                    strbuf_set(field, line);
-                }
-            } else if (paths) {
+        if (line.len && start == 0) {
+            // The field's last content, never an entry.
+            if (settings && paths && settings->remember_last_path) {
+                strbuf_set(lists->path_field, line);
+                if (!root) strbuf_append(lists->path_field, 1, "/");
+            } else if (settings && !paths && settings->remember_last_query && field) {
+                // The file globs come back with the query they searched.
+                strbuf_set(field, line);
+            }
+        } else if (line.len) {
+            // This line and those after it are left unread, and kept.
+            if (entries >= SAVED_ENTRIES_MAX) return skipped + start;
+            entries++;
+            if (settings && paths) {
                 StrBuf with_slash = strbuf_from_str(line);
                 if (!root) strbuf_append(&with_slash, 1, "/");
                 append_item(list, strbuf_str(&with_slash));
                 os_free(with_slash.data);
-            } else {
+            } else if (settings) {
                 append_item(list, line);
             }
         }
         if (end >= len) break;
         start = end + 1;
     }
+    return skipped + len;
+}
+
+u64 read_saved_list_text(DynArray *list, char *text, u64 len, const Settings &settings) {
+    return read_lines(list, text, len, &settings);
+}
+
+// The start of a list's file that the reading may take, into text (room
+// for SAVED_FILE_BYTES_MAX + 1 bytes): all of a file within the cap, else
+// its lines up to the last line break within it (a cut line is left
+// unread, never read as an entry). *size gets the file's size; false when
+// it cannot be read.
+static bool read_head(Str path, char *text, u64 *len, u64 *size) {
+    OsFile file;
+    if (!os_file_open_read(path, &file)) return false;
+    // One byte more than the cap tells a longer file.
+    i64 got = os_file_size(&file, size) ? os_file_read(&file, text, SAVED_FILE_BYTES_MAX + 1) : -1;
+    os_file_close(&file);
+    if (got < 0) return false;
+    u64 n = (u64)got;
+    if (n > SAVED_FILE_BYTES_MAX) {
+        n = SAVED_FILE_BYTES_MAX;
+        while (n && text[n - 1] != '\n') n--;
+    }
+    *len = n;
+    return true;
 }
 
 static Str list_path(Str folder, const DynArray *list) {
@@ -136,16 +178,15 @@ void load_saved_list_in(Str folder, DynArray *list, const Settings &settings) {
     if (portable) return;
     Str path = list_path(folder, list);
     if (!path.data) return;
-    // One byte more than the cap tells a longer file, whose cut last line
-    // is dropped rather than read as an entry.
     char *text = (char *)os_alloc(SAVED_FILE_BYTES_MAX + 1);
     if (!text) return;
-    u64 len = os_read_file_head(path, text, SAVED_FILE_BYTES_MAX + 1);
-    if (len > SAVED_FILE_BYTES_MAX) {
-        len = SAVED_FILE_BYTES_MAX;
-        while (len && text[len - 1] != '\n') len--;
+    u64 len = 0, size = 0;
+    if (read_head(path, text, &len, &size)) {
+        u64 taken = len ? read_saved_list_text(list, text, len, settings) : 0;
+        SavedRest *rest = rest_of(list);
+        *rest = SavedRest{};
+        if (taken < size) *rest = SavedRest{true, taken, size};
     }
-    if (len) read_saved_list_text(list, text, len, settings);
     os_free(text);
 }
 
@@ -179,6 +220,46 @@ void build_saved_list_text(const DynArray *list, StrBuf *out) {
     }
 }
 
+// Appends to text what the list's file holds past its read part, as it is
+// now. The file as this program last read or wrote it has its rest where
+// that left it; one of another size was written by someone else (another
+// window), and its rest is found as a start-up would find it. A file that
+// is gone has no rest any more. False when the rest cannot be read.
+static bool append_rest(Str path, DynArray *list, SavedRest *rest, StrBuf *text) {
+    OsFile file;
+    if (!os_file_open_read(path, &file)) {
+        *rest = SavedRest{};
+        return true;
+    }
+    u64 size = 0;
+    bool ok = os_file_size(&file, &size);
+    if (ok && size != rest->file_size) {
+        char *head = (char *)os_alloc(SAVED_FILE_BYTES_MAX + 1);
+        u64 len = 0, now = 0;
+        ok = head && read_head(path, head, &len, &now) && now == size;
+        if (ok) *rest = SavedRest{true, len ? read_lines(list, head, len, nullptr) : 0, size};
+        os_free(head);
+    }
+    u64 n = ok && size > rest->at ? size - rest->at : 0;
+    if (ok && n) {
+        u64 at = text->len;
+        ok = strbuf_grow(text, at + 2 + n);
+        if (ok) memcpy(text->data + at, "\r\n", 2);
+        for (u64 got = 0; ok && got < n;) {
+            i64 r = os_file_read_at(&file, rest->at + got, text->data + at + 2 + got, n - got);
+            if (r <= 0) ok = false;
+            else got += (u64)r;
+        }
+        if (ok) {
+            text->len = at + 2 + n;
+            text->data[text->len] = 0;
+        }
+    }
+    os_file_close(&file);
+    if (ok && !n) *rest = SavedRest{};
+    return ok;
+}
+
 bool save_saved_list_in(Str folder, DynArray *list) {
     if (portable) return true;
     Str path = list_path(folder, list);
@@ -186,8 +267,14 @@ bool save_saved_list_in(Str folder, DynArray *list) {
     StrBuf text{};
     strbuf_grow(&text, SAVE_BUFFER_CAP);
     build_saved_list_text(list, &text);
-    // A list too large for one write is not written at all rather than cut.
-    bool written = text.data && text.len <= 0xFFFFFFFFu && os_write_file(path, text.data, (u32)text.len) == 0;
+    u64 head_len = text.len;
+    // A list read only in part keeps the part never read; one whose rest
+    // cannot be read again is not written at all rather than cut.
+    SavedRest *rest = rest_of(list);
+    bool kept = !rest || !rest->any || append_rest(path, list, rest, &text);
+    // A list too large for one write is not written either.
+    bool written = kept && text.data && text.len <= 0xFFFFFFFFu && os_write_file(path, text.data, (u32)text.len) == 0;
+    if (written && rest && rest->any) *rest = SavedRest{true, head_len + 2, text.len};
     os_free(text.data);
     return written;
 }

@@ -14,6 +14,15 @@ struct SavedItem {
 };
 static_assert(sizeof(SavedItem) == 32, "SavedItem layout");
 
+// What a list's file holds past the part that was read (see
+// SAVED_FILE_BYTES_MAX): the bytes from `at` to its end, in a file of
+// file_size bytes. Every rewrite copies them, as they are, after the
+// entries in memory, so a list read only in part is never written shorter.
+struct SavedRest {
+    bool any;
+    u64 at, file_size;
+};
+
 // The three lists, their fields' marks and the writes waiting: one value,
 // held by the interface (UiState's saved_lists) and given to
 // saved_lists_init, through which the functions below reach it.
@@ -30,12 +39,15 @@ struct SavedLists {
     // The fields the lists belong to: the first line each file gives and
     // takes is its field's text (none for a list without its field).
     StrBuf *path_field, *query_field, *globs_field;
+    // What each list's file held beyond its read part, when anything.
+    SavedRest paths_rest, queries_rest, globs_rest;
 };
 
 enum { SAVED_LIST_CAP = 128 };
 // What a list's file gives at most: its first SAVED_FILE_BYTES_MAX bytes
 // (up to the last whole line) and SAVED_ENTRIES_MAX entries; the rest is
-// left unread, so a file grown huge costs no more than this at start-up.
+// left unread, so a file grown huge costs no more than this at start-up;
+// a rewrite keeps that rest (SavedRest).
 enum : u64 { SAVED_FILE_BYTES_MAX = 1 << 20 };
 enum { SAVED_ENTRIES_MAX = 10000 };
 
@@ -49,9 +61,11 @@ DynArray *saved_list_of(const StrBuf *field);
 // globs come back with the query, under remember_last_query).
 // Nothing happens in portable mode.
 void load_saved_list(DynArray *list, const Settings &settings);
-// Rewrites the list's file: the field's text, then the saved entries.
-// Nothing is written in portable mode. False when the file could not be
-// written (disk full, folder gone), so that the caller can say so.
+// Rewrites the list's file: the field's text, then the saved entries, then
+// the part of the file that was never read. Nothing is written in portable
+// mode. False when the file could not be written (disk full, folder gone),
+// or its unread part could not be read again (then the file is left as it
+// is rather than cut), so that the caller can say so.
 bool save_saved_list(DynArray *list);
 // Recomputes the mark of one of the three fields (any other, null included,
 // is left alone); cleans the path field's text.
@@ -78,11 +92,13 @@ Str saved_path_entry(Arena *arena, Str path);
 Str saved_list_file_name(const DynArray *list);
 // Fills the list from a file's bytes, which it rewrites in place
 // (backslashes become slashes, except in globs, where they quote; lines
-// are cleaned).
-void read_saved_list_text(DynArray *list, char *text, u64 len, const Settings &settings);
+// are cleaned). Returns how many of the bytes it took: less than len when
+// the list reached SAVED_ENTRIES_MAX, the rest starting at a line's start.
+u64 read_saved_list_text(DynArray *list, char *text, u64 len, const Settings &settings);
 // The file's bytes: the field line, then CR LF and each saved entry.
 void build_saved_list_text(const DynArray *list, StrBuf *out);
-// Releases every entry's text; the list keeps its room.
+// Releases every entry's text and forgets the file's unread rest; the list
+// keeps its room.
 void clear_saved_list(DynArray *list);
 
 // The list file written from the keystroke path. While

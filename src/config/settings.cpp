@@ -55,50 +55,7 @@ bool parse_settings_bool(Str value) {
     return true;
 }
 
-static i64 saturating_add(i64 a, i64 b) {
-    i64 r;
-    if (__builtin_add_overflow(a, b, &r)) return b > 0 ? INT64_MAX : INT64_MIN;
-    return r;
-}
-
-static i64 saturating_mul(i64 a, i64 b) {
-    i64 r;
-    if (__builtin_mul_overflow(a, b, &r)) return INT64_MAX;  // both are never negative here
-    return r;
-}
-
-i64 parse_max_file_size(Str value) {
-    const u8 *s = (const u8 *)value.data;
-    u64 len = value.len, p = 0;
-    i64 total = 0;
-    for (;;) {
-        bool negative = false;
-        if (p < len && s[p] == '-') {
-            negative = true;
-            p++;
-            while (p < len && is_whitespace(s[p])) p++;
-        }
-        if (p >= len || !is_digit(s[p])) break;
-        i64 n = 0;
-        while (p < len && is_digit(s[p])) n = saturating_add(saturating_mul(n, 10), s[p++] - '0');
-        while (p < len && is_whitespace(s[p])) p++;
-        if (p < len) {
-            switch (ascii_fold(s[p])) {
-            case 'k': n = saturating_mul(n, 1000); break;
-            case 'm': n = saturating_mul(n, 1000000); break;
-            case 'g': n = saturating_mul(n, 1000000000); break;
-            case 't': n = saturating_mul(n, 1000000000000); break;
-            default: break;  // any other unit byte is stepped over
-            }
-            p++;
-            if (p < len && ascii_fold(s[p]) == 'b') p++;
-            while (p < len && is_whitespace(s[p])) p++;
-        }
-        total = saturating_add(total, negative ? -n : n);
-        if (p >= len) break;
-    }
-    return total;
-}
+i64 parse_max_file_size(Str value) { return parse_byte_size(value); }
 
 i32 parse_settings_fraction(Str value, i32 of) {
     f64 r = parse_real(value) * (f64)of;

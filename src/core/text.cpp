@@ -103,6 +103,59 @@ Str clean_path_text(char *data, u64 len, bool keep_trailing_slash, bool keep_tra
     return keep_trailing_slash ? out : path_trim_slashes(out, PATH_POSIX);
 }
 
+static i64 saturating_add(i64 a, i64 b) {
+    i64 r;
+    if (__builtin_add_overflow(a, b, &r)) return b > 0 ? INT64_MAX : INT64_MIN;
+    return r;
+}
+
+static i64 saturating_mul(i64 a, i64 b) {
+    i64 r;
+    if (__builtin_mul_overflow(a, b, &r)) return INT64_MAX;  // both are never negative here
+    return r;
+}
+
+static bool is_digit_byte(u8 c) { return c >= '0' && c <= '9'; }
+
+i64 parse_byte_size(Str text, bool *exact) {
+    const u8 *s = (const u8 *)text.data;
+    u64 len = text.len, p = 0;
+    i64 total = 0;
+    bool whole = true;
+    for (;;) {
+        bool negative = false;
+        if (p < len && s[p] == '-') {
+            negative = true;
+            p++;
+            while (p < len && is_whitespace(s[p])) p++;
+        }
+        // Reached with nothing read yet, or with bytes left that start no term.
+        if (p >= len || !is_digit_byte(s[p])) {
+            whole = false;
+            break;
+        }
+        i64 n = 0;
+        while (p < len && is_digit_byte(s[p])) n = saturating_add(saturating_mul(n, 10), s[p++] - '0');
+        while (p < len && is_whitespace(s[p])) p++;
+        if (p < len) {
+            switch (ascii_fold(s[p])) {
+            case 'k': n = saturating_mul(n, 1000); break;
+            case 'm': n = saturating_mul(n, 1000000); break;
+            case 'g': n = saturating_mul(n, 1000000000); break;
+            case 't': n = saturating_mul(n, 1000000000000); break;
+            default: whole = false; break;  // any other unit byte is stepped over
+            }
+            p++;
+            if (p < len && ascii_fold(s[p]) == 'b') p++;
+            while (p < len && is_whitespace(s[p])) p++;
+        }
+        total = saturating_add(total, negative ? -n : n);
+        if (p >= len) break;
+    }
+    if (exact) *exact = whole;
+    return total;
+}
+
 f64 parse_real(Str text) {
     const char *s = text.data;
     u64 n = text.len, i = 0;

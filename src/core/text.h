@@ -36,6 +36,14 @@ static inline Str clean_path_text(StrBuf *b, bool keep_trailing_slash, bool keep
 
 // Decimal fraction without exponent; stops at the first foreign byte.
 f64 parse_real(Str text);
+// A size in bytes as the settings file and the scan tool take it: a sum of
+// terms, each a decimal count with an optional "-" before it and an
+// optional unit after it (K, M, G or T, powers of 1000, in any case, with an
+// optional B), spaces between ("10M", "1G 500M", "64kb"). Saturates instead
+// of overflowing. *exact, when given, is false unless the whole text is such
+// a sum: an unknown unit byte, or text after the last term, is stepped over
+// then (the settings file's lenience) but makes a command line's value wrong.
+i64 parse_byte_size(Str text, bool *exact = nullptr);
 
 // Length of the UTF-8 sequence a lead byte starts (1 for continuation bytes).
 static inline u32 utf8_step(u8 b) {

@@ -26,11 +26,11 @@
 
 WalkFolder root_parent_info = {0, nullptr, 0, nullptr, Str{0, ""}, FolderIdentity{}, nullptr, 0, false};
 
-WalkDecision walk_entry_decision(const SearchRequest *request, const IgnoreFolder *rules, Str folder, Str name,
-                                 bool is_folder) {
+WalkDecision walk_entry_decision(const SearchRequest *request, const FileFilter *filter, const IgnoreFolder *rules,
+                                 Str folder, Str name, bool is_folder) {
     if (request->cancel && request->cancel->load(std::memory_order_relaxed)) return WALK_STOP;
     if (request->respect_ignore && ignore_skip_entry(rules, folder, name, is_folder)) return WALK_SKIP;
-    if (request->file_filter && file_filter_skips(request->file_filter, folder, name, is_folder)) return WALK_SKIP;
+    if (filter && file_filter_skips(filter, folder, name, is_folder)) return WALK_SKIP;
     return WALK_ENTER;
 }
 
@@ -68,7 +68,7 @@ struct ListingContext {
 static bool listing_entry(void *context, Str folder, Str name, u64 size, bool is_folder) {
     ListingContext *c = (ListingContext *)context;
     WalkWorker *w = c->worker;
-    switch (walk_entry_decision(c->job->request, c->rules, folder, name, is_folder)) {
+    switch (walk_entry_decision(c->job->request, c->job->file_filter, c->rules, folder, name, is_folder)) {
     case WALK_ENTER: break;
     case WALK_SKIP: return true;
     case WALK_STOP:
@@ -206,8 +206,9 @@ bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n) {
         part.hand_on = hand_on_hits;
         part.hand_on_context = &split;
         part.hand_on_bytes = j->piece_bytes;
-        n->outcome = path.data ? search_one_file(&w->read, path, FILE_SIZE_UNKNOWN, j->request, &n->hits, &part)
-                               : FILE_UNREADABLE;
+        n->outcome = path.data
+                         ? search_one_file(&w->read, path, FILE_SIZE_UNKNOWN, j->request, j->pattern, &n->hits, &part)
+                         : FILE_UNREADABLE;
         n->lines = part.lines;
         hit_list_finish(&n->hits);
     } else if (n->kind == NODE_FILE) {
@@ -217,8 +218,9 @@ bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n) {
         part.hand_on = hand_on_hits;
         part.hand_on_context = &split;
         part.hand_on_bytes = j->piece_bytes;
-        n->outcome = path.data ? search_one_file(&w->read, path, n->listed_size, j->request, &n->hits, &part)
-                               : FILE_UNREADABLE;
+        n->outcome = path.data
+                         ? search_one_file(&w->read, path, n->listed_size, j->request, j->pattern, &n->hits, &part)
+                         : FILE_UNREADABLE;
         n->lines = part.lines;
         slow = part.first_read_us >= DISK_FILE_US + part.first_read_bytes / DISK_BYTES_PER_US;
         hit_list_finish(&n->hits);
@@ -267,8 +269,6 @@ static bool has_non_ascii(Str t) {
 static bool fold_request(const SearchRequest *request, SearchRequest *out, char **folded) {
     *out = *request;
     *folded = nullptr;
-    out->pattern = nullptr;
-    out->file_filter = nullptr;
     if (out->query_kind == QUERY_PATTERN && !text_has_pattern_chars(request->query)) out->query_kind = QUERY_LITERAL;
     if (request->case_sensitive || !request->query.len || out->query_kind == QUERY_PATTERN) return true;
     Str t = request->query;
@@ -292,9 +292,11 @@ static bool fold_request(const SearchRequest *request, SearchRequest *out, char 
 }
 
 // A job whose list holds the root node: a folder named by the root without
-// its trailing slashes ("" for "/"), or a file beside its folder. Null when
-// memory ran out.
-static WalkJob *job_new(const SearchRequest *request, SearchSink sink) {
+// its trailing slashes ("" for "/"), or a file beside its folder, searched
+// with the pattern and the file filter search_run made of the request (null
+// for a literal, and when no globs are named). Null when memory ran out.
+static WalkJob *job_new(const SearchRequest *request, const Pattern *pattern, const FileFilter *filter,
+                        SearchSink sink) {
     WalkJob *j = (WalkJob *)os_alloc_zeroed(sizeof(WalkJob));
     if (!j) return nullptr;
     os_lock_init(&j->lock);
@@ -302,7 +304,14 @@ static WalkJob *job_new(const SearchRequest *request, SearchSink sink) {
     os_cond_init(&j->commit_cond);
     os_cond_init(&j->extra_cond);
     j->request = request;
+    j->pattern = pattern;
+    j->file_filter = filter;
     j->sink = sink;
+    if (request->files) {
+        // Its nodes are made as claims need them (list_refill_locked).
+        list_refill_locked(j);
+        return j;
+    }
     WalkNode *root = node_new_locked(j);
     if (!root) {
         os_free(j);
@@ -351,6 +360,7 @@ static SearchSummary job_free(WalkJob *j) {
         j->head = n->next;
         node_free_locked(j, n);
     }
+    list_end_locked(j);
     os_lock_leave(&j->lock);
     SearchSummary summary = j->summary;
     summary.folders_listed = j->folders_listed;
@@ -393,6 +403,10 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     SearchSummary none{};
     if (!request->root.len || (!request->query.len && !request->files_only) || !os_path_exists(request->root))
         return none;
+    if (request->file_globs.len && file_globs_invalid(request->file_globs).len) {
+        none.glob_invalid = true;
+        return none;
+    }
     if (!caller_worker) caller_worker = (WalkWorker *)os_alloc_zeroed(sizeof(WalkWorker));
     if (!caller_worker) return none;
     SearchRequest folded_request;
@@ -408,24 +422,23 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
             folded_request.query = Str{request->query.len, folded};
             folded_request.query_kind = QUERY_LITERAL;
         }
-        folded_request.pattern = pattern;
     } else if (folded_request.query_kind == QUERY_PATTERN && !request->files_only) {
         pattern = pattern_compile(folded_request.query, request->case_sensitive, nullptr, request->whole_word);
         if (!pattern) {
             none.pattern_invalid = true;
             return none;
         }
-        folded_request.pattern = pattern;
     }
     FileFilter filter;
-    if (request->file_globs.len) {
+    const FileFilter *file_filter = nullptr;
+    if (request->file_globs.len && !request->files) {
         if (!filter_arena.base) arena_init(&filter_arena, (u64)64 << 20, 64 << 10);
         arena_reset(&filter_arena);
         // Every folder text of the walk starts with the root's path and one slash.
         u64 root_len = path_trim_slashes(request->root).len + 1;
-        if (file_filter_make(&filter_arena, request->file_globs, root_len, &filter)) folded_request.file_filter = &filter;
+        if (file_filter_make(&filter_arena, request->file_globs, root_len, &filter)) file_filter = &filter;
     }
-    WalkJob *j = job_new(&folded_request, sink);
+    WalkJob *j = job_new(&folded_request, pattern, file_filter, sink);
     if (!j) {
         os_free(folded);
         pattern_free(pattern);

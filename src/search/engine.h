@@ -13,6 +13,13 @@
 
 struct FileFilter;
 
+// A file a search reads in place of its walk (SearchRequest::files): its
+// folder, ending with one slash, and its name, as a sink was given them.
+struct SearchFileName {
+    Str folder;
+    Str name;
+};
+
 // How a file whose first block holds a NUL byte shows its matches.
 enum BinaryFiles : u8 {
     BINARY_SUMMARY,  // its header and one row saying where it first matches
@@ -41,16 +48,20 @@ struct SearchRequest {
     // A match counts only between characters that are not word characters
     // (search/word_chars.h).
     bool whole_word = false;
-    // The compiled pattern, which search_run makes and frees itself; a
-    // caller leaves it null.
-    const Pattern *pattern = nullptr;
     bool profile = false;  // measure where the workers' time goes (SearchSummary::profile)
     // Globs naming the files read (search/file_filter.h): space- or
     // comma-separated, "!" before one leaves what it matches out; empty
-    // reads every file. search_run makes file_filter from them; a caller
-    // leaves that null.
+    // reads every file. search_run compiles them, and the query's pattern,
+    // for the search's own use.
     Str file_globs = Str{0, nullptr};
-    const FileFilter *file_filter = nullptr;
+    // Not null: these file_count files are searched, in this order, in
+    // place of the walk; each read and scanned as the walk would, the sink
+    // called in the list's order. Ignore files and globs are not applied
+    // again: the list comes from a walk that applied them (the answer a
+    // later query narrows). root still names the search's root. The texts
+    // stay the caller's and must outlive the search.
+    const SearchFileName *files = nullptr;
+    u64 file_count = 0;
 };
 enum : u64 { SEARCH_PART_BYTES = 4 << 20 };
 // The size limit callers use when nothing names one: the max_file_size
@@ -104,6 +115,10 @@ struct SearchSink {
     // more with each later part's; without it, every file is searched whole
     // by one worker.
     bool (*more)(void *context, Str folder, Str name, const FoundHit *hits, u64 hit_count) = nullptr;
+    // Optional: each file with hits, once, in order, as its first hits are
+    // committed (whichever call above takes them): the answer's files, for
+    // a later search that narrows it (SearchRequest::files).
+    void (*file_with_hits)(void *context, Str folder, Str name) = nullptr;
 };
 
 // Where a search's time went, when its request asked: microseconds summed
@@ -145,6 +160,7 @@ struct SearchSummary {
     u64 lines_too_complex;  // lines whose pattern match reached a limit (no hit)
     u64 files_given_up;     // files whose lines kept reaching it: their hits before stand
     bool pattern_invalid;   // the pattern did not compile: nothing was searched
+    bool glob_invalid;      // a file glob can match nothing (file_globs_invalid): nothing was searched
     SearchProfile profile;  // filled when the request asked for it
 };
 
@@ -167,7 +183,7 @@ u32 search_worker_count(u32 threads);
 // The seams where what is searched is decided, kept as single functions so
 // that rules (ignore files, decoding) plug in at one place each:
 // walk_entry_decision decides each listed entry of a folder (the ignore
-// files, then the request's file globs);
+// files, then the file filter search_run made of the request's globs);
 // scan_file_block (search/file_scan.h) turns a file's bytes into hits.
 // rules are the ignore records in force for the folder's entries (null when
 // none applies); they are consulted only when the request respects ignore
@@ -181,5 +197,6 @@ enum WalkDecision : u8 {
     // stands). Given for a request whose cancel flag is raised.
     WALK_STOP,
 };
-WalkDecision walk_entry_decision(const SearchRequest *request, const IgnoreFolder *rules, Str folder, Str name,
-                                 bool is_folder);
+// filter is null when the request names no globs.
+WalkDecision walk_entry_decision(const SearchRequest *request, const FileFilter *filter, const IgnoreFolder *rules,
+                                 Str folder, Str name, bool is_folder);

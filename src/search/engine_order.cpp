@@ -115,8 +115,6 @@ static bool head_needs_work_locked(const WalkJob *j) {
     return false;
 }
 
-// ---- Claims -------------------------------------------------------------
-
 // ---- The pending list: the nodes nobody works on, in the walk's order ----
 // Claims take its first node at once, where a cursor over the node list
 // stepped over every node claimed or done since it last moved back (up to a
@@ -154,6 +152,69 @@ void pending_add_run_locked(WalkJob *j, WalkNode *first, u32 count) {
 // voided): it is done without work.
 void pending_drop_locked(WalkJob *j, WalkNode *n) { pending_unlink_locked(j, n); }
 
+// ---- A search of a given list of files --------------------------------
+
+// The listed files become nodes a few thousand at a time, as claims need
+// them, so that a list of a million files never costs a million nodes at
+// once. Each run of files of one folder shares a WalkFolder of depth 1
+// whose key is the run's number, and each file's index is its place in the
+// run: order_before then gives the list's order. The job holds a reference
+// to the run it adds to, dropped when the run ends.
+void list_refill_locked(WalkJob *j) {
+    const SearchRequest *r = j->request;
+    if (!r->files || j->list_at >= r->file_count || j->stop || j->pending_count >= LIST_PENDING_LOW) return;
+    // The node list's tail: the last file added, or a part after it. With
+    // no head, every node was committed and the list is empty.
+    WalkNode *tail = j->head ? j->list_tail : nullptr;
+    while (tail && tail->next) tail = tail->next;
+    WalkNode *first = nullptr;
+    u32 added = 0;
+    while (added < LIST_ADD && j->list_at < r->file_count) {
+        const SearchFileName &f = r->files[j->list_at];
+        WalkFolder *folder = j->list_folder;
+        if (!folder || !str_equal(folder->path, f.folder)) {
+            WalkFolder *next = (WalkFolder *)os_alloc(sizeof(WalkFolder) + sizeof(u32));
+            if (!next) break;
+            *next = WalkFolder{};
+            next->refs = 1;  // the job's, while files join it
+            next->depth = 1;
+            next->key = (u32 *)(next + 1);
+            next->key[0] = j->list_runs++;
+            next->path = f.folder;
+            info_release(folder);
+            j->list_folder = folder = next;
+            j->list_run_index = 0;
+        }
+        WalkNode *n = node_new_locked(j);
+        if (!n) break;
+        j->list_at++;
+        n->parent = folder;
+        folder_refs_add(folder, 1);
+        n->name = f.name;
+        n->listed_size = FILE_SIZE_UNKNOWN;
+        n->index = j->list_run_index++;
+        n->kind = NODE_FILE;
+        n->state = NODE_PENDING;
+        if (tail) tail->next = n;
+        else j->head = n;
+        tail = n;
+        n->pend_prev = j->pend_tail;
+        if (j->pend_tail) j->pend_tail->pend_next = n;
+        else j->pend_head = n;
+        j->pend_tail = n;
+        j->pending_count++;
+        if (!first) first = n;
+        added++;
+    }
+    if (tail) j->list_tail = tail;
+    if (added) wake_workers_for_locked(j, added);
+}
+
+void list_end_locked(WalkJob *j) {
+    info_release(j->list_folder);
+    j->list_folder = nullptr;
+}
+
 // ---- Claims -------------------------------------------------------------
 
 // The first node nobody works on, or null (none, or the worker must wait
@@ -176,6 +237,7 @@ static WalkNode *claim_locked(WalkJob *j) {
 // worker's share of the pending nodes (so that the last files go to
 // several workers). Returns how many.
 u32 claim_batch_locked(WalkJob *j, WalkNode **batch) {
+    list_refill_locked(j);
     WalkNode *n = claim_locked(j);
     if (!n) return 0;
     batch[0] = n;
@@ -355,6 +417,12 @@ static void void_subtree_locked(WalkJob *j, WalkNode *from, u32 depth) {
     }
 }
 
+// Counts a file with hits and tells the sink that wants to know.
+static void note_file_with_hits(WalkJob *j, const WalkNode *n) {
+    j->summary.files_with_hits++;
+    if (j->sink.file_with_hits) j->sink.file_with_hits(j->sink.context, n->parent->path, n->name);
+}
+
 // Hands hits of file n (of its piece p) to the sink, up to the hit limit:
 // the first through file, the rest through more. line_base: what the hits'
 // line numbers lack (a later part's handed-on hits count from its start).
@@ -377,7 +445,7 @@ static void send_hits(WalkJob *j, WalkNode *n, u64 line_base, FoundHit *hits, u6
     } else if (take) {
         go_on = j->sink.more(j->sink.context, n->parent->path, n->name, hits, take);
     }
-    if (take && !n->hits_sent) s->files_with_hits++;
+    if (take && !n->hits_sent) note_file_with_hits(j, n);
     n->hits_sent += take;
     s->hits += take;
     if (!go_on) s->stopped_by_sink = true;
@@ -399,7 +467,7 @@ static void send_chunk(WalkJob *j, WalkNode *n, u64 line_base, HitChunk *c) {
         n->opened = true;
         s->files_searched++;
     }
-    if (count && !n->hits_sent) s->files_with_hits++;
+    if (count && !n->hits_sent) note_file_with_hits(j, n);
     n->hits_sent += count;
     s->hits += count;
     if (!j->sink.rendered(j->sink.context, Str{c->rendered.len, c->rendered.data})) s->stopped_by_sink = true;
@@ -472,7 +540,7 @@ static bool emit(WalkJob *j, WalkNode **batch, u32 count) {
         if (outcome == FILE_SEARCHED) {
             if (cut) s->stopped_at_limit = true;
             s->files_searched++;
-            if (hit_count) s->files_with_hits++;
+            if (hit_count) note_file_with_hits(j, n);
             s->hits += hit_count;
             bool go_on = true;
             if (as_rendered) {

@@ -92,6 +92,7 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
             wake_committer_locked(j);
         }
         if (commits) commit_locked(j);
+        list_refill_locked(j);
         if ((j->stop || !j->head) && j->in_progress == 0 && !j->committing && !j->finished) {
             j->finished = true;
             wake_workers_locked(j);

@@ -141,6 +141,10 @@ enum {
     // join in.
     DISK_BATCHES_SEEN = 16,
     WAIT_MS = 5,
+    // A list's files are made nodes LIST_ADD at a time, whenever fewer than
+    // LIST_PENDING_LOW are pending.
+    LIST_ADD = 4096,
+    LIST_PENDING_LOW = 1024,
 };
 // The bytes a search's hits take at most, whatever its workers: the hits
 // waiting for their turn, the head file's hits handed on ahead of the sink,
@@ -183,7 +187,9 @@ struct WalkJob {
     // Workers beyond one per processor wait here until a file is found to
     // come from the disk: on files in memory they only add contention.
     OsCond extra_cond;
-    const SearchRequest *request;
+    const SearchRequest *request;  // its query folded when case is ignored
+    const Pattern *pattern;        // the query compiled; null for a literal
+    const FileFilter *file_filter;  // the request's globs; null when it names none
     SearchSink sink;
     u32 workers;
     u32 processors;  // workers that claim from the start
@@ -214,6 +220,14 @@ struct WalkJob {
     WalkSpent spent;
     u64 sink_ticks, commit_wait_ticks, commit_waits;
     u64 commit_hold_ticks, commit_rounds, committed;
+    // A search of a list of files (SearchRequest::files): the next file to
+    // make a node of, the last node made, the run of one folder's files
+    // being added to (see list_refill_locked), how many runs there were
+    // and the next file's place in its run.
+    u64 list_at;
+    WalkNode *list_tail;
+    WalkFolder *list_folder;
+    u32 list_runs, list_run_index;
     // The pool's bookkeeping, under pool_lock.
     WalkJob *next_job;
     u32 wanted, joined;
@@ -317,6 +331,11 @@ void pending_add_run_locked(WalkJob *j, WalkNode *first, u32 count);
 void done_locked(WalkJob *j, WalkNode *n);
 WalkNode *finish_node_locked(WalkJob *j, WalkWorker *w, WalkNode *n);
 void commit_locked(WalkJob *j);
+// Makes nodes of the next listed files while few are pending (a search of
+// a list of files; nothing otherwise), and drops the job's hold on the
+// last run of them at its end.
+void list_refill_locked(WalkJob *j);
+void list_end_locked(WalkJob *j);
 // FilePart::hand_on for a piece; context is a SplitContext. Keeps the hits
 // with the piece, and waits while the hits waiting for their turn are over
 // their bound and others can make room.

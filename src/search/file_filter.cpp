@@ -53,6 +53,13 @@ bool file_globs_present(Str text) {
     }
 }
 
+Str file_globs_invalid(Str text) {
+    for (u64 at = 0;;) {
+        Str glob = next_glob(text, &at);
+        if (!glob.len || !ignore_line_rule_valid(glob)) return glob;
+    }
+}
+
 bool file_filter_skips(const FileFilter *f, Str folder, Str name, bool is_folder) {
     IgnoreMatch m;
     if (f->rules.any_path) {

@@ -27,6 +27,11 @@ bool file_filter_make(Arena *arena, Str text, u64 root_len, FileFilter *out);
 // True when text holds a glob that file_filter_make keeps, so that a search
 // of it reads only some files (for the status text, without making one).
 bool file_globs_present(Str text);
+// The first glob of text that can match nothing (a "[" never closed, an
+// unknown [:class:], a lone "\" at its end), as typed; empty when there is
+// none. A search with such a glob reads nothing and says so, instead of
+// quietly finding no file.
+Str file_globs_invalid(Str text);
 
 // True when the entry folder + name is left out: a folder that an exclude
 // glob matches (nothing below it is walked), a file that an exclude glob

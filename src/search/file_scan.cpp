@@ -1,3 +1,15 @@
+// A file read and scanned, in this order:
+//   Hit lists       a file's hits and their texts, handed on in pieces
+//   Scanning        scan_file_block: a block's bytes to hits (literal or pattern)
+//   Read buffers    the worker's buffer, kept aligned for the next read, and
+//                   a block scanned in place
+//   Long lines      a line longer than the buffer, followed piece by piece
+//   Parts           where a part of a large file starts and stops
+//   The reader      FileReader's steps: read, size limit, line counts, whole
+//                   lines, the last block, a long line, a pattern that stops
+//   UTF-16          decoded block by block, and its long lines
+//   First block     what the first read decides; a later part's start
+//   Opening         by name in a held folder; search_one_file
 #include "search/file_scan.h"
 
 #include "core/buffers.h"
@@ -5,6 +17,8 @@
 #include "core/utf8.h"
 #include "search/fast_scan.h"
 #include "search/word_chars.h"
+
+// ---- Hit lists -------------------------------------------------------------
 
 void hit_list_free(HitList *list) {
     os_free(list->items);
@@ -62,6 +76,8 @@ static void scan_hand_on(FileScan *s) {
     if (!s->hand_on(s->hand_on_context, s->hits)) s->stopped = true;
 }
 
+// ---- Scanning --------------------------------------------------------------
+
 // A literal's whole-word hit in the line of m: its first occurrence when
 // that stands alone, else the next one that does (the scanner reports only
 // the first). A pattern's wrapping already keeps to whole words.
@@ -102,6 +118,8 @@ void scan_file_block(FileScan *scan, const u8 *data, u64 size) {
     if (scan->pattern) pattern_scan(scan->pattern, scan->pattern_worker, data, size, MatchReport{collect_hit, scan});
     else fast_scan(data, size, scan->query, scan->case_sensitive, MatchReport{collect_hit, scan});
 }
+
+// ---- Read buffers ----------------------------------------------------------
 
 // Room for at least need bytes (padding included) in the buffer's commit.
 static bool read_buffer_room(ReadBuffer *b, u64 need) {
@@ -173,6 +191,8 @@ static void scan_piece(FileScan *scan, u8 *data, u64 size) {
     scan_file_block(scan, data, size);
     memcpy(data + size, saved, FILE_PADDING);
 }
+
+// ---- Long lines ------------------------------------------------------------
 
 namespace {
 // A line longer than the read buffer, met block by block: the first match
@@ -329,6 +349,8 @@ static void long_line_finish(LongLine *l, HitList *hits, u64 max_hits) {
     hit_list_push_exact(hits, l->line, column, l->match, l->head.bytes, len);
 }
 
+// ---- Parts -----------------------------------------------------------------
+
 // The line feeds in the file's first `end` bytes, read again; ~0 when the
 // read fails.
 static u64 count_line_feeds_before(OsFile *file, u64 end) {
@@ -369,6 +391,8 @@ FirstBlock first_block_of(const u8 *data, u64 size, u8 binary_files) {
     f.binary = binary_files != BINARY_TEXT && f.has_nul;
     return f;
 }
+
+// ---- The reader ------------------------------------------------------------
 
 namespace {
 // How a file's line numbers are known while it is read. Line feeds are
@@ -629,6 +653,8 @@ static ReadOn reader_next_block(FileReader *r) {
     return reader_block(r, at_end);
 }
 
+// ---- UTF-16 ----------------------------------------------------------------
+
 // Decodes size bytes of UTF-16 code units at data (whole lines, or the
 // file's last bytes) and scans the text, numbering on past it unless last.
 static bool reader_utf16_lines(FileReader *r, u64 size, bool big_endian, bool last) {
@@ -758,6 +784,8 @@ static ReadOn reader_utf16(FileReader *r, bool at_end, bool big_endian) {
     }
 }
 
+// ---- First block -----------------------------------------------------------
+
 // The file's first block decides how it is read (first_block_of): decoded
 // whole as UTF-16, as plain bytes after a UTF-8 mark, or as plain bytes;
 // shown as binary or not; and, once it proves longer than a block and is
@@ -823,6 +851,8 @@ static ReadOn reader_part_start(FileReader *r) {
     return READ_DONE;
 }
 
+// ---- Opening ---------------------------------------------------------------
+
 // Files read by path from one folder before the folder is held: a folder
 // of two or three files does not repay its own open (measured on a source
 // tree of 78,000 files, one worker: 3-11 % less time than holding it from
@@ -849,7 +879,7 @@ static bool reader_open(ReadBuffer *b, Str path, OsFile *file) {
 }
 
 FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const SearchRequest *request,
-                            HitList *hits, FilePart *part) {
+                            const Pattern *pattern, HitList *hits, FilePart *part) {
     u64 limit = request->max_file_size;
     if (limit && listed_size != FILE_SIZE_UNKNOWN && listed_size > limit) return FILE_TOO_LARGE;
     if (!read_buffer_room(buffer, READ_BLOCK + (u64)FILE_PADDING)) return FILE_UNREADABLE;
@@ -868,13 +898,13 @@ FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const
         r.scan.hand_on_context = part->hand_on_context;
         r.scan.hand_on_bytes = part->hand_on_bytes;
     }
-    if (request->pattern) {
+    if (pattern) {
         if (!buffer->pattern_worker) buffer->pattern_worker = pattern_worker_new();
         if (!buffer->pattern_worker) {
             os_file_close(&r.file);
             return FILE_UNREADABLE;
         }
-        r.scan.pattern = request->pattern;
+        r.scan.pattern = pattern;
         r.scan.pattern_worker = buffer->pattern_worker;
         pattern_worker_start_file(buffer->pattern_worker, request->cancel);
     }

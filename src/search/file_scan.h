@@ -143,8 +143,9 @@ FirstBlock first_block_of(const u8 *data, u64 size, u8 binary_files);
 // Reads and scans the file at path (listed_size as the listing reported it,
 // or FILE_SIZE_UNKNOWN) into hits, the whole file or one part of it. The
 // request's query is already folded when case is ignored (search_run folds
-// it). Only FILE_SEARCHED leaves hits. The steps of the read (its first
+// it); pattern is the query compiled (search_run compiles it), or null for a
+// literal. Only FILE_SEARCHED leaves hits. The steps of the read (its first
 // block, whole lines, a line longer than the buffer, the last block,
 // deferred line counts) are the FileReader's in file_scan.cpp.
 FileOutcome search_one_file(ReadBuffer *buffer, Str path, u64 listed_size, const SearchRequest *request,
-                            HitList *hits, FilePart *part = nullptr);
+                            const Pattern *pattern, HitList *hits, FilePart *part = nullptr);

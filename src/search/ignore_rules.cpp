@@ -228,6 +228,21 @@ bool ignore_glob_match(Str pattern, Str text, u64 *steps) {
     return matched;
 }
 
+bool ignore_glob_valid(Str pattern) {
+    const u8 *p = (const u8 *)pattern.data, *pe = p + pattern.len;
+    for (; p < pe; p++) {
+        if (*p == '\\') {
+            if (++p == pe) return false;
+        } else if (*p == '[') {
+            // Whether a bracket closes and names known classes does not
+            // depend on the byte it is asked about.
+            p++;
+            if (bracket(&p, pe, 'a') == GLOB_ABORT_ALL) return false;
+        }
+    }
+    return true;
+}
+
 // ---- Rule files
 
 static bool has_glob_byte(Str s) {
@@ -294,6 +309,11 @@ static bool parse_rule(Str line, IgnoreRule *out) {
 bool ignore_line_is_rule(Str line) {
     IgnoreRule r;
     return parse_rule(line, &r);
+}
+
+bool ignore_line_rule_valid(Str line) {
+    IgnoreRule r;
+    return !parse_rule(line, &r) || ignore_glob_valid(r.pattern);
 }
 
 IgnoreRuleSet ignore_rules_parse(Arena *arena, Str text) {

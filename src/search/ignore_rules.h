@@ -43,6 +43,10 @@ enum IgnoreMatch : u8 { IGNORE_NONE, IGNORE_EXCLUDED, IGNORE_INCLUDED };
 // length times the text's, never exponentially. steps, when given, gets how
 // many positions were tried.
 bool ignore_glob_match(Str pattern, Str text, u64 *steps = nullptr);
+// False for a glob that the rules above make match nothing, whatever the
+// path: a "[" that is never closed ("[", "[[:alpha:]"), a class name that
+// does not exist ("[[:word:]]") or a lone "\" at the end.
+bool ignore_glob_valid(Str pattern);
 
 // Parses the text of one rule file: one pattern a line (LF or CRLF), blank
 // lines and "#" comments skipped, a leading UTF-8 byte-order mark skipped,
@@ -53,6 +57,9 @@ IgnoreRuleSet ignore_rules_parse(Arena *arena, Str text);
 // True when one line of a rule file (without its line feed) makes a rule:
 // it is neither blank nor a comment, and leaves a pattern.
 bool ignore_line_is_rule(Str line);
+// False when one line's rule can match nothing (ignore_glob_valid of its
+// pattern); true for every other line, those that make no rule included.
+bool ignore_line_rule_valid(Str line);
 
 // What one rule file says of an entry: the last rule that matches decides.
 // path is the entry's path below the rule file's folder, name its last part.

@@ -1,7 +1,9 @@
 // A query read as a regular expression (PCRE2, UTF mode, invalid UTF-8
 // allowed): its compiled form, shared read-only by every worker of a search,
 // and each worker's own match state. Only search/ uses it; the engine builds
-// one per search and file_scan runs it over a file's blocks.
+// one per search and file_scan runs it over a file's blocks. What the text
+// says before compiling is pattern_text.cpp's; compiling and matching are
+// pattern.cpp's.
 #pragma once
 
 #include <atomic>

@@ -1,5 +1,7 @@
 #include "search/shared.h"
 
+#include "core/text.h"
+
 OsLock results_lock;
 DynArray file_store;
 DynArray hit_store;
@@ -10,7 +12,9 @@ std::atomic<bool> search_requested{true};
 std::atomic<bool> search_running{false};
 std::atomic<bool> redraw_requested{false};
 OsEvent search_wake;
-PostedOrder posted_order;
+SearchOrder posted_order;
+// The posted order's texts: the interface's fields change after posting.
+static StrBuf posted_root, posted_query, posted_globs;
 SearchStatus search_status;
 
 std::atomic<u64> search_requests_raised{0};
@@ -19,6 +23,18 @@ std::atomic<u64> search_requests_done{0};
 std::atomic<u64> interface_woken_request{0};
 // When the interface was last woken; written by the search thread only.
 static std::atomic<u64> interface_woken_ticks{0};
+
+void post_order_locked(const SearchOrder *order) {
+    posted_order = *order;
+    strbuf_set(&posted_root, order->search.root);
+    strbuf_set(&posted_query, order->search.query);
+    strbuf_set(&posted_globs, order->search.file_globs);
+    posted_order.search.root = strbuf_str(&posted_root);
+    posted_order.search.query = strbuf_str(&posted_query);
+    posted_order.search.file_globs = strbuf_str(&posted_globs);
+    posted_order.search.cancel = nullptr;
+    posted_order.number = 0;
+}
 
 void request_search(void) {
     // The flag first: the woken thread must find it set.
@@ -65,6 +81,7 @@ void search_status_reset(u64 request) {
     s->done.store(false);
     s->folder_missing.store(false);
     s->pattern_invalid.store(false);
+    s->glob_invalid.store(false);
     s->lines_too_complex.store(0);
     s->files_given_up.store(0);
     s->started_ticks.store(os_now_ticks());

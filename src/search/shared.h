@@ -2,13 +2,15 @@
 // stores and the order the interface posts, guarded by results_lock, and the
 // flags and words read and written atomically without it. Nothing else
 // crosses threads: the fields, the focus and the modes are the interface's
-// (UiState), and reach the search thread only as a posted order.
+// (UiState), and reach the search thread only as a posted order
+// (SearchOrder).
 #pragma once
 
 #include <atomic>
 
 #include "core/buffers.h"
 #include "platform/os.h"
+#include "search/engine.h"
 
 struct SearchFile {
     Str folder;  // slashes only, ends with one slash
@@ -45,31 +47,34 @@ enum OrderKind : u8 {
     ORDER_SUGGESTIONS,  // the path field has focus: what root can go on with
 };
 
-// What the interface asks of the requests it raises, written under
-// results_lock before request_search; the search thread copies it into the
-// order it takes, in the same hold in which it clears search_requested.
-struct PostedOrder {
+// One request, as the interface posts it and the search thread takes it:
+// what it asks for, by the field that has focus, and the content search as
+// the engine takes it. The interface makes it of its fields, toggles and
+// settings in one place (ui/search_request.h); the search thread adds only
+// what is its own: a folder root's slash, its cancel flag and the number.
+struct SearchOrder {
     OrderKind kind = ORDER_NOTHING;
-    StrBuf root{};   // the path field's text as typed
-    StrBuf query{};  // the query field's text as typed
-    StrBuf globs{};  // the file globs' field's text as typed
-    bool case_sensitive = true;
-    bool respect_ignore = false;  // leave out what ignore files exclude, hidden names and .git
-    bool pattern = false;     // the query is a regular expression
-    bool whole_word = false;  // matches count only as whole words
-    u64 max_file_size = 0;    // bytes; 0: no limit
-    u64 max_hits = 0;         // 0: no limit
-    u32 threads = 0;          // 0: one per processor
-    u8 binary_files = 0;      // BinaryFiles (search/engine.h)
-    // Enter in the path field on a path that names nothing: the listing
-    // of suggestions also reports the folder missing, at once.
-    bool say_missing = false;
+    // root (the path field), query and file_globs as typed, the modes and
+    // the limits; cancel stays null until the search thread runs it.
+    SearchRequest search{};
     // os_now_ticks() when it was posted, on the change it answers: the
     // status's time counts from there, however long an older search held
-    // the thread.
+    // the thread. 0: not known.
     u64 posted_ticks = 0;
+    // Enter in the path field on a path that names nothing: the listing of
+    // suggestions also reports the folder missing, at once.
+    bool say_missing = false;
+    u64 number = 0;  // the request's number (search_requests_taken), given when it is taken
 };
-extern PostedOrder posted_order;
+
+// The order the interface posted last, for the requests it raises: written
+// under results_lock before request_search, and copied by the search thread
+// in the hold in which it clears search_requested. Its texts are posting's
+// own copies, so it outlives the fields it was made of.
+extern SearchOrder posted_order;
+// Posts order as the next requests' (under results_lock): the whole value,
+// its three texts copied.
+void post_order_locked(const SearchOrder *order);
 
 // Signalled with every request, so the search thread takes it at once; the
 // thread's wait on it is bounded by its 100 ms poll of search_requested.
@@ -120,6 +125,7 @@ struct SearchStatus {
     std::atomic<bool> done;               // the search of this request ended
     std::atomic<bool> folder_missing;     // a content search found no folder to search
     std::atomic<bool> pattern_invalid;    // the query's pattern does not compile: nothing searched
+    std::atomic<bool> glob_invalid;       // a file glob can match nothing: nothing searched
     std::atomic<u64> lines_too_complex;   // lines whose pattern match reached a limit
     std::atomic<u64> files_given_up;      // files whose lines kept reaching it
     std::atomic<u64> started_ticks;       // os_now_ticks() when its order was posted (or it started)

@@ -482,7 +482,7 @@ i64 field_scroll_for_caret(i64 scroll, i64 caret_x, i64 text_width, i64 room) {
     return scroll < 0 ? 0 : scroll;
 }
 
-void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) {
+void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved, i64 text_right_max) {
     Rect r = l->row;
     Window *window = l->window;
     Interaction row_it = ui_interact(l, r, HIT_NO_TAKE);
@@ -508,6 +508,7 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved) 
         draw_word_toggle(l, r);
         text_right = word_toggle_rect(l, r, tw, iw, measure(STR_LIT(".*")), measure(STR_LIT("W"))).x - l->px.button_gap;
     }
+    if (text_right > text_right_max) text_right = text_right_max;
 
     i64 y1 = r.y + l->px.row_pad_y;
     l->row.y = y1;

@@ -30,7 +30,9 @@ i64 field_scroll_for_caret(i64 scroll, i64 caret_x, i64 text_width, i64 room);
 // Draws one field row and decides what the mouse over it does (queued as a
 // UI_CMD_FIELD_ROW command, done after the frame); moves layout->row.y
 // below the row (and below the popup, setting stop, when it is shown).
-void draw_field_row(FrameLayout *layout, Str label, TextField *field, bool is_saved);
+// The field's text runs up to its buttons, or to text_right when that is
+// nearer (the query row's status keeps its room).
+void draw_field_row(FrameLayout *layout, Str label, TextField *field, bool is_saved, i64 text_right = INT64_MAX);
 // A toggle button B showing label, lit while its mode is on; true when it
 // was clicked this frame (the click is taken). tip: the one line its
 // tooltip shows when the pointer rests on it (a static text; none when empty).

@@ -375,8 +375,12 @@ void draw_frame(Window *window) {
     draw_field_row(l, STR_LIT("Path: "), &ui->path_field, ui->saved_lists.path_is_saved);
     if (!l->stop) draw_path_hint(l, path_row);
     Rect query_row = l->row;
-    if (!l->stop) draw_field_row(l, STR_LIT("Src: "), &ui->query_field, ui->saved_lists.query_is_saved);
-    if (!l->stop) draw_status_text(l, query_row, &status);
+    // The status's room first: a long query scrolls beside it.
+    StatusPlace status_at;
+    status_place(l, query_row, &status, &status_at);
+    if (!l->stop)
+        draw_field_row(l, STR_LIT("Src: "), &ui->query_field, ui->saved_lists.query_is_saved, status_at.query_right);
+    if (!l->stop) draw_status_at(l, query_row, &status_at);
     if (!l->stop) draw_field_row(l, STR_LIT("Files: "), &ui->globs_field, ui->saved_lists.globs_is_saved);
     if (!l->stop) {
         os_lock_enter(&results_lock);

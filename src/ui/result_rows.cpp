@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "render/text_draw.h"
 #include "search/scan.h"  // the mark of a windowed hit text
+#include "ui/search_request.h"
 #include "ui/style.h"
 #include "ui/ui_state.h"
 
@@ -63,8 +64,8 @@ i64 match_highlight_rects(Str text, Str q, bool case_sensitive, i64 x, i64 row_t
 }
 
 i64 hit_text_matches(Str text, MatchSpan *out, i64 max) {
-    match_rule_update(&ui->highlight, strbuf_str(&ui->query_field), ui->search_modes.case_sensitive,
-                      ui->search_modes.query_is_pattern, ui->search_modes.whole_word);
+    SearchOrder order = search_order_of_ui();
+    match_rule_for(&ui->highlight, &order.search);
     return match_rule_find(&ui->highlight, text, out, max);
 }
 

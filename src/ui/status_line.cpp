@@ -30,6 +30,9 @@ StatusInputs status_inputs_now(void) {
     if (in.pattern_invalid)
         pattern_check(strbuf_str(&ui->query_field), ui->search_modes.case_sensitive, &in.pattern_error,
                       ui->search_modes.whole_word);
+    in.glob_invalid = s.glob_invalid.load();
+    // The same for the glob, from this thread's field.
+    if (in.glob_invalid) in.invalid_glob = file_globs_invalid(strbuf_str(&ui->globs_field));
     TextField *focus = ui->focused_field;
     in.content_search = (focus == &ui->query_field || focus == &ui->globs_field) && ui->query_field.len > 0 &&
                         ui->path_field.len > 0;
@@ -54,6 +57,7 @@ SearchPhase search_phase(const StatusInputs *in) {
     if (in->requested) return in->content_search ? PHASE_SEARCHING : PHASE_IDLE;
     bool current = in->status_request == in->taken;
     if (current && in->pattern_invalid) return PHASE_PATTERN_INVALID;
+    if (current && in->glob_invalid) return PHASE_GLOB_INVALID;
     if (current && in->done) return PHASE_DONE;
     if (current && in->folder_missing) return PHASE_FOLDER_MISSING;
     if (in->running) return PHASE_SEARCHING;
@@ -145,6 +149,13 @@ static void status_counts_make(Writer *wp, const StatusInputs *in) {
         w.number(in->pattern_error.offset);
         w.end_piece(COL_STATUS_ERROR, 0);
         w.text(in->pattern_error.message);
+        w.end_short();
+        return;
+    case PHASE_GLOB_INVALID:
+        w.text("invalid glob: ");
+        w.text(in->invalid_glob);
+        w.end_piece(COL_STATUS_ERROR, 0);
+        w.text("invalid glob");
         w.end_short();
         return;
     case PHASE_SEARCHING:
@@ -258,14 +269,17 @@ static void status_counts_make(Writer *wp, const StatusInputs *in) {
 
 // ---- Drawing ----------------------------------------------------------------
 
-bool status_fit(const StatusText *t, i64 avail, StatusFit *out) {
+bool status_fit(const StatusText *t, i64 avail, StatusFit *out, bool keep_messages) {
     struct Attempt {
         i32 max_rank;
         bool short_warnings, short_all;
     };
-    static const Attempt attempts[] = {{9, false, false}, {2, false, false}, {2, true, false},
-                                       {2, true, true},   {0, false, false}, {0, true, true}};
-    for (const Attempt &a : attempts) {
+    static const Attempt attempts[] = {{9, false, false}, {2, false, false}, {2, true, false}, {2, true, true},
+                                       {1, true, true},   {0, false, false}, {0, true, true}};
+    // The first five keep every piece of rank 0 and 1.
+    i32 tries = keep_messages ? 5 : (i32)(sizeof attempts / sizeof attempts[0]);
+    for (i32 n = 0; n < tries; n++) {
+        const Attempt &a = attempts[n];
         out->count = 0;
         out->width = 0;
         for (i32 k = 0; k < t->count; k++) {
@@ -285,24 +299,53 @@ bool status_fit(const StatusText *t, i64 avail, StatusFit *out) {
     return false;
 }
 
-void draw_status_text(FrameLayout *l, Rect row, const StatusInputs *in) {
-    StatusText st;
+void status_place(const FrameLayout *l, Rect row, const StatusInputs *in, StatusPlace *out) {
+    out->fit.count = 0;
+    out->fit.width = 0;
+    out->query_right = INT64_MAX;
+    StatusText &st = out->text;
     status_text_make(&st, in);
-    if (st.count == 0) return;
     const UiLengths &px = l->px;
-    i64 label_end = row.x + px.field_pad_x + measure(STR_LIT("Src: "));
-    i64 left = label_end + measure(strbuf_str(&ui->query_field)) + px.status_gap;
     // Left of the row's buttons: "W", then ".*", "ign" and "A=a".
     i64 right = word_toggle_rect(l, row, measure(STR_LIT("A=a")), measure(STR_LIT("ign")), measure(STR_LIT(".*")),
                                  measure(STR_LIT("W"))).x - px.status_gap;
-    StatusFit fit;
-    if (!status_fit(&st, right - left, &fit)) return;
-    i64 x = right - fit.width;
+    out->x = right;
+    if (st.count == 0) return;
+    i64 label_end = row.x + px.field_pad_x + measure(STR_LIT("Src: "));
+    i64 query = measure(strbuf_str(&ui->query_field));
+    i64 room = right - label_end - px.status_gap;
+    // The query's text as it is, then less and less of it, down to a few
+    // characters: the first that leaves the counts and messages room.
+    i64 least = measure(STR_LIT("MMMMMM"));
+    i64 shown[] = {query, room / 2, room / 4, least};
+    bool placed = false;
+    for (i64 keep : shown) {
+        if (keep > query) keep = query;
+        if (status_fit(&st, room - keep, &out->fit, true)) {
+            placed = true;
+            break;
+        }
+    }
+    // Too narrow for all of them even so: the counts at least.
+    if (!placed && !status_fit(&st, room - (least < query ? least : query), &out->fit)) return;
+    out->x = right - out->fit.width;
+    out->query_right = out->x - px.status_gap;
+}
+
+void draw_status_at(FrameLayout *l, Rect row, const StatusPlace *place) {
+    const UiLengths &px = l->px;
+    i64 x = place->x;
     i32 baseline = (i32)(row.y + px.row_pad_y + ui->text_y_offset_px);
-    for (i32 k = 0; k < fit.count; k++)
-        x += draw_text_line(l->buffer, x, baseline, ui->font_size_px, ui->line_height_px, ui_colour(fit.colours[k]),
-                            fit.texts[k])
+    for (i32 k = 0; k < place->fit.count; k++)
+        x += draw_text_line(l->buffer, x, baseline, ui->font_size_px, ui->line_height_px,
+                            ui_colour(place->fit.colours[k]), place->fit.texts[k])
                  .width;
+}
+
+void draw_status_text(FrameLayout *l, Rect row, const StatusInputs *in) {
+    StatusPlace place;
+    status_place(l, row, in, &place);
+    draw_status_at(l, row, &place);
 }
 
 void draw_path_hint(FrameLayout *l, Rect row) {

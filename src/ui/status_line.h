@@ -10,7 +10,14 @@
 #include "ui/frame.h"
 #include "ui/style.h"
 
-enum SearchPhase { PHASE_IDLE, PHASE_SEARCHING, PHASE_DONE, PHASE_FOLDER_MISSING, PHASE_PATTERN_INVALID };
+enum SearchPhase {
+    PHASE_IDLE,
+    PHASE_SEARCHING,
+    PHASE_DONE,
+    PHASE_FOLDER_MISSING,
+    PHASE_PATTERN_INVALID,
+    PHASE_GLOB_INVALID
+};
 
 // What the status is made from, read at once.
 struct StatusInputs {
@@ -20,6 +27,8 @@ struct StatusInputs {
     bool running, done, folder_missing, stopped_at_limit;
     bool pattern_invalid;
     PatternError pattern_error;  // PCRE2's message and offset, when pattern_invalid
+    bool glob_invalid;
+    Str invalid_glob;     // the file glob that can match nothing, when glob_invalid
     u64 lines_too_complex, files_given_up;
     bool content_search;  // the query or the file globs have the focus, and the path and query hold text
     bool files_filtered;  // the file globs leave files out
@@ -55,17 +64,32 @@ void status_text_make(StatusText *out, const StatusInputs *in);
 
 // The pieces and forms that fit in avail pixels, trying in turn: all of
 // them; without rank 3 and up; with the warnings short; everything short;
-// only rank 0; only rank 0 short. False when not even that fits.
+// without rank 2 and up, short; only rank 0; only rank 0 short. False when
+// not even that fits. With keep_messages the last two are not tried: the
+// counts, the warnings and the note all stay, if only in their short forms.
 struct StatusFit {
     Str texts[STATUS_PIECES_MAX];
     UiColour colours[STATUS_PIECES_MAX];
     i32 count;
     i64 width;
 };
-bool status_fit(const StatusText *text, i64 avail, StatusFit *out);
+bool status_fit(const StatusText *text, i64 avail, StatusFit *out, bool keep_messages = false);
 
-// Draws the status in the query row (query_row: that row's rectangle),
-// right-aligned before the case toggle and never over the query's text.
+// Where the status goes in the query row: right-aligned before the row's
+// toggles, beside the query when there is room for both. A long query gives
+// way to it rather than hide it: the counts and messages keep their room
+// while the query's text keeps at least a few characters, and the field
+// scrolls within what is left of the row, up to query_right.
+struct StatusPlace {
+    StatusText text;  // what fit's texts point into
+    StatusFit fit;
+    i64 x;            // the status's left edge
+    i64 query_right;  // the query text's right edge (no bound without a status)
+};
+void status_place(const FrameLayout *layout, Rect query_row, const StatusInputs *in, StatusPlace *out);
+// Draws the status where status_place put it.
+void draw_status_at(FrameLayout *layout, Rect query_row, const StatusPlace *place);
+// Both in one (query_row: that row's rectangle).
 void draw_status_text(FrameLayout *layout, Rect query_row, const StatusInputs *in);
 // The dim hint in the empty path field (path_row: that row's rectangle).
 void draw_path_hint(FrameLayout *layout, Rect path_row);

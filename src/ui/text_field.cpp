@@ -7,6 +7,7 @@
 #include "ui/clipboard_ops.h"
 #include "ui/input.h"
 #include "ui/path_accept.h"
+#include "ui/search_request.h"
 #include "ui/ui_state.h"
 
 void cursor_list_init(void) {
@@ -357,28 +358,6 @@ void field_text_changed(void) {
         save_saved_list_soon(saved_list_of(field));
 }
 
-void post_search_order_locked(void) {
-    const TextField *focus = ui->focused_field;
-    // The file globs' field shows the same results as the query's.
-    posted_order.kind = focus == &ui->query_field || focus == &ui->globs_field ? ORDER_CONTENTS
-                        : focus == &ui->path_field                             ? ORDER_SUGGESTIONS
-                                                                               : ORDER_NOTHING;
-    strbuf_set(&posted_order.root, strbuf_str(&ui->path_field));
-    strbuf_set(&posted_order.query, strbuf_str(&ui->query_field));
-    strbuf_set(&posted_order.globs, strbuf_str(&ui->globs_field));
-    posted_order.case_sensitive = ui->search_modes.case_sensitive;
-    posted_order.respect_ignore = ui->search_modes.respect_ignore;
-    posted_order.pattern = ui->search_modes.query_is_pattern;
-    posted_order.whole_word = ui->search_modes.whole_word;
-    const Settings &s = ui->settings;
-    posted_order.max_file_size = s.max_file_size > 0 ? (u64)s.max_file_size : 0;
-    posted_order.max_hits = s.max_hits > 0 ? (u64)s.max_hits : 0;
-    posted_order.threads = s.search_threads > 0 ? (u32)s.search_threads : 0;
-    posted_order.binary_files = (u8)s.binary_files;
-    posted_order.say_missing = false;
-    posted_order.posted_ticks = os_now_ticks();
-}
-
 void restart_search(void) {
     os_lock_enter(&results_lock);
     hit_store.count = 0;
@@ -444,8 +423,7 @@ bool field_key_event(TextField *field, InputEvent *event) {
     i32 len = text_length(field);
     // A key that moves or edits ends the run of typing; the key of a typed
     // letter or space, which comes before its character, does not.
-    bool modifier = event->key == KEY_SHIFT || event->key == KEY_CONTROL || event->key == KEY_ALT ||
-                    event->key == KEY_ALT_GRAPH;
+    bool modifier = event->key == KEY_SHIFT || event->key == KEY_CONTROL || event->key == KEY_ALT;
     bool acts = event->key == KEY_ARROW_LEFT || event->key == KEY_ARROW_RIGHT || event->key == KEY_HOME ||
                 event->key == KEY_END || event->key == KEY_BACKSPACE || event->key == KEY_DELETE || shortcut;
     if (acts && !modifier) history_for(field)->run.open = false;

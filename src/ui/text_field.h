@@ -37,12 +37,9 @@ void merge_cursors(void);
 // saved-list file, the emptied hit list and a new search.
 void field_text_changed(void);
 // What every change a search depends on ends with: hit_store emptied
-// (holding results_lock), a frame asked for and a request raised.
+// (holding results_lock), a frame asked for and a request raised with the
+// interface's order (ui/search_request.h).
 void restart_search(void);
-// Posts what the next request asks for: the focused field's kind, both
-// texts, the toggles and what the settings ask of every search (size and
-// hit limits, workers, binary files). The caller holds results_lock.
-void post_search_order_locked(void);
 // Makes the path field's text end with exactly one slash, then refreshes its
 // saved mark; a path naming a file is left as it is. Takes results_lock.
 void ensure_trailing_slash(TextField *field);

@@ -37,9 +37,9 @@ TEST_F(RequestProtocolThreads, QueryFocusSearchesThePathWithASlashAdded) {
     EXPECT_TRUE(r.matching.empty() && r.other.empty());
 
     // Case ignored: the query is folded by the thread, the posted text is not.
-    r = serve({Focus::query, root, "NEEDLE", false});
+    r = serve(caseless({Focus::query, root, "NEEDLE"}));
     EXPECT_EQ(r.line_hits().size(), 2u);
-    EXPECT_EQ(from_str(strbuf_str(&posted_order.query)), "NEEDLE");
+    EXPECT_EQ(from_str(posted_order.search.query), "NEEDLE");
 }
 
 TEST_F(RequestProtocolThreads, EveryRequestEmptiesTheStoresFirst) {
@@ -94,12 +94,12 @@ TEST_F(RequestProtocolThreads, StatusSaysWhetherTheFolderWasFound) {
         {"empty path", {Focus::query, "", "needle"}, false, false},
         {"path focused", {Focus::path, d.path() + "nope", "needle"}, false, false},
         // Enter in the path field: said while the field keeps the focus.
-        {"Enter on a missing folder", {Focus::path, d.path() + "nope", "needle", true, 10000000, "", true}, false,
+        {"Enter on a missing folder", {Focus::path, d.path() + "nope", "needle", "", {}, {}, true}, false,
          true},
-        {"Enter on a missing folder, empty query", {Focus::path, d.path() + "nope", "", true, 10000000, "", true},
+        {"Enter on a missing folder, empty query", {Focus::path, d.path() + "nope", "", "", {}, {}, true},
          false, true},
-        {"Enter on a file", {Focus::path, d.path() + "a.txt", "needle", true, 10000000, "", true}, false, false},
-        {"Enter on a folder", {Focus::path, d.path(), "needle", true, 10000000, "", true}, false, false},
+        {"Enter on a file", {Focus::path, d.path() + "a.txt", "needle", "", {}, {}, true}, false, false},
+        {"Enter on a folder", {Focus::path, d.path(), "needle", "", {}, {}, true}, false, false},
     };
     for (const Case &c : cases) {
         serve(c.req);
@@ -164,14 +164,14 @@ TEST_F(RequestProtocolThreads, APatternTooLargeSaysSoAndALongLiteralIsFound) {
         {literal, true, false, 1},
     };
     for (const Case &c : cases) {
-        raise_request({Focus::query, d.path(), c.query});
-        posted_order.pattern = true;
-        posted_order.whole_word = c.whole_word;
+        RequestFields req{Focus::query, d.path(), c.query};
+        req.modes.query_is_pattern = true;
+        req.modes.whole_word = c.whole_word;
+        raise_request(req);
         serve_one_request();
         EXPECT_EQ(search_status.pattern_invalid.load(), c.invalid) << c.query.size() << " " << c.whole_word;
         EXPECT_EQ(search_status.hits.load(), c.hits) << c.query.size() << " " << c.whole_word;
     }
-    posted_order.pattern = posted_order.whole_word = false;
 }
 
 // The one search thread of the test binary, driven through the flags.
@@ -183,7 +183,7 @@ TEST(SearchThread, ServesContentSearchesAndSuggestions) {
     Results r = run_request({Focus::query, d.path(), "hit"});
     ASSERT_EQ(r.line_hits().size(), 1u);
     EXPECT_EQ(r.line_hits()[0].text, "one hit");
-    r = run_request({Focus::query, d.path(), "hit", false});
+    r = run_request(caseless({Focus::query, d.path(), "hit"}));
     EXPECT_EQ(r.line_hits().size(), 2u);
     r = run_request({Focus::path, d.path() + "HI", "hit"});
     EXPECT_EQ(r.matching, (std::vector<std::string>{"hits"}));
@@ -191,6 +191,73 @@ TEST(SearchThread, ServesContentSearchesAndSuggestions) {
     EXPECT_TRUE(r.files.empty() && r.hits.empty());
     r = run_request({Focus::none, d.path(), "hit"});
     EXPECT_TRUE(r.files.empty() && r.hits.empty() && r.matching.empty() && r.other.empty());
+}
+
+// Each mode and limit of a request raised as the interface raises it takes
+// effect in the search the thread runs: the pattern, whole words, case,
+// ignore files, binary files, the hit limit, the file globs and the size
+// limit; an invalid pattern searches nothing and says so.
+TEST(SearchThread, EveryModeAndLimitTakesEffect) {
+    if (!pattern_check(STR_LIT("a"), true, nullptr)) GTEST_SKIP() << "built without PCRE2";
+    TempDir d;
+    d.mkdir(".git");
+    d.write(".gitignore", "*.log\n");
+    d.write("a.c", "one needle\nneedles two\nNEEDLE three\nne+dle four\nneeedle five\n");
+    d.write("b.log", "needle in a log\n");
+    d.write("big.txt", "needle\n" + std::string(2000, 'x') + "\n");
+    d.write("bin.dat", std::string("\0needle\n", 8));
+    struct Case {
+        const char *what;
+        RequestFields req;
+        std::vector<std::string> hits;  // name:line, sorted
+        bool invalid = false;
+    };
+    auto with = [&](const char *query, void (*change)(RequestFields *)) {
+        RequestFields req{Focus::query, d.path(), query};
+        change(&req);
+        return req;
+    };
+    const std::vector<std::string> plain = {"a.c:1", "a.c:2", "b.log:1", "big.txt:1", "bin.dat:1"};
+    const Case cases[] = {
+        {"as the program starts", with("needle", [](RequestFields *) {}), plain},
+        {"a literal with pattern characters", with("ne+dle", [](RequestFields *) {}), {"a.c:4"}},
+        {"a pattern", with("ne+dle", [](RequestFields *r) { r->modes.query_is_pattern = true; }),
+         {"a.c:1", "a.c:2", "a.c:5", "b.log:1", "big.txt:1", "bin.dat:1"}},
+        {"an invalid pattern", with("ne(dle", [](RequestFields *r) { r->modes.query_is_pattern = true; }), {}, true},
+        {"case ignored", with("needle", [](RequestFields *r) { r->modes.case_sensitive = false; }),
+         {"a.c:1", "a.c:2", "a.c:3", "b.log:1", "big.txt:1", "bin.dat:1"}},
+        {"whole words", with("needle", [](RequestFields *r) { r->modes.whole_word = true; }),
+         {"a.c:1", "b.log:1", "big.txt:1", "bin.dat:1"}},
+        {"ignore files", with("needle", [](RequestFields *r) { r->modes.respect_ignore = true; }),
+         {"a.c:1", "a.c:2", "big.txt:1", "bin.dat:1"}},
+        {"binary files skipped", with("needle", [](RequestFields *r) { r->settings.binary_files = BINARY_SKIP; }),
+         {"a.c:1", "a.c:2", "b.log:1", "big.txt:1"}},
+        {"file globs", with("needle", [](RequestFields *r) { r->globs = "*.c"; }), {"a.c:1", "a.c:2"}},
+        {"a size limit", with("needle", [](RequestFields *r) { r->settings.max_file_size = 1000; }),
+         {"a.c:1", "a.c:2", "b.log:1", "bin.dat:1"}},
+        {"one worker", with("needle", [](RequestFields *r) { r->settings.search_threads = 1; }), plain},
+    };
+    for (const Case &c : cases) {
+        Results r = run_request(c.req);
+        std::vector<std::string> hits;
+        for (const HitRecord &h : r.line_hits())
+            hits.push_back(r.files[(size_t)h.file].name + ":" + std::to_string(h.line));
+        std::sort(hits.begin(), hits.end());
+        EXPECT_EQ(hits, c.hits) << c.what;
+        EXPECT_EQ(search_status.pattern_invalid.load(), c.invalid) << c.what;
+        EXPECT_EQ(search_status.done.load(), true) << c.what;
+        if (c.invalid) {
+            EXPECT_TRUE(r.files.empty()) << c.what;
+        }
+    }
+    // The hit limit: the first hits in the walk's order, and the search says it stopped there.
+    RequestFields limited{Focus::query, d.path(), "needle"};
+    limited.settings.max_hits = 2;
+    EXPECT_EQ(run_request(limited).line_hits().size(), 2u);
+    EXPECT_TRUE(search_status.stopped_at_limit.load());
+    EXPECT_EQ(search_status.hits.load(), 2u);
+    EXPECT_EQ(run_request({Focus::query, d.path(), "needle"}).line_hits().size(), plain.size());
+    EXPECT_FALSE(search_status.stopped_at_limit.load());
 }
 
 // A request raised while a search runs stops it; nothing of it survives.
@@ -296,14 +363,16 @@ TEST_F(RequestProtocolThreads, AnOrderIsServedFromItsOwnCopy) {
     std::string root = d.path();
     std::vector<char> root_copy(root.begin(), root.end());
     root_copy.resize(root.size() + 2, 0);  // the NUL and the spare byte
-    raise_request({Focus::none, "/nowhere", "other", true, 10});
+    RequestFields other{Focus::none, "/nowhere", "other"};
+    other.settings.max_file_size = 10;
+    raise_request(other);
     search_requested.store(false);
     SearchOrder o{};
     o.kind = ORDER_CONTENTS;
     o.number = search_requests_done.load();  // marks nothing new as done
-    o.root = Str{root.size(), root_copy.data()};
-    o.query = STR_LIT("NEEDLE");
-    o.case_sensitive = false;
+    o.search.root = Str{root.size(), root_copy.data()};
+    o.search.query = STR_LIT("NEEDLE");
+    o.search.case_sensitive = false;
     serve_order(&o);
     Results r = snapshot_results();
     ASSERT_EQ(r.files.size(), 2u);
@@ -312,7 +381,7 @@ TEST_F(RequestProtocolThreads, AnOrderIsServedFromItsOwnCopy) {
     stores_empty_locked();
     std::string typed = root + "s";
     o.kind = ORDER_SUGGESTIONS;
-    o.root = to_str(typed);
+    o.search.root = to_str(typed);
     serve_order(&o);
     r = snapshot_results();
     EXPECT_EQ(r.matching, (std::vector<std::string>{"sub"}));
@@ -447,14 +516,24 @@ TEST_F(RequestProtocolThreads, TheFileGlobsNameTheFilesSearchedButNotTheSuggesti
     };
     EXPECT_EQ(names(serve({Focus::query, root, "needle"})).size(), 4u);
     // The globs posted with the order name the files searched.
-    Results r = serve({Focus::query, root, "needle", true, 10000000, "*.c,*.h !build/"});
+    Results r = serve({Focus::query, root, "needle", "*.c,*.h !build/"});
     EXPECT_EQ(names(r), (std::vector<std::string>{"a.c", "b.h"}));
     EXPECT_TRUE(r.matching.empty() && r.other.empty());
-    r = serve({Focus::query, root, "needle", true, 10000000, "!*.c"});
+    r = serve({Focus::query, root, "needle", "!*.c"});
     EXPECT_EQ(names(r), (std::vector<std::string>{"b.h", "notes.txt"}));
     // The folder suggestions take no notice of them.
     d.mkdir("build2");
-    r = serve({Focus::path, root + "bu", "needle", true, 10000000, "*.c"});
+    r = serve({Focus::path, root + "bu", "needle", "*.c"});
     EXPECT_EQ(r.matching, (std::vector<std::string>{"build", "build2"}));
+    // A glob that can match nothing reads no file and says so; the next
+    // request's status is clear again.
+    for (const char *globs : {"[", "*.c [[:alpha:]"}) {
+        r = serve({Focus::query, root, "needle", globs});
+        EXPECT_TRUE(r.files.empty()) << globs;
+        EXPECT_TRUE(search_status.glob_invalid.load()) << globs;
+        EXPECT_TRUE(search_status.done.load()) << globs;
+        EXPECT_EQ(search_status.files_searched.load(), 0u) << globs;
+    }
     serve({Focus::query, root, "needle"});
+    EXPECT_FALSE(search_status.glob_invalid.load());
 }

@@ -127,6 +127,44 @@ TEST(RememberedState, SavedBytesAndRoundTrip) {
     reset_start_values();
 }
 
+// A later version's fields follow the 24th byte: this one reads the file as
+// before and every rewrite (a move, a toggle) writes them back as they were,
+// up to REMEMBERED_STATE_MAX bytes in all.
+TEST(RememberedState, ARewriteKeepsTheBytesALaterVersionAdded) {
+    TempDir d;
+    std::string path = d.path() + "remember.state";
+    Window w{};
+    w.client_x = 3;
+    w.client_y = 4;
+    w.client_width = w.client_height = 700;
+    std::string later = std::string("PREVIEW\0\x01\xff", 10) + std::string(40, 'z');
+    std::string huge(REMEMBERED_STATE_MAX, 'h');
+    struct Case {
+        const char *what;
+        std::string after;  // what follows the 24 bytes in the file
+        std::string kept;
+    } cases[] = {
+        {"nothing after", "", ""},
+        {"a later version's fields", later, later},
+        {"more than the file's bound", huge, huge.substr(0, REMEMBERED_STATE_MAX - REMEMBERED_STATE_SIZE)},
+    };
+    for (const Case &c : cases) {
+        reset_start_values();
+        d.write("remember.state", record(1, 10, 20, 800, 900, 1 | 2 << 8 | 2 << 24) + c.after);
+        load_remembered_state_from(to_str(path), &ui->search_modes);
+        EXPECT_EQ(remembered_start.width, 800) << c.what;
+        SearchToggles modes = ui->search_modes;
+        modes.respect_ignore = modes.whole_word = true;
+        save_remembered_state_to(to_str(path), &w, modes, Settings{});
+        EXPECT_EQ(read_file_text(path), record(1, 3, 4, 700, 700, 1 | 2 << 8 | 2 << 24) + c.kept) << c.what;
+        // And the next rewrite again.
+        modes.case_sensitive = false;
+        save_remembered_state_to(to_str(path), &w, modes, Settings{});
+        EXPECT_EQ(read_file_text(path), record(1, 3, 4, 700, 700, 2 << 8 | 2 << 24) + c.kept) << c.what;
+    }
+    reset_start_values();
+}
+
 TEST(RememberedState, PortableModeReadsAndWritesNothing) {
     TempDir d;
     std::string path = d.path() + "remember.state";

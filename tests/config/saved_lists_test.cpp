@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -384,6 +385,86 @@ TEST_F(SavedListsTest, HugeFilesAreReadUpToTheCap) {
     load_saved_list_in(folder, &ui->saved_lists.paths, settings);
     EXPECT_EQ(ui->saved_lists.paths.count, (i64)(SAVED_FILE_BYTES_MAX - 6) / 1001);
     for (const std::string &e : entries(ui->saved_lists.paths)) ASSERT_EQ(e.size(), 1001u);  // "/", digit, 998 x, "/"
+}
+
+// A list read only up to a cap is never written back shorter: each rewrite
+// (starring, typing) keeps the file's unread rest byte for byte after the
+// entries in memory, for each cap, and again on the next rewrite.
+TEST_F(SavedListsTest, ARewriteKeepsWhatTheCapLeftUnread) {
+    TempDir d;
+    std::string dir = d.path();
+    Str folder = to_str(dir);
+    // Past the entries cap: short lines, LF and CR LF, blank lines, and
+    // backslashes that the reading would have turned into slashes.
+    std::string by_entries = "old field";
+    for (int i = 0; i < SAVED_ENTRIES_MAX + 5000; i++)
+        by_entries += std::string(i % 7 ? "\r\n" : "\n\n") + "q\\" + std::to_string(i);
+    // Past the byte cap: lines of 1000 bytes, the cap inside one.
+    std::string by_bytes = "/first", line(990, 'x');
+    for (int i = 0; by_bytes.size() < 3 * SAVED_FILE_BYTES_MAX; i++) by_bytes += "\n/p" + std::to_string(i) + line;
+    struct Case {
+        const char *what;
+        DynArray *list;
+        const char *file;
+        std::string text;
+        std::string first_unread;  // the line the rest starts with
+    } cases[] = {
+        {"entries", &ui->saved_lists.queries, "saved_queries.txt", by_entries,
+         "q\\" + std::to_string(SAVED_ENTRIES_MAX)},
+        {"bytes", &ui->saved_lists.paths, "saved_paths.txt", by_bytes, ""},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        d.write(c.file, c.text);
+        load_saved_list_in(folder, c.list, settings);
+        ASSERT_GT(c.list->count, 0);
+        std::vector<std::string> read = entries(*c.list);
+        size_t rest_at = c.first_unread.empty() ? c.text.rfind('\n', SAVED_FILE_BYTES_MAX - 1) + 1
+                                                : c.text.find("\n" + c.first_unread + "\r") + 1;
+        std::string rest = c.text.substr(rest_at);
+        ASSERT_LT(rest.size(), c.text.size());
+        // Starring the field's text adds an entry; the field line changes.
+        strbuf_set(c.list == &ui->saved_lists.paths ? &ui->path_field : &ui->query_field, STR_LIT("/new/star"));
+        add(c.list, "/new/star/");
+        ASSERT_TRUE(save_saved_list_in(folder, c.list));
+        std::string written = read_file_text(dir + c.file);
+        ASSERT_GT(written.size(), rest.size());
+        EXPECT_EQ(written.substr(written.size() - rest.size()), rest);
+        EXPECT_EQ(written.substr(written.size() - rest.size() - 12, 12), "/new/star/\r\n");
+        // The second rewrite, of its own file, keeps the same rest once.
+        strbuf_set(c.list == &ui->saved_lists.paths ? &ui->path_field : &ui->query_field, STR_LIT("/typed"));
+        ASSERT_TRUE(save_saved_list_in(folder, c.list));
+        std::string again = read_file_text(dir + c.file);
+        EXPECT_EQ(again.substr(0, 8), "/typed\r\n");
+        EXPECT_EQ(again.size(), written.size() - std::string("/new/star").size() + std::string("/typed").size());
+        EXPECT_EQ(again.substr(again.size() - rest.size()), rest);
+        // Read again: the entries read before come first, as they were.
+        clear_saved_list(c.list);
+        load_saved_list_in(folder, c.list, settings);
+        std::vector<std::string> now = entries(*c.list);
+        ASSERT_FALSE(now.empty());
+        EXPECT_TRUE(std::equal(now.begin(), now.end(), read.begin()));
+    }
+
+    // Another window rewrote the file meanwhile (another size): its rest, as a
+    // start-up finds it, is what the next rewrite keeps.
+    std::string other = "theirs";
+    for (int i = 0; i < SAVED_ENTRIES_MAX + 3; i++) other += "\r\nt" + std::to_string(i);
+    d.write("saved_queries.txt", other);
+    strbuf_set(&ui->query_field, STR_LIT("mine"));
+    ASSERT_TRUE(save_saved_list_in(folder, &ui->saved_lists.queries));
+    std::string mixed = read_file_text(dir + "saved_queries.txt");
+    std::string their_rest = other.substr(other.find("\nt" + std::to_string(SAVED_ENTRIES_MAX) + "\r") + 1);
+    EXPECT_EQ(mixed.substr(0, 6), "mine\r\n");
+    EXPECT_EQ(mixed.substr(mixed.size() - their_rest.size()), their_rest);
+    EXPECT_EQ(mixed.find("t" + std::to_string(SAVED_ENTRIES_MAX - 1) + "\r"), std::string::npos);
+
+    // A file that fits is rewritten as before, with nothing added.
+    clear_saved_list(&ui->saved_lists.queries);
+    d.write("saved_queries.txt", "small\r\na");
+    load_saved_list_in(folder, &ui->saved_lists.queries, settings);
+    ASSERT_TRUE(save_saved_list_in(folder, &ui->saved_lists.queries));
+    EXPECT_EQ(read_file_text(dir + "saved_queries.txt"), "small\r\na");
 }
 
 // A deferred write that fails names its list, so the interface can say so;

@@ -107,6 +107,40 @@ TEST(ParseReal, Examples) {
     EXPECT_TRUE(std::signbit(neg_zero));
 }
 
+// One reading of a size for the settings file and the scan tool: the value
+// both take, and whether the whole text was a size (the command line
+// refuses what the settings file steps over).
+TEST(ParseByteSize, ValuesAndWhetherTheTextWasExact) {
+    struct Case {
+        const char *in;
+        i64 value;
+        bool exact;
+    } cases[] = {
+        {"10000", 10000, true},
+        {"10M", 10000000, true},
+        {"10m", 10000000, true},
+        {"64kb", 64000, true},
+        {"1G 500M", 1500000000, true},
+        {"2T", 2000000000000, true},
+        {"1 K", 1000, true},
+        {"0", 0, true},
+        {"-5", -5, true},
+        {"99999999999999999999T", INT64_MAX, true},
+        {"10Q", 10, false},
+        {"10M junk", 10000000, false},
+        {"", 0, false},
+        {"abc", 0, false},
+        {"-", 0, false},
+        {" 10", 0, false},
+    };
+    for (const Case &c : cases) {
+        bool exact = !c.exact;
+        EXPECT_EQ(parse_byte_size(str_cstr(c.in), &exact), c.value) << c.in;
+        EXPECT_EQ(exact, c.exact) << c.in;
+        EXPECT_EQ(parse_byte_size(str_cstr(c.in)), c.value) << c.in;
+    }
+}
+
 TEST(Utf8Step, LeadBytes) {
     struct Case {
         u8 b;

@@ -11,6 +11,8 @@
 #   tree        the fixture tree on the host (made here; holds a space and é)
 #   tree_text   the tree as the program spells it in its fields and files
 #   tree_arg    the tree as the command line gives it to the program
+#   version     the program's version, as the build gives it (its window's
+#               title ends with it)
 #   shot        the trawlix_screenshot tool; shots the folder for screenshots
 #   find        the trawlix_find_text tool (the program's renderer, built for
 #               the host), which reads words back from the screen
@@ -29,6 +31,12 @@
 #   text_ink PX HEX [COLOUR] the program's renderer on the same platform:
 #                           "width W ink N missing M" for a text (hex bytes)
 
+# Actions send their input and return at once: the program handles the
+# window system's events in the order they come, so a later action acts on
+# what an earlier one did, and what a check reads back it waits for
+# (wait_for, a deadline). Nothing sleeps a fixed time, but for a check that
+# something does not happen, and clicks kept apart that would otherwise
+# make a double click.
 failures=0
 pass() { echo "PASS: $*"; }
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -36,10 +44,17 @@ check() { # description, then a command that must succeed
     local what=$1; shift
     if "$@"; then pass "$what"; else fail "$what"; fi
 }
+# Tries every 50 ms until the seconds have passed, and at least ten times a
+# second's worth (a try that reads the screen takes a while on a loaded
+# machine).
 wait_for() { # seconds, a command text evaluated on every try
-    local t=$1 i
-    for i in $(seq $((t * 10))); do eval "$2" && return 0; sleep 0.1; done
-    return 1
+    local t=$1 tries=0 until=$(($(date +%s%N) / 1000000 + $1 * 1000))
+    while :; do
+        eval "$2" && return 0
+        tries=$((tries + 1))
+        [ "$tries" -ge $((t * 10)) ] && [ $(($(date +%s%N) / 1000000)) -ge "$until" ] && return 1
+        sleep 0.05
+    done
 }
 
 # A private X server on a free display; sets DISPLAY and xvfb_pid.
@@ -80,26 +95,32 @@ write_click_settings() { # settings.txt
         "$(recorder "$work/clicks/left.txt")" "$fields" "$(recorder "$work/clicks/right.txt")" >"$1"
 }
 
+# The program's window, found by its title (an extended regular
+# expression, as xdotool takes it).
+window_title() { echo "^Trawlix  \\|  ${version//./\\.}\$"; }
 wid="" W=0 H=0 X=0 Y=0 app_pid=""
 start_in() { # folder, file name, arguments
     local dir=$1 exe=$2
     shift 2
     launch "$dir" "$exe" "$@"
-    wid=""
-    for _ in $(seq 200); do
-        wid=$(xdotool search --name '^Trawlix  \|  0\.9\.8\.6$' 2>/dev/null | head -n1)
-        [ -n "$wid" ] && break
-        sleep 0.1
-    done
-    [ -n "$wid" ] || { echo "no window"; cat "$work/app.log"; return 1; }
-    geometry
+    wid="" W=0 H=0
+    wait_for 20 'wid=$(xdotool search --name "$(window_title)" 2>/dev/null | head -n1); test -n "$wid"' ||
+        { echo "no window titled $(window_title)"; cat "$work/app.log"; return 1; }
+    wait_for 10 'window_ready' || { echo "the window drew no frame"; cat "$work/app.log"; return 1; }
     xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-    sleep 0.5
 }
 start_app() { start_in "$app" "$exe_name" "$@"; }
 geometry() {
     eval "$(xdotool getwindowgeometry --shell "$wid")"
     W=$WIDTH H=$HEIGHT
+}
+# The window has drawn a frame (the rows' separator lines) and its place and
+# size read the same twice: under a loaded Wine it can be mapped before its
+# size is set.
+window_ready() {
+    local before="$X $Y $W $H"
+    geometry
+    [ "$before" = "$X $Y $W $H" ] && [ "$(count 0x555555 0 0 "$W" "$H")" -gt 0 ]
 }
 count() { # colour x y w h: pixels of exactly that colour
     "$shot" count "$1" "$2" "$3" "$4" "$5" "$wid"
@@ -115,26 +136,56 @@ reads() {
 # The status text at the right of the query row, over the focused row.
 QUERY_Y=24
 status_reads() { reads "$1" 0x333333 "$2" 0 "$QUERY_Y" "$W" 23; }
+# A press of the button that pressed last within 4 pixels and 500 ms of it
+# would complete a double click: such a click waits until 600 ms have
+# passed.
+last_click="" last_click_ms=0
 click() { # button x y (window pixels)
-    xdotool mousemove --window "$wid" "$2" "$3" sleep 0.1 click "$1"
-    sleep 0.4
+    local now
+    now=$(($(date +%s%N) / 1000000))
+    if [ -n "$last_click" ] && [ $((now - last_click_ms)) -lt 600 ]; then
+        local b x y
+        read -r b x y <<<"$last_click"
+        if [ "$b" = "$1" ] && [ $((x - $2)) -le 4 ] && [ $(($2 - x)) -le 4 ] &&
+            [ $((y - $3)) -le 4 ] && [ $(($3 - y)) -le 4 ]; then
+            sleep "0.$(printf '%03d' $((600 - (now - last_click_ms))))"
+        fi
+    fi
+    xdotool mousemove --window "$wid" "$2" "$3" click "$1"
+    last_click="$1 $2 $3" last_click_ms=$(($(date +%s%N) / 1000000))
 }
-key() { xdotool key --delay 60 "$@"; sleep 0.3; }
-type_text() { xdotool type --delay 40 "$1"; sleep 0.4; }
+key() { xdotool key --delay 20 "$@"; }
+type_text() { xdotool type --delay 40 "$1"; }
+# xdotool types a character beyond ASCII through a key it remaps just
+# before, and a program that reads the fresh mapping late (Wine, when keys
+# come every 40 ms) gets a wrong key: such characters are typed slowly and
+# apart, the ASCII runs between them at the usual pace.
+type_carefully() {
+    local run
+    while IFS= read -r run; do
+        if [ -z "$(printf '%s' "$run" | LC_ALL=C tr -d ' -~')" ]; then
+            xdotool type --delay 40 "$run"
+        else
+            sleep 0.12
+            xdotool type --delay 120 "$run"
+            sleep 0.12
+        fi
+    done < <(printf '%s' "$1" | LC_ALL=C grep -oE '[ -~]+|[^ -~]+')
+}
+# The query field's text, as the program saves it on every change (the
+# first line of saved_queries.txt).
+query_is() { test "$(first_line "$app/saved_queries.txt")" = "$1"; }
 first_line() { head -n1 "$1" 2>/dev/null | tr -d '\r'; }
 second_line() { sed -n 2p "$1" 2>/dev/null | tr -d '\r'; }
-# Types a whole new path into the focused path field. xdotool types the
-# tree's é through a key it remaps just before, and a program that reads the
-# fresh mapping late (Wine, when keys come every 40 ms) gets a wrong key: the
-# path is typed slowly, and the field's text, which the program saves on
-# every change as the first line of saved_paths.txt, is checked and the path
-# typed again should it still come out wrong. (The saved copy has no
-# trailing slash.)
+# Types a whole new path into the focused path field, the tree's é
+# carefully; the field's text, which the program saves on every change as
+# the first line of saved_paths.txt, is checked and the path typed again
+# should it still come out wrong. (The saved copy has no trailing slash.)
 type_path() {
     local try want=${1%/}
     for try in 1 2 3 4 5 6 7 8; do
         key ctrl+a
-        xdotool type --delay 120 "$1"
+        type_carefully "$1"
         wait_for 2 'test "$(first_line "$app/saved_paths.txt")" = "$want"' && return 0
         echo "typing the path again (field held: $(first_line "$app/saved_paths.txt"))"
     done
@@ -147,8 +198,8 @@ type_query() {
     local try want=$1
     for try in 1 2 3 4 5 6 7 8; do
         key ctrl+a
-        xdotool type --delay 120 "$1"
-        wait_for 2 'test "$(first_line "$app/saved_queries.txt")" = "$want"' && return 0
+        type_carefully "$1"
+        wait_for 2 'query_is "$want"' && return 0
         echo "typing the query again (field held: $(first_line "$app/saved_queries.txt"))"
     done
     return 1
@@ -306,7 +357,8 @@ run_interface_scenario() {
     key Tab Tab
     type_path "$tree_text/"
     key Tab
-    wait_for 15 'yellow_in_list'
+    # The root's results, not beta's still on the screen.
+    wait_for 15 'test "$(hit_rows)" -eq 2'
     local before after
     before=$(hit_rows)
     # Resting on the toggle brings up its tip below it, over the list; the
@@ -374,6 +426,7 @@ run_interface_scenario() {
     click 1 100 35 # back to the query, its whole text selected
     # ---- 5d. The "W" button keeps matches to whole words --------------------
     key End BackSpace
+    wait_for 5 'query_is needl'
     check "without W, \"needl\" is found inside \"needle\"" wait_for 5 'test "$(hit_rows)" -eq 2'
     click 1 $((W - 120)) 35
     check "the W button is lit while on" wait_for 3 'test "$(count 0xFFFFFF $((W - 127)) 26 14 1)" -gt 6'
@@ -411,7 +464,7 @@ run_interface_scenario() {
     pasted=$(printf 'pasted \xe2\x82\xac')
     printf '%s' "$pasted" | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
     clip_pid=$!
-    sleep 0.5
+    wait_for 5 'test "$(xclip -o -selection clipboard 2>/dev/null)" = "$pasted"'
     key ctrl+a ctrl+v
     check "Ctrl+V takes the other program's text (UTF-8 intact)" wait_for 5 'test "$(first_line "$app/saved_queries.txt")" = "$pasted"'
     kill "$clip_pid" 2>/dev/null
@@ -423,7 +476,7 @@ run_interface_scenario() {
     key Tab Tab # past the Files row to the path field
     printf '"%s" ' "$quoted" | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
     clip_pid=$!
-    sleep 0.5
+    wait_for 5 'test "$(xclip -o -selection clipboard 2>/dev/null)" = "\"$quoted\" "'
     key ctrl+a ctrl+v Return
     check "a pasted path in double quotes loses its quotes ($quoted)" \
         wait_for 5 'test "$(first_line "$app/saved_paths.txt")" = "$tree_text/beta"'
@@ -451,13 +504,16 @@ run_interface_scenario() {
     check "a remembered place off the screen is fitted into it ($X,$Y ${W}x$H)" \
         test "$X" -ge 0 -a "$Y" -ge 0 -a $((X + W)) -le 1280 -a $((Y + H)) -le 800
     stop_app
-    write_state 10 10 40000 40000 1
+    # Case-sensitive, and ign, ".*" and "W" on: the case word's bytes 1, 2, 2, 2.
+    write_state 10 10 40000 40000 $((1 | 2 << 8 | 2 << 16 | 2 << 24))
     start_app || return 1
     geometry
     check "a remembered size of 40000 x 40000 opens within the screen (${W}x$H)" \
         test "$W" -le 1280 -a "$H" -le 800
     check "and remember.state is rewritten with the fitted size" \
-        test "$(od -An -tu4 -j12 -N4 "$app/remember.state" | tr -d ' ')" -le 1280
+        wait_for 5 'test "$(od -An -tu4 -j12 -N4 "$app/remember.state" | tr -d " ")" -le 1280'
+    check "keeping its case, ign, \".*\" and \"W\" bytes ($(od -An -tx1 -j20 -N4 "$app/remember.state"))" \
+        test "$(od -An -tx1 -j20 -N4 "$app/remember.state" | tr -d ' ')" = 01020202
     # Cut before the window exists: no pixel buffer for 40000 x 40000 is
     # ever made (under Xvfb that start peaked near 580 MB; fitted, near 12 MB).
     # (Linux only: under Wine the process measured would be Wine's.)
@@ -490,11 +546,12 @@ run_interface_scenario() {
     listed=$(ls "$portable" | sort | tr '\n' ' ')
     start_in "$portable" "$portable_name" "$tree_arg" "-needle" || return 1
     check "portable: results drawn" wait_for 15 'test "$(hit_rows)" -eq 2'
+    # A move and a new query, which a copy that is not portable saves at
+    # once; the keys' result shows that the move was handled too.
+    xdotool windowmove "$wid" 60 50
     key ctrl+a
     type_text "lower"
     wait_for 10 'test "$(hit_rows)" -eq 1'
-    xdotool windowmove "$wid" 60 50
-    sleep 1
     stop_app
     check "portable: nothing left beside the program ($(ls "$portable" | tr '\n' ' '))" \
         test "$(ls "$portable" | sort | tr '\n' ' ')" = "$listed"

@@ -17,6 +17,7 @@ done
 [ -x "$build/trawlix" ] && [ -x "$shot" ] && [ -x "$find" ] && [ -x "$build/trawlix-text-ink" ] && [ -x "$build/trawlix_xdnd_drop" ] ||
     { echo "build trawlix, trawlix_screenshot, trawlix_find_text, trawlix_xdnd_drop and trawlix-text-ink first"; exit 1; }
 source "$here/interface_scenario.sh"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
 work=$(mktemp -d /tmp/trawlix-desktop.XXXXXX)
 shots="$build/desktop-screenshots"
@@ -92,10 +93,12 @@ case "\$1" in
 *.bat) sh "\$1" ;;
 *) [ -f "\$1" ] && [ -x "\$1" ] && "\$1" ;;
 esac
+echo done >> "$work/xdg-open.done"
 exit 0
 EOF2
     chmod +x "$work/bin/xdg-open"
     : >"$work/xdg-open.log"
+    : >"$work/xdg-open.done"
     # The default commands (xdg-open of the file, of its folder), then a
     # left-click editor that is not there (the fallback).
     local settings
@@ -103,24 +106,26 @@ EOF2
         printf '%s\n' "$settings" >"$app/settings.txt"
         start_app "$hostile" "-needle" || return 1
         wait_for 15 'test "$(hit_rows)" -eq 5'
-        # A click's note lasts until the next click's outcome: it is looked
-        # for after each click (plain.txt's click, which starts, clears it).
-        local noted=0
         for i in $(seq 0 9); do
             click 1 300 "$(list_row_y "$i")"
-            sleep 0.3
-            [ "$(ink 0xFFA040 0 "$QUERY_Y" "$W" 23)" -gt 0 ] && noted=1
         done
+        # Each click hands one path to xdg-open; once all ten have ended,
+        # a second more for anything a click might have run otherwise.
+        check "every click on a hostile file's row handed xdg-open one path" \
+            wait_for 10 'test "$(wc -l <"$work/xdg-open.done")" -eq 10'
         sleep 1
         check "clicks on hostile files (${settings:-default settings}): no marker" test ! -e "$marker"
         check "the desktop was never handed a file that could run" \
             eval '! grep -E "(run\.sh|app\.desktop|/entry|danger\.bat)\$" "$work/xdg-open.log"'
         check "the folder was shown instead" grep -q -x "$hostile/\?" "$work/xdg-open.log"
         check "plain.txt was opened" grep -q -x "$hostile/plain.txt" "$work/xdg-open.log"
-        check "a note says so ($(tr '\n' ' ' <"$work/xdg-open.log" | head -c 80))" test "$noted" = 1
+        # The rows are in name order: the last click, on run.sh, left the note.
+        check "a note says so ($(tr '\n' ' ' <"$work/xdg-open.log" | head -c 80))" \
+            wait_for 3 'test "$(ink 0xFFA040 0 "$QUERY_Y" "$W" 23)" -gt 0'
         "$shot" png "$shots/click-safety.png" "$wid"
         stop_app
         : >"$work/xdg-open.log"
+        : >"$work/xdg-open.done"
     done
 
     # The column in characters, and a double click that starts one process.

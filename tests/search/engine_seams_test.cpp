@@ -105,10 +105,10 @@ TEST(EngineSeamsThreads, TheWalksEntryDecisionEntersSkipsOrStops) {
     SearchRequest r{};
     r.query = STR_LIT("x");
     r.cancel = &cancel;
-    EXPECT_EQ(walk_entry_decision(&r, nullptr, STR_LIT("/a/"), STR_LIT("b"), false), WALK_ENTER);
-    EXPECT_EQ(walk_entry_decision(&r, nullptr, STR_LIT("/a/"), STR_LIT("c"), true), WALK_ENTER);
+    EXPECT_EQ(walk_entry_decision(&r, nullptr, nullptr, STR_LIT("/a/"), STR_LIT("b"), false), WALK_ENTER);
+    EXPECT_EQ(walk_entry_decision(&r, nullptr, nullptr, STR_LIT("/a/"), STR_LIT("c"), true), WALK_ENTER);
     cancel.store(true);
-    EXPECT_EQ(walk_entry_decision(&r, nullptr, STR_LIT("/a/"), STR_LIT("b"), false), WALK_STOP);
+    EXPECT_EQ(walk_entry_decision(&r, nullptr, nullptr, STR_LIT("/a/"), STR_LIT("b"), false), WALK_STOP);
 
     TempDir d;
     for (int i = 0; i < 20; i++) d.write("s/" + std::to_string(i), "x");

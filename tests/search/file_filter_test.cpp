@@ -171,3 +171,48 @@ TEST(FileFilter, TheStatusKnowsWhetherGlobsLeaveFilesOut) {
         EXPECT_EQ(file_filter_make(&a, str_cstr(c.text), 0, &f), c.present);
     }
 }
+
+// A glob that can match nothing is named, as typed, and a search with it
+// reads no file: an unclosed "[", an unknown class, a lone "\" at the end.
+// Every other glob (a closed bracket, an escaped "[", a comment) is valid.
+TEST(FileFilter, AGlobThatCanMatchNothingIsNamedAndSearchesNothing) {
+    struct Case {
+        const char *text;
+        const char *invalid;  // "" when every glob is valid
+    } cases[] = {
+        {"[", "["},
+        {"[[:alpha:]", "[[:alpha:]"},
+        {"*.c [", "["},
+        {"!build/ [x,*.h", "[x"},
+        {"!src/[", "!src/["},
+        {"[[:word:]]*.c", "[[:word:]]*.c"},
+        {"[a-", "[a-"},
+        {"[]", "[]"},
+        {"name\\", "name\\"},
+        {"dir\\/", "dir\\/"},
+        {"", ""},
+        {"*.c !build/", ""},
+        {"[[:alpha:]]*.c", ""},
+        {"[]]", ""},
+        {"[!a-z]", ""},
+        {"\\[", ""},
+        {"odd\\ name.c", ""},
+        {"#[", ""},
+        {"[a]b", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(from_str(file_globs_invalid(str_cstr(c.text))), c.invalid);
+    }
+    TempDir d;
+    make_tree(d);
+    for (const char *globs : {"[", "*.c [[:alpha:]"}) {
+        Listed l = list_files(d.path(), globs);
+        EXPECT_TRUE(l.summary.glob_invalid) << globs;
+        EXPECT_EQ(l.summary.files_searched, 0u) << globs;
+        EXPECT_TRUE(l.files.empty()) << globs;
+    }
+    Listed l = list_files(d.path(), "odd\\ name.c");
+    EXPECT_FALSE(l.summary.glob_invalid);
+    EXPECT_EQ(joined(l.files), "odd name.c");
+}

@@ -27,7 +27,7 @@ TEST_F(FileJob, SizeLimitIsInclusiveAndZeroMeansNone) {
     };
     for (const Case &c : {Case{100, {"100"}}, Case{0, {"100", "101"}}, Case{101, {"100", "101"}}, Case{99, {}}}) {
         stores_empty_locked();
-        posted_order.max_file_size = (u64)c.limit;
+        engine_test_max_file_size = (u64)c.limit;
         run_file_job(d, "100", &q);
         run_file_job(d, "101", &q);
         Results r = snapshot_results();
@@ -52,7 +52,7 @@ TEST_F(FileJob, SizeLimitHoldsForFilesListedWithoutTheirSize) {
     for (const Case &c : {Case{100, {"100"}}, Case{0, {"100", "101", "big"}}, Case{101, {"100", "101"}},
                           Case{300000, {"100", "101"}}, Case{300001, {"100", "101", "big"}}, Case{99, {}}}) {
         stores_empty_locked();
-        posted_order.max_file_size = (u64)c.limit;
+        engine_test_max_file_size = (u64)c.limit;
         for (const char *n : {"100", "101", "big"})
             EXPECT_TRUE(search_file_job(&q, to_str(d.path()), str_cstr(n), FILE_SIZE_UNKNOWN, false));
         Results r = snapshot_results();
@@ -156,7 +156,7 @@ void expect_blocks_give_whole_file_hits(const std::string &text, Str q, bool cas
     ReadBuffer buffer{};
     HitList hits{};
     std::string path = d.path() + "big";
-    ASSERT_EQ(search_one_file(&buffer, to_str(path), FILE_SIZE_UNKNOWN, &r, &hits), FILE_SEARCHED);
+    ASSERT_EQ(search_one_file(&buffer, to_str(path), FILE_SIZE_UNKNOWN, &r, nullptr, &hits), FILE_SEARCHED);
     hit_list_finish(&hits);
     std::vector<u8> whole(text.begin(), text.end());
     whole.resize(text.size() + FILE_PADDING, 0);
@@ -200,7 +200,8 @@ TEST(FileBlocks, BlockReadsGiveTheWholeFileHits) {
     limited.max_file_size = text.size() - 1;
     ReadBuffer buffer{};
     HitList hits{};
-    EXPECT_EQ(search_one_file(&buffer, to_str(d.path() + "big"), FILE_SIZE_UNKNOWN, &limited, &hits), FILE_TOO_LARGE);
+    EXPECT_EQ(search_one_file(&buffer, to_str(d.path() + "big"), FILE_SIZE_UNKNOWN, &limited, nullptr, &hits),
+              FILE_TOO_LARGE);
     EXPECT_EQ(hits.count, 0u);
 }
 
@@ -291,7 +292,8 @@ void expect_utf16_blocks_give_whole_file_hits(const std::vector<u16> &units, u64
             r.case_sensitive = case_sensitive;
             ReadBuffer buffer{};
             HitList hits{};
-            ASSERT_EQ(search_one_file(&buffer, to_str(d.path() + "u16"), FILE_SIZE_UNKNOWN, &r, &hits), FILE_SEARCHED);
+            ASSERT_EQ(search_one_file(&buffer, to_str(d.path() + "u16"), FILE_SIZE_UNKNOWN, &r, nullptr, &hits),
+                      FILE_SEARCHED);
             hit_list_finish(&hits);
             EXPECT_LE(buffer.committed, (u64)READ_BUFFER_KEEP);
             EXPECT_LE(buffer.decoded.cap, (u64)READ_BUFFER_KEEP);
@@ -456,7 +458,7 @@ TEST(FileBlocks, HitTextsAreCutBetweenCharacters) {
             ReadBuffer buffer{};
             HitList hits{};
             std::string path = d.path() + "f";
-            ASSERT_EQ(search_one_file(&buffer, to_str(path), FILE_SIZE_UNKNOWN, &r, &hits), FILE_SEARCHED);
+            ASSERT_EQ(search_one_file(&buffer, to_str(path), FILE_SIZE_UNKNOWN, &r, nullptr, &hits), FILE_SEARCHED);
             hit_list_finish(&hits);
             ASSERT_EQ(hits.count, 1u);
             EXPECT_EQ(from_str(hits.items[0].text), line.substr(0, c.kept));
@@ -489,7 +491,8 @@ TEST(FileBlocks, TabsInsideAHitTextBecomeSpaces) {
     r.case_sensitive = true;
     ReadBuffer buffer{};
     HitList hits{};
-    ASSERT_EQ(search_one_file(&buffer, to_str(d.path() + "tabs"), FILE_SIZE_UNKNOWN, &r, &hits), FILE_SEARCHED);
+    ASSERT_EQ(search_one_file(&buffer, to_str(d.path() + "tabs"), FILE_SIZE_UNKNOWN, &r, nullptr, &hits),
+              FILE_SEARCHED);
     hit_list_finish(&hits);
     ASSERT_EQ(hits.count, std::size(cases));
     for (u64 i = 0; i < hits.count; i++) {
@@ -560,7 +563,7 @@ TEST(FileBlocks, FilesReadInARowFromOneFolderGiveTheirOwnHits) {
         }
         HitList hits{};
         std::string path = d.path() + c.name;
-        ASSERT_EQ(search_one_file(&buffer, to_str(path), c.text.size(), &r, &hits), c.outcome) << c.name;
+        ASSERT_EQ(search_one_file(&buffer, to_str(path), c.text.size(), &r, nullptr, &hits), c.outcome) << c.name;
         hit_list_finish(&hits);
         if (c.hit.empty()) {
             EXPECT_EQ(hits.count, 0u) << c.name;

@@ -10,19 +10,6 @@
 #include "search/search_test_support.h"
 
 namespace {
-// The posted settings and modes a test changes, put back afterwards.
-struct SearchModesThreads : ::testing::Test {
-    bool saved_ignore = false;
-    u8 saved_binary = BINARY_SUMMARY;
-    void SetUp() override {
-        saved_ignore = posted_order.respect_ignore;
-        saved_binary = posted_order.binary_files;
-    }
-    void TearDown() override {
-        posted_order.respect_ignore = saved_ignore;
-        posted_order.binary_files = saved_binary;
-    }
-};
 
 std::vector<std::string> files_with_hits(const Results &r) {
     std::vector<std::string> out;
@@ -42,7 +29,7 @@ std::string utf16(const std::u16string &text, bool big_endian) {
 }
 }  // namespace
 
-TEST_F(SearchModesThreads, IgnoreFilesHiddenNamesAndGitLeftOutWhenRespected) {
+TEST(SearchModesThreads, IgnoreFilesHiddenNamesAndGitLeftOutWhenRespected) {
     TempDir d;
     d.mkdir(".git");
     d.write(".git/config", "needle");
@@ -56,16 +43,16 @@ TEST_F(SearchModesThreads, IgnoreFilesHiddenNamesAndGitLeftOutWhenRespected) {
     d.write("sub/.ignore", "*.txt\n");
     d.write("sub/d.txt", "needle");
     std::string r = d.path();
-    posted_order.respect_ignore = true;
-    EXPECT_EQ(files_with_hits(run_request({Focus::query, r, "needle"})),
-              (std::vector<std::string>{r + "a.txt", r + "sub/keep.log"}));
-    posted_order.respect_ignore = false;
-    EXPECT_EQ(files_with_hits(run_request({Focus::query, r, "needle"})),
+    RequestFields req{Focus::query, r, "needle"};
+    req.modes.respect_ignore = true;
+    EXPECT_EQ(files_with_hits(run_request(req)), (std::vector<std::string>{r + "a.txt", r + "sub/keep.log"}));
+    req.modes.respect_ignore = false;
+    EXPECT_EQ(files_with_hits(run_request(req)),
               (std::vector<std::string>{r + ".git/config", r + ".hidden", r + "a.txt", r + "b.log", r + "build/c.txt",
                                         r + "sub/d.txt", r + "sub/keep.log"}));
 }
 
-TEST_F(SearchModesThreads, Utf16FilesMatchAtDecodedLinesAndColumnsWithFileOffsets) {
+TEST(SearchModesThreads, Utf16FilesMatchAtDecodedLinesAndColumnsWithFileOffsets) {
     // Line 2: the match after three ASCII bytes; line 3 after two CJK code
     // points; line 4 after a surrogate pair. CRLF line ends.
     std::u16string text = u"alpha\r\n  x needle\r\n\u65e5\u672c needle\r\n\U0001F600NEEDLE\r\n";
@@ -81,7 +68,7 @@ TEST_F(SearchModesThreads, Utf16FilesMatchAtDecodedLinesAndColumnsWithFileOffset
     for (bool be : {false, true}) {
         TempDir d;
         d.write("u16.txt", utf16(text, be));
-        std::vector<HitRecord> hits = run_request({Focus::query, d.path(), "needle", false}).line_hits();
+        std::vector<HitRecord> hits = run_request(caseless({Focus::query, d.path(), "needle"})).line_hits();
         ASSERT_EQ(hits.size(), ARRAY_COUNT(want)) << (be ? "BE" : "LE");
         for (size_t i = 0; i < hits.size(); i++) {
             EXPECT_EQ(hits[i].line, want[i].line) << i << (be ? " BE" : " LE");
@@ -92,7 +79,7 @@ TEST_F(SearchModesThreads, Utf16FilesMatchAtDecodedLinesAndColumnsWithFileOffset
     }
 }
 
-TEST_F(SearchModesThreads, Utf8MarkIsNotPartOfTheFirstLine) {
+TEST(SearchModesThreads, Utf8MarkIsNotPartOfTheFirstLine) {
     TempDir d;
     d.write("bom.txt", "\xEF\xBB\xBFneedle first\nsecond needle");
     d.write("plain.txt", "\xFF\xFE");  // a mark and nothing after it
@@ -107,7 +94,7 @@ TEST_F(SearchModesThreads, Utf8MarkIsNotPartOfTheFirstLine) {
     EXPECT_EQ(hits[1].byte_offset, 3 + 13 + 7);
 }
 
-TEST_F(SearchModesThreads, BinaryFilesShowOneRowTheirLinesOrNothing) {
+TEST(SearchModesThreads, BinaryFilesShowOneRowTheirLinesOrNothing) {
     TempDir d;
     d.write("data.bin", std::string("abc\0def needle\nneedle again\n", 29));
     // A NUL past the first 8 KiB does not make a file binary.
@@ -122,8 +109,9 @@ TEST_F(SearchModesThreads, BinaryFilesShowOneRowTheirLinesOrNothing) {
         {BINARY_SKIP, {}},
     };
     for (const Case &c : cases) {
-        posted_order.binary_files = (u8)c.mode;
-        Results r = run_request({Focus::query, d.path(), "needle"});
+        RequestFields req{Focus::query, d.path(), "needle"};
+        req.settings.binary_files = c.mode;
+        Results r = run_request(req);
         std::vector<std::string> texts;
         int late = 0;
         for (const HitRecord &h : r.line_hits()) {
@@ -143,7 +131,7 @@ TEST_F(SearchModesThreads, BinaryFilesShowOneRowTheirLinesOrNothing) {
     }
 }
 
-TEST_F(SearchModesThreads, FilesLargerThanAReadBlockKeepTheirNumbers) {
+TEST(SearchModesThreads, FilesLargerThanAReadBlockKeepTheirNumbers) {
     // Well past one read block (1 MiB) each: the decoded UTF-16 file (read
     // whole, and past the 4 MiB a read buffer keeps), a UTF-8-marked file
     // read in blocks, and a binary file matching late.

@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "app/search_thread.h"
 #include "search/shared.h"
+#include "ui/search_request.h"
 #include "test_support.h"
 
 struct FileRecord {
@@ -62,15 +63,20 @@ struct SearchQuery {
     bool case_sensitive;
 };
 
-// The request a search of root makes, with the size limit the interface
-// posted and search_requested as its cancel flag.
+// The size limit of the requests engine_request makes (EngineTest sets it).
+inline u64 engine_test_max_file_size = SEARCH_DEFAULT_MAX_FILE_SIZE;
+
+// The request a search of root makes, as the interface makes it with its
+// first toggles and settings, but with the case mode, size limit and
+// workers given, no hit limit, and search_requested as its cancel flag.
 inline SearchRequest engine_request(Str root, const SearchQuery *q, u32 threads = 1) {
-    SearchRequest r{};
-    r.root = root;
-    r.query = q->text;
-    r.case_sensitive = q->case_sensitive;
-    r.max_file_size = posted_order.max_file_size;
-    r.threads = threads;
+    SearchToggles modes{};
+    modes.case_sensitive = q->case_sensitive;
+    Settings settings{};
+    settings.max_file_size = (i64)engine_test_max_file_size;
+    settings.max_hits = 0;
+    settings.search_threads = (i32)threads;
+    SearchRequest r = search_order_make(ORDER_CONTENTS, root, q->text, Str{0, nullptr}, &modes, &settings).search;
     r.cancel = &search_requested;
     return r;
 }
@@ -114,16 +120,14 @@ protected:
         posted_order.kind = ORDER_NOTHING;
         stores_empty_locked();
         arena_reset(&search_arena);
-        saved_max_file_size = posted_order.max_file_size;
-        posted_order.max_file_size = 10000000;
+        engine_test_max_file_size = SEARCH_DEFAULT_MAX_FILE_SIZE;
     }
     void TearDown() override {
-        posted_order.max_file_size = saved_max_file_size;
+        engine_test_max_file_size = SEARCH_DEFAULT_MAX_FILE_SIZE;
         posted_order.kind = ORDER_NOTHING;
         search_requested.store(false);
         os_lock_leave(&results_lock);
     }
-    u64 saved_max_file_size = 0;
 };
 
 // Starts the one search thread of the test binary on first use.
@@ -136,29 +140,43 @@ inline void ensure_search_thread(void) {
 
 enum class Focus { none, path, query };
 
+// A request as the interface raises one: the focused field, the three
+// fields' texts, and the toggles and settings the interface reads with them
+// (as the program starts, unless a test says otherwise).
 struct RequestFields {
     Focus focus;
     std::string path;
     std::string query;
-    bool case_sensitive = true;
-    i64 max_size = 10000000;
     std::string globs = "";  // the file globs' field
+    SearchToggles modes{};
+    Settings settings{};
     bool say_missing = false;  // Enter in the path field on a path naming nothing
 };
+
+// The same with the query's case ignored (the A=a toggle).
+inline RequestFields caseless(RequestFields req) {
+    req.modes.case_sensitive = false;
+    return req;
+}
+
+// The order the interface makes of these fields (ui/search_request.h); its
+// texts are views of req's.
+inline SearchOrder request_order(const RequestFields &req) {
+    OrderKind kind = req.focus == Focus::path    ? ORDER_SUGGESTIONS
+                     : req.focus == Focus::query ? ORDER_CONTENTS
+                                                 : ORDER_NOTHING;
+    SearchOrder o =
+        search_order_make(kind, to_str(req.path), to_str(req.query), to_str(req.globs), &req.modes, &req.settings);
+    o.say_missing = req.say_missing;
+    return o;
+}
 
 // Raises a request as the interface does (its order posted under the lock,
 // then the flag) and returns the count of requests taken before it.
 inline u64 raise_request(const RequestFields &req) {
     os_lock_enter(&results_lock);
-    strbuf_set(&posted_order.root, to_str(req.path));
-    strbuf_set(&posted_order.query, to_str(req.query));
-    strbuf_set(&posted_order.globs, to_str(req.globs));
-    posted_order.kind = req.focus == Focus::path    ? ORDER_SUGGESTIONS
-                        : req.focus == Focus::query ? ORDER_CONTENTS
-                                                    : ORDER_NOTHING;
-    posted_order.case_sensitive = req.case_sensitive;
-    posted_order.max_file_size = req.max_size > 0 ? (u64)req.max_size : 0;
-    posted_order.say_missing = req.say_missing;
+    SearchOrder order = request_order(req);
+    post_order_locked(&order);
     stores_empty_locked();
     request_search();
     redraw_requested.store(true);

@@ -83,7 +83,7 @@ TEST(SearchThreadStressConcurrent, ThousandsOfChangesLeaveOnlyTheLastRequestsRes
         RequestFields req;
         req.path = paths[rng() % paths.size()];
         req.query = queries[rng() % queries.size()];
-        req.case_sensitive = rng() % 2;
+        req.modes.case_sensitive = rng() % 2;
         int f = rng() % 5;
         req.focus = f < 3 ? Focus::query : f < 4 ? Focus::path : Focus::none;
         raise_request(req);
@@ -92,7 +92,7 @@ TEST(SearchThreadStressConcurrent, ThousandsOfChangesLeaveOnlyTheLastRequestsRes
         // request and be in the middle of it when the next change comes.
         if (rng() % 64 == 0) os_sleep_ms(rng() % 3);
     }
-    RequestFields last{Focus::query, d.path(), "alpha", false};
+    RequestFields last = caseless({Focus::query, d.path(), "alpha"});
     u64 taken = raise_request(last);
     ASSERT_TRUE(wait_served(taken, 120000));
     Results after_stress = snapshot_results();
@@ -104,7 +104,7 @@ TEST(SearchThreadStressConcurrent, ThousandsOfChangesLeaveOnlyTheLastRequestsRes
         EXPECT_NE(h.text.find("lpha"), std::string::npos) << "a hit of an earlier request: " << h.text;
 
     // The same for a suggestion listing as the last request.
-    RequestFields listing{Focus::path, d.path() + "s", "", true};
+    RequestFields listing{Focus::path, d.path() + "s", ""};
     for (int i = 0; i < 500; i++) {
         RequestFields req;
         req.path = paths[rng() % paths.size()];

@@ -654,7 +654,7 @@ TEST_F(FieldRowsTest, TheFilesRowUnderTheQueryRow) {
     }
     EXPECT_EQ(field_text(ui->globs_field), "*.c !build/");
     EXPECT_TRUE(search_requested.load());
-    EXPECT_EQ(from_str(strbuf_str(&posted_order.globs)), "*.c !build/");
+    EXPECT_EQ(from_str(posted_order.search.file_globs), "*.c !build/");
 
     toggle_saved(&ui->globs_field, saved_list_for(&ui->globs_field), ui->saved_lists.globs_is_saved);
     ASSERT_EQ(ui->saved_lists.globs.count, 1);

@@ -227,7 +227,7 @@ TEST_F(InputTest, TabFromTheFileGlobsSelectsThePathAsItIs) {
     EXPECT_EQ(ui->focused_field, &ui->globs_field);
     EXPECT_EQ(cursors(), std::vector<Cursor>({{0, 3}}));
     EXPECT_EQ(posted_order.kind, ORDER_CONTENTS);
-    EXPECT_EQ(from_str(strbuf_str(&posted_order.globs)), "*.c");
+    EXPECT_EQ(from_str(posted_order.search.file_globs), "*.c");
     hit_store.count = 2;
     press(KEY_TAB);
     EXPECT_EQ(ui->focused_field, &ui->path_field);

@@ -1,5 +1,5 @@
-// The status texts of pattern searches: an invalid pattern and lines too
-// complex for the pattern engine.
+// The status texts of pattern searches: an invalid pattern, an invalid file
+// glob and lines too complex for the pattern engine.
 #include <gtest/gtest.h>
 
 #include "test_support.h"
@@ -41,4 +41,23 @@ TEST_F(PatternStatusTest, StatusShowsAnInvalidPatternAndLinesTooComplex) {
                                          : ", 16 lines too complex, 2 files given up: pattern too complex";
         EXPECT_NE(joined(t).find(want), std::string::npos) << joined(t);
     }
+}
+
+// A file glob that can match nothing: its words, in the error colour, with
+// the glob taken from the Files row as typed.
+TEST_F(PatternStatusTest, StatusNamesAnInvalidGlob) {
+    set_field(&ui->path_field, "/some/where");
+    set_field(&ui->query_field, "needle");
+    set_field(&ui->globs_field, "*.c [[:alpha:] !build/");
+    search_status_reset(search_requests_taken.load());
+    search_status.glob_invalid = true;
+    search_status.done = true;
+    StatusInputs in = status_inputs_now();
+    EXPECT_EQ(search_phase(&in), PHASE_GLOB_INVALID);
+    StatusText t;
+    status_text_make(&t, &in);
+    EXPECT_EQ(joined(t), "invalid glob: [[:alpha:]");
+    EXPECT_EQ(t.pieces[0].colour, COL_STATUS_ERROR);
+    EXPECT_EQ(from_str(t.pieces[0].short_text), "invalid glob");
+    search_status_reset(search_requests_taken.load());
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ui/status_line.h"
+#include "ui/field_rows.h"
+#include "ui/word_toggle.h"
 #include "ui/ui_fixture.h"
 #include "ui/ui_state.h"
 
@@ -235,17 +237,127 @@ TEST_F(StatusLineTest, ANarrowRowGivesWayPieceByPiece) {
     }
 }
 
-TEST_F(StatusLineTest, TheStatusNeverCoversTheQuery) {
+// However long the query, the counts and every message keep their room in
+// the query row, at every width: the query's text gives way (cut at the
+// status, scrolled to its caret) and never runs under the status.
+TEST_F(StatusLineTest, ALongQueryNeverHidesTheCountsOrAMessage) {
+    std::string long_query;
+    for (int i = 0; i < 40; i++) long_query += "needle_" + std::to_string(i) + " ";
+    set_field(&ui->path_field, "/some/where");
+    struct Kind {
+        const char *what;
+        void (*set)(void);
+        std::vector<const char *> any_of[2];  // each group: one of its texts is shown
+        UiColour colour;                    // ink of it inside the status
+    } kinds[] = {
+        {"totals, the hit limit and a note",
+         [] {
+             search_status.done = true;
+             search_status.hits = 56;
+             search_status.files_with_hits = 12;
+             search_status.files_searched = 1234;
+             search_status.stopped_at_limit = true;
+             status_note_set(STR_LIT("could not write saved_queries.txt: the change is lost when Trawlix ends"),
+                             STR_LIT("not saved"));
+         },
+         {{"56 hits"}, {"not saved", "could not write"}},
+         COL_STATUS_WARNING},
+        {"folder not found", [] { search_status.folder_missing = true; }, {{"folder not found"}, {"folder"}},
+         COL_STATUS_ERROR},
+        {"invalid pattern", [] { search_status.pattern_invalid = true; },
+         {{"missing closing parenthesis"}, {"parenthesis"}}, COL_STATUS_ERROR},
+    };
+    struct Size {
+        i64 width;
+        i32 dpi;
+    } sizes[] = {{500, 96}, {700, 96}, {1000, 96}, {1800, 96}, {750, 144}};
+    for (const Size &z : sizes)
+        for (const Kind &k : kinds)
+            for (bool caret_at_end : {true, false}) {
+                SCOPED_TRACE(std::string(k.what) + " at " + std::to_string(z.width) + " px, " +
+                             std::to_string(z.dpi) + " DPI, caret " + (caret_at_end ? "at the end" : "at the start"));
+                compute_scaled_metrics(z.dpi);
+                set_field(&ui->query_field, long_query + "(");
+                set_single_cursor(caret_at_end ? (i32)ui->query_field.len : 0, caret_at_end ? (i32)ui->query_field.len : 0);
+                u64 taken = search_requests_taken.load();
+                search_status_reset(taken);
+                status_note_set(Str{0, nullptr});
+                k.set();
+                StatusInputs in = status_inputs_now();
+                MemoryWindow w(z.width, 300, z.dpi);
+                FrameLayout l = w.layout();
+                draw_field_row(&l, STR_LIT("Path: "), &ui->path_field, false);
+                Rect row = l.row;
+                StatusPlace place;
+                status_place(&l, row, &in, &place);
+                std::string shown;
+                for (i32 i = 0; i < place.fit.count; i++) shown += std::string(place.fit.texts[i].data, place.fit.texts[i].len);
+                for (const auto &group : k.any_of) {
+                    bool found = false;
+                    for (const char *t : group) found = found || shown.find(t) != std::string::npos;
+                    EXPECT_TRUE(found) << group[0] << " not in \"" << shown << "\"";
+                }
+                // A few characters of the query stay; the status ends before the toggles.
+                i64 label_end = row.x + l.px.field_pad_x + width_of("Src: ");
+                EXPECT_GE(place.query_right - label_end, width_of("MMMMMM"));
+                EXPECT_LE(place.query_right, place.x - l.px.status_gap);
+                Rect toggle = word_toggle_rect(&l, row, width_of("A=a"), width_of("ign"), width_of(".*"), width_of("W"));
+                EXPECT_LE(place.x + place.fit.width, toggle.x);
+
+                // The query row alone: its text stops at query_right.
+                MemoryWindow q(z.width, 300, z.dpi);
+                FrameLayout ql = q.layout();
+                ql.row = row;
+                draw_field_row(&ql, STR_LIT("Src: "), &ui->query_field, false, place.query_right);
+                u32 bg = ui_colour(COL_FIELD_FOCUSED_BG);
+                i64 under = 0, text = 0;
+                for (i64 y = row.y + 1; y < row.y + row.h - 1; y++) {
+                    for (i64 x = place.query_right; x < toggle.x; x++) under += q.at(x, y) != bg;
+                    for (i64 x = label_end; x < place.query_right; x++) text += q.at(x, y) != bg;
+                }
+                EXPECT_EQ(under, 0);
+                EXPECT_GT(text, 0);
+                // The whole frame: the message's ink inside the status, and
+                // the status as its texts draw on their own.
+                std::vector<std::string> texts;
+                for (i32 i = 0; i < place.fit.count; i++)
+                    texts.push_back(std::string(place.fit.texts[i].data, place.fit.texts[i].len));
+                draw_frame(&w.window);
+                EXPECT_GT(w.ink(ui_colour(k.colour), bg, place.x, row.y, place.x + place.fit.width, row.y + row.h), 0);
+                MemoryWindow ref(z.width, 300, z.dpi);
+                fill_rect(&ref.window.pixel_buffer, Rect{0, 0, z.width, 300}, Rect{0, row.y, z.width, row.h}, bg);
+                i64 x = place.x;
+                for (i32 i = 0; i < place.fit.count; i++)
+                    x += draw_text_line(&ref.window.pixel_buffer, x, (i32)(row.y + l.px.row_pad_y + ui->text_y_offset_px),
+                                        ui->font_size_px, ui->line_height_px, ui_colour(place.fit.colours[i]),
+                                        Str{texts[(size_t)i].size(), texts[(size_t)i].data()})
+                             .width;
+                i64 differ = 0;
+                for (i64 y = row.y + 1; y < row.y + row.h - 1; y++)
+                    for (i64 px = place.x; px < place.x + place.fit.width; px++) differ += w.at(px, y) != ref.at(px, y);
+                EXPECT_EQ(differ, 0);
+            }
+    status_note_set(Str{0, nullptr});
+    compute_scaled_metrics(96);
+}
+
+// A short query leaves the status as it was: beside the whole query.
+TEST_F(StatusLineTest, AShortQueryKeepsItsWholeText) {
+    MemoryWindow w(700, 200, 96);
+    set_field(&ui->query_field, "needle");
     StatusInputs in = served();
     in.folder_missing = true;
-    const u32 red = ui_colour(COL_STATUS_ERROR);
-    for (const char *query : {"needle", "a much longer query that runs far into the row"}) {
-        MemoryWindow w(420, 100, 96);
-        set_field(&ui->query_field, query);
-        FrameLayout l = w.layout();
-        draw_status_text(&l, Rect{0, QUERY_ROW, 420, ROW_H}, &in);
-        EXPECT_EQ(w.ink(red, 0xFF000000, 0, 0, 420, 100) > 0, strlen(query) < 10) << query;
-    }
+    FrameLayout l = w.layout();
+    Rect row{0, QUERY_ROW, 700, ROW_H};
+    StatusPlace place;
+    status_place(&l, row, &in, &place);
+    EXPECT_EQ(place.fit.count, 1);
+    EXPECT_GT(place.query_right, row.x + l.px.field_pad_x + width_of("Src: ") + width_of("needle"));
+    // No status: no bound on the query.
+    in = served();
+    status_place(&l, row, &in, &place);
+    EXPECT_EQ(place.fit.count, 0);
+    EXPECT_EQ(place.query_right, INT64_MAX);
 }
 
 TEST_F(StatusLineTest, BorderAndStatusFromTheRequestToTheEnd) {

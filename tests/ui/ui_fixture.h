@@ -23,6 +23,7 @@
 #include "ui/input.h"
 #include "ui/interact.h"
 #include "ui/result_selection.h"
+#include "ui/search_request.h"
 #include "ui/status_note.h"
 #include "ui/text_field.h"
 #include "ui/ui_commands.h"

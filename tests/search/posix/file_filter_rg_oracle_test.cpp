@@ -46,7 +46,8 @@ std::set<std::string> walk_files(const std::string &root, const std::vector<std:
         EXPECT_EQ(line.compare(0, root.size(), root), 0) << line;
         out.insert(line.substr(root.size()));
     }
-    EXPECT_EQ(status, 0) << cmd;
+    // 1 when it listed nothing, as rg --files does.
+    EXPECT_EQ(status, out.empty() ? 1 : 0) << cmd;
     return out;
 }
 

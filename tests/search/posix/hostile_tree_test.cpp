@@ -268,7 +268,9 @@ TEST(HostileTreeConcurrent, SizesAroundTheLimit) {
         std::ofstream(d.path() + "far") << "q";
     }
     fs::resize_file(d.path() + "far", (uintmax_t)8 << 30);
-    Results r = run_request({Focus::query, d.path(), "q", true, 1000});
+    RequestFields req{Focus::query, d.path(), "q"};
+    req.settings.max_file_size = 1000;
+    Results r = run_request(req);
     std::vector<std::string> names;
     for (const FileRecord &f : r.files) names.push_back(f.name);
     EXPECT_EQ(names, (std::vector<std::string>{"at"}));

@@ -42,9 +42,10 @@ TEST(HugeFileThreads, HitsPastTwoAndFourGiBKeepExactOrSaturatedNumbers) {
     close(fd);
 
     // The zeros make it a binary file; its lines are what is checked here.
-    posted_order.binary_files = BINARY_TEXT;
-    Results r = run_request({Focus::query, d.path(), "needle", true, 0});
-    posted_order.binary_files = BINARY_SUMMARY;
+    RequestFields req{Focus::query, d.path(), "needle"};
+    req.settings.binary_files = BINARY_TEXT;
+    req.settings.max_file_size = 0;
+    Results r = run_request(req);
     std::vector<HitRecord> hits = r.line_hits();
     ASSERT_EQ(hits.size(), 3u);
     EXPECT_EQ(hits[0].line, 1);

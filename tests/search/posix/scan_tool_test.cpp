@@ -93,7 +93,7 @@ TEST(ScanTool, SuggestsAndRejectsBadArguments) {
 
 // The command line, case by case: an unknown option or an empty query is a
 // mistake (usage, status 2, nothing searched); "--" lets a folder or query
-// start with "-".
+// start with "-". Nothing found is status 1.
 TEST(ScanTool, CommandLineTable) {
     TempDir d;
     d.write("a.txt", "-x marks it\nneedle\n");
@@ -115,12 +115,12 @@ TEST(ScanTool, CommandLineTable) {
         // -g takes a glob each; the last one that matches decides.
         {root + " needle -g", 2, "", "usage:"},
         {"-g '*.txt' " + root + " needle", 0, d.path() + "a.txt\t2\t1\t12\tneedle\n", "files 1, hits 1"},
-        {"-g '*.c' " + root + " needle", 0, "", "files 0, hits 0"},
-        {"-g a.txt -g '!*.txt' " + root + " needle", 0, "", "files 0, hits 0"},
+        {"-g '*.c' " + root + " needle", 1, "", "files 0, hits 0"},
+        {"-g a.txt -g '!*.txt' " + root + " needle", 1, "", "files 0, hits 0"},
         {"-g '!*.txt' -g a.txt " + root + " needle", 0, d.path() + "a.txt\t2\t1\t12\tneedle\n", "files 1, hits 1"},
         // A space or comma inside one -g stays in that glob.
-        {"-g 'a.txt,b' " + root + " needle", 0, "", "files 0, hits 0"},
-        {"--files -g '!a.*' " + root, 0, "", "files 0"},
+        {"-g 'a.txt,b' " + root + " needle", 1, "", "files 0, hits 0"},
+        {"--files -g '!a.*' " + root, 1, "", "files 0"},
     };
     for (const Case &c : cases) {
         ToolRun r = scan_tool(c.args);
@@ -170,6 +170,74 @@ TEST(ScanTool, ALongQueryWithoutPatternCharactersIsALiteral) {
     EXPECT_NE(r.err.find("invalid pattern: regular expression is too large"), std::string::npos) << r.err;
 }
 
+// The exit status, as grep's: 0 when something was found, 1 when nothing
+// was, 2 on an error, which standard error names: a wrong value names its
+// option and the value, a glob that can match nothing names the glob, a
+// root that is not there says so.
+TEST(ScanTool, ExitStatusTable) {
+    TempDir d;
+    d.write("a.txt", "needle\n");
+    d.write("odd name.c", "needle\n");
+    d.write("big.txt", std::string(3000, 'x') + "\nneedle\n");
+    d.mkdir("empty");
+    std::string root = quote(d.path());
+    std::string odd = d.path() + "odd name.c\t1\t1\t0\tneedle\n";
+    struct Case {
+        std::string args;
+        int status;
+        std::string err;   // a part of standard error
+        std::string out;   // "*": any output
+    } cases[] = {
+        // Found, and not found.
+        {root + " needle", 0, "files 3, hits 3", "*"},
+        {root + " absent", 1, "files 3, hits 0", ""},
+        {"-e " + root + " 'ne+dle$'", 0, "hits 3", "*"},
+        {"-e " + root + " 'x{5000}'", 1, "hits 0", ""},
+        {"--files " + root, 0, "files 3", "*"},
+        {"--files -g '*.none' " + root, 1, "files 0", ""},
+        {"--suggest " + quote(d.path() + "em"), 0, "suggestions 1", "match\tempty\n"},
+        {"--suggest " + quote(d.path() + "empty/"), 1, "suggestions 0", ""},
+        // The glob's own "\" keeps its space; a bare space does too.
+        {"-g 'odd\\ name.c' " + root + " needle", 0, "files 1, hits 1", odd},
+        {"-g 'odd name.c' " + root + " needle", 0, "files 1, hits 1", odd},
+        {"-g 'odd\\,name.c' " + root + " needle", 1, "files 0", ""},
+        // Sizes as the settings file writes them.
+        {"--max-file-size 1K " + root + " needle", 0, "files 2, hits 2, skipped for size 1", "*"},
+        {"--max-file-size 10M " + root + " needle", 0, "files 3, hits 3, skipped for size 0", "*"},
+        {"--max-file-size '1k 500' " + root + " needle", 0, "skipped for size 1", "*"},
+        {"--max-file-size 3000000000 " + root + " needle", 0, "skipped for size 0", "*"},
+        // Errors.
+        {"-e " + root + " '('", 2, "invalid pattern: missing closing parenthesis", ""},
+        {"-g '[' " + root + " needle", 2, "trawlix-scan: invalid glob: [\n", ""},
+        {"-g '*.c' -g '[[:alpha:]' " + root + " needle", 2, "invalid glob: [[:alpha:]\n", ""},
+        {"--files -g 'x\\' " + root, 2, "invalid glob: x\\\n", ""},
+        {quote(d.path() + "nope") + " needle", 2, "trawlix-scan: folder not found: " + d.path() + "nope\n", ""},
+        {"--files " + quote(d.path() + "nope"), 2, "folder not found", ""},
+        {"-j -1 " + root + " needle", 2, "-j takes a number of workers from 0 to 64, not \"-1\"", ""},
+        {"-j 100000 " + root + " needle", 2, "-j takes a number of workers from 0 to 64, not \"100000\"", ""},
+        {"-jx " + root + " needle", 2, "not \"x\"", ""},
+        {root + " needle -j", 2, "-j needs a value", ""},
+        {"--max-hits abc " + root + " needle", 2, "--max-hits takes a count of hits (0: no limit), not \"abc\"", ""},
+        {"--max-hits -3 " + root + " needle", 2, "not \"-3\"", ""},
+        {"--binary-files nope " + root + " needle", 2, "--binary-files takes summary, text or skip, not \"nope\"", ""},
+        {"--max-file-size 10Q " + root + " needle", 2, "--max-file-size takes a size in bytes", ""},
+        {"--max-file-size -5 " + root + " needle", 2, "not \"-5\"", ""},
+        {"--max-file-size '' " + root + " needle", 2, "not \"\"", ""},
+        {root + " needle --max-hits", 2, "--max-hits needs a value", ""},
+    };
+    for (const Case &c : cases) {
+        ToolRun r = scan_tool(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
+        if (c.out != "*") {
+            EXPECT_EQ(r.out, c.out) << c.args;
+        }
+        if (c.status == 2) {
+            EXPECT_EQ(r.err.find("skipped for size"), std::string::npos) << c.args << ": nothing searched";
+        }
+    }
+}
+
 // A name holding a tab, line feed, carriage return or backslash is written
 // escaped, so every hit (and every listed file) stays one line of five
 // columns.
@@ -202,4 +270,77 @@ TEST(ScanTool, VersionIsTheBuildsProjectVersion) {
     EXPECT_EQ(r.out, std::string("trawlix-scan ") + trawlix_version + "\n");
     EXPECT_STRNE(trawlix_version, "0.0.0");
     EXPECT_NE(std::string(trawlix_version).find('.'), std::string::npos);
+}
+
+TEST(ScanTool, AsTypedRunsEachPrefixAndPrintsThePlainSearchsHits) {
+    TempDir d;
+    d.write("a", "hi\nhit\n");
+    d.write("b", "hi there\n");
+    d.write("s/c", "HIT_x \xc3\xa9\n");
+    d.write("s/d", "nothing\n");
+    struct Case {
+        std::string options, query;
+        std::vector<std::string> rows;  // prefix, lines, files read
+    } cases[] = {
+        // The second prefix reads only the three files the first found
+        // ("nothing" holds both "h" and "hi"), and so does the third.
+        {"", "hit", {"h\t4\t4", "hi\t4\t3", "hit\t1\t3"}},
+        {"-i", "hit", {"h\t5\t4", "hi\t5\t4", "hit\t2\t4"}},
+        // "hi" as a word is not narrowed by "h" as a word, nor "hit" by "hi":
+        // each reads all.
+        {"-w", "hit", {"h\t0\t4", "hi\t2\t4", "hit\t1\t4"}},
+        // Whole UTF-8 characters, one at a time.
+        {"-i", "x \xc3\x89", {"x\t1\t4", "x \t1\t1", "x \xc3\x89\t1\t1"}},
+    };
+    for (const Case &c : cases) {
+        ToolRun typed = scan_tool("--as-typed " + c.options + " " + quote(d.path()) + " " + quote(c.query));
+        ToolRun plain = scan_tool(c.options + " " + quote(d.path()) + " " + quote(c.query));
+        ASSERT_EQ(typed.status, 0) << typed.err;
+        EXPECT_EQ(typed.out, plain.out) << c.query;
+        size_t at = 0;
+        for (const std::string &row : c.rows) {
+            EXPECT_EQ(typed.err.compare(at, row.size() + 1, row + "\t"), 0) << c.options << " " << typed.err;
+            at = typed.err.find('\n', at) + 1;
+        }
+        EXPECT_EQ(typed.err.compare(at, 6, "typed "), 0) << typed.err;
+    }
+    EXPECT_EQ(scan_tool("--as-typed --files " + quote(d.path())).status, 2);
+    EXPECT_EQ(scan_tool("--as-typed -C 1 " + quote(d.path()) + " hit").status, 2);
+}
+
+// -A, -B and -C: their counts, the context lines' form (the text made as a
+// hit's, the path escaped as a hit's), the hit limit and a count that is
+// no number.
+TEST(ScanTool, ContextLinesTable) {
+    TempDir d;
+    d.write("a\tb", "\t  lead and tab\there  \nneedle one\nmiddle\r\nneedle two\nlast\n");
+    std::string root = quote(d.path());
+    std::string p = d.path() + "a\\tb\t";
+    struct Case {
+        std::string args;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {"-C 1 " + root + " needle", 0,
+         p + "1\t-\t-\tlead and tab here\n" + p + "2\t1\t23\tneedle one\n" + p + "3\t-\t-\tmiddle\n" + p +
+             "4\t1\t42\tneedle two\n" + p + "5\t-\t-\tlast\n",
+         "hits 2"},
+        {"-A1 " + root + " needle", 0,
+         p + "2\t1\t23\tneedle one\n" + p + "3\t-\t-\tmiddle\n" + p + "4\t1\t42\tneedle two\n" + p + "5\t-\t-\tlast\n",
+         "hits 2"},
+        {"-B 1 -C 0 " + root + " two", 0, p + "4\t8\t49\tneedle two\n", "hits 1"},
+        // The limit's last hit has its context; the hits past it do not come.
+        {"--max-hits 1 -A 3 " + root + " needle", 0,
+         p + "2\t1\t23\tneedle one\n" + p + "3\t-\t-\tmiddle\n" + p + "4\t-\t-\tneedle two\n" + p + "5\t-\t-\tlast\n",
+         "stopped at the hit limit"},
+        {"-C " + root + " needle", 2, "", "not a count of lines"},
+        {"-A -1 " + root + " needle", 2, "", "not a count of lines \"-1\""},
+        {root + " needle -B", 2, "", "not a count of lines"},
+    };
+    for (const Case &c : cases) {
+        ToolRun r = scan_tool(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_EQ(r.out, c.out) << c.args;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
+    }
 }

@@ -29,6 +29,7 @@ for tool in Xvfb xdotool xclip xprop g++; do
     command -v "$tool" >/dev/null || { echo "the Wine end-to-end test needs $tool"; exit 1; }
 done
 source "$root/tests/e2e/interface_scenario.sh"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
 work=$(mktemp -d /tmp/trawlix-wine-e2e.XXXXXX)
 shots="$build/desktop-screenshots"
@@ -89,6 +90,18 @@ fonts_dir="${WINEPREFIX:-$HOME/.wine}/drive_c/windows/Fonts"
 mkdir -p "$fonts_dir"
 cp "$cjk_font" "$fonts_dir/msyh.ttc"
 
+# Closes every window whose title matches (a program a click opened, or an
+# explorer window) as a user does, with Alt+F4, and waits until it is gone.
+close_windows() { # title (an extended regular expression)
+    local w
+    for w in $(xdotool search --name "$1" 2>/dev/null); do
+        [ "$w" = "$wid" ] && continue
+        xdotool windowfocus --sync "$w" 2>/dev/null || continue
+        xdotool key alt+F4
+        wait_for 5 '! xdotool search --name "$1" 2>/dev/null | grep -qx "$w"'
+    done
+}
+
 closes=0 bad_exits=0
 launch() { # folder, file name, arguments
     local dir=$1 exe=$2
@@ -101,11 +114,8 @@ launch() { # folder, file name, arguments
 # astray); counts the exit codes.
 stop_app() {
     [ -n "$app_pid" ] || return 0
-    local w i try status=0
-    for w in $(xdotool search --name "^$(basename "$app")\$" 2>/dev/null); do
-        xdotool windowfocus --sync "$w" 2>/dev/null && xdotool key alt+F4
-        sleep 0.5
-    done
+    local i try status=0
+    close_windows "^$(basename "$app")\$"
     for try in 1 2 3; do
         xdotool windowfocus --sync "$wid" 2>/dev/null
         xdotool key alt+F4
@@ -175,11 +185,7 @@ run_installed_scenario() {
     click 1 300 "$(list_row_y 1)"
     check "installed: a missing editor falls back to Notepad for the file" \
         wait_for 15 'xdotool search --name "one\.txt" >/dev/null 2>&1'
-    local w
-    for w in $(xdotool search --name "one\.txt" 2>/dev/null); do
-        xdotool windowfocus --sync "$w" 2>/dev/null && xdotool key alt+F4
-        sleep 0.5
-    done
+    close_windows "one\.txt"
     stop_app
     check "installed: nothing was written beside the program ($(ls "$installed" | tr '\n' ' '))" \
         test "$(ls "$installed" | sort | tr '\n' ' ')" = "source_code_pro.otf trawlix.exe "
@@ -192,7 +198,7 @@ run_installed_scenario() {
 # settings (no editor installed in the prefix): it opens in Notepad, is
 # never run, and the status says what happened.
 run_danger_scenario() {
-    local fresh="$work/fresh" danger="$work/danger" marker="$work/danger/marker.txt" w
+    local fresh="$work/fresh" danger="$work/danger" marker="$work/danger/marker.txt"
     mkdir -p "$fresh" "$danger"
     cp "$app/$exe_name" "$app/source_code_pro.otf" "$fresh/"
     printf 'echo ran > "%s"\r\nrem needle\r\n' "$(win "$marker")" >"$danger/danger.bat"
@@ -203,19 +209,13 @@ run_danger_scenario() {
         wait_for 15 'xdotool search --name "danger\.bat" >/dev/null 2>&1'
     check "danger.bat: a note says what the click did" wait_for 5 'test "$(ink 0xFFA040 0 "$QUERY_Y" "$W" 23)" -gt 0'
     "$shot" png "$shots/danger-bat.png" "$wid"
-    for w in $(xdotool search --name "danger\.bat" 2>/dev/null); do
-        xdotool windowfocus --sync "$w" 2>/dev/null && xdotool key alt+F4
-        sleep 0.5
-    done
+    close_windows "danger\.bat"
     click 1 300 "$(list_row_y 0)" # its header
     click 3 300 "$(list_row_y 1)" # the right click: explorer selects it
+    # Time for a batch file a click had started to write its marker.
     sleep 3
     check "danger.bat: no click ran it (no marker)" test ! -e "$marker"
-    for w in $(xdotool search --name "danger" 2>/dev/null); do
-        [ "$w" = "$wid" ] && continue
-        xdotool windowfocus --sync "$w" 2>/dev/null && xdotool key alt+F4
-        sleep 0.5
-    done
+    close_windows "danger"
     stop_app
 }
 
