@@ -13,6 +13,7 @@
 #include "ui/pattern_toggle.h"
 #include "ui/path_accept.h"
 #include "ui/result_selection.h"
+#include "ui/search_request.h"
 #include "ui/text_field.h"
 #include "ui/ui_commands.h"
 #include "ui/ui_state.h"
