@@ -318,10 +318,15 @@ void on_input_event(InputEvent *event) {
             // The size the system suggests can be taller or wider than the
             // screen (96 to 192 dpi on a 1000-pixel screen): kept inside the
             // work area of the monitor nearest its centre, as at start-up.
+            // A change back to a DPI whose offer had to be cut gives the size
+            // from before the cut (dpi_change_rect).
             i64 x = event->x, y = event->y, w = event->width, h = event->height;
             Monitor *m = ui->input_effects.monitor_at ? ui->input_effects.monitor_at((i32)(x + w / 2), (i32)(y + h / 2))
                                                   : nullptr;
-            if (m) fit_rect(&x, &y, &w, &h, m->work_x, m->work_y, m->work_width, m->work_height);
+            if (m)
+                dpi_change_rect(&ui->dpi_size, (i32)event->old_dpi, (i32)event->new_dpi, window->width,
+                                window->height, &x, &y, &w, &h, m->work_x, m->work_y, m->work_width,
+                                m->work_height);
             ui->input_effects.move_window(window, x, y, w, h, false);
         }
         compute_scaled_metrics(window->dpi);
