@@ -47,22 +47,34 @@ TEST(WindowTitle, NamesTheFolderAndTheOneItLiesIn) {
     for (const Case &c : cases) EXPECT_EQ(title(c.path, c.home, c.backslashes), c.want) << c.path;
 }
 
+namespace {
+struct WindowTitleTest : UiTest {};
+
+// A folder as this platform's title shows it.
+std::string shown(std::string folder) {
+#ifdef _WIN32
+    for (char &c : folder)
+        if (c == '/') c = '\\';
+#endif
+    return folder;
+}
+}  // namespace
+
 // Set after a frame whenever the path field's text changes; the same text
 // sets nothing and takes nothing from the frame arena.
-struct WindowTitleTest : UiTest {};
 
 TEST_F(WindowTitleTest, FollowsThePath) {
     MemoryWindow w(400, 200, 96);
     ui->title_made = false;
     set_field(&ui->path_field, "/srv/data/logs");
     window_title_update(&w.window);
-    EXPECT_EQ(from_str(strbuf_str(&ui->title_text)), "logs" + dash + "/srv/data" + dash + app);
+    EXPECT_EQ(from_str(strbuf_str(&ui->title_text)), "logs" + dash + shown("/srv/data") + dash + app);
     u64 used = frame_arena.used;
     window_title_update(&w.window);
     EXPECT_EQ(frame_arena.used, used);
     set_field(&ui->path_field, "/srv/data");
     window_title_update(&w.window);
-    EXPECT_EQ(from_str(strbuf_str(&ui->title_text)), "data" + dash + "/srv" + dash + app);
+    EXPECT_EQ(from_str(strbuf_str(&ui->title_text)), "data" + dash + shown("/srv") + dash + app);
     set_field(&ui->path_field, "");
     window_title_update(&w.window);
     EXPECT_EQ(from_str(strbuf_str(&ui->title_text)), app);
