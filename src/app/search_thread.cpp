@@ -1,5 +1,8 @@
 #include "app/search_thread.h"
 
+#include "app/follow_files.h"
+#include "search/narrowing.h"
+
 #include <stdint.h>
 
 #include "core/arena.h"
@@ -51,6 +54,10 @@ static bool store_file(void *context, Str folder, Str name, const FoundHit *hits
     state->with_hits = hit_count != 0;
     search_status.files_searched.fetch_add(1);
     if (hit_count) search_status.files_with_hits.fetch_add(1);
+    if (state->answer && hit_count) {
+        answer_add_file(state->answer, folder, name);
+        answer_add_hits(state->answer, hits, hit_count);
+    }
     store_hits(state, index, hits, hit_count);
     return true;
 }
@@ -63,22 +70,33 @@ static bool store_more(void *context, Str folder, Str name, const FoundHit *hits
     if (hit_count && !state->with_hits) {
         state->with_hits = true;
         search_status.files_with_hits.fetch_add(1);
+        if (state->answer) answer_add_file(state->answer, folder, name);
     }
+    if (state->answer) answer_add_hits(state->answer, hits, hit_count);
     store_hits(state, state->file, hits, hit_count);
     return true;
 }
 
 static void store_skipped(void *context, Str folder, Str name, SearchSkip why) {
-    (void)context;
     (void)folder;
     (void)name;
-    if (why == SKIP_SIZE) search_status.files_skipped_size.fetch_add(1);
-    else search_status.files_unreadable.fetch_add(1);
+    if (why == SKIP_SIZE) {
+        search_status.files_skipped_size.fetch_add(1);
+    } else {
+        search_status.files_unreadable.fetch_add(1);
+        ((StoreSinkState *)context)->unreadable++;
+    }
+}
+
+static void store_folder(void *context, Str path) {
+    StoreSinkState *state = (StoreSinkState *)context;
+    if (state->follow) follow_folder(state->follow, path);
 }
 
 SearchSink store_sink(StoreSinkState *state) {
     SearchSink sink{state, store_file, store_skipped};
     sink.more = store_more;
+    sink.folder = store_folder;
     return sink;
 }
 
@@ -100,13 +118,17 @@ static void sort_stored_suggestions(void *context) {
 
 SuggestSink suggestion_store_sink(void) { return SuggestSink{nullptr, store_suggestion, sort_stored_suggestions}; }
 
-SearchSummary search_into_stores(const SearchRequest *request) {
+SearchSummary search_into_stores(const SearchRequest *request, Answer *answer, FollowState *follow) {
     // Its records carry the request being served (taken last), so none of
     // them enters the list once a newer one is taken.
-    StoreSinkState state{-1, false, (u32)search_requests_taken.load()};
+    StoreSinkState state{-1, false, (u32)search_requests_taken.load(), answer, follow};
     SearchSummary s = search_run(request, store_sink(&state));
     if (s.stopped_at_limit) search_status.stopped_at_limit.store(true);
     search_status.folders_unopened.fetch_add(s.folders_unopened);
+    // The sink counted the unreadable files it was told of; the walk's count
+    // has those it lost for want of memory too.
+    if (s.files_unreadable > state.unreadable)
+        search_status.files_unreadable.fetch_add(s.files_unreadable - state.unreadable);
     search_status.rule_files_cut.fetch_add(s.rule_files_cut);
     arena_decommit_beyond(&search_arena, SEARCH_ARENA_FIRST_COMMIT);
     return s;
@@ -135,6 +157,10 @@ SearchOrder take_order(void) {
     o.number = search_requests_taken.load() + 1;
     search_requests_taken.store(o.number);
     search_status_reset(o.number);
+    // The new request's rows have not moved.
+    row_moves.edit = 0;
+    row_moves.mapped = false;
+    row_moves.runs = 0;
     if (o.posted_ticks) search_status.started_ticks.store(o.posted_ticks);
     // The emptied list gives back what a large result made the stores grow to.
     ReleasedStores released = stores_release_locked();
@@ -164,7 +190,47 @@ SearchRequest order_request(const SearchOrder *o) {
     return request;
 }
 
-static void search_contents(const SearchOrder *o) {
+// A kept answer put in the stores as its search would have, with its counts.
+static void restore_answer(const Answer *a, u64 number) {
+    for (u64 i = 0; i < a->file_count; i++) {
+        const AnswerFile &f = a->files[i];
+        SearchFile file{arena_copy(&search_arena, answer_text(a->names, f.folder_at, f.folder_len)),
+                        arena_copy(&search_arena, answer_text(a->names, f.name_at, f.name_len))};
+        i32 index = append_file(file);
+        for (u64 k = f.first_hit; index >= 0 && k < f.first_hit + f.hit_count; k++) {
+            const AnswerHit &h = a->hits[k];
+            SearchHit hit{};
+            hit.file = index;
+            hit.request = (u32)number;
+            hit.line = saturate_i32(h.line);
+            hit.column = saturate_i32(h.column);
+            hit.byte_offset = saturate_i32(h.byte_offset);
+            Str text = answer_text(a->hit_texts, h.text_at, h.text_len);
+            hit.text = text.len ? arena_copy(&search_arena, text) : Str{0, nullptr};
+            append_line_hit(hit);
+        }
+    }
+}
+
+// The counts of the walk an answer stands for: a narrowed search reads only
+// its source's files, but answers for every file that walk read.
+static void carry_walk_counts(SearchSummary *s, const SearchSummary *walk) {
+    s->files_searched = walk->files_searched;
+    s->files_skipped_size = walk->files_skipped_size;
+    s->files_unreadable = walk->files_unreadable;
+    s->folders_unopened = walk->folders_unopened;
+    s->rule_files_cut = walk->rule_files_cut;
+}
+
+static void show_walk_counts(const SearchSummary *s) {
+    search_status.files_searched.store(s->files_searched);
+    search_status.files_skipped_size.store(s->files_skipped_size);
+    search_status.files_unreadable.store(s->files_unreadable);
+    search_status.folders_unopened.store(s->folders_unopened);
+    search_status.rule_files_cut.store(s->rule_files_cut);
+}
+
+static void search_contents(const SearchOrder *o, FollowState *follow) {
     SearchRequest request = order_request(o);
     if (request.query.len == 0) return;
     // An invalid pattern searches nothing: the status shows why (the
@@ -176,8 +242,42 @@ static void search_contents(const SearchOrder *o) {
         search_status.done.store(true);
         return;
     }
+    // While the tree is watched and nothing changed, a kept answer stands:
+    // shown at once when it is this request's, narrowed when it holds this
+    // request's. F5 asks for the walk whatever is kept.
+    Answer *source = nullptr;
+    if (follow) {
+        follow_begin(follow, request.root);
+        if (o->from_scratch) answer_cache_clear(&follow->answers);
+        if (follow_current(follow, request.root)) {
+            if (Answer *kept = answer_cache_find(&follow->answers, &request)) {
+                restore_answer(kept, o->number);
+                SearchSummary s = kept->summary;
+                show_walk_counts(&s);
+                search_status.hits.store(s.hits);
+                search_status.files_with_hits.store(s.files_with_hits);
+                search_status.ended_ticks.store(os_now_ticks());
+                search_status.done.store(true);
+                follow_shown(follow, o, true);
+                return;
+            }
+            source = answer_cache_narrowing(&follow->answers, &request);
+            const SearchFileName *files = source ? answer_file_names(source) : nullptr;
+            if (files) {
+                request.files = files;
+                request.file_count = source->file_count;
+            } else {
+                source = nullptr;
+            }
+        }
+    }
+    Answer *answer = follow && follow->watch ? answer_new(&request, true, ANSWER_CACHE_BYTES) : nullptr;
     search_running.store(true);
-    SearchSummary summary = search_into_stores(&request);
+    SearchSummary summary = search_into_stores(&request, answer, follow);
+    if (source) {
+        carry_walk_counts(&summary, &source->summary);
+        show_walk_counts(&summary);
+    }
     // Nothing was read: the status shows the glob.
     if (summary.glob_invalid) search_status.glob_invalid.store(true);
     search_status.lines_too_complex.store(summary.lines_too_complex);
@@ -187,12 +287,25 @@ static void search_contents(const SearchOrder *o) {
     search_status.ended_ticks.store(os_now_ticks());
     search_status.done.store(true);
     search_running.store(false);
+    if (follow) {
+        bool complete = search_complete(&summary);
+        follow_read(follow);
+        if (answer) {
+            answer->summary = summary;
+            // Kept only while no change was seen since the search began.
+            if (complete && follow_current(follow, request.root)) answer_cache_put(&follow->answers, answer);
+            else answer_free(answer);
+        }
+        follow_shown(follow, o, !summary.cancelled);
+    }
 }
 
-void serve_order(const SearchOrder *o) {
+void serve_order(const SearchOrder *o, FollowState *follow) {
     Str root = o->search.root;
+    // The stores were emptied: no answer is shown until one is made.
+    if (follow) follow->shown = false;
     if (o->kind == ORDER_CONTENTS && root.len && os_path_exists(root)) {
-        search_contents(o);
+        search_contents(o, follow);
     } else if (o->kind == ORDER_SUGGESTIONS) {
         SuggestRequest suggest{root, &search_requested, &search_arena};
         suggest_run(&suggest, suggestion_store_sink());
@@ -208,9 +321,9 @@ void serve_order(const SearchOrder *o) {
     notify_interface_now();
 }
 
-void serve_one_request(void) {
+void serve_one_request(FollowState *follow) {
     SearchOrder order = take_order();
-    serve_order(&order);
+    serve_order(&order, follow);
 }
 
 void search_thread_main(OsThread *thread) {
@@ -219,10 +332,14 @@ void search_thread_main(OsThread *thread) {
         u64 half = os_physical_memory() / 2;
         arena_init(&search_arena, half, SEARCH_ARENA_FIRST_COMMIT);
     }
+    // The thread's own: the watch of the answer's files and the answers kept.
+    FollowState follow;
+    follow_init(&follow, FOLLOW_FOLDERS_MAX);
     for (;;) {
-        if (search_requested.load()) serve_one_request();
+        if (search_requested.load()) serve_one_request(&follow);
+        follow_poll(&follow);
         // Woken at once by request_search; the poll bounds the wait for a
         // flag raised without it.
-        os_event_wait_ms(&search_wake, SEARCH_POLL_MS);
+        os_event_wait_ms(&search_wake, follow_wait_ms(&follow, SEARCH_POLL_MS));
     }
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "platform/os.h"
+#include "search/answer_cache.h"
 #include "search/engine.h"
 #include "search/shared.h"
 #include "search/suggestions.h"
@@ -29,11 +30,16 @@ SearchRequest order_request(const SearchOrder *order);
 
 // Serves a taken order into the stores and the status, then marks its
 // number done and wakes the interface.
-void serve_order(const SearchOrder *order);
+// With follow (the thread's own), the answer's files are watched and
+// complete answers kept: a request whose answer is kept is shown at once,
+// one that narrows a kept answer searches only its files. Without it, every
+// request walks.
+struct FollowState;
+void serve_order(const SearchOrder *order, FollowState *follow = nullptr);
 
 // Takes and serves one request (steps of the thread's loop, without the
 // waiting); the thread calls it whenever search_requested is set.
-void serve_one_request(void);
+void serve_one_request(FollowState *follow = nullptr);
 
 // The interface's sink: each committed file goes into file_store, its hits
 // (texts copied into search_arena) into hit_store, and search_status counts
@@ -44,6 +50,9 @@ struct StoreSinkState {
     i32 file;
     bool with_hits;
     u32 request;
+    Answer *answer = nullptr;       // kept of the files with hits and their hits
+    FollowState *follow = nullptr;  // each folder listed is watched
+    u64 unreadable = 0;  // files it was told could not be read
 };
 SearchSink store_sink(StoreSinkState *state);
 
@@ -53,4 +62,5 @@ SuggestSink suggestion_store_sink(void);
 
 // Runs a content search into the stores (as a request does once it is
 // taken), then hands back arena pages beyond what the stores use.
-SearchSummary search_into_stores(const SearchRequest *request);
+SearchSummary search_into_stores(const SearchRequest *request, Answer *answer = nullptr,
+                                 FollowState *follow = nullptr);

@@ -1,5 +1,7 @@
 #include "commands/click_command.h"
 
+#include "commands/hit_recheck.h"
+
 #include "commands/file_safety.h"
 #include "commands/hit_columns.h"
 #include "core/command_args.h"
@@ -281,5 +283,27 @@ ClickResult run_click_command(Str command_template, const SearchFile *file, cons
     }
     free_command_args(&args);
     os_free(f.path.data);
+    return r;
+}
+
+ClickResult run_checked_click(Str command_template, const SearchFile *file, const SearchHit *hit,
+                              const HitColumns *known_columns) {
+    if (!file || !hit || !command_template.len) return run_click_command(command_template, file, hit, known_columns);
+    StrBuf path{};
+    strbuf_append(&path, file->folder.len, file->folder.data);
+    strbuf_append(&path, file->name.len, file->name.data);
+    SearchHit moved = *hit;
+    HitRecheck check = path.data ? hit_recheck_file(strbuf_str(&path), &moved) : HIT_AS_FOUND;
+    os_free(path.data);
+    if (check == HIT_FILE_GONE || check == HIT_GONE) {
+        ClickResult r{};
+        r.outcome = check == HIT_FILE_GONE ? CLICK_FILE_GONE : CLICK_HIT_GONE;
+        set_name(&r.file, file->name);
+        return r;
+    }
+    if (check != HIT_MOVED) return run_click_command(command_template, file, hit, known_columns);
+    // The columns were the old line's; they are counted again from the file.
+    ClickResult r = run_click_command(command_template, file, &moved, nullptr);
+    r.moved_to_line = moved.line;
     return r;
 }

@@ -41,6 +41,8 @@ enum ClickOutcome : u8 {
     CLICK_SHOWN_IN_FOLDER,  // the command handed a file that could run to the desktop's opener:
                             // its folder was shown instead
     CLICK_NOT_OPENED,       // nothing could show the file; failure says why
+    CLICK_FILE_GONE,        // the hit's file is not there any more: nothing was started
+    CLICK_HIT_GONE,         // no line of the file holds the hit's text any more: nothing was started
 };
 enum ClickFailure : u8 {
     CLICK_FAILURE_NONE,
@@ -65,6 +67,7 @@ struct ClickResult {
     ClickName program;         // the command's program, its file name only (cut to fit)
     ClickName opener;          // the program that was to show the file, for failures
     ClickName file;            // the clicked file's name (cut to fit)
+    i32 moved_to_line;         // the file changed: the hit's text was found, and opened, at this line (0: not moved)
 };
 
 // Expands the template for the hit and starts it. On Windows the expanded
@@ -78,6 +81,13 @@ struct ClickResult {
 // null; what is not known there is counted from the file when the template
 // asks for it.
 ClickResult run_click_command(Str command_template, const SearchFile *file, const SearchHit *hit,
+                              const HitColumns *known_columns = nullptr);
+
+// The interface's click: the hit checked against its file as it is now
+// (commands/hit_recheck.h) before run_click_command: a file gone or a hit
+// gone starts nothing, a hit whose text moved opens at the line that holds
+// it now (moved_to_line).
+ClickResult run_checked_click(Str command_template, const SearchFile *file, const SearchHit *hit,
                               const HitColumns *known_columns = nullptr);
 
 // What run_click_command starts things with (the os_ services; tests put

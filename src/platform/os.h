@@ -30,6 +30,35 @@ void os_heap_trim(void);
 // reserved and reads as zero (or must be committed again) afterwards.
 bool os_decommit(void *p, u64 n);
 
+// ---- Watching folders ---------------------------------------------------
+// Changes to the entries of watched folders (made, removed, renamed, written)
+// gathered by the system and read without waiting. On Linux each folder is
+// watched on its own, each with one of the system's limited watches; on
+// Windows the root's whole tree is watched from the start and
+// os_watch_folder has nothing to add. One thread uses a watch at a time.
+struct OsWatch;
+// Null when the system gives no watch of root.
+OsWatch *os_watch_open(Str root);
+void os_watch_close(OsWatch *watch);
+enum OsWatchAdd : u8 {
+    WATCH_ADDED,
+    WATCH_LIMIT,   // the system's watches are used up: no folder more is watched
+    WATCH_FAILED,  // this folder could not be watched (gone, not a folder, no access)
+};
+// folder ends with one slash.
+OsWatchAdd os_watch_folder(OsWatch *watch, Str folder);
+enum OsWatchChange : u8 {
+    WATCH_CHANGED,  // the entry was made, written or renamed to this name
+    WATCH_REMOVED,  // removed, or renamed away
+    WATCH_LOST,     // changes were lost (too many at once): anything may have changed
+};
+// Called for each change seen since the last read: the folder (one trailing
+// slash) and the entry's name, valid during the call; is_folder when the
+// system says the entry is a folder. WATCH_LOST comes with empty texts.
+typedef void (*WatchChangeFn)(void *context, Str folder, Str name, bool is_folder, OsWatchChange change);
+// Reports what waits, without waiting; returns how many changes it reported.
+u64 os_watch_read(OsWatch *watch, WatchChangeFn fn, void *context);
+
 // ---- Files and folders --------------------------------------------------
 // A whole file followed by at least 64 zero bytes that size does not count.
 struct FileContents {
@@ -161,7 +190,9 @@ struct OsCond {
     alignas(16) u8 storage[64];
 };
 void os_cond_init(OsCond *cond);
-void os_cond_wait_ms(OsCond *cond, OsLock *lock, u32 ms);
+// False when the wait ended because ms passed; true when it was woken (or
+// ended early for no reason).
+bool os_cond_wait_ms(OsCond *cond, OsLock *lock, u32 ms);
 void os_cond_broadcast(OsCond *cond);
 // Wakes one waiter, if any.
 void os_cond_signal(OsCond *cond);
@@ -292,7 +323,7 @@ enum {
     KEY_A = 'A', KEY_C = 'C', KEY_V = 'V', KEY_X = 'X', KEY_Y = 'Y', KEY_Z = 'Z',
     KEY_SUPER_LEFT = 91, KEY_SUPER_RIGHT = 92, KEY_MENU = 93, KEY_NUMPAD_0 = 0x60,
     KEY_NUMPAD_MULTIPLY = 106, KEY_NUMPAD_ADD = 107, KEY_NUMPAD_SEPARATOR = 108, KEY_NUMPAD_SUBTRACT = 109,
-    KEY_NUMPAD_DECIMAL = 110, KEY_NUMPAD_DIVIDE = 111, KEY_F1 = 0x70, KEY_NUM_LOCK = 144, KEY_SCROLL_LOCK = 145,
+    KEY_NUMPAD_DECIMAL = 110, KEY_NUMPAD_DIVIDE = 111, KEY_F1 = 0x70, KEY_F5 = 0x74, KEY_NUM_LOCK = 144, KEY_SCROLL_LOCK = 145,
     KEY_OEM_SEMICOLON = 186, KEY_OEM_PLUS = 187, KEY_OEM_COMMA = 188, KEY_OEM_MINUS = 189, KEY_OEM_PERIOD = 190,
     KEY_OEM_SLASH = 191, KEY_OEM_GRAVE = 192, KEY_OEM_BRACKET_OPEN = 219, KEY_OEM_BACKSLASH = 220,
     KEY_OEM_BRACKET_CLOSE = 221, KEY_OEM_QUOTE = 222, KEY_CLEAR = 12,

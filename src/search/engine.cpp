@@ -10,7 +10,9 @@
 //   engine.cpp         a search's start and end; a node's own work (reading
 //                      a file, listing a folder, the sink's rendering)
 //   engine_order.cpp   the node list: new nodes, claims, a folder's children
-//                      put in place, the ordered commit to the sink
+//                      put in place, the ordered commit
+//   engine_deliver.cpp what a committed file hands the sink, counted against
+//                      the hit limit in one place
 //   engine_pool.cpp    the helper threads and each participant's loop
 //   engine_parts.cpp   a large file searched in parts by several workers
 //   engine_walk.h      the records these share (job, node, folder, worker)
@@ -60,10 +62,18 @@ namespace {
 struct ListingContext {
     WalkWorker *worker;
     WalkJob *job;
+    WalkNode *node;  // the folder's; counts the entries lost for want of memory
     const IgnoreFolder *rules;
     bool stopped;  // the walk's decision ended the search
 };
 }  // namespace
+
+// An entry the walk lost for want of memory: never searched, so counted as
+// unreadable (a folder as one that could not be opened).
+static void lose_entry(WalkNode *n, bool is_folder) {
+    if (is_folder) n->lost_folders++;
+    else n->lost_files++;
+}
 
 static bool listing_entry(void *context, Str folder, Str name, u64 size, bool is_folder) {
     ListingContext *c = (ListingContext *)context;
@@ -75,8 +85,11 @@ static bool listing_entry(void *context, Str folder, Str name, u64 size, bool is
         c->stopped = true;
         return false;
     }
-    if (!heap_grow((void **)&w->entries, &w->entry_cap, w->entry_count + 1, sizeof(WalkWorker::Entry), 64)) return true;
-    if (!heap_grow((void **)&w->names, &w->names_cap, w->names_len + name.len + 1, 1, 64)) return true;
+    if (!heap_grow((void **)&w->entries, &w->entry_cap, w->entry_count + 1, sizeof(WalkWorker::Entry), 64) ||
+        !heap_grow((void **)&w->names, &w->names_cap, w->names_len + name.len + 1, 1, 64)) {
+        lose_entry(c->node, is_folder);
+        return true;
+    }
     memcpy(w->names + w->names_len, name.data, name.len);
     w->names[w->names_len + name.len] = 0;
     w->entries[w->entry_count++] = WalkWorker::Entry{w->names_len, name.len, is_folder ? 0 : size, is_folder};
@@ -85,17 +98,21 @@ static bool listing_entry(void *context, Str folder, Str name, u64 size, bool is
 }
 
 // Lists a folder node into a new WalkFolder (null when it cannot be listed
-// or memory ran out); its entries stay in the worker's scratch. *stopped:
-// an entry's decision ended the search.
+// or memory ran out, what it lost then counted on the node); its entries
+// stay in the worker's scratch. *stopped: an entry's decision ended the
+// search.
 static WalkFolder *list_folder_node(WalkJob *j, WalkWorker *w, WalkNode *n, bool *stopped) {
     w->entry_count = 0;
     w->names_len = 0;
+    bool is_root = n->parent == &root_parent_info;
     Str path = node_path(w, n, true);
-    if (!path.data) return nullptr;
+    if (!path.data) {
+        if (!is_root) lose_entry(n, true);
+        return nullptr;
+    }
     FolderIdentity identity{};
     // The search's root is listed whatever it lies on; below it, pseudo file
     // systems are left out.
-    bool is_root = n->parent == &root_parent_info;
     const IgnoreFolder *rules = n->parent->rules;
     u32 rule_files_cut = 0;
     if (j->request->respect_ignore) {
@@ -104,14 +121,17 @@ static WalkFolder *list_folder_node(WalkJob *j, WalkWorker *w, WalkNode *n, bool
         rules = is_root ? ignore_walk_root(&w->rules, path, &rule_files_cut)
                         : ignore_enter_folder(&w->rules, rules, path, &rule_files_cut);
     }
-    ListingContext c{w, j, rules, false};
+    ListingContext c{w, j, n, rules, false};
     os_list_folder_identified(path, !is_root, is_root ? nullptr : &n->parent->identity, &identity,
                               FolderEntryCallback{listing_entry, &c});
     *stopped = c.stopped;
     u32 depth = n->parent->depth + 1;
     u64 bytes = sizeof(WalkFolder) + depth * sizeof(u32) + path.len + 1 + w->names_len;
     WalkFolder *info = (WalkFolder *)os_alloc(bytes);
-    if (!info) return nullptr;
+    if (!info) {
+        for (u64 i = 0; i < w->entry_count; i++) lose_entry(n, w->entries[i].is_folder);
+        return nullptr;
+    }
     info->refs = 1;  // the folder's node
     info->up = nullptr;  // set, with its reference, under the job's lock
     info->depth = depth;
@@ -146,7 +166,10 @@ static void make_children(WalkWorker *w, WalkNode *n, WalkFolder *info) {
             const WalkWorker::Entry &e = w->entries[i];
             if (e.is_folder != (pass == 1)) continue;
             WalkNode *c = spare_node(w);
-            if (!c) continue;
+            if (!c) {
+                lose_entry(n, e.is_folder);
+                continue;
+            }
             c->parent = info;
             c->name = Str{e.name_len, names + e.name_at};
             c->listed_size = e.size;
@@ -363,10 +386,12 @@ static SearchSummary job_free(WalkJob *j) {
     list_end_locked(j);
     os_lock_leave(&j->lock);
     SearchSummary summary = j->summary;
+    summary.cancelled = j->cancel_seen;
     summary.folders_listed = j->folders_listed;
     summary.waiting_bytes_peak = j->waiting_bytes_peak;
     if (profiling(j)) {
         SearchProfile *p = &summary.profile;
+        p->workers = j->profiled_workers;
         p->idle_us = os_ticks_to_us(j->spent.idle);
         p->room_us = os_ticks_to_us(j->spent.room);
         p->lock_us = os_ticks_to_us(j->spent.lock);
@@ -387,6 +412,10 @@ static SearchSummary job_free(WalkJob *j) {
         for (u32 k = 0; k < 5; k++) p->batch_sizes[k] = j->spent.batch_sizes[k];
         p->commit_rounds = j->commit_rounds;
         p->committed = j->committed;
+        p->commit_waits_timed_out = j->commit_waits_timed_out;
+        p->commit_waits_late = j->commit_waits_late;
+        p->worker_waits_timed_out = j->worker_waits_timed_out;
+        p->worker_waits_late = j->worker_waits_late;
     }
     for (WalkNodeChunk *c = j->chunks; c;) {
         WalkNodeChunk *next = c->next;

@@ -119,6 +119,10 @@ struct SearchSink {
     // committed (whichever call above takes them): the answer's files, for
     // a later search that narrows it (SearchRequest::files).
     void (*file_with_hits)(void *context, Str folder, Str name) = nullptr;
+    // Optional: each folder the walk listed and searched, once, in order,
+    // before its files (path with one trailing slash): the folders whose
+    // changes can change the answer.
+    void (*folder)(void *context, Str path) = nullptr;
 };
 
 // Where a search's time went, when its request asked: microseconds summed
@@ -141,6 +145,13 @@ struct SearchProfile {
     u64 inserted;                       // nodes put in the list by listings
     u64 batch_sizes[5];                 // batches of 1, 2-3, 4-7, 8-15 and 16 or more nodes
     u64 commit_rounds, committed;       // the committer's batches to the sink and their nodes
+    // Condition waits whose time ran out with no wake sent meanwhile, and
+    // of them the ones that found what they waited for already there. Every
+    // change the committer waits for wakes it, so its late ones mean a lost
+    // wake-up; a worker's too, since every wake counts however many
+    // workers it reaches.
+    u64 commit_waits_timed_out, commit_waits_late;
+    u64 worker_waits_timed_out, worker_waits_late;
 };
 
 struct SearchSummary {

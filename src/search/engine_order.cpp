@@ -1,7 +1,7 @@
 // The node list in the walk's order: new nodes and their memory, claims
 // of the first pending nodes, a listed folder's children put after it, and
-// the commit of the finished head to the sink, in order, one committer at a
-// time.
+// the commit of the finished head, in order, one committer at a time
+// (engine_deliver.cpp hands what it commits to the sink).
 #include "search/engine_walk.h"
 
 // True when a comes before b in the walk's order: compares the child
@@ -86,7 +86,9 @@ void node_free_locked(WalkJob *j, WalkNode *n) {
 }
 
 void wake_workers_locked(WalkJob *j) {
-    if (j->work_waiting) os_cond_broadcast(&j->work_cond);
+    if (!j->work_waiting) return;
+    os_cond_broadcast(&j->work_cond);
+    j->work_wakes++;
 }
 
 // Wakes as many waiting workers as there are new nodes to claim, rather than
@@ -99,10 +101,13 @@ void wake_workers_for_locked(WalkJob *j, u64 nodes) {
         return;
     }
     for (u64 i = 0; i < nodes; i++) os_cond_signal(&j->work_cond);
+    j->work_wakes++;
 }
 
 void wake_committer_locked(WalkJob *j) {
-    if (j->commit_waiting) os_cond_broadcast(&j->commit_cond);
+    if (!j->commit_waiting) return;
+    os_cond_broadcast(&j->commit_cond);
+    j->commit_wakes++;
 }
 
 // True when the head, or one of its parts, waits for a worker: the
@@ -219,10 +224,16 @@ void list_end_locked(WalkJob *j) {
 
 // The first node nobody works on, or null (none, or the worker must wait
 // for the results ahead to be committed).
+static bool room_for_locked(const WalkJob *j, const WalkNode *n) {
+    return on_head(j, n) || (j->waiting_bytes <= WAITING_BYTES_MAX && j->waiting_nodes <= WAITING_NODES_MAX);
+}
+
+bool claimable_locked(const WalkJob *j) { return j->pend_head && room_for_locked(j, j->pend_head); }
+
 static WalkNode *claim_locked(WalkJob *j) {
     WalkNode *n = j->pend_head;
     if (!n) return nullptr;
-    if (!on_head(j, n) && (j->waiting_bytes > WAITING_BYTES_MAX || j->waiting_nodes > WAITING_NODES_MAX)) {
+    if (!room_for_locked(j, n)) {
         j->room_blocked = true;
         return nullptr;
     }
@@ -365,12 +376,14 @@ WalkNode *finish_node_locked(WalkJob *j, WalkWorker *w, WalkNode *n) {
     if (is_piece(n)) {
         n->scanned = true;
         j->in_progress--;
+        // A stopped search ends once nothing is in progress.
+        if (j->in_progress == 0) wake_committer_locked(j);
         return take_numbered_locked(j, n->kind == NODE_PART ? n->whole : n);
     }
     if (n->walk_stopped && !j->stop) {
         // The walk's decision ends the search as the cancel flag does.
         j->stop = true;
-        j->summary.cancelled = true;
+        j->cancel_seen = true;
         wake_workers_locked(j);
         wake_committer_locked(j);
     }
@@ -417,157 +430,6 @@ static void void_subtree_locked(WalkJob *j, WalkNode *from, u32 depth) {
     }
 }
 
-// Counts a file with hits and tells the sink that wants to know.
-static void note_file_with_hits(WalkJob *j, const WalkNode *n) {
-    j->summary.files_with_hits++;
-    if (j->sink.file_with_hits) j->sink.file_with_hits(j->sink.context, n->parent->path, n->name);
-}
-
-// Hands hits of file n (of its piece p) to the sink, up to the hit limit:
-// the first through file, the rest through more. line_base: what the hits'
-// line numbers lack (a later part's handed-on hits count from its start).
-static void send_hits(WalkJob *j, WalkNode *n, u64 line_base, FoundHit *hits, u64 count) {
-    SearchSummary *s = &j->summary;
-    const SearchRequest *r = j->request;
-    if (s->stopped_at_limit || s->stopped_by_sink) return;
-    u64 take = count;
-    if (r->max_hits && s->hits + count > r->max_hits) {
-        take = r->max_hits - s->hits;
-        s->stopped_at_limit = true;
-    }
-    if (line_base)
-        for (u64 i = 0; i < take; i++) hits[i].line += line_base;
-    bool go_on = true;
-    if (!n->opened) {
-        n->opened = true;
-        s->files_searched++;
-        if (j->sink.file) go_on = j->sink.file(j->sink.context, n->parent->path, n->name, hits, take);
-    } else if (take) {
-        go_on = j->sink.more(j->sink.context, n->parent->path, n->name, hits, take);
-    }
-    if (take && !n->hits_sent) note_file_with_hits(j, n);
-    n->hits_sent += take;
-    s->hits += take;
-    if (!go_on) s->stopped_by_sink = true;
-}
-
-// A chunk of handed-on hits of file n: its bytes when a worker rendered it
-// and the limit does not cut it, else its hits (line_base: what their line
-// numbers lack, unless the chunk was numbered).
-static void send_chunk(WalkJob *j, WalkNode *n, u64 line_base, HitChunk *c) {
-    SearchSummary *s = &j->summary;
-    const SearchRequest *r = j->request;
-    if (s->stopped_at_limit || s->stopped_by_sink) return;
-    u64 count = c->count;
-    if (!c->rendered.len || (r->max_hits && s->hits + count > r->max_hits)) {
-        send_hits(j, n, c->numbered ? 0 : line_base, c->hits.items, count);
-        return;
-    }
-    if (!n->opened) {
-        n->opened = true;
-        s->files_searched++;
-    }
-    if (count && !n->hits_sent) note_file_with_hits(j, n);
-    n->hits_sent += count;
-    s->hits += count;
-    if (!j->sink.rendered(j->sink.context, Str{c->rendered.len, c->rendered.data})) s->stopped_by_sink = true;
-}
-
-// A piece's own hits, numbered already: as its rendered bytes when it has
-// them and the limit does not cut them.
-static void send_own(WalkJob *j, WalkNode *n, WalkNode *p) {
-    HitChunk own{nullptr, p->hits, p->rendered, true, p->hits.count, 0};
-    if (!p->hits.count) own.rendered = RenderedBytes{};
-    if (p->hits.count || !n->opened) send_chunk(j, n, 0, &own);
-}
-
-// A file whose hits came in pieces while it was read: every piece's
-// handed-on hits, then its own, in order.
-static void emit_chunked(WalkJob *j, WalkNode *n) {
-    WalkNode *end = after_parts(n);
-    for (WalkNode *p = n->streaming ? n->streaming : n; p != end; p = p->next) {
-        if (p->sent_own) continue;
-        // A piece's own hits are numbered already (number_piece); the ones
-        // it handed on are not.
-        u64 base = p == n ? 0 : p->lines_before;
-        for (HitChunk *c = p->chunks; c && !cancelled(j); c = c->next) send_chunk(j, n, base, c);
-        if (cancelled(j)) return;
-        send_own(j, n, p);
-    }
-}
-
-// Hands a batch of committed nodes to the sink; false when the cancel flag
-// stopped it: a newer request has emptied the list meanwhile, so no further
-// file of the batch may reach the sink.
-static bool emit(WalkJob *j, WalkNode **batch, u32 count) {
-    SearchSummary *s = &j->summary;
-    const SearchRequest *r = j->request;
-    for (u32 i = 0; i < count; i++) {
-        WalkNode *n = batch[i];
-        if (n->voided || s->stopped_at_limit || s->stopped_by_sink) continue;
-        if (cancelled(j)) return false;
-        if (n->kind == NODE_FOLDER && n->self) {
-            s->rule_files_cut += n->self->rule_files_cut;
-            s->folders_unopened += n->self->unopened;
-        }
-        if (n->kind != NODE_FILE) continue;
-        // A file in parts: the first piece not searched decides the outcome,
-        // and the hits are all pieces' together. Rendered when every piece
-        // with hits was.
-        u8 outcome = FILE_SEARCHED;
-        u64 found = 0;
-        bool rendered = j->sink.rendered != nullptr;
-        bool chunked = n->opened;
-        WalkNode *end = after_parts(n);
-        for (WalkNode *p = n; p != end; p = p->next) {
-            if (outcome == FILE_SEARCHED) outcome = p->outcome;
-            found += p->hits.count;
-            rendered = rendered && (p->rendered.len || !p->hits.count);
-            chunked = chunked || p->chunks;
-        }
-        // Once hits of a file went to the sink while it was read, it stands
-        // as searched with them, whatever its read met later.
-        if (n->opened || (chunked && outcome == FILE_SEARCHED)) {
-            emit_chunked(j, n);
-            continue;
-        }
-        u64 hit_count = found;
-        // Stopped only by a hit past the limit: a search whose hits end
-        // exactly at it is complete.
-        bool cut = outcome == FILE_SEARCHED && r->max_hits && s->hits + found > r->max_hits;
-        if (cut) hit_count = r->max_hits - s->hits;
-        bool as_rendered = found && !cut && rendered;
-        if (outcome == FILE_SEARCHED) {
-            if (cut) s->stopped_at_limit = true;
-            s->files_searched++;
-            if (hit_count) note_file_with_hits(j, n);
-            s->hits += hit_count;
-            bool go_on = true;
-            if (as_rendered) {
-                for (WalkNode *p = n; p != end && go_on; p = p->next)
-                    if (p->rendered.len) go_on = j->sink.rendered(j->sink.context, Str{p->rendered.len, p->rendered.data});
-            } else {
-                // Each piece's hits as they are (a file not in parts is one
-                // piece), up to the limit's cut: the first through file, the
-                // rest of a file in parts through more.
-                u64 left = hit_count;
-                for (WalkNode *p = n; p != end && go_on; p = p->next) {
-                    u64 take = p->hits.count < left ? p->hits.count : left;
-                    left -= take;
-                    if (p == n && j->sink.file) go_on = j->sink.file(j->sink.context, n->parent->path, n->name, p->hits.items, take);
-                    else if (p != n && take) go_on = j->sink.more(j->sink.context, n->parent->path, n->name, p->hits.items, take);
-                }
-            }
-            if (!go_on) s->stopped_by_sink = true;
-        } else if (outcome == FILE_TOO_LARGE || outcome == FILE_UNREADABLE) {
-            if (outcome == FILE_TOO_LARGE) s->files_skipped_size++;
-            else s->files_unreadable++;
-            if (j->sink.skipped) j->sink.skipped(j->sink.context, n->parent->path, n->name, (SearchSkip)outcome);
-        }
-    }
-    return true;
-}
-
 // Frees what a committed node holds, outside the lock, and links it to the
 // chain [*first, *last] of nodes for the free list; returns the bytes it
 // took off the waiting ones.
@@ -607,7 +469,7 @@ static u64 release_with_parts(WalkNode *n, WalkNode **first, WalkNode **last) {
 // The head file, still read, has handed hits on: they go to the sink now,
 // piece by piece in order as far as the pieces are read, so a file full of
 // hits never waits whole. True when it sent some.
-static bool stream_head_locked(WalkJob *j) {
+static bool stream_head_relocking(WalkJob *j) {
     WalkNode *n = j->head;
     if (!n || n->kind != NODE_FILE) return false;
     WalkNode *end = after_parts(n);
@@ -631,9 +493,9 @@ static bool stream_head_locked(WalkJob *j) {
         os_lock_leave(&j->lock);
         u64 t = profile_now(j);
         if (send) {
-            for (HitChunk *c = list; c && !cancelled(j); c = c->next) send_chunk(j, n, base, c);
+            for (HitChunk *c = list; c && !cancelled(j); c = c->next) deliver_chunk(j, n, base, c);
             // Its own hits are numbered already.
-            if (whole && !cancelled(j)) send_own(j, n, p);
+            if (whole && !cancelled(j)) deliver_own(j, n, p);
         }
         profile_add(j, &j->sink_ticks, t);
         os_lock_enter(&j->lock);
@@ -656,8 +518,7 @@ static bool stream_head_locked(WalkJob *j) {
     return sent;
 }
 
-// Commits the finished nodes at the head, in order; one worker at a time.
-void commit_locked(WalkJob *j) {
+void commit_relocking(WalkJob *j) {
     if (j->committing) return;
     j->committing = true;
     // The lock's hold by the commit: all of it but the sink's time, the
@@ -686,11 +547,11 @@ void commit_locked(WalkJob *j) {
             }
             batch[count++] = n;
         }
-        if (!count && stream_head_locked(j)) continue;
+        if (!count && stream_head_relocking(j)) continue;
         if (!count) break;
         os_lock_leave(&j->lock);
         u64 t = profile_now(j);
-        bool emitted = emit(j, batch, count);
+        bool emitted = deliver_batch(j, batch, count);
         profile_add(j, &j->sink_ticks, t);
         j->commit_rounds++;
         j->committed += count;
@@ -711,7 +572,7 @@ void commit_locked(WalkJob *j) {
         if (j->summary.stopped_at_limit || j->summary.stopped_by_sink) j->stop = true;
         if (!emitted && !j->stop) {
             j->stop = true;
-            j->summary.cancelled = true;
+            j->cancel_seen = true;
         }
         // Workers held back for room are woken once half of it is free (or
         // when the head waits for one), not after every batch: waking them
@@ -728,6 +589,39 @@ void commit_locked(WalkJob *j) {
 }
 
 
+// True when stream_head_relocking would hand hits on now.
+static bool head_streams_locked(const WalkJob *j) {
+    WalkNode *n = j->head;
+    if (n->kind != NODE_FILE) return false;
+    WalkNode *end = after_parts(n);
+    WalkNode *p = n->streaming ? n->streaming : n;
+    bool any = n->opened;
+    for (WalkNode *q = p; q != end && !any; q = q->next) any = q->chunks != nullptr;
+    if (!any || p == end) return false;
+    if (p->kind == NODE_PART && p->taken && !p->searched_done) return false;
+    return p->chunks || p->searched_done;
+}
+
+bool commit_ready_locked(WalkJob *j) {
+    if (j->committing) return false;
+    if (j->stop || !j->head) return j->in_progress == 0;
+    WalkNode *end = after_parts(j->head);
+    bool done = true;
+    for (WalkNode *p = j->head; p != end; p = p->next) done = done && p->state == NODE_DONE;
+    return done || head_streams_locked(j);
+}
+
+void count_timed_wait_locked(WalkJob *j, bool committer, bool woken, bool ready) {
+    if (woken) return;
+    if (committer) {
+        j->commit_waits_timed_out++;
+        j->commit_waits_late += ready;
+    } else {
+        j->worker_waits_timed_out++;
+        j->worker_waits_late += ready;
+    }
+}
+
 // Is n the first piece of the head file not scanned yet: the one whose
 // reading the commit waits for, which must never wait itself.
 static bool holds_up_head_locked(const WalkJob *j, const WalkNode *n) {
@@ -736,6 +630,14 @@ static bool holds_up_head_locked(const WalkJob *j, const WalkNode *n) {
     for (const WalkNode *p = file; p != n; p = p->next)
         if (!p->scanned) return false;
     return true;
+}
+
+// Whether the worker handing on hits of n waits: the head's reader while
+// the committer has not drained what it handed on ahead, any other while
+// the results waiting for their turn are over their bound.
+static bool must_wait_for_room_locked(const WalkJob *j, const WalkNode *n) {
+    if (holds_up_head_locked(j, n)) return n->chunk_bytes > CHUNKS_AHEAD_MAX;
+    return j->waiting_bytes > WAITING_BYTES_MAX;
 }
 
 bool hand_on_hits(void *context, HitList *hits) {
@@ -769,23 +671,20 @@ bool hand_on_hits(void *context, HitList *hits) {
     if (j->waiting_bytes > j->waiting_bytes_peak) j->waiting_bytes_peak = j->waiting_bytes;
     // What the worker finished before this file must be committable, or the
     // commit would never reach it.
-    hand_on_finished_locked(j, c->worker);
+    hand_on_finished_relocking(j, c->worker);
     if (j->workers == 1) {
         // Alone, the worker is the committer too.
-        commit_locked(j);
+        commit_relocking(j);
     } else {
         wake_committer_locked(j);
-        while (!j->stop && !n->voided && !cancelled(j)) {
-            bool wait;
-            if (holds_up_head_locked(j, n)) wait = n->chunk_bytes > CHUNKS_AHEAD_MAX;  // the committer drains them
-            else wait = j->waiting_bytes > WAITING_BYTES_MAX && !holds_up_head_locked(j, n);
-            if (!wait) break;
+        while (!j->stop && !n->voided && !cancelled(j) && must_wait_for_room_locked(j, n)) {
             j->room_blocked = true;
             j->work_waiting++;
-            u64 t = profile_now(j);
-            os_cond_wait_ms(&j->work_cond, &j->lock, WAIT_MS);
+            u64 t = profile_now(j), wakes = j->work_wakes;
+            bool woken = os_cond_wait_ms(&j->work_cond, &j->lock, WAIT_MS) || j->work_wakes != wakes;
             profile_add(j, &c->worker->spent.room, t);
             j->work_waiting--;
+            count_timed_wait_locked(j, false, woken, !must_wait_for_room_locked(j, n));
         }
     }
     bool go_on = !j->stop && !n->voided;

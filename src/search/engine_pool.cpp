@@ -38,7 +38,7 @@ static u32 work_on_batch(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 count)
 
 // Hands on the batch's nodes [from, to); the pieces of files in parts that
 // this makes ready are numbered (outside the lock) and then done too.
-static void finish_range_locked(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 from, u32 to) {
+static void finish_range_relocking(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 from, u32 to) {
     WalkNode *numbered = nullptr;
     for (u32 i = from; i < to; i++) {
         WalkNode *more = finish_node_locked(j, w, batch[i]);
@@ -59,19 +59,19 @@ static void finish_range_locked(WalkJob *j, WalkWorker *w, WalkNode **batch, u32
     }
 }
 
-void hand_on_finished_locked(WalkJob *j, WalkWorker *w) {
+void hand_on_finished_relocking(WalkJob *j, WalkWorker *w) {
     if (!w->batch || w->batch_handed >= w->batch_at) return;
     u32 from = w->batch_handed;
     w->batch_handed = w->batch_at;
-    finish_range_locked(j, w, w->batch, from, w->batch_at);
+    finish_range_relocking(j, w, w->batch, from, w->batch_at);
 }
 
 // Hands on the batch's done nodes not handed on yet and gives the rest back.
-static void hand_on_locked(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 done, u32 count) {
+static void hand_on_relocking(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 done, u32 count) {
     u32 from = w->batch_handed;
     w->batch = nullptr;
     if (done < count) give_back_locked(j, batch + done, count - done);
-    finish_range_locked(j, w, batch, from, done);
+    finish_range_relocking(j, w, batch, from, done);
 }
 
 // One participant's loop over a search: claims and works on nodes (claims),
@@ -87,17 +87,18 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
     for (;;) {
         if (!j->stop && cancelled(j)) {
             j->stop = true;
-            j->summary.cancelled = true;
+            j->cancel_seen = true;
             wake_workers_locked(j);
             wake_committer_locked(j);
         }
-        if (commits) commit_locked(j);
+        if (commits) commit_relocking(j);
         list_refill_locked(j);
         if ((j->stop || !j->head) && j->in_progress == 0 && !j->committing && !j->finished) {
             j->finished = true;
             wake_workers_locked(j);
             wake_committer_locked(j);
             os_cond_broadcast(&j->extra_cond);
+            j->work_wakes++;
         }
         if (j->finished) {
             // Its spare nodes are the job's, freed with it.
@@ -118,15 +119,17 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
             a->claimed += b->claimed;
             a->inserted += b->inserted;
             for (u32 k = 0; k < 5; k++) a->batch_sizes[k] += b->batch_sizes[k];
-            if (claims) j->summary.profile.workers++;
+            if (claims) j->profiled_workers++;
             break;
         }
         WalkNode *batch[CLAIM_BATCH];
         if (extra && !j->disk_seen && !j->stop) {
             // Not among the waiting workers the new nodes wake.
-            u64 t = profile_now(j);
-            os_cond_wait_ms(&j->extra_cond, &j->lock, 4 * WAIT_MS);
+            // Its broadcasts come with disk_seen or the search's end.
+            u64 t = profile_now(j), wakes = j->work_wakes;
+            bool woken = os_cond_wait_ms(&j->extra_cond, &j->lock, 4 * WAIT_MS) || j->work_wakes != wakes;
             profile_add(j, &w->spent.idle, t);
+            count_timed_wait_locked(j, false, woken, j->disk_seen || j->finished);
             continue;
         }
         u64 claim_t = profile_now(j);
@@ -142,16 +145,20 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
             u64 t = profile_now(j);
             if (commits) {
                 j->commit_waiting++;
-                os_cond_wait_ms(&j->commit_cond, &j->lock, WAIT_MS);
+                u64 wakes = j->commit_wakes;
+                bool woken = os_cond_wait_ms(&j->commit_cond, &j->lock, WAIT_MS) || j->commit_wakes != wakes;
                 j->commit_waiting--;
                 profile_add(j, &j->commit_wait_ticks, t);
                 j->commit_waits++;
+                count_timed_wait_locked(j, true, woken, commit_ready_locked(j));
             } else {
                 bool room = j->room_blocked;
                 j->work_waiting++;
-                os_cond_wait_ms(&j->work_cond, &j->lock, WAIT_MS);
+                u64 wakes = j->work_wakes;
+                bool woken = os_cond_wait_ms(&j->work_cond, &j->lock, WAIT_MS) || j->work_wakes != wakes;
                 j->work_waiting--;
                 profile_add(j, room ? &w->spent.room : &w->spent.idle, t);
+                count_timed_wait_locked(j, false, woken, claims && claimable_locked(j));
             }
             continue;
         }
@@ -160,12 +167,13 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
         u32 done = work_on_batch(j, w, batch, count);
         job_lock(j, w);
         u64 hand_t = profile_now(j);
-        hand_on_locked(j, w, batch, done, count);
+        hand_on_relocking(j, w, batch, done, count);
         profile_add(j, &w->spent.hold_hand_on, hand_t);
         // One slow read can be a busy machine's pause; a few mean the disk.
         if (w->from_disk && !j->disk_seen && ++j->disk_batches >= DISK_BATCHES_SEEN) {
             j->disk_seen = true;
             os_cond_broadcast(&j->extra_cond);
+            j->work_wakes++;
             // The helpers beyond one per processor start now (the pool's
             // lock is never taken under the job's).
             if (j->workers > j->processors) {

@@ -2,6 +2,12 @@
 // the one-thread walk's order, its lock and counts), the nodes and listed
 // folders, each worker's own memory, and what each of the engine's files
 // offers the others. Only the engine's files (search/engine*.cpp) use it.
+//
+// Names: a function ending in _locked is called with the job's lock held and
+// keeps it to its return; one ending in _relocking is called with it held,
+// leaves it for a while (for the sink, or for work done outside it) and
+// holds it again when it returns, so what the caller read under the lock
+// before the call may have changed after it.
 #pragma once
 
 #include "core/arena.h"
@@ -103,6 +109,10 @@ struct WalkNode {
     // Set under the lock once the piece is done and searched; outcome itself
     // is the worker's until then, and is read only after it.
     bool searched_done;
+    // A listed folder's entries its listing lost for want of memory: files
+    // and folders never searched, which count as unreadable when the
+    // folder is committed. Its worker's until it is done.
+    u32 lost_files, lost_folders;
 };
 
 enum {
@@ -206,18 +216,32 @@ struct WalkJob {
     bool room_blocked;  // a worker found the results ahead over their bound
     bool committing;
     bool stop;      // cancelled or at the hit limit: nothing more is done
+    bool cancel_seen;  // the cancel flag, or the walk's decision, ended it (SearchSummary::cancelled)
     bool finished;
     u64 waiting_bytes;
     u64 waiting_bytes_peak;
     u64 waiting_nodes;
     WalkNode *free_nodes;
     WalkNodeChunk *chunks;
-    // The committer's alone (one commits at a time, under committing).
-    PairSet visited;  // folders searched so far, by volume and index; read by workers under the lock
+    // Changed by the committer (one commits at a time, under committing)
+    // under the lock; read by workers under it.
+    PairSet visited;  // folders searched so far, by volume and index
     u64 folders_listed;  // under the lock
+    // The committer's alone, written with or without the lock (the sink is
+    // called outside it); no worker reads it. job_free adds what the job
+    // counted elsewhere (cancelled, folders_listed, the profile).
     SearchSummary summary;
-    // The workers' times added as each leaves, and the committer's own.
+    // The workers' times added as each leaves (under the lock), and the
+    // committer's own.
     WalkSpent spent;
+    u32 profiled_workers;  // claiming workers that left, under the lock
+    // Timed waits that ran out with no wake sent meanwhile, and of them the
+    // ones that found their work there (SearchProfile); the wakes sent to
+    // waiters on work_cond (and extra_cond) and on commit_cond. All under
+    // the lock.
+    u64 commit_waits_timed_out, commit_waits_late;
+    u64 worker_waits_timed_out, worker_waits_late;
+    u64 work_wakes, commit_wakes;
     u64 sink_ticks, commit_wait_ticks, commit_waits;
     u64 commit_hold_ticks, commit_rounds, committed;
     // A search of a list of files (SearchRequest::files): the next file to
@@ -323,6 +347,16 @@ void wake_workers_locked(WalkJob *j);
 void wake_workers_for_locked(WalkJob *j, u64 nodes);
 void wake_committer_locked(WalkJob *j);
 u32 claim_batch_locked(WalkJob *j, WalkNode **batch);
+// True when a claim would take a node now (the first pending one, with room
+// for its results).
+bool claimable_locked(const WalkJob *j);
+// True when the committer has something to do now: a finished head to
+// commit, hits of the head file to hand on, or the search's end.
+bool commit_ready_locked(WalkJob *j);
+// Counts a timed wait that ran out with no wake sent to it meanwhile (woken
+// false: a wake that raced with its time is no lost one), and whether it
+// found what it waited for (ready).
+void count_timed_wait_locked(WalkJob *j, bool committer, bool woken, bool ready);
 void worker_nodes_locked(WalkJob *j, WalkWorker *w);
 void give_back_locked(WalkJob *j, WalkNode **nodes, u32 count);
 // Puts count new pending nodes, consecutive in the node list from first,
@@ -330,7 +364,9 @@ void give_back_locked(WalkJob *j, WalkNode **nodes, u32 count);
 void pending_add_run_locked(WalkJob *j, WalkNode *first, u32 count);
 void done_locked(WalkJob *j, WalkNode *n);
 WalkNode *finish_node_locked(WalkJob *j, WalkWorker *w, WalkNode *n);
-void commit_locked(WalkJob *j);
+// Commits the finished nodes at the head to the sink, in order; does
+// nothing while another thread commits.
+void commit_relocking(WalkJob *j);
 // Makes nodes of the next listed files while few are pending (a search of
 // a list of files; nothing otherwise), and drops the job's hold on the
 // last run of them at its end.
@@ -340,6 +376,19 @@ void list_end_locked(WalkJob *j);
 // with the piece, and waits while the hits waiting for their turn are over
 // their bound and others can make room.
 bool hand_on_hits(void *context, HitList *hits);
+
+// ---- engine_deliver.cpp: delivery to the sink, by the committer ---------
+
+// Hands a batch of committed nodes to the sink (their hits, rendered bytes
+// or skips, and the counts of their folders); false when the cancel flag
+// stopped it: a newer request has emptied the list meanwhile, so no further
+// file of the batch may reach the sink.
+bool deliver_batch(WalkJob *j, WalkNode **batch, u32 count);
+// While the head file is read: one chunk of its handed-on hits (line_base:
+// what their line numbers lack, unless the chunk was numbered), and a
+// piece's own hits, numbered already.
+void deliver_chunk(WalkJob *j, WalkNode *n, u64 line_base, HitChunk *c);
+void deliver_own(WalkJob *j, WalkNode *n, WalkNode *p);
 
 // ---- engine_parts.cpp: a large file searched in parts -------------------
 
@@ -370,8 +419,10 @@ void pool_start_threads(u32 count);
 // Takes the job back and waits until every helper has left it.
 void pool_withdraw_job(WalkJob *j);
 void work(WalkJob *j, WalkWorker *w, bool claims, bool commits);
-// Hands on the nodes of the worker's batch done before the one it reads.
-void hand_on_finished_locked(WalkJob *j, WalkWorker *w);
+// Hands on the nodes of the worker's batch done before the one it reads;
+// the pieces of files in parts this makes ready are numbered outside the
+// lock.
+void hand_on_finished_relocking(WalkJob *j, WalkWorker *w);
 void worker_after_search(WalkWorker *w);
 // Hands back all a worker keeps between searches: its read buffer's pages,
 // its listing scratch and its rule pages (the next search takes them again).

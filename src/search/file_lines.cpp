@@ -128,7 +128,18 @@ static FileLinesOutcome lines_read_file(LinesReader *r, OsFile *file, u8 *block,
     } else if (first.binary) {
         return FILE_LINES_BINARY;
     } else {
-        lines_walk(r, block + first.mark_len, (u64)got - first.mark_len);
+        u64 from = first.mark_len;
+        const FileLinesRequest *q = r->request;
+        if (q->start_line > 1 && q->start_offset > from) {
+            r->line = q->start_line;
+            lines_enter(r);
+            from = q->start_offset;
+            if (from > (u64)got) {
+                if (at_end || !os_file_seek(file, from)) return FILE_LINES_READ;
+                from = (u64)got;
+            }
+        }
+        lines_walk(r, block + from, (u64)got - from);
         while (!at_end && !r->done) {
             got = os_file_read(file, block, LINES_BLOCK);
             if (got < 0) return FILE_LINES_UNREADABLE;
@@ -159,4 +170,55 @@ FileLinesOutcome file_lines_read(const FileLinesRequest *request, FileLineFn fn,
     os_free(kept);
     os_free(block);
     return outcome;
+}
+
+bool file_line_start_before(Str path, u64 line_start, u64 line, u64 back, u64 *start_line, u64 *start) {
+    *start_line = line;
+    *start = line_start;
+    if (!back || line <= 1) return true;
+    if (!line_start) return false;  // a later line starts after a line feed
+    OsFile file;
+    if (!os_file_open_read(path, &file)) return false;
+    u8 *block = (u8 *)os_alloc(LINES_BLOCK);
+    bool ok = block != nullptr;
+    u64 lo = 0, hi = 0;  // block holds the file's bytes [lo, hi)
+    // The byte at p, read backwards a block at a time.
+    auto byte_at = [&](u64 p, u8 *out) {
+        if (p < lo || p >= hi) {
+            hi = p + 1;
+            lo = hi > LINES_BLOCK ? hi - LINES_BLOCK : 0;
+            if (os_file_read_at(&file, lo, block, hi - lo) != (i64)(hi - lo)) return false;
+        }
+        *out = block[p - lo];
+        return true;
+    };
+    u8 b = 0;
+    // The line feed that ends the line above the known one.
+    ok = ok && byte_at(line_start - 1, &b) && b == '\n';
+    u64 at = line_start;
+    while (ok && back && line > 1) {
+        // The line above starts after the line feed before at - 1, or at 0.
+        u64 p = at - 1;
+        at = 0;
+        while (p > 0) {
+            if (!byte_at(--p, &b)) {
+                ok = false;
+                break;
+            }
+            if (b == '\n') {
+                at = p + 1;
+                break;
+            }
+        }
+        line--;
+        back--;
+        // Line 1 starts at 0, and only line 1 does.
+        if ((at == 0) != (line == 1)) ok = false;
+    }
+    os_file_close(&file);
+    os_free(block);
+    if (!ok) return false;
+    *start_line = line;
+    *start = at;
+    return true;
 }

@@ -40,7 +40,18 @@ struct FileLinesRequest {
     // focus_column (1-based): from a quarter window before it, at a code
     // point's start, when the column lies past the window. 0: none.
     u64 focus_line = 0, focus_column = 0;
+    // Where a file read as bytes (not UTF-16) may start: the file offset of
+    // line start_line's first byte, when the caller knows it (a hit's line
+    // starts column - 1 bytes before its byte offset). 1: from the start.
+    u64 start_line = 1, start_offset = 0;
 };
+
+// The start of the line `back` lines above a known one, for a start hint:
+// line_start is where line `line` of the file (read as bytes) starts; the
+// file is read backwards from there. *start_line and *start get the line
+// reached and its offset (line 1 at 0 when the file's start comes first).
+// False when the file cannot be read or does not fit (it changed).
+bool file_line_start_before(Str path, u64 line_start, u64 line, u64 back, u64 *start_line, u64 *start);
 
 // Reads the file at request->path and hands each wanted line to fn.
 FileLinesOutcome file_lines_read(const FileLinesRequest *request, FileLineFn fn, void *context);

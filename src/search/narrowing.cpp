@@ -5,7 +5,7 @@
 #include "search/word_chars.h"
 
 bool search_complete(const SearchSummary *s) {
-    return !s->stopped_at_limit && !s->stopped_by_sink && !s->cancelled && !s->pattern_invalid;
+    return !s->stopped_at_limit && !s->stopped_by_sink && !s->cancelled && !s->pattern_invalid && !s->glob_invalid;
 }
 
 // The same files are read, with the same rules.

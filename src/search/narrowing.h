@@ -7,7 +7,7 @@
 #include "search/engine.h"
 
 // True when the search ended by itself: not at the hit limit, not by its
-// sink or a cancel, and its pattern compiled. Only such an answer holds
+// sink or a cancel, and its pattern and globs compiled. Only such an answer holds
 // every file with hits.
 bool search_complete(const SearchSummary *summary);
 

@@ -16,6 +16,7 @@ SearchOrder posted_order;
 // The posted order's texts: the interface's fields change after posting.
 static StrBuf posted_root, posted_query, posted_globs;
 SearchStatus search_status;
+RowMoves row_moves;
 
 std::atomic<u64> search_requests_raised{0};
 std::atomic<u64> search_requests_taken{0};
@@ -86,6 +87,9 @@ void search_status_reset(u64 request) {
     s->files_given_up.store(0);
     s->started_ticks.store(os_now_ticks());
     s->ended_ticks.store(0);
+    s->files_changed.store(0);
+    s->updated_ticks.store(0);
+    s->follow_given_up.store(false);
     s->request.store(request);
 }
 
@@ -175,4 +179,15 @@ void append_suggestion(bool matching, Str text) {
     os_lock_enter(&results_lock);
     array_push(matching ? &matching_suggestion_store : &other_suggestion_store, sizeof(Str), &text);
     os_lock_leave(&results_lock);
+}
+
+i64 row_moves_map_locked(i64 row) {
+    const RowMoves &m = row_moves;
+    if (!m.mapped || row < 0) return row;
+    for (u32 k = 0; k < m.runs; k++) {
+        if (row < m.old_from[k]) return m.new_from[k];  // a row that went
+        if (row < m.old_from[k] + m.length[k]) return m.new_from[k] + (row - m.old_from[k]);
+    }
+    // Past the last run that stayed: the rows' end.
+    return m.runs ? m.new_from[m.runs - 1] + m.length[m.runs - 1] : 0;
 }

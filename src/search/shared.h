@@ -65,6 +65,7 @@ struct SearchOrder {
     // suggestions also reports the folder missing, at once.
     bool say_missing = false;
     u64 number = 0;  // the request's number (search_requests_taken), given when it is taken
+    bool from_scratch = false;  // F5: walk the tree, whatever answer is kept
 };
 
 // The order the interface posted last, for the requests it raises: written
@@ -128,12 +129,34 @@ struct SearchStatus {
     std::atomic<bool> glob_invalid;       // a file glob can match nothing: nothing searched
     std::atomic<u64> lines_too_complex;   // lines whose pattern match reached a limit
     std::atomic<u64> files_given_up;      // files whose lines kept reaching it
+    std::atomic<u64> files_changed;       // files whose change the shown answer took in last (0: none)
+    std::atomic<u64> updated_ticks;       // os_now_ticks() when it did
+    std::atomic<bool> follow_given_up;    // the tree's watches ran out: changes are not followed
     std::atomic<u64> started_ticks;       // os_now_ticks() when its order was posted (or it started)
     std::atomic<u64> ended_ticks;         // and when it ended
 };
 extern SearchStatus search_status;
 // Zeroes every count for a newly taken request (search side).
 void search_status_reset(u64 request);
+
+// How the search thread's last update in place moved hit_store's rows,
+// written with them under results_lock, so that the interface's selection
+// and scroll stay on the rows they were on. edit counts the updates of the
+// request shown (0 when it is taken). Each run of rows that stayed is
+// old_from .. old_from + length, now at new_from; a row that went maps to
+// where the next run that stayed begins. Runs past ROW_RUNS_MAX (or a tree
+// searched again whole) leave the rows unmapped (runs 0, mapped false).
+enum { ROW_RUNS_MAX = 64 };
+struct RowMoves {
+    u64 edit;
+    bool mapped;
+    u32 runs;
+    i64 old_from[ROW_RUNS_MAX], length[ROW_RUNS_MAX], new_from[ROW_RUNS_MAX];
+};
+extern RowMoves row_moves;
+// Where row (before the last update) is now; unmapped: where it was.
+// Under results_lock.
+i64 row_moves_map_locked(i64 row);
 
 // Initial capacities of the stores made at start-up.
 enum {

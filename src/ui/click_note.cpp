@@ -35,8 +35,26 @@ void click_note_texts(const ClickResult *r, StrBuf *text, StrBuf *short_text) {
     Out t{text}, s{short_text};
     Str program = click_name_str(&r->program), file = click_name_str(&r->file), opener = click_name_str(&r->opener);
     switch (r->outcome) {
-    case CLICK_NOTHING:
-    case CLICK_STARTED: return;
+    case CLICK_NOTHING: return;
+    case CLICK_STARTED:
+        if (r->moved_to_line) {
+            t.text(file);
+            t.text(" changed: opened at line ");
+            t.number(r->moved_to_line);
+            s.text("moved to line ");
+            s.number(r->moved_to_line);
+        }
+        return;
+    case CLICK_FILE_GONE:
+        t.text(file);
+        t.text(" is gone: nothing opened");
+        s.text("file gone");
+        return;
+    case CLICK_HIT_GONE:
+        t.text(file);
+        t.text(" changed: the hit is gone, nothing opened");
+        s.text("hit gone");
+        return;
     case CLICK_SHOWN_IN_FOLDER:
         t.text(file);
         t.text(" could run: showed its folder instead");

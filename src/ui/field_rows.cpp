@@ -482,6 +482,8 @@ i64 field_scroll_for_caret(i64 scroll, i64 caret_x, i64 text_width, i64 room) {
     return scroll < 0 ? 0 : scroll;
 }
 
+i64 field_row_pitch(const UiLengths &px, i32 line_height) { return 2 * px.row_pad_y + line_height + px.line_width; }
+
 void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved, i64 text_right_max) {
     Rect r = l->row;
     Window *window = l->window;
@@ -592,7 +594,7 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved, 
     i64 y2 = y1 + l->px.row_pad_y + ui->line_height_px;
     i64 sep_w = window->client_width < l->buffer->width ? window->client_width : l->buffer->width;
     fill_rect(l->buffer, l->clip, Rect{0, y2, sep_w, l->px.line_width}, ui_colour(COL_SEPARATOR));
-    l->row.y = y2 + l->px.line_width;
+    l->row.y = r.y + field_row_pitch(l->px, ui->line_height_px);
 
     if (popup_here) draw_popup(l, field);
 

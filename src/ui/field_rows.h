@@ -27,6 +27,9 @@ void word_bounds_at(Str text, i64 at, i32 *lo, i32 *hi);
 // pixels, moving as little as it can from scroll.
 i64 field_scroll_for_caret(i64 scroll, i64 caret_x, i64 text_width, i64 room);
 
+// The height one field row takes, the separator line under it included.
+i64 field_row_pitch(const UiLengths &px, i32 line_height);
+
 // Draws one field row and decides what the mouse over it does (queued as a
 // UI_CMD_FIELD_ROW command, done after the frame); moves layout->row.y
 // below the row (and below the popup, setting stop, when it is shown).

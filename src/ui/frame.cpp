@@ -37,6 +37,8 @@ FrameLayout frame_layout_make(Window *window, Point pointer_screen, i32 line_hei
     return l;
 }
 
+i64 list_top_for(i32 dpi, i32 line_height) { return 3 * field_row_pitch(ui_lengths_scaled(dpi), line_height); }
+
 ListGeometry list_geometry(i32 dpi, i64 client_height, i32 list_top, i32 line_height, i64 hit_count) {
     ListGeometry g{};
     UiLengths px = ui_lengths_scaled(dpi);
@@ -272,7 +274,7 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
     if (scroll < 0) scroll = 0;
     // The keys bring the selection into view when they move it; here it is
     // only looked up, so the wheel and the bar can scroll away from it.
-    i64 selected = ui->list_focused ? result_selection_index_locked() : -1;
+    i64 selected = ui->list_focused ? result_selected_record_locked() : -1;
     // Fewer records than before (a resize, a wheel turn before the records
     // shrank): the last record stays on the bottom row.
     if (scroll > st.max_scroll) scroll = st.max_scroll;
@@ -288,12 +290,22 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
         if (hit->is_file_header || first) {
             // A header opens its file (left) or shows it in its folder
             // (right), at line 1.
+            // The header's record: this one, or the one above a hit drawn first.
+            i64 header = i;
+            while (header > 0 && !((SearchHit *)array_at(&hit_store, sizeof(SearchHit), header))->is_file_header) header--;
             Interaction it = ui_interact(l, row_rect(y), HIT_LEFT | HIT_RIGHT | HIT_RELEASES);
             if (it.clicked) {
+                // The clicked header becomes the selection, as a hit does:
+                // Ctrl+C copies its path.
+                result_selection_set_locked(header);
+                ui->list_focused = true;
+                selected = header;
                 SearchHit line_one{0, hit->file, 1, 1, 0, hit->request, Str{0, nullptr}};
                 // A double click's second press has had its command already.
                 if (!it.second_press) ui_command_click(click_command_of(it.clicked), file, &line_one);
             }
+            if (header == selected)
+                fill_rect(l->buffer, l->clip, Rect{0, y, row_w, ui->line_height_px}, ui_colour(COL_SELECTED_ROW));
             draw_header_row(l, g, y, file, path_text);
             y += ui->line_height_px;
             first = false;

@@ -24,6 +24,10 @@ struct FrameLayout {
 // pointer in window pixels.
 FrameLayout frame_layout_make(Window *window, Point pointer_screen, i32 line_height);
 
+// Where the result list starts in a window of this DPI while no popup is
+// open: below the path, query and Files rows.
+i64 list_top_for(i32 dpi, i32 line_height);
+
 // Geometry of the list area below the field rows.
 struct ListGeometry {
     i32 list_top, visible, content;

@@ -272,6 +272,10 @@ void on_input_event(InputEvent *event) {
             enter_in_path_field();
             break;
         }
+        if (event->key == KEY_F5 && event->action == ACTION_PRESSED) {
+            restart_search(true);
+            break;
+        }
         if (event->key == KEY_TAB && event->action == ACTION_PRESSED) {
             if (!accept_shown_completion()) switch_focus();
             break;
@@ -285,7 +289,9 @@ void on_input_event(InputEvent *event) {
         // The Escape key's own character (27) is not text: Escape opens the
         // executable's folder and leaves the query as it was.
         if (event->character != '\t' && event->character != '\n' && event->character != 27) {
-            ui->list_focused = false;  // typing goes back to the query
+            // Typing goes back to the query; a control character is no
+            // typing (the systems send 3 after Ctrl+C, which the list takes).
+            if (event->character >= 0x20 && event->character != 0x7F) ui->list_focused = false;
             pass_to_field(event);
         }
         break;

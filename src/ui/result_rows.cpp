@@ -2,7 +2,6 @@
 
 #include "config/settings.h"
 #include "core/path_text.h"
-#include "core/text.h"
 #include "render/text_draw.h"
 #include "search/scan.h"  // the mark of a windowed hit text
 #include "ui/search_request.h"
@@ -19,25 +18,8 @@ static Str sub(Str s, u64 lo, u64 hi) { return Str{hi - lo, s.data + lo}; }
 
 // ---- Matches ----------------------------------------------------------------
 
-i64 find_matches(Str text, Str q, bool case_sensitive, MatchSpan *out, i64 max) {
-    if (q.len == 0 || q.len > text.len) return 0;
-    i64 n = 0;
-    const u8 *t = (const u8 *)text.data, *p = (const u8 *)q.data;
-    for (u64 i = 0; i + q.len <= text.len && n < max;) {
-        u64 k = 0;
-        if (case_sensitive)
-            while (k < q.len && t[i + k] == p[k]) k++;
-        else
-            while (k < q.len && ascii_fold(t[i + k]) == ascii_fold(p[k])) k++;
-        if (k == q.len) {
-            out[n++] = MatchSpan{i, i + q.len};
-            i += q.len;
-        } else {
-            i++;
-        }
-    }
-    return n;
-}
+// Enough for a one-letter query across a wide screen.
+static const i64 MATCHES_PER_ROW = 256;
 
 u64 hit_text_view_start(Str text, MatchSpan first, i64 avail, i64 lead) {
     if (first.hi > text.len || first.lo > first.hi) return 0;
@@ -51,16 +33,6 @@ u64 hit_text_view_start(Str text, MatchSpan first, i64 avail, i64 lead) {
         start = s;
     }
     return start;
-}
-
-// Enough for a one-letter query across a wide screen.
-static const i64 MATCHES_PER_ROW = 256;
-
-i64 match_highlight_rects(Str text, Str q, bool case_sensitive, i64 x, i64 row_top, i64 row_h, i64 right, i64 pad,
-                          Rect *out, i64 max) {
-    MatchSpan spans[MATCHES_PER_ROW];
-    i64 found = find_matches(text, q, case_sensitive, spans, max < MATCHES_PER_ROW ? max : MATCHES_PER_ROW);
-    return span_highlight_rects(text, spans, found, x, row_top, row_h, right, pad, out, max);
 }
 
 i64 hit_text_matches(Str text, MatchSpan *out, i64 max) {

@@ -15,11 +15,6 @@ i64 row_text_at(FrameLayout *layout, i64 x, i64 row_top, u32 colour, Str text);
 // The width of text drawn with the list's font.
 i64 row_text_width(Str text);
 
-// The occurrences of query in text, left to right and not overlapping, at
-// most max of them; ASCII letters compare folded unless case_sensitive, as
-// the search compares them. Returns how many were written.
-i64 find_matches(Str text, Str query, bool case_sensitive, MatchSpan *out, i64 max);
-
 // The matches of the current query in a hit's text by the search's own rule
 // (the query field and search_modes: ".*", W and A=a), made once per query
 // and modes in ui->highlight.
@@ -31,12 +26,9 @@ i64 hit_text_matches(Str text, MatchSpan *out, i64 max);
 // match.
 u64 hit_text_view_start(Str text, MatchSpan first, i64 avail, i64 lead);
 
-// The background rectangles of the occurrences of query in text drawn from
+// The background rectangles of spans (ascending, within text) drawn from
 // pen x at row_top, each widened by pad on both sides, up to the first that
 // starts at or right of right. Returns how many were written (at most max).
-i64 match_highlight_rects(Str text, Str query, bool case_sensitive, i64 x, i64 row_top, i64 row_h, i64 right,
-                          i64 pad, Rect *out, i64 max);
-// The same for spans already found (ascending, within text).
 i64 span_highlight_rects(Str text, const MatchSpan *spans, i64 found, i64 x, i64 row_top, i64 row_h, i64 right,
                          i64 pad, Rect *out, i64 max);
 

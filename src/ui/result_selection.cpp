@@ -1,6 +1,7 @@
 #include "ui/result_selection.h"
 
 #include "ui/input.h"
+#include "ui/text_field.h"
 #include "ui/ui_commands.h"
 #include "ui/ui_state.h"
 
@@ -8,16 +9,26 @@ static const SearchHit *hit_at(const DynArray *hits, i64 i) {
     return (const SearchHit *)array_at((DynArray *)hits, sizeof(SearchHit), i);
 }
 
-i64 result_selection_index_locked(void) {
-    if (ui->selected < 0 || ui->selected >= hit_store.count) return -1;
+i64 result_selected_record_locked(void) {
     if (search_status.request.load() != ui->selected_request) return -1;
-    if (hit_at(&hit_store, ui->selected)->is_file_header) return -1;
+    // The rows moved by an update in place: the selection stays on its row.
+    if (ui->selected_edit != row_moves.edit) {
+        if (ui->selected_edit + 1 == row_moves.edit) ui->selected = row_moves_map_locked(ui->selected);
+        ui->selected_edit = row_moves.edit;
+    }
+    if (ui->selected < 0 || ui->selected >= hit_store.count) return -1;
     return ui->selected;
+}
+
+i64 result_selection_index_locked(void) {
+    i64 i = result_selected_record_locked();
+    return i >= 0 && hit_at(&hit_store, i)->is_file_header ? -1 : i;
 }
 
 void result_selection_set_locked(i64 index) {
     ui->selected = index;
     ui->selected_request = search_status.request.load();
+    ui->selected_edit = row_moves.edit;
 }
 
 void result_selection_clear(void) {
@@ -82,6 +93,24 @@ static void keep_selection_visible_locked(void) {
 
 static bool key_down(u16 key) { return (key_states[key].flags & KEY_DOWN) != 0; }
 
+static bool focused_field_has_selection(void) {
+    if (!ui->focused_field) return false;
+    for (i64 i = 0; i < ui->cursor_list.count; i++) {
+        const Cursor *c = (const Cursor *)array_at(&ui->cursor_list, sizeof(Cursor), i);
+        if (c->anchor != c->caret) return true;
+    }
+    return false;
+}
+
+// Ctrl+C (whole_line: with Shift) on the selected record, copied after the
+// frame, outside the lock.
+static void copy_record_locked(i64 at, bool whole_line) {
+    const SearchHit *hit = hit_at(&hit_store, at);
+    if (hit->file < 0 || hit->file >= file_store.count) return;
+    ui_command_copy((const SearchFile *)array_at(&file_store, sizeof(SearchFile), hit->file), hit,
+                    whole_line && !hit->is_file_header);
+}
+
 bool list_key_event(InputEvent *e) {
     if (e->type != EVENT_KEY || e->action == ACTION_RELEASED) return false;
     u16 key = e->key;
@@ -89,7 +118,8 @@ bool list_key_event(InputEvent *e) {
     bool ctrl = key_down(KEY_CONTROL), shift = key_down(KEY_SHIFT);
     os_lock_enter(&results_lock);
     bool taken = true;
-    i64 at = result_selection_index_locked();
+    // A header a click selected is a place in the list too.
+    i64 at = result_selected_record_locked();
     if (!ui->list_focused || at < 0) {
         ui->list_focused = false;
         taken = false;
@@ -106,7 +136,7 @@ bool list_key_event(InputEvent *e) {
         switch (key) {
         case KEY_ARROW_DOWN: result_selection_set_locked(hit_step(&hit_store, at, 1)); break;
         case KEY_ARROW_UP:
-            if (at == first_hit_index(&hit_store)) ui->list_focused = false;
+            if (at <= first_hit_index(&hit_store)) ui->list_focused = false;
             else result_selection_set_locked(hit_step(&hit_store, at, -1));
             break;
         case KEY_PAGE_DOWN: result_selection_set_locked(hit_step(&hit_store, at, page)); break;
@@ -122,6 +152,15 @@ bool list_key_event(InputEvent *e) {
             break;
         case KEY_ESCAPE: ui->list_focused = false; break;
         case KEY_ENTER: ui_command_plain(UI_CMD_ACTIVATE, shift); break;
+        case KEY_C:
+            // Text selected in the field is what Ctrl+C copies there.
+            if (ctrl && !focused_field_has_selection()) {
+                copy_record_locked(at, shift);
+                break;
+            }
+            ui->list_focused = false;
+            taken = false;
+            break;
         default:
             // Any other key goes back to the query field and acts there.
             ui->list_focused = false;

@@ -13,6 +13,8 @@
 // The selected record's index in hit_store, or -1 when there is none (no
 // selection, or the records belong to another request now).
 i64 result_selection_index_locked(void);
+// The same, a file header included (one selected by a click on it).
+i64 result_selected_record_locked(void);
 void result_selection_set_locked(i64 index);
 void result_selection_clear(void);
 

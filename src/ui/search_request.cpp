@@ -31,9 +31,10 @@ SearchOrder search_order_of_ui(void) {
                              strbuf_str(&ui->globs_field), &ui->search_modes, &ui->settings);
 }
 
-void post_search_order_locked(void) {
+void post_search_order_locked(bool from_scratch) {
     SearchOrder o = search_order_of_ui();
     o.posted_ticks = os_now_ticks();
+    o.from_scratch = from_scratch;
     post_order_locked(&o);
 }
 

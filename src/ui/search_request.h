@@ -20,9 +20,10 @@ SearchOrder search_order_make(OrderKind kind, Str root, Str query, Str globs, co
 // Allocates nothing.
 SearchOrder search_order_of_ui(void);
 
-// Posts the interface's order (post_order_locked) for the next request. The
-// caller holds results_lock.
-void post_search_order_locked(void);
+// Posts the interface's order (post_order_locked) for the next request;
+// from_scratch (F5) makes the search walk the tree whatever answer the
+// search thread keeps. The caller holds results_lock.
+void post_search_order_locked(bool from_scratch = false);
 
 // The highlight's rule for a request's query and modes: made again only when
 // they differ from what it was made for (match_rule_update).

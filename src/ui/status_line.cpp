@@ -44,6 +44,8 @@ StatusInputs status_inputs_now(void) {
     in.files_unreadable = s.files_unreadable.load();
     in.folders_unopened = s.folders_unopened.load();
     in.rule_files_cut = s.rule_files_cut.load();
+    in.files_changed = s.files_changed.load();
+    in.follow_given_up = s.follow_given_up.load();
     u64 start = s.started_ticks.load(), end = s.ended_ticks.load();
     in.elapsed_ms = end > start ? os_ticks_to_us(end - start) / 1000 : 0;
     if (status_note_request() == in.taken && status_note_fresh(os_now_ticks())) {
@@ -193,6 +195,20 @@ static void status_counts_make(Writer *wp, const StatusInputs *in) {
         w.count(in->hits, "hit", "hits");
     }
     w.end_short();
+    if (in->files_changed > 0) {
+        w.text(", ");
+        w.count(in->files_changed, "file", "files");
+        w.text(" changed, updated");
+        w.end_piece(COL_STATUS, 1);
+        w.text(", updated");
+        w.end_short();
+    }
+    if (in->follow_given_up) {
+        w.text(", changes not followed: too many folders to watch");
+        w.end_piece(COL_STATUS_WARNING, 2);
+        w.text(", not followed");
+        w.end_short();
+    }
     if (in->files_filtered) {
         w.text(", files filtered");
         w.end_piece(COL_STATUS, 2);

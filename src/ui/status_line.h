@@ -34,6 +34,8 @@ struct StatusInputs {
     bool files_filtered;  // the file globs leave files out
     u64 files_searched, files_with_hits, hits, files_skipped_size, files_unreadable;
     u64 folders_unopened, rule_files_cut;
+    u64 files_changed;     // files whose change the answer took in last
+    bool follow_given_up;  // the tree's changes are not followed (too many folders to watch)
     u64 elapsed_ms;       // of the finished search
     Str note;             // the program's note, empty unless still current
     Str note_short;       // its shorter form, empty when it has none

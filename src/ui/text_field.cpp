@@ -358,10 +358,10 @@ void field_text_changed(void) {
         save_saved_list_soon(saved_list_of(field));
 }
 
-void restart_search(void) {
+void restart_search(bool from_scratch) {
     os_lock_enter(&results_lock);
     hit_store.count = 0;
-    post_search_order_locked();
+    post_search_order_locked(from_scratch);
     // Raised in the same hold: from here on the stores take no record of
     // the search still running, so the emptied list stays empty.
     request_search();

@@ -38,8 +38,9 @@ void merge_cursors(void);
 void field_text_changed(void);
 // What every change a search depends on ends with: hit_store emptied
 // (holding results_lock), a frame asked for and a request raised with the
-// interface's order (ui/search_request.h).
-void restart_search(void);
+// interface's order (ui/search_request.h). from_scratch: F5, the tree is
+// walked again whatever answer the search thread keeps.
+void restart_search(bool from_scratch = false);
 // Makes the path field's text end with exactly one slash, then refreshes its
 // saved mark; a path naming a file is left as it is. Takes results_lock.
 void ensure_trailing_slash(TextField *field);

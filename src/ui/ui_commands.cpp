@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "ui/field_rows.h"
 #include "ui/frame.h"
+#include "ui/hit_copy.h"
 #include "ui/result_selection.h"
 #include "ui/ui_state.h"
 
@@ -36,6 +37,19 @@ void ui_command_click(Str command_template, const SearchFile *file, const Search
     c.command_template = command_template;
     c.hit = *hit;
     c.columns = columns_from_hit_text(hit);
+    c.hit.text = Str{0, nullptr};
+    strbuf_append(&c.text, file->folder.len, file->folder.data);
+    c.folder_len = c.text.len;
+    strbuf_append(&c.text, file->name.len, file->name.data);
+    push(&c);
+}
+
+void ui_command_copy(const SearchFile *file, const SearchHit *hit, bool whole_line) {
+    UiCommand c{};
+    c.kind = UI_CMD_COPY;
+    c.flag = whole_line;
+    c.hit = *hit;
+    if (!hit->is_file_header) c.columns = columns_from_hit_text(hit);
     c.hit.text = Str{0, nullptr};
     strbuf_append(&c.text, file->folder.len, file->folder.data);
     c.folder_len = c.text.len;
@@ -120,6 +134,12 @@ void ui_commands_run(void) {
         case UI_CMD_ACTIVATE: run_activation(c.right); break;
         case UI_CMD_DROP: ui->command_effects.open_dropped(strbuf_str(&c.text)); break;
         case UI_CMD_FIELD_ROW: run_field_row_action(&c); break;
+        case UI_CMD_COPY: {
+            u64 folder_len = c.folder_len <= c.text.len ? c.folder_len : c.text.len;
+            hit_copy_run(Str{folder_len, c.text.data}, Str{c.text.len - folder_len, c.text.data + folder_len}, &c.hit,
+                         &c.columns, c.flag);
+            break;
+        }
         }
         os_free(c.text.data);
     }

@@ -19,6 +19,7 @@ enum UiCommandKind : u8 {
     UI_CMD_ACTIVATE,         // the selected hit: left (or right, with right set) command
     UI_CMD_DROP,             // a dropped path: its folder is searched
     UI_CMD_FIELD_ROW,        // a field row's action (FieldRowAction in row_action)
+    UI_CMD_COPY,             // Ctrl+C on a record: its place or path; with flag, a hit's whole line
 };
 
 struct UiCommand {
@@ -42,6 +43,9 @@ struct UiCommand {
 // The queue; each push copies what it needs. A click's push runs under
 // results_lock (it reads the query and the hit's text).
 void ui_command_click(Str command_template, const SearchFile *file, const SearchHit *hit);
+// Copying a record (hit_copy_run): a hit's place, or with whole_line its
+// line; a header's path. Pushed under results_lock.
+void ui_command_copy(const SearchFile *file, const SearchHit *hit, bool whole_line);
 void ui_command_text(UiCommandKind kind, Str text);
 void ui_command_plain(UiCommandKind kind, bool right);
 void ui_command_field_row(const UiCommand *row_command);

@@ -21,7 +21,7 @@ static UiState fresh_state(void) {
     s.input_effects = {os_shell_open, os_move_window, save_window_state, draw_frame, apply_suggestion,
                        os_monitor_at};
     s.clipboard_io = {os_clipboard_set_text, os_clipboard_get_text};
-    s.command_effects = {run_click_command, apply_suggestion, go_up_one_folder, search_dropped_path};
+    s.command_effects = {run_checked_click, apply_suggestion, go_up_one_folder, search_dropped_path};
     s.tooltip.now_ticks = os_now_ticks;
     return s;
 }
@@ -86,6 +86,12 @@ i64 *result_scroll_locked(void) {
     if (taken != ui->result_scroll_request) {
         ui->result_scroll_request = taken;
         ui->result_scroll = 0;
+        ui->result_scroll_edit = row_moves.edit;
+    }
+    // The rows moved by an update in place: the scroll stays on its row.
+    if (ui->result_scroll_edit != row_moves.edit) {
+        if (ui->result_scroll_edit + 1 == row_moves.edit) ui->result_scroll = row_moves_map_locked(ui->result_scroll);
+        ui->result_scroll_edit = row_moves.edit;
     }
     return &ui->result_scroll;
 }

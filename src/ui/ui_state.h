@@ -90,11 +90,13 @@ struct UiState {
     i64 list_rows_shown;    // rows the list showed in the last frame (at least 1)
     i64 selected;           // the selected record in hit_store, -1 none
     u64 selected_request;   // the request the selection belongs to
+    u64 selected_edit;      // the update of its rows it was last placed for (row_moves.edit)
     i64 thumb_grab_offset;  // where on the scroll thumb the drag took hold
     // The first record of hit_store the list shows, and the request taken
     // when it was set; read and written through result_scroll_locked.
     i64 result_scroll;
     u64 result_scroll_request;
+    u64 result_scroll_edit;  // as selected_edit, for the scroll
 
     // What the frame decided, done after it (UiCommand), and the note.
     DynArray commands;

@@ -475,6 +475,18 @@ run_interface_scenario() {
     # ---- 6. Clipboard against another X client ------------------------------
     key ctrl+a ctrl+c
     check "Ctrl+C puts the query on the clipboard" wait_for 5 'test "$(xclip -o -selection clipboard 2>/dev/null)" = needle'
+    # With a hit selected and no text selected in the query, Ctrl+C copies
+    # the hit's place (the system's separators) and Ctrl+Shift+C its line;
+    # the first hit is one of the two files', whichever the listing gave.
+    local one=$tree_text/alpha/one.txt:2:7 two=$tree_text/beta/two.txt:3:1
+    [ "$sep" = '\' ] && one=${one//\//\\} two=${two//\//\\}
+    key End Down ctrl+c
+    check "Ctrl+C on a hit copies its place ($one or $two)" \
+        wait_for 5 'c=$(xclip -o -selection clipboard 2>/dev/null); test "$c" = "$one" -o "$c" = "$two"'
+    key ctrl+shift+c
+    check "Ctrl+Shift+C on the hit copies its line" \
+        wait_for 5 'c=$(xclip -o -selection clipboard 2>/dev/null); test "$c" = "hello needle world" -o "$c" = "needle lower"'
+    key Escape # the keyboard back in the query
     local pasted clip_pid
     pasted=$(printf 'pasted \xe2\x82\xac')
     printf '%s' "$pasted" | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &

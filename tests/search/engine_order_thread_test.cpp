@@ -283,34 +283,77 @@ TEST(EngineOrderThread, FilesFullOfHitsWaitInBoundedPieces) {
     EngineSearch parts = all;
     parts.part_bytes = 256 << 10;
     // 64 workers hand their hits on in smaller pieces (the pieces in flight
-    // share one budget).
-    for (const EngineSearch &s : {all, parts}) {
-        for (u32 threads : {2u, 8u, 64u}) {
-            for (bool rendering : {false, true}) {
-                Collected many = engine_collect(s, threads, nullptr, rendering);
-                ASSERT_EQ(many.files, one.files) << "-j" << threads;
-                ASSERT_EQ(many.hits.size(), one.hits.size()) << "-j" << threads;
-                for (size_t i = 0; i < one.hits.size(); i++) ASSERT_TRUE(many.hits[i] == one.hits[i]) << i;
-                EXPECT_EQ(many.summary.files_with_hits, one.summary.files_with_hits);
-                EXPECT_EQ(many.summary.hits, one.summary.hits);
-            }
-        }
+    // share one budget). Every pair of the three choices (files whole or in
+    // parts, the workers, rendering on the workers) is run once: the 12
+    // runs of every combination took most of the unit tests' time, and
+    // under ThreadSanitizer a minute and a half.
+    struct Run {
+        bool in_parts;
+        u32 threads;
+        bool rendering;
+    } runs[] = {
+        {false, 2, false}, {true, 2, true}, {false, 8, true}, {true, 8, false}, {false, 64, false}, {true, 64, true},
+    };
+    for (const Run &run : runs) {
+        SCOPED_TRACE(testing::Message() << (run.in_parts ? "in parts" : "whole") << " -j" << run.threads
+                                        << (run.rendering ? " rendering" : ""));
+        Collected many = engine_collect(run.in_parts ? parts : all, run.threads, nullptr, run.rendering);
+        ASSERT_EQ(many.files, one.files);
+        ASSERT_EQ(many.hits.size(), one.hits.size());
+        for (size_t i = 0; i < one.hits.size(); i++) ASSERT_TRUE(many.hits[i] == one.hits[i]) << i;
+        EXPECT_EQ(many.summary.files_with_hits, one.summary.files_with_hits);
+        EXPECT_EQ(many.summary.hits, one.summary.hits);
     }
     // The limit counts exactly across the pieces: inside the first piece,
     // on a piece's boundary region, in a later file, and just at the end.
     // Rendered pieces (handed-on hits rendered on the workers) are cut the
-    // same way.
-    for (u64 limit : {(u64)10, (u64)123457, (u64)300001, (u64)700000, (u64)one.hits.size()}) {
+    // same way. Each limit is run by one worker and by eight, rendering in
+    // one of the two, each worker count rendering for some limits.
+    struct Limited {
+        u64 limit;
+        bool one_renders;
+    } limits[] = {{10, false}, {123457, true}, {300001, false}, {700000, true}, {one.hits.size(), false}};
+    for (const Limited &l : limits) {
         EngineSearch limited = all;
-        limited.max_hits = limit;
+        limited.max_hits = l.limit;
         for (u32 threads : {1u, 8u}) {
-            for (bool rendering : {false, true}) {
-                Collected c = engine_collect(limited, threads, nullptr, rendering);
-                ASSERT_EQ(c.hits.size(), limit) << limit << " -j" << threads;
-                EXPECT_EQ(c.summary.hits, limit);
-                EXPECT_EQ(c.summary.stopped_at_limit, limit < one.hits.size()) << limit;
-                for (size_t i = 0; i < limit; i++) ASSERT_TRUE(c.hits[i] == one.hits[i]) << "hit " << i;
-            }
+            bool rendering = (threads == 1) == l.one_renders;
+            SCOPED_TRACE(testing::Message() << l.limit << " -j" << threads << (rendering ? " rendering" : ""));
+            Collected c = engine_collect(limited, threads, nullptr, rendering);
+            ASSERT_EQ(c.hits.size(), l.limit);
+            EXPECT_EQ(c.summary.hits, l.limit);
+            EXPECT_EQ(c.summary.stopped_at_limit, l.limit < one.hits.size());
+            for (size_t i = 0; i < l.limit; i++) ASSERT_TRUE(c.hits[i] == one.hits[i]) << "hit " << i;
+        }
+    }
+}
+
+// Every change a waiting committer or worker waits for comes with a wake:
+// no timed wait ran out to find its work already there with no wake sent
+// meanwhile (a lost wake-up would leave the search to the waits' time-outs,
+// and shows in these counts), whatever the workers, with files in parts and
+// hits streamed ahead of the sink.
+TEST(EngineOrderThread, NoWaitFindsItsWorkThereWithoutAWake) {
+    TempDir d;
+    make_tree(d, 7);
+    std::string root = d.path();
+    for (u32 threads : {2u, 4u, 8u, 16u}) {
+        for (const char *query : {"needle", "e"}) {
+            SearchRequest r{};
+            r.root = to_str(root);
+            r.query = str_cstr(query);
+            r.case_sensitive = true;
+            r.threads = threads;
+            r.part_bytes = 256 << 10;
+            r.profile = true;
+            Collected c;
+            SearchSink sink{&c, collect_file, collect_skip};
+            sink.more = collect_more;
+            SearchSummary s = search_run(&r, sink);
+            std::string what = std::to_string(threads) + " workers, " + query;
+            EXPECT_GT(s.hits, 0u) << what;
+            EXPECT_EQ(s.profile.commit_waits_late, 0u) << what << " of " << s.profile.commit_waits_timed_out;
+            EXPECT_EQ(s.profile.worker_waits_late, 0u) << what << " of " << s.profile.worker_waits_timed_out;
         }
     }
 }

@@ -173,3 +173,73 @@ TEST(FileLines, TheCallbackStopsTheRead) {
     EXPECT_EQ(file_lines_read(&q, stop_at_two, &got), FILE_LINES_READ);
     EXPECT_EQ(texts(got), "1=1;2=2;");
 }
+
+TEST(FileLines, AStartHintNumbersFromItsLine) {
+    TempDir d;
+    std::string far(100000, 'z');
+    d.write("f", "a\nb\nc\nd\n" + far + "\ne\nf\n");
+    // The read starts at the hint, numbering from its line: a hint that
+    // claims line 10 for "c" gives "c" as line 10.
+    Read r = read_lines(d.path() + "f", {{10, 11}}, 64, BINARY_SUMMARY);
+    EXPECT_TRUE(r.lines.empty());
+    std::string path = d.path() + "f";
+    LineRange range{10, 11};
+    std::vector<Got> got;
+    FileLinesRequest q{to_str(path), &range, 1, BINARY_SUMMARY, 64};
+    q.start_line = 10;
+    q.start_offset = 4;
+    EXPECT_EQ(file_lines_read(&q, keep_line, &got), FILE_LINES_READ);
+    EXPECT_EQ(texts(got), "10=c;11=d;");
+    // Past the first block the read seeks there.
+    got.clear();
+    range = LineRange{6, 6};
+    q.start_line = 6;
+    q.start_offset = 8 + far.size() + 1;
+    EXPECT_EQ(file_lines_read(&q, keep_line, &got), FILE_LINES_READ);
+    EXPECT_EQ(texts(got), "6=e;");
+    // A UTF-16 file is read from its start whatever the hint.
+    d.write("u", utf16le("a\nb\nc\n"));
+    path = d.path() + "u";
+    got.clear();
+    range = LineRange{3, 3};
+    q = FileLinesRequest{to_str(path), &range, 1, BINARY_SUMMARY, 64};
+    q.start_line = 3;
+    q.start_offset = 4;
+    file_lines_read(&q, keep_line, &got);
+    EXPECT_EQ(texts(got), "3=c;");
+}
+
+TEST(FileLines, TheStartOfALineAboveAKnownOne) {
+    TempDir d;
+    // Lines: 1 "a" at 0, 2 "bb" at 2, 3 "" at 5, 4 "ccc" at 6, 5 "d" at 10,
+    // 6 a line longer than a read block, 7 "e".
+    std::string longline(150000, 'x');
+    d.write("f", "a\nbb\n\nccc\nd\n" + longline + "\ne\n");
+    std::string path = d.path() + "f";
+    u64 e_at = 12 + longline.size() + 1;
+    struct Case {
+        u64 line_start, line, back;
+        bool ok;
+        u64 want_line, want_start;
+    } cases[] = {
+        {10, 5, 2, true, 3, 5},
+        {10, 5, 1, true, 4, 6},
+        {10, 5, 4, true, 1, 0},
+        {10, 5, 10, true, 1, 0},  // no further than the first line
+        {10, 5, 0, true, 5, 10},
+        {e_at, 7, 2, true, 5, 10},  // back over the long line, across blocks
+        {11, 5, 1, false, 0, 0},    // 11 starts no line
+        {10, 9, 8, false, 0, 0},    // the file's start comes at line 5: it changed
+    };
+    for (const Case &c : cases) {
+        u64 line = 0, start = 0;
+        bool ok = file_line_start_before(to_str(path), c.line_start, c.line, c.back, &line, &start);
+        EXPECT_EQ(ok, c.ok) << c.line_start << " " << c.line << " " << c.back;
+        if (ok && c.ok) {
+            EXPECT_EQ(line, c.want_line) << c.line_start << " " << c.line << " " << c.back;
+            EXPECT_EQ(start, c.want_start) << c.line_start << " " << c.line << " " << c.back;
+        }
+    }
+    u64 line, start;
+    EXPECT_FALSE(file_line_start_before(to_str(d.path() + "gone"), 10, 5, 2, &line, &start));
+}

@@ -12,15 +12,18 @@
 #include "search_test_support.h"
 
 namespace {
+// The list as it shows: each record with its file's path (file_store also
+// holds the files read without hits, which an answer kept or narrowed from
+// an earlier one does not).
 bool same_results(const Results &a, const Results &b, std::string *why) {
-    if (a.files.size() != b.files.size()) return *why = "file count", false;
-    for (size_t i = 0; i < a.files.size(); i++)
-        if (a.files[i].path() != b.files[i].path()) return *why = "file " + a.files[i].path(), false;
     if (a.hits.size() != b.hits.size()) return *why = "hit count", false;
     for (size_t i = 0; i < a.hits.size(); i++) {
         const HitRecord &x = a.hits[i], &y = b.hits[i];
-        if (x.header != y.header || x.file != y.file || x.line != y.line || x.column != y.column ||
-            x.byte_offset != y.byte_offset || x.text != y.text)
+        if (x.file < 0 || y.file < 0 || (size_t)x.file >= a.files.size() || (size_t)y.file >= b.files.size())
+            return *why = "hit " + std::to_string(i) + " names no file", false;
+        if (a.files[x.file].path() != b.files[y.file].path()) return *why = "file " + a.files[x.file].path(), false;
+        if (x.header != y.header || x.line != y.line || x.column != y.column || x.byte_offset != y.byte_offset ||
+            x.text != y.text)
             return *why = "hit " + std::to_string(i), false;
     }
     if (a.matching != b.matching || a.other != b.other) return *why = "suggestions", false;

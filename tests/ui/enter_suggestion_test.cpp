@@ -25,10 +25,6 @@ TEST_F(EnterSuggestionTest, EnterTakesTheGreyCompletionOfABegunName) {
         {"wor", {"work"}, "work/"},
     };
     ui->input_effects.accept_suggestion = apply_suggestion;  // the real one, as the program has it
-    // Until the frame's body is linked, apply_suggestion changes nothing.
-    set_field(&ui->path_field, "/a");
-    apply_suggestion(STR_LIT("b"));
-    if (text_of(ui->path_field) == "/a") GTEST_SKIP() << "apply_suggestion is still a placeholder";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         ui->focused_field = &ui->path_field;

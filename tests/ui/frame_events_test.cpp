@@ -2,6 +2,7 @@
 // button events through on_input_event, then a frame that acts on them.
 #include <gtest/gtest.h>
 
+#include "test_support.h"
 #include "ui/ui_fixture.h"
 #include "ui/ui_state.h"
 
@@ -39,15 +40,19 @@ void frame(MemoryWindow &w, Events events) {
 
 TEST_F(FrameEventsTest, AClickOnAHitStartsTheCommandOnceAndReleasesTheButton) {
     MemoryWindow w(600, 300, 96);
-    SearchFile f{STR_LIT("/a/"), STR_LIT("f.txt")};
+    // The clicked hit's file is there, its line 7 as the hit shows it.
+    TempDir d;
+    d.write("f.txt", std::string(6, '\n') + " text\n");
+    std::string folder = d.path();
+    SearchFile f{to_str(folder), STR_LIT("f.txt")};
     array_push(&file_store, sizeof(SearchFile), &f);
     SearchHit header{1, 0, 0, 0, 0, 0, Str{0, nullptr}}, hit{0, 0, 7, 2, 30, 0, STR_LIT("text")};
     array_push(&hit_store, sizeof(SearchHit), &header);
     array_push(&hit_store, sizeof(SearchHit), &hit);
     strbuf_set(&command_buffer, STR_LIT(""));
     frame(w, [&] {
-        pointer_to(w, 300, 87 + 20 + 5);
-        button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 300, 87 + 20 + 5);
+        pointer_to(w, 300, list_top_for(96, 20) + 20 + 5);  // the hit's row
+        button(w, KEY_MOUSE_LEFT, ACTION_PRESSED, 300, list_top_for(96, 20) + 20 + 5);
     });
     EXPECT_EQ(std::string(command_buffer.data, command_buffer.len).rfind("true left", 0), 0u);
     // The frame released the button itself: the release event that follows

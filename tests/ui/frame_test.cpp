@@ -2,6 +2,7 @@
 // row, suggestions, clicks on hits and the scroll bar, drawn into memory.
 #include <gtest/gtest.h>
 
+#include "test_support.h"
 #include "app/frame_pacing.h"
 #include "ui/ui_fixture.h"
 #include "ui/ui_state.h"
@@ -213,10 +214,10 @@ TEST(FrameGeometry, PacingPeriods) {
 
 // ---- The result list ------------------------------------------------------------
 
-// At 96 DPI with line height 20 the three field rows take 29 pixels each, so
-// the list starts at y 87 and each list row is 20 pixels high.
-const i64 LIST_TOP = 87;
+// At 96 DPI with line height 20 each list row is 20 pixels high; the list
+// starts below the three field rows.
 const i64 ROW = 20;
+i64 list_top() { return list_top_for(96, ROW); }
 
 TEST_F(FrameTest, HeaderNamesInYellowPrefixesInCyanHitsInWhite) {
     MemoryWindow w(600, 300, 96);
@@ -225,16 +226,16 @@ TEST_F(FrameTest, HeaderNamesInYellowPrefixesInCyanHitsInWhite) {
     add_hit(0, 12, 3, "needle here");
     set_field(&ui->path_field, "/src/proj");
     draw_frame(&w.window);
-    EXPECT_GT(w.ink(0xFFFFFF00, 0xFF1A1A1A, 0, LIST_TOP, 600, LIST_TOP + ROW), 0);  // file name
-    EXPECT_GT(w.ink(0xFF888888, 0xFF1A1A1A, 0, LIST_TOP, 600, LIST_TOP + ROW), 0);  // folder
-    EXPECT_GT(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, LIST_TOP + ROW, 600, LIST_TOP + 2 * ROW), 0);
-    EXPECT_GT(w.ink(0xFFFFFFFF, 0xFF1A1A1A, 0, LIST_TOP + ROW, 600, LIST_TOP + 2 * ROW), 0);
+    EXPECT_GT(w.ink(0xFFFFFF00, 0xFF1A1A1A, 0, list_top(), 600, list_top() + ROW), 0);  // file name
+    EXPECT_GT(w.ink(0xFF888888, 0xFF1A1A1A, 0, list_top(), 600, list_top() + ROW), 0);  // folder
+    EXPECT_GT(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, list_top() + ROW, 600, list_top() + 2 * ROW), 0);
+    EXPECT_GT(w.ink(0xFFFFFFFF, 0xFF1A1A1A, 0, list_top() + ROW, 600, list_top() + 2 * ROW), 0);
     // The prefix starts at list_margin + hit_indent = 30: nothing cyan left of it.
-    EXPECT_EQ(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, LIST_TOP + ROW, 30, LIST_TOP + 2 * ROW), 0);
+    EXPECT_EQ(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, list_top() + ROW, 30, list_top() + 2 * ROW), 0);
     // No scroll bar with two rows in a tall list.
-    EXPECT_EQ(w.count(0xFF333333, 590, LIST_TOP, 600, 300), 0);
+    EXPECT_EQ(w.count(0xFF333333, 590, list_top(), 600, 300), 0);
     // Nothing drawn below the last row.
-    EXPECT_EQ(w.count(0xFF1A1A1A, 0, LIST_TOP + 2 * ROW, 590, 300), 590 * (300 - LIST_TOP - 2 * ROW));
+    EXPECT_EQ(w.count(0xFF1A1A1A, 0, list_top() + 2 * ROW, 590, 300), 590 * (300 - list_top() - 2 * ROW));
 }
 
 // Names and lines are single rows whatever they hold: a line feed in a file
@@ -246,18 +247,18 @@ TEST_F(FrameTest, ControlCharactersInNamesAndLinesStayOnTheirRows) {
     set_field(&ui->path_field, "/src");
     MemoryWindow header(600, 300, 96);
     draw_frame(&header.window);
-    EXPECT_GT(header.ink(0xFFFFFF00, 0xFF1A1A1A, 0, LIST_TOP, 600, LIST_TOP + ROW), 0);
-    EXPECT_GT(header.ink(0xFF888888, 0xFF1A1A1A, 0, LIST_TOP, 600, LIST_TOP + ROW), 0);
-    EXPECT_EQ(header.count(0xFF1A1A1A, 0, LIST_TOP + ROW, 590, 300), 590 * (300 - LIST_TOP - ROW));
+    EXPECT_GT(header.ink(0xFFFFFF00, 0xFF1A1A1A, 0, list_top(), 600, list_top() + ROW), 0);
+    EXPECT_GT(header.ink(0xFF888888, 0xFF1A1A1A, 0, list_top(), 600, list_top() + ROW), 0);
+    EXPECT_EQ(header.count(0xFF1A1A1A, 0, list_top() + ROW, 590, 300), 590 * (300 - list_top() - ROW));
     add_hit(0, 3, 1, "a\tb\rc\nd");
     MemoryWindow hit(600, 300, 96);
     draw_frame(&hit.window);
-    EXPECT_GT(hit.ink(0xFFFFFFFF, 0xFF1A1A1A, 0, LIST_TOP + ROW, 600, LIST_TOP + 2 * ROW), 0);
-    EXPECT_EQ(hit.count(0xFF1A1A1A, 0, LIST_TOP + 2 * ROW, 590, 300), 590 * (300 - LIST_TOP - 2 * ROW));
+    EXPECT_GT(hit.ink(0xFFFFFFFF, 0xFF1A1A1A, 0, list_top() + ROW, 600, list_top() + 2 * ROW), 0);
+    EXPECT_EQ(hit.count(0xFF1A1A1A, 0, list_top() + 2 * ROW, 590, 300), 590 * (300 - list_top() - 2 * ROW));
 }
 
 TEST_F(FrameTest, ScrolledIntoAFileTheFirstRowNamesIt) {
-    MemoryWindow w(600, LIST_TOP + 2 * ROW, 96);  // two rows: the scroll can reach the last hit
+    MemoryWindow w(600, list_top() + 2 * ROW, 96);  // two rows: the scroll can reach the last hit
     add_file("/a/", "first.txt");
     add_file("/a/", "second.txt");
     add_header(0);
@@ -268,8 +269,8 @@ TEST_F(FrameTest, ScrolledIntoAFileTheFirstRowNamesIt) {
     *result_scroll_locked() = 4;  // the second hit of second.txt
     draw_frame(&w.window);
     EXPECT_EQ(*result_scroll_locked(), 4);
-    EXPECT_GT(w.ink(0xFFFFFF00, 0xFF1A1A1A, 0, LIST_TOP, 600, LIST_TOP + ROW), 0);
-    EXPECT_GT(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, LIST_TOP + ROW, 600, LIST_TOP + 2 * ROW), 0);
+    EXPECT_GT(w.ink(0xFFFFFF00, 0xFF1A1A1A, 0, list_top(), 600, list_top() + ROW), 0);
+    EXPECT_GT(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, list_top() + ROW, 600, list_top() + 2 * ROW), 0);
 }
 
 // A scroll past the end (the records shrank, or it was set so) shows the
@@ -283,36 +284,37 @@ TEST_F(FrameTest, ScrolledPastTheEndShowsTheLastPage) {
     draw_frame(&w.window);
     // Header above the last two hits (records 8 and 9).
     EXPECT_EQ(*result_scroll_locked(), 8);
-    EXPECT_GT(w.ink(0xFFFFFF00, 0xFF1A1A1A, 0, LIST_TOP, 580, LIST_TOP + ROW), 0);
-    EXPECT_GT(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, LIST_TOP + 2 * ROW, 580, 149), 0);
+    EXPECT_GT(w.ink(0xFFFFFF00, 0xFF1A1A1A, 0, list_top(), 580, list_top() + ROW), 0);
+    EXPECT_GT(w.ink(0xFF00FFFF, 0xFF1A1A1A, 0, list_top() + 2 * ROW, 580, 149), 0);
     // The thumb (its border) reaches the track's last pixel.
     EXPECT_EQ(w.at(595, 148), 0xFFAAAAAAu);
 }
 
 TEST_F(FrameTest, ExactlyFittingResultsShowAFullLengthThumb) {
-    // List area 300 - 87 = 213 is not a multiple of 20; use 287 = 87 + 200.
-    MemoryWindow w(500, 287, 96);
+    // A list area of exactly ten rows.
+    const i64 bottom = list_top() + 10 * ROW;
+    MemoryWindow w(500, bottom, 96);
     add_file("/a/", "f");
     add_header(0);
     for (int i = 0; i < 9; i++) add_hit(0, i + 1, 1, "x");
     draw_frame(&w.window);
     // Thumb border (0xFFAAAAAA) on the track's first and last row.
-    EXPECT_EQ(w.at(495, LIST_TOP), 0xFFAAAAAAu);
-    EXPECT_EQ(w.at(495, 286), 0xFFAAAAAAu);
-    EXPECT_EQ(w.at(489, LIST_TOP + 50), 0xFF555555u);  // separator
-    EXPECT_EQ(w.count(0xFF333333, 490, LIST_TOP, 500, 287), 0);  // no track left uncovered
-    EXPECT_GT(w.count(0xFFCCCCCC, 490, LIST_TOP, 500, 287), 0);  // grips
+    EXPECT_EQ(w.at(495, list_top()), 0xFFAAAAAAu);
+    EXPECT_EQ(w.at(495, bottom - 1), 0xFFAAAAAAu);
+    EXPECT_EQ(w.at(489, list_top() + 50), 0xFF555555u);  // separator
+    EXPECT_EQ(w.count(0xFF333333, 490, list_top(), 500, bottom), 0);  // no track left uncovered
+    EXPECT_GT(w.count(0xFFCCCCCC, 490, list_top(), 500, bottom), 0);  // grips
 }
 
 TEST_F(FrameTest, YellowBorderOnlyWhileSearching) {
     MemoryWindow w(400, 200, 96);
     draw_frame(&w.window);
-    EXPECT_EQ(w.ink(0xFFFFFF00, 0xFF1A1A1A, 0, LIST_TOP, 400, 200), 0);
+    EXPECT_EQ(w.ink(0xFFFFFF00, 0xFF1A1A1A, 0, list_top(), 400, 200), 0);
     search_running = true;
     draw_frame(&w.window);
-    EXPECT_EQ(w.at(0, LIST_TOP), 0xFFFFFF00u);
-    EXPECT_EQ(w.at(1, LIST_TOP + 1), 0xFFFFFF00u);  // thickness border_width = 2
-    EXPECT_NE(w.at(2, LIST_TOP + 2), 0xFFFFFF00u);
+    EXPECT_EQ(w.at(0, list_top()), 0xFFFFFF00u);
+    EXPECT_EQ(w.at(1, list_top() + 1), 0xFFFFFF00u);  // thickness border_width = 2
+    EXPECT_NE(w.at(2, list_top() + 2), 0xFFFFFF00u);
     EXPECT_EQ(w.at(399, 199), 0xFFFFFF00u);
 }
 
@@ -337,21 +339,26 @@ TEST_F(FrameTest, ClickOnAHitStartsTheCommandAndReleasesTheButton) {
         {false, true, "true right"},
         {true, true, "true left"},  // both: only the left command
     };
+    // The clicked hit's file is there, its line 12 as the hit shows it: a
+    // click checks it before anything starts.
+    TempDir d;
+    d.write("f.txt", std::string(11, '\n') + "  short\n");
+    std::string folder = d.path();
     for (const Case &c : cases) {
         SetUp();
         MemoryWindow w(600, 300, 96);
-        add_file("/a/", "f.txt");
+        add_file(folder.c_str(), "f.txt");
         add_header(0);
         add_hit(0, 12, 3, "short");
         strbuf_set(&command_buffer, STR_LIT(""));
         // Far right of the text: hovering tests y only.
-        w.point(580, LIST_TOP + ROW + 5);
+        w.point(580, list_top() + ROW + 5);
         if (c.left) press_button(KEY_MOUSE_LEFT);
         if (c.right) press_button(KEY_MOUSE_RIGHT);
         draw_frame(&w.window);
         EXPECT_EQ(command_text().rfind(c.command_start, 0), 0u) << command_text();
         // The hovered hit text is green.
-        EXPECT_GT(w.ink(0xFF00FF00, 0xFF1A1A1A, 0, LIST_TOP + ROW, 600, LIST_TOP + 2 * ROW), 0);
+        EXPECT_GT(w.ink(0xFF00FF00, 0xFF1A1A1A, 0, list_top() + ROW, 600, list_top() + 2 * ROW), 0);
     }
 }
 
@@ -362,16 +369,21 @@ TEST_F(FrameTest, ClickOnAHeaderRowOpensItsFileAtLineOne) {
         u16 button;
         const char *command;
     } cases[] = {{KEY_MOUSE_LEFT, "true left 1"}, {KEY_MOUSE_RIGHT, "true right 1"}};
+    // The clicked hit's file is there, its line 12 as the hit shows it: a
+    // click checks it before anything starts.
+    TempDir d;
+    d.write("f.txt", std::string(11, '\n') + "  short\n");
+    std::string folder = d.path();
     for (const Case &c : cases) {
         SetUp();
         MemoryWindow w(600, 300, 96);
-        add_file("/a/", "f.txt");
+        add_file(folder.c_str(), "f.txt");
         add_header(0);
         add_hit(0, 12, 3, "short");
         started.clear();
         UiCommandEffects real = ui->command_effects;
         ui->command_effects.run_click = record_click;
-        w.point(20, LIST_TOP + 5);
+        w.point(20, list_top() + 5);
         press_button(c.button);
         draw_frame(&w.window);
         ui->command_effects = real;
@@ -393,7 +405,7 @@ TEST_F(FrameTest, UpRowOnlyWithAPathAndGoesUpOneFolder) {
         set_field(&ui->path_field, c.path);
         add_suggestion(&matching_suggestion_store, "lib");
         fill_hits(2);  // whatever was there goes
-        w.point(15, LIST_TOP + 5);
+        w.point(15, list_top() + 5);
         press_button(KEY_MOUSE_LEFT);
         draw_frame(&w.window);
         EXPECT_EQ(field_text(ui->path_field), c.after) << c.path;
@@ -414,8 +426,8 @@ TEST_F(FrameTest, EmptyPathHasNoUpRowSuggestionsStartAtTheTop) {
     add_suggestion(&other_suggestion_store, "etc");
     draw_frame(&w.window);
     // Row 0 holds the matching suggestion, row 1 the other one: no "<-" row.
-    EXPECT_GT(w.ink(0xFFBBFFFF, 0xFF1A1A1A, 0, LIST_TOP, 400, LIST_TOP + ROW), 0);
-    EXPECT_GT(w.ink(0xFF559999, 0xFF1A1A1A, 0, LIST_TOP + ROW, 400, LIST_TOP + 2 * ROW), 0);
+    EXPECT_GT(w.ink(0xFFBBFFFF, 0xFF1A1A1A, 0, list_top(), 400, list_top() + ROW), 0);
+    EXPECT_GT(w.ink(0xFF559999, 0xFF1A1A1A, 0, list_top() + ROW, 400, list_top() + 2 * ROW), 0);
 }
 
 TEST_F(FrameTest, UpRowAndSuggestionsWithHover) {
@@ -424,12 +436,12 @@ TEST_F(FrameTest, UpRowAndSuggestionsWithHover) {
     set_field(&ui->path_field, "/home/");
     add_suggestion(&matching_suggestion_store, "user");
     add_suggestion(&other_suggestion_store, "other");
-    w.point(300, LIST_TOP + ROW + 3);  // over the first suggestion, far right
+    w.point(300, list_top() + ROW + 3);  // over the first suggestion, far right
     draw_frame(&w.window);
-    EXPECT_GT(w.ink(0xFF888888, 0xFF1A1A1A, 0, LIST_TOP, 400, LIST_TOP + ROW), 0);       // "<-"
-    EXPECT_GT(w.ink(0xFF00FF00, 0xFF1A1A1A, 0, LIST_TOP + ROW, 400, LIST_TOP + 2 * ROW), 0);  // hovered
-    EXPECT_EQ(w.ink(0xFFBBFFFF, 0xFF1A1A1A, 0, LIST_TOP + ROW, 400, LIST_TOP + 2 * ROW), 0);
-    EXPECT_GT(w.ink(0xFF559999, 0xFF1A1A1A, 0, LIST_TOP + 2 * ROW, 400, LIST_TOP + 3 * ROW), 0);
+    EXPECT_GT(w.ink(0xFF888888, 0xFF1A1A1A, 0, list_top(), 400, list_top() + ROW), 0);       // "<-"
+    EXPECT_GT(w.ink(0xFF00FF00, 0xFF1A1A1A, 0, list_top() + ROW, 400, list_top() + 2 * ROW), 0);  // hovered
+    EXPECT_EQ(w.ink(0xFFBBFFFF, 0xFF1A1A1A, 0, list_top() + ROW, 400, list_top() + 2 * ROW), 0);
+    EXPECT_GT(w.ink(0xFF559999, 0xFF1A1A1A, 0, list_top() + 2 * ROW, 400, list_top() + 3 * ROW), 0);
 }
 
 TEST_F(FrameTest, ClickOnASuggestionAppliesIt) {
@@ -439,7 +451,7 @@ TEST_F(FrameTest, ClickOnASuggestionAppliesIt) {
     add_suggestion(&matching_suggestion_store, "lib");
     add_suggestion(&matching_suggestion_store, "log");
     ui->saved_list_open = false;
-    w.point(50, LIST_TOP + ROW + 5);  // row 0 is "<-", row 1 "lib"
+    w.point(50, list_top() + ROW + 5);  // row 0 is "<-", row 1 "lib"
     press_button(KEY_MOUSE_LEFT);
     draw_frame(&w.window);
     EXPECT_EQ(field_text(ui->path_field), "C:/work/lib/");
@@ -481,8 +493,8 @@ TEST_F(FrameTest, FullPathsShowTheWholeFolder) {
     draw_frame(&a.window);
     ui->settings.show_full_paths = true;
     draw_frame(&b.window);
-    EXPECT_GT(b.ink(0xFF888888, 0xFF1A1A1A, 0, LIST_TOP, 800, LIST_TOP + ROW),
-              a.ink(0xFF888888, 0xFF1A1A1A, 0, LIST_TOP, 800, LIST_TOP + ROW));
+    EXPECT_GT(b.ink(0xFF888888, 0xFF1A1A1A, 0, list_top(), 800, list_top() + ROW),
+              a.ink(0xFF888888, 0xFF1A1A1A, 0, list_top(), 800, list_top() + ROW));
 }
 
 TEST_F(FrameTest, AWindowWithoutPixelsIsLeftAlone) {
@@ -507,16 +519,21 @@ TEST_F(FrameTest, ADoubleClickStartsTheCommandOnce) {
     } cases[] = {{KEY_MOUSE_LEFT, 1, "true left 12"},
                  {KEY_MOUSE_RIGHT, 1, "true right 3"},
                  {KEY_MOUSE_LEFT, 0, "true left 1"}};
+    // The clicked hit's file is there, its line 12 as the hit shows it: a
+    // click checks it before anything starts.
+    TempDir d;
+    d.write("f.txt", std::string(11, '\n') + "  short\n");
+    std::string folder = d.path();
     for (const Case &c : cases) {
         SetUp();
         MemoryWindow w(600, 300, 96);
-        add_file("/a/", "f.txt");
+        add_file(folder.c_str(), "f.txt");
         add_header(0);
         add_hit(0, 12, 3, "short");
         started.clear();
         UiCommandEffects real = ui->command_effects;
         ui->command_effects.run_click = record_click;
-        w.point(20, LIST_TOP + 5 + c.row * ui->line_height_px);
+        w.point(20, list_top() + 5 + c.row * ui->line_height_px);
         for (bool second : {false, true}) {
             InputEvent e{};
             e.type = EVENT_MOUSE_BUTTON;

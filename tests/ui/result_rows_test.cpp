@@ -1,5 +1,4 @@
-// Result rows: the occurrences of the query in a hit, their highlight
-// rectangles, a long line brought into view at its match, and line numbers
+// Result rows: the highlight rectangles of a hit's matches, a long line brought into view at its match, and line numbers
 // right-aligned within a file's group; then the same drawn into memory.
 #include <gtest/gtest.h>
 
@@ -11,53 +10,17 @@ namespace {
 
 struct ResultRowsTest : UiTest {};
 
-std::string spans_text(Str text, const MatchSpan *s, i64 n) {
-    std::string out;
-    for (i64 k = 0; k < n; k++) out += "[" + std::string(text.data + s[k].lo, s[k].hi - s[k].lo) + "]@" + std::to_string(s[k].lo) + " ";
-    return out;
-}
-
-TEST(ResultRowMatches, EveryOccurrenceInTheCaseMode) {
-    struct Case {
-        const char *text, *query;
-        bool case_sensitive;
-        const char *found;
-    } cases[] = {
-        {"needle and needle", "needle", true, "[needle]@0 [needle]@11 "},
-        {"Needle and NEEDLE", "needle", true, ""},
-        {"Needle and NEEDLE", "needle", false, "[Needle]@0 [NEEDLE]@11 "},
-        {"Needle", "nEEDLE", false, "[Needle]@0 "},
-        {"aaaa", "aa", true, "[aa]@0 [aa]@2 "},  // not overlapping
-        {"aaa", "aa", true, "[aa]@0 "},
-        // Only ASCII letters fold: É and é stay apart, as in the search.
-        {"caf\xc3\xa9 CAF\xc3\x89", "caf\xc3\xa9", false, "[caf\xc3\xa9]@0 "},
-        {"[x] _y_ @z", "_y_", false, "[_y_]@4 "},
-        {"short", "longer than it", true, ""},
-        {"text", "", true, ""},
-        {"", "x", false, ""},
-    };
-    for (const Case &c : cases) {
-        MatchSpan spans[8];
-        Str text = str_cstr(c.text);
-        i64 n = find_matches(text, str_cstr(c.query), c.case_sensitive, spans, 8);
-        EXPECT_EQ(spans_text(text, spans, n), c.found) << c.text << " / " << c.query;
-    }
-    // At most max are written.
-    MatchSpan one[1];
-    EXPECT_EQ(find_matches(STR_LIT("x x x"), STR_LIT("x"), true, one, 1), 1);
-}
-
 TEST_F(ResultRowsTest, HighlightRectanglesSitBehindEachMatchUpToTheRightEdge) {
     Str text = STR_LIT("a needle, two needle, three needle");
+    const MatchSpan spans[3] = {{2, 8}, {14, 20}, {28, 34}};
     i64 x = 40, top = 100, h = 20, pad = 1;
     Rect r[8];
-    i64 n = match_highlight_rects(text, STR_LIT("needle"), true, x, top, h, 10000, pad, r, 8);
+    i64 n = span_highlight_rects(text, spans, 3, x, top, h, 10000, pad, r, 8);
     ASSERT_EQ(n, 3);
     i64 needle_w = row_text_width(STR_LIT("needle"));
     ASSERT_GT(needle_w, 0);
-    const u64 at[3] = {2, 14, 28};
     for (i64 k = 0; k < 3; k++) {
-        i64 before = row_text_width(Str{at[k], text.data});
+        i64 before = row_text_width(Str{spans[k].lo, text.data});
         EXPECT_NEAR(r[k].x, x + before - pad, 1) << k;  // kerning aside, the pieces add up
         EXPECT_EQ(r[k].w, needle_w + 2 * pad);
         EXPECT_EQ(r[k].y, top);
@@ -65,10 +28,9 @@ TEST_F(ResultRowsTest, HighlightRectanglesSitBehindEachMatchUpToTheRightEdge) {
     }
     // A right edge inside the second match: the third is out of view.
     i64 right = x + row_text_width(Str{16, text.data});
-    EXPECT_EQ(match_highlight_rects(text, STR_LIT("needle"), true, x, top, h, right, pad, r, 8), 2);
-    // Case ignored: the same rectangles for a query in capitals.
-    EXPECT_EQ(match_highlight_rects(text, STR_LIT("NEEDLE"), false, x, top, h, 10000, pad, r, 8), 3);
-    EXPECT_EQ(match_highlight_rects(text, STR_LIT("NEEDLE"), true, x, top, h, 10000, pad, r, 8), 0);
+    EXPECT_EQ(span_highlight_rects(text, spans, 3, x, top, h, right, pad, r, 8), 2);
+    // At most max are written.
+    EXPECT_EQ(span_highlight_rects(text, spans, 3, x, top, h, 10000, pad, r, 1), 1);
 }
 
 TEST_F(ResultRowsTest, MatchInViewOffset) {
@@ -92,8 +54,8 @@ TEST_F(ResultRowsTest, MatchInViewOffset) {
     };
     for (const Case &c : cases) {
         Str text{c.text.size(), c.text.data()};
-        MatchSpan m;
-        ASSERT_EQ(find_matches(text, STR_LIT("needle"), true, &m, 1), 1);
+        u64 at = c.text.find("needle");
+        MatchSpan m{at, at + 6};
         i64 lead = 8 * cw;
         u64 start = hit_text_view_start(text, m, c.avail_chars * cw, lead);
         if (!c.moved) {
@@ -137,8 +99,8 @@ TEST_F(ResultRowsTest, LineNumberDigitsPerGroup) {
 
 // ---- Drawn ------------------------------------------------------------------
 
-const i64 LIST_TOP = 87;  // below the three field rows of 29 pixels
 const i64 ROW = 20;
+i64 list_top() { return list_top_for(96, ROW); }
 
 void add_file(const char *folder, const char *name) {
     SearchFile f{str_cstr(folder), str_cstr(name)};
@@ -168,7 +130,7 @@ TEST_F(ResultRowsTest, MatchesAreHighlightedAndLineNumbersAligned) {
     const u32 bg = ui_colour(COL_MATCH_BG);
     // Two highlights in the first hit row, none in the second or (case
     // respected) the third.
-    i64 first = LIST_TOP + ROW;
+    i64 first = list_top() + ROW;
     auto runs = [&](i64 top) {  // highlighted runs along the row's top line, above the glyphs
         i64 n = 0;
         bool in = false;
@@ -202,7 +164,7 @@ TEST_F(ResultRowsTest, AMatchBeyondTheRowIsBroughtIntoViewAfterACutMark) {
     add_record(0, 0, 1, line.c_str());
     set_field(&ui->query_field, "needle");
     draw_frame(&w.window);
-    i64 top = LIST_TOP + ROW;
+    i64 top = list_top() + ROW;
     // The highlight is inside the window, the cut mark before the text.
     EXPECT_GT(w.count(ui_colour(COL_MATCH_BG), 0, top, 400, top + ROW), 0);
     EXPECT_GT(w.ink(ui_colour(COL_CUT_MARK), 0xFF1A1A1A, 30, top, 120, top + ROW), 0);

@@ -10,8 +10,8 @@
 
 namespace {
 
-const i64 LIST_TOP = 87;  // below the three field rows of 29 pixels
 const i64 ROW = 20;
+i64 list_top() { return list_top_for(96, ROW); }
 
 std::vector<std::string> started;
 ClickResult record_click(Str command_template, const SearchFile *file, const SearchHit *hit, const HitColumns *) {
@@ -94,7 +94,7 @@ TEST_F(ResultSelectionTest, KeysMoveTheSelectionOverHitsAndKeepItInView) {
         {{KEY_ARROW_DOWN}, 1, 1},
         {{KEY_ESCAPE}, -1, 1},                     // Escape too
     };
-    MemoryWindow w(500, LIST_TOP + 4 * ROW, 96);
+    MemoryWindow w(500, list_top() + 4 * ROW, 96);
     set_field(&ui->query_field, "hit");
     two_files();
     frame(w);
@@ -145,7 +145,7 @@ TEST_F(ResultSelectionTest, AClickedHitIsSelectedForTheKeys) {
     two_files();
     frame(w);
     // Rows: header a.c, hits 1-3, header b.c, hits 5-9; row 6 is record 6.
-    w.point(100, LIST_TOP + 6 * ROW + ROW / 2);
+    w.point(100, list_top() + 6 * ROW + ROW / 2);
     press_button(KEY_MOUSE_LEFT);
     frame(w);
     EXPECT_EQ(started, std::vector<std::string>{"left b.c:22:3"});
@@ -159,10 +159,10 @@ TEST_F(ResultSelectionTest, AClickedHitIsSelectedForTheKeys) {
 
 TEST_F(ResultSelectionTest, TheWheelScrollsAwayFromTheSelectionAndAKeyBringsItBack) {
     // Four rows: records 0-3 shown; the click selects record 2.
-    MemoryWindow w(500, LIST_TOP + 4 * ROW, 96);
+    MemoryWindow w(500, list_top() + 4 * ROW, 96);
     two_files();
     frame(w);
-    w.point(100, LIST_TOP + 2 * ROW + ROW / 2);
+    w.point(100, list_top() + 2 * ROW + ROW / 2);
     press_button(KEY_MOUSE_LEFT);
     frame(w);
     ASSERT_EQ(selection(), 2);
@@ -213,15 +213,15 @@ TEST_F(ResultSelectionTest, TheSelectionHasItsOwnBackgroundUnlikeTheHover) {
     MemoryWindow w(500, 300, 96);
     two_files();
     const u32 selected = 0xFF26405C;
-    w.point(100, LIST_TOP + 3 * ROW + 5);  // hovering the third hit
+    w.point(100, list_top() + 3 * ROW + 5);  // hovering the third hit
     frame(w);
-    EXPECT_EQ(w.count(selected, 0, LIST_TOP, 480, 300), 0);
+    EXPECT_EQ(w.count(selected, 0, list_top(), 480, 300), 0);
     key(KEY_ARROW_DOWN);
     frame(w);
     // Only the selected row (the first hit, the list's second row) has it.
-    EXPECT_GT(w.count(selected, 0, LIST_TOP + ROW, 480, LIST_TOP + 2 * ROW), 0);
-    EXPECT_EQ(w.count(selected, 0, LIST_TOP + 2 * ROW, 480, 300), 0);
-    EXPECT_EQ(w.count(selected, 0, LIST_TOP, 480, LIST_TOP + ROW), 0);
+    EXPECT_GT(w.count(selected, 0, list_top() + ROW, 480, list_top() + 2 * ROW), 0);
+    EXPECT_EQ(w.count(selected, 0, list_top() + 2 * ROW, 480, 300), 0);
+    EXPECT_EQ(w.count(selected, 0, list_top(), 480, list_top() + ROW), 0);
 }
 
 TEST(ResultSelectionRules, StepsBoundsAndVisibleScroll) {

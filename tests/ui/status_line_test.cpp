@@ -364,7 +364,7 @@ TEST_F(StatusLineTest, BorderAndStatusFromTheRequestToTheEnd) {
     MemoryWindow w(600, 200, 96);
     set_field(&ui->path_field, "/some/where");
     set_field(&ui->query_field, "needle");
-    const i64 list_top = 87;  // below the three field rows
+    const i64 list_top = list_top_for(96, 20);  // below the three field rows
     const u32 busy = ui_colour(COL_STATUS_BUSY);
     // Raised: the border and "searching" show at once, and the frames go on.
     search_requested = true;

@@ -92,7 +92,8 @@ const char usage_text[] =
     "match counts only between characters that are not letters, digits or \"_\".\n"
     "-i folds every letter's case (Unicode simple case folding). --profile adds\n"
     "to the summary where the workers' time went (idle, waiting for room or the lock,\n"
-    "listing, reading) and the committer's time in the output and waiting. Each -g GLOB\n"
+    "listing, reading), the committer's time in the output and waiting, and the waits\n"
+    "that timed out to find their work there (a lost wake-up; 0 expected). Each -g GLOB\n"
     "(ignore-file syntax, matched below PATH) takes the files it matches in; one\n"
     "starting with \"!\" leaves files or folders out. With any -g that takes files in,\n"
     "a file must match one of them; the last -g that matches decides; \"\\\" keeps the\n"
@@ -407,6 +408,19 @@ bool render_with_context(void *context, Str folder, Str name, const FoundHit *hi
     out->len += 8 + path_len;
     RenderWork w{out, folder, name, hits, hit_count, 0, false};
     FileLinesRequest request{Str{path_len, path}, ranges, range_count, o.binary_files, CONTEXT_WINDOW};
+    // A piece of a large file, or a later part, starts its read near its
+    // first range, found back from its first hit (a file read as bytes;
+    // a UTF-16 one is read from its start): otherwise every piece would
+    // read the file again from the start.
+    const FoundHit &h = hits[0];
+    u64 start_line, start;
+    if (ranges[0].first > 1 && h.column >= 1 && h.byte_offset >= h.column - 1 &&
+        file_line_start_before(request.path, h.byte_offset - (h.column - 1), h.line, h.line - ranges[0].first,
+                               &start_line, &start) &&
+        start_line == ranges[0].first) {
+        request.start_line = start_line;
+        request.start_offset = start;
+    }
     file_lines_read(&request, render_read_line, &w);
     while (!w.failed && w.next_hit < w.hit_count) render_hit_record(&w, hits[w.next_hit++]);
     os_free(ranges);
@@ -633,6 +647,10 @@ int run_search(Output *o, const SearchRequest *request, const ContextOptions *co
                 p.hold_commit_us / 1e3, (ull)p.claims, (ull)p.claims_empty, (ull)p.claimed, (ull)p.batch_sizes[0],
                 (ull)p.batch_sizes[1], (ull)p.batch_sizes[2], (ull)p.batch_sizes[3], (ull)p.batch_sizes[4],
                 (ull)p.commit_rounds, (ull)p.committed);
+        fprintf(stderr,
+                "waits timed out, and of them found their work there: committer %llu, %llu; workers %llu, %llu\n",
+                (ull)p.commit_waits_timed_out, (ull)p.commit_waits_late, (ull)p.worker_waits_timed_out,
+                (ull)p.worker_waits_late);
     }
     u64 found = request->files_only ? s.files_searched : s.hits;
     return found > 0 ? 0 : 1;
@@ -783,9 +801,11 @@ int main(int argc, char **argv) {
             }
         } else if ((a[1] == 'A' || a[1] == 'B' || a[1] == 'C') && a[0] == '-') {
             // "-C N" or "-CN"; -C sets both sides, a later -A or -B its own.
-            const char *n = a[2] ? a + 2 : (i + 1 < argc ? argv[++i] : "");
+            if (!a[2] && i + 1 >= argc) return missing_value(a);
+            const char *n = a[2] ? a + 2 : argv[++i];
+            char option[3] = {'-', a[1], 0};
             i64 lines;
-            if (!parse_count(n, &lines)) return usage_error("not a count of lines", n);
+            if (!parse_count(n, &lines)) return value_error(option, "a count of lines", n);
             if (a[1] != 'B') after = lines;
             if (a[1] != 'A') before = lines;
         } else if (!strcmp(a, "--")) {

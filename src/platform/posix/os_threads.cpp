@@ -1,5 +1,6 @@
 // Threads, the recursive lock, the condition variable, sleeping, the
 // monotonic clock and the processor count on POSIX.
+#include <errno.h>
 #include <pthread.h>
 #include <sched.h>
 #include <stdlib.h>
@@ -121,9 +122,10 @@ struct timespec posix_deadline_ms(u32 ms) {
     return until;
 }
 
-void os_cond_wait_ms(OsCond *cond, OsLock *lock, u32 ms) {
+bool os_cond_wait_ms(OsCond *cond, OsLock *lock, u32 ms) {
     struct timespec until = posix_deadline_ms(ms);
-    pthread_cond_timedwait((pthread_cond_t *)cond->storage, (pthread_mutex_t *)lock->storage, &until);
+    return pthread_cond_timedwait((pthread_cond_t *)cond->storage, (pthread_mutex_t *)lock->storage, &until) !=
+           ETIMEDOUT;
 }
 
 void os_cond_broadcast(OsCond *cond) { pthread_cond_broadcast((pthread_cond_t *)cond->storage); }

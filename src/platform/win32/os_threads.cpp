@@ -70,8 +70,9 @@ u32 os_cpu_count(void) {
 
 void os_cond_init(OsCond *cond) { InitializeConditionVariable((CONDITION_VARIABLE *)cond->storage); }
 
-void os_cond_wait_ms(OsCond *cond, OsLock *lock, u32 ms) {
-    SleepConditionVariableCS((CONDITION_VARIABLE *)cond->storage, (CRITICAL_SECTION *)lock->storage, ms);
+bool os_cond_wait_ms(OsCond *cond, OsLock *lock, u32 ms) {
+    return SleepConditionVariableCS((CONDITION_VARIABLE *)cond->storage, (CRITICAL_SECTION *)lock->storage, ms) ||
+           GetLastError() != ERROR_TIMEOUT;
 }
 
 void os_cond_broadcast(OsCond *cond) { WakeAllConditionVariable((CONDITION_VARIABLE *)cond->storage); }

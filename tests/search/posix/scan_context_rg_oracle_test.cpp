@@ -1,8 +1,10 @@
 // trawlix-scan -A/-B/-C against `rg -n -A/-B` over generated files: for
 // each file, the same lines in the same order, each a hit or a context line
 // as rg says, and a separator where rg puts one. Files come in the walk's
-// order, rg's in its own, so the two are compared file by file. Skipped
-// when rg is not installed.
+// order, rg's in its own, so the two are compared file by file. The tool
+// renders context on its workers: a thread test by name, so that the
+// ThreadSanitizer stage runs its sanitized build. Skipped when rg is not
+// installed.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -161,7 +163,7 @@ void write_tree(TempDir &d, Lcg *r, int count) {
 }
 }  // namespace
 
-TEST(ScanContextRgOracle, SameLinesAsRgAroundEachHit) {
+TEST(ScanContextThreadsRgOracle, SameLinesAsRgAroundEachHit) {
     if (!have_rg()) GTEST_SKIP() << "rg is not installed";
     TempDir d;
     Lcg r{7};
@@ -181,7 +183,7 @@ TEST(ScanContextRgOracle, SameLinesAsRgAroundEachHit) {
     expect_same_lines(root, "-j 1 -C 2", "-C 2", "hit");
 }
 
-TEST(ScanContextRgOracle, ABinaryFileShowsItsOneRowWithoutContext) {
+TEST(ScanContextThreadsRgOracle, ABinaryFileShowsItsOneRowWithoutContext) {
     if (!have_rg()) GTEST_SKIP() << "rg is not installed";
     TempDir d;
     std::string binary = std::string("a\nhit\n\0\x01\x02\nb\nhit\nc\n", 16);
@@ -199,7 +201,7 @@ TEST(ScanContextRgOracle, ABinaryFileShowsItsOneRowWithoutContext) {
     expect_same_lines(root, "--binary-files text -C 1", "-a -C 1", "hit");
 }
 
-TEST(ScanContextRgOracle, LargeFileSearchedInPartsAndHandedOnInPieces) {
+TEST(ScanContextThreadsRgOracle, LargeFileSearchedInPartsAndHandedOnInPieces) {
     if (!have_rg()) GTEST_SKIP() << "rg is not installed";
     TempDir d;
     Lcg r{11};

@@ -333,9 +333,10 @@ TEST(ScanTool, ContextLinesTable) {
         {"--max-hits 1 -A 3 " + root + " needle", 0,
          p + "2\t1\t23\tneedle one\n" + p + "3\t-\t-\tmiddle\n" + p + "4\t-\t-\tneedle two\n" + p + "5\t-\t-\tlast\n",
          "stopped at the hit limit"},
-        {"-C " + root + " needle", 2, "", "not a count of lines"},
-        {"-A -1 " + root + " needle", 2, "", "not a count of lines \"-1\""},
-        {root + " needle -B", 2, "", "not a count of lines"},
+        {"-C " + root + " needle", 2, "", "-C takes a count of lines, not \"" + d.path() + "\""},
+        {"-A -1 " + root + " needle", 2, "", "-A takes a count of lines, not \"-1\""},
+        {"-Cx " + root + " needle", 2, "", "-C takes a count of lines, not \"x\""},
+        {root + " needle -B", 2, "", "-B needs a value"},
     };
     for (const Case &c : cases) {
         ToolRun r = scan_tool(c.args);
