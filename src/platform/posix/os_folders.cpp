@@ -40,15 +40,17 @@ static int tie_after_prefix(void *, u64 a, u64 b) {
     return strcmp(x + 8, y + 8);
 }
 
-// Reads all of the folder's records into the scratch block and sorts
-// their keys by name; the count, 0 when nothing could be read.
-static u64 read_sorted_entries(int fd, DirScratch *d) {
+// Reads the folder's records into the scratch block, all of them unless
+// memory runs out (*whole then false, and the rest is still to be read);
+// the bytes read.
+static u64 read_entries(int fd, DirScratch *d, bool *whole) {
     u64 used = 0;
+    *whole = false;
     for (;;) {
         if (d->cap - used < DIR_BLOCK) {
             u64 cap = d->cap ? d->cap * 2 : (u64)DIR_BLOCK;
             u8 *grown = (u8 *)realloc(d->block, cap);
-            if (!grown) break;  // the records read so far are listed
+            if (!grown) return used;
             d->block = grown;
             d->cap = cap;
         }
@@ -56,6 +58,13 @@ static u64 read_sorted_entries(int fd, DirScratch *d) {
         if (got <= 0) break;
         used += (u64)got;
     }
+    *whole = true;
+    return used;
+}
+
+// The keys of the records in block[0, used) in name order; the count, 0
+// when the keys found no memory.
+static u64 sort_entries(DirScratch *d, u64 used) {
     u64 count = 0;
     for (u64 at = 0; at < used; at += ((struct dirent64 *)(d->block + at))->d_reclen) count++;
     if (count > d->key_cap) {
@@ -68,7 +77,7 @@ static u64 read_sorted_entries(int fd, DirScratch *d) {
     for (u64 at = 0; at < used;) {
         struct dirent64 *e = (struct dirent64 *)(d->block + at);
         at += e->d_reclen;
-        if (!is_dot_entry(e->d_name)) d->keys[n++] = ListingKey{name_prefix(e->d_name), (u64)(uintptr_t)e};
+        d->keys[n++] = ListingKey{name_prefix(e->d_name), (u64)(uintptr_t)e};
     }
     listing_sort(d->keys, d->keys + d->key_cap, n, tie_after_prefix, nullptr);
     return n;
@@ -166,19 +175,17 @@ void backend_list_folder(Str folder, FolderEntryCallback callback, const Listing
     // every listing. They are reported in the order of their names, whatever
     // order the file system keeps them in.
     DirScratch *d = &dir_scratch[listing_depth() - 1];
-    u64 count = read_sorted_entries(fd, d);
-
     Str folder_text{len, path};
-    for (u64 k = 0; k < count; k++) {
-        struct dirent64 *e = (struct dirent64 *)(uintptr_t)d->keys[k].item;
+    auto report = [&](struct dirent64 *e) {
         const char *name = e->d_name;
+        if (is_dot_entry(name)) return true;
         bool is_folder = false;
         u64 size = 0;
         unsigned char type = e->d_type;
         if (type == DT_DIR) {
             is_folder = true;
         } else if (folders_only && type == DT_REG) {
-            continue;
+            return true;
         } else if (unsized && type == DT_REG) {
             size = FILE_SIZE_UNKNOWN;
         } else {
@@ -186,15 +193,35 @@ void backend_list_folder(Str folder, FolderEntryCallback callback, const Listing
             // link to a folder is a folder and a link to a file a file.
             // FIFOs, sockets and devices are not reported: reading them
             // could block or never end.
-            if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) continue;
+            if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) return true;
             struct stat es;
-            if (fstatat(fd, name, &es, 0) != 0) continue;
+            if (fstatat(fd, name, &es, 0) != 0) return true;
             if (S_ISDIR(es.st_mode)) is_folder = true;
             else if (S_ISREG(es.st_mode) && !folders_only) size = (u64)es.st_size;
-            else continue;
+            else return true;
         }
         // The block stays untouched during the call, so name stays valid.
-        if (!callback.fn(callback.context, folder_text, str_cstr(name), size, is_folder)) break;
+        return callback.fn(callback.context, folder_text, str_cstr(name), size, is_folder);
+    };
+    bool whole;
+    u64 used = read_entries(fd, d, &whole);
+    u64 count = sort_entries(d, used);
+    bool go_on = true;
+    if (count || used == 0) {
+        for (u64 k = 0; k < count && go_on; k++) go_on = report((struct dirent64 *)(uintptr_t)d->keys[k].item);
+    } else {
+        // No memory for the keys: in the order read, every entry still reported.
+        for (u64 at = 0; at < used && go_on; at += ((struct dirent64 *)(d->block + at))->d_reclen)
+            go_on = report((struct dirent64 *)(d->block + at));
+    }
+    // Memory ran out before the folder was read whole: the rest comes block
+    // by block through the same scratch, in the order read, rather than not
+    // at all.
+    while (!whole && go_on && d->block) {
+        ssize_t got = getdents64(fd, d->block, d->cap);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got && go_on; at += ((struct dirent64 *)(d->block + at))->d_reclen)
+            go_on = report((struct dirent64 *)(d->block + at));
     }
     release_large_scratch(d);
     listing_leave();

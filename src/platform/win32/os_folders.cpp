@@ -178,14 +178,29 @@ void backend_list_folder(Str folder, FolderEntryCallback callback, const Listing
     FindScratch *f = &find_scratch;
     u64 first = f->entries_len, names_start = f->names_len;
     UpcaseChar up = upcase_char();
-    do {
-        if (is_dot_entry_wide(entry.cFileName)) continue;
-        if (folders_only && !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-        if (!push_entry(f, &entry, up)) break;  // the entries gathered so far are listed
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
+    char name[1025];
+    auto report = [&](const WIN32_FIND_DATAW *e) {
+        i32 name_len = win32_to_utf8(e->cFileName, -1, name, 1024);
+        if (name_len == 0) return true;
+        bool is_folder = (e->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        u64 size = is_folder ? 0 : (((u64)e->nFileSizeHigh << 32) | e->nFileSizeLow);
+        return callback.fn(callback.context, folder_text, Str{(u64)name_len, name}, size, is_folder);
+    };
+    auto wanted = [&](const WIN32_FIND_DATAW *e) {
+        return !is_dot_entry_wide(e->cFileName) && (!folders_only || (e->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY));
+    };
+    bool more = true, whole = true;
+    for (; more; more = FindNextFileW(find, &entry) != 0) {
+        if (!wanted(&entry)) continue;
+        if (!push_entry(f, &entry, up)) {
+            whole = false;  // memory ran out: this entry and the rest come after, as read
+            break;
+        }
+    }
     u64 n = f->entries_len - first;
-    if (grow((void **)&f->keys, &f->keys_cap, 2 * f->entries_len, sizeof(ListingKey))) {
+    bool go_on = true;
+    bool sorted = grow((void **)&f->keys, &f->keys_cap, 2 * f->entries_len, sizeof(ListingKey));
+    if (sorted) {
         // Keys of nested listings lie after the caller's, as the entries do.
         ListingKey *keys = f->keys + 2 * first;
         for (u64 i = 0; i < n; i++) {
@@ -193,15 +208,18 @@ void backend_list_folder(Str folder, FolderEntryCallback callback, const Listing
             keys[i] = ListingKey{upper_prefix(f->names + e.name_at + e.units + 1, e.units), first + i};
         }
         listing_sort(keys, keys + n, n, tie_by_names, f);
-        char name[1025];
-        for (u64 i = 0; i < n; i++) {
-            // Read again each time: a callback's own listing may move the blocks.
-            const FindEntry e = f->entries[f->keys[2 * first + i].item];
-            i32 name_len = win32_to_utf8(f->names + e.name_at, -1, name, 1024);
-            if (name_len == 0) continue;
-            if (!callback.fn(callback.context, folder_text, Str{(u64)name_len, name}, e.size, e.is_folder)) break;
-        }
     }
+    for (u64 i = 0; i < n && go_on; i++) {
+        // Read again each time: a callback's own listing may move the blocks.
+        const FindEntry e = f->entries[sorted ? f->keys[2 * first + i].item : first + i];
+        i32 name_len = win32_to_utf8(f->names + e.name_at, -1, name, 1024);
+        if (name_len == 0) continue;
+        go_on = callback.fn(callback.context, folder_text, Str{(u64)name_len, name}, e.size, e.is_folder);
+    }
+    // What memory did not hold is still reported, in the order read.
+    for (; !whole && go_on && more; more = FindNextFileW(find, &entry) != 0)
+        if (wanted(&entry)) go_on = report(&entry);
+    FindClose(find);
     f->entries_len = first;
     f->names_len = names_start;
     if (known) listing_leave();
