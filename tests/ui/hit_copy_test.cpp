@@ -249,6 +249,18 @@ TEST_F(HitCopyKeys, AClickedHeaderCopiesItsPath) {
     EXPECT_EQ(clipboard, shown(folder + "a.c") + ":2:6");
 }
 
+TEST_F(HitCopyKeys, AClickedHitIsTheOneCopied) {
+    MemoryWindow w(500, 300, 96);
+    frame(w);
+    // Rows: the header, then the hits on lines 2 and 3.
+    w.point(100, LIST_TOP + 2 * ROW + ROW / 2);
+    press_button(KEY_MOUSE_LEFT);
+    frame(w);
+    chord({KEY_CONTROL}, KEY_C);
+    frame(w);
+    EXPECT_EQ(clipboard, shown(folder + "a.c") + ":3:1");
+}
+
 TEST_F(HitCopyKeys, ALineTheFileNoLongerHasIsNotCopied) {
     MemoryWindow w(500, 300, 96);
     frame(w);

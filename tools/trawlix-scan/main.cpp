@@ -313,6 +313,8 @@ struct ContextPrinter {
 // A line's bytes kept to make its text: the text shows at most
 // HIT_TEXT_MAX of them, after the line's leading whitespace.
 enum : u64 { CONTEXT_WINDOW = 64 << 10 };
+// A first hit at least this far into its file has the read start near it.
+enum : u64 { CONTEXT_SEEK_MIN = 1 << 20 };
 // Context asked for beyond this many lines takes every line of any file.
 enum : u64 { CONTEXT_MAX = (u64)1 << 40 };
 
@@ -411,10 +413,11 @@ bool render_with_context(void *context, Str folder, Str name, const FoundHit *hi
     // A piece of a large file, or a later part, starts its read near its
     // first range, found back from its first hit (a file read as bytes;
     // a UTF-16 one is read from its start): otherwise every piece would
-    // read the file again from the start.
+    // read the file again from the start. Nearer the start, one read from
+    // there costs less than the second open.
     const FoundHit &h = hits[0];
     u64 start_line, start;
-    if (ranges[0].first > 1 && h.column >= 1 && h.byte_offset >= h.column - 1 &&
+    if (ranges[0].first > 1 && h.byte_offset >= CONTEXT_SEEK_MIN && h.column >= 1 && h.byte_offset >= h.column - 1 &&
         file_line_start_before(request.path, h.byte_offset - (h.column - 1), h.line, h.line - ranges[0].first,
                                &start_line, &start) &&
         start_line == ranges[0].first) {

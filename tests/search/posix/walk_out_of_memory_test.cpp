@@ -35,8 +35,9 @@ struct Counts {
 bool count_file(void *, Str, Str, const FoundHit *, u64) { return true; }
 
 // Runs the search in a child whose address space may grow by headroom
-// bytes; false when the child did not end by itself.
-bool search_capped(const std::string &root, u64 headroom, Counts *out) {
+// bytes; false when the child did not end by itself. (Not run under the
+// sanitizers: their runtimes need the address space the cap takes.)
+[[maybe_unused]] bool search_capped(const std::string &root, u64 headroom, Counts *out) {
     int fds[2];
     if (pipe(fds) != 0) return false;
     pid_t pid = fork();
