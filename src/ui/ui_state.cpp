@@ -61,6 +61,8 @@ void ui_state_reset(void) {
     os_free(ui->changed_keys.items);
     os_free(ui->note.data);
     os_free(ui->note_short.data);
+    os_free(ui->title_text.data);
+    os_free(ui->title_path.data);
     match_rule_free(&ui->highlight);
     UiState s = fresh_state();
     s.settings = ui->settings;

@@ -255,10 +255,12 @@ TEST(Settings, EveryKeyOfTheTableIsRead) {
     EXPECT_EQ(from_str(settings.right_click_cmd), from_str(default_right_click_cmd));
     EXPECT_EQ(from_str(strbuf_str(&settings.font_file_path)), "/opt/trwx/source_code_pro.otf");
 
-    read_all("font_size 20\nline_height 2\ntext_y_offset 0.5\nshow_full_paths yes\nremember_last_path no\n"
-             "remember_last_query no\nmax_file_size 3K\nsearch_threads 3\nmax_hits 7\nbinary_files skip\n"
-             "respect_ignore_files yes\nregex yes\nwhole_word yes\nleft_click_cmd a\nright_click_cmd b\n"
-             "font_file /no/such.ttf\n");
+    // The commands are views into the text: it outlives the checks.
+    const std::string other = "font_size 20\nline_height 2\ntext_y_offset 0.5\nshow_full_paths yes\n"
+                              "remember_last_path no\nremember_last_query no\nmax_file_size 3K\nsearch_threads 3\n"
+                              "max_hits 7\nbinary_files skip\nrespect_ignore_files yes\nregex yes\nwhole_word yes\n"
+                              "left_click_cmd a\nright_click_cmd b\nfont_file /no/such.ttf\n";
+    read_all(other);
     EXPECT_EQ(settings.font_size, 20);
     EXPECT_EQ(settings.line_height, 40);
     EXPECT_EQ(settings.text_y_offset, 10);
