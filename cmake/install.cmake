@@ -46,6 +46,21 @@ function(trawlix_linux_install)
   endif()
   install(FILES ${copyright} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+  # doc/trawlix/changelog.gz, which Debian's tools expect of every package:
+  # one entry for this version, dated by the build (SOURCE_DATE_EPOCH, when
+  # set, makes it reproducible).
+  set(TRAWLIX_MAINTAINER "Trawlix developers <dev@trawlix.invalid>")
+  string(TIMESTAMP TRAWLIX_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  set(changelog ${CMAKE_BINARY_DIR}/changelog)
+  configure_file(${pkg}/linux/changelog.in ${changelog} @ONLY)
+  add_custom_command(OUTPUT ${changelog}.gz
+    COMMAND gzip -9 -n -c ${changelog} > ${changelog}.gz
+    DEPENDS ${changelog}
+    COMMENT "Compressing the package's changelog"
+    VERBATIM)
+  add_custom_target(trawlix_changelog ALL DEPENDS ${changelog}.gz)
+  install(FILES ${changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
   # The man pages with the build's version, compressed as Debian keeps them.
   set(pages)
   foreach(page trawlix trawlix-scan)
@@ -66,7 +81,8 @@ function(trawlix_linux_install)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
   set(CPACK_PACKAGE_VENDOR "Trawlix")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "search the text of every file under a folder while you type")
-  set(CPACK_PACKAGE_CONTACT "Trawlix developers <trawlix@localhost>")
+  # A reserved domain: the package names no mail host anyone runs.
+  set(CPACK_PACKAGE_CONTACT "${TRAWLIX_MAINTAINER}")
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_STRIP_FILES ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -74,7 +90,7 @@ function(trawlix_linux_install)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "Trawlix searches the text of every file under a folder while you type and shows each matching line under its file. A click hands the hit to your editor at its line and column.")
+      "Trawlix searches the text of every file under a folder while you type\nand shows each matching line under its file. A click hands the hit to\nyour editor at its line and column.")
   set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR})
   include(CPack)
 endfunction()

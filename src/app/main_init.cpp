@@ -20,6 +20,7 @@
 #include "ui/frame.h"
 #include "ui/ignore_toggle.h"
 #include "ui/pattern_toggle.h"
+#include "ui/preview_pane.h"
 #include "ui/word_toggle.h"
 #include "ui/input.h"
 #include "ui/search_request.h"
@@ -105,9 +106,10 @@ i32 main_init(void) {
     ignore_toggle_init();
     pattern_toggle_init();
     word_toggle_init();
+    preview_pane_init();
     // The cut size is written once the settings and the toggles hold what
-    // the file said, so that the rewrite keeps the ign, ".*" and "W" bytes.
-    if (refitted) save_remembered_state(ui->window, ui->search_modes, ui->settings);
+    // the file said, so that the rewrite keeps the ign, ".*", "W" and pane bytes.
+    if (refitted) save_remembered_state(ui->window, ui->search_modes, ui->settings, preview_remembered());
 
     // The saved lists, whose first lines refill the fields, then the
     // command line, whose folder and query win over them.
@@ -180,6 +182,8 @@ i32 run_main_loop(Window *window, i32 frame_period_us) {
             if (status_note_expiry_due(now_ticks)) redraw_requested = true;
             // The pointer has rested on a toggle or a label: the frame with its tip.
             if (tooltip_due(now_ticks)) redraw_requested = true;
+            // The pointer has rested on a hit: the frame that selects it for the pane.
+            if (preview_rest_due(now_ticks)) redraw_requested = true;
             PacingStep step = frame_pacing_step(&pacing, now_us, messages > 0 || redraw_requested.load(),
                                                 newly_raised, request_before, interface_woken_request.load());
             if (step.draw) {

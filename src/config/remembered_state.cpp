@@ -34,6 +34,9 @@ void apply_remembered_state(const u8 *bytes, u64 size, SearchToggles *toggles) {
         remembered_start.ignore = (u8)(modes >> 8);
         remembered_start.pattern = (u8)(modes >> 16);
         remembered_start.word = (u8)(modes >> 24);
+        u32 pane = (u32)read_le32(record + 24);
+        remembered_start.preview = (u8)pane;
+        remembered_start.preview_share = (u16)(pane >> 16);
         // Fields a later version keeps after ours, written back as they are.
         u64 later = size > REMEMBERED_STATE_SIZE ? size - REMEMBERED_STATE_SIZE : 0;
         if (later > sizeof remembered_start.later) later = sizeof remembered_start.later;
@@ -79,7 +82,7 @@ void load_remembered_state(SearchToggles *modes) {
 }
 
 void encode_remembered_state(Window *window, const SearchToggles &modes, const Settings &settings,
-                             u8 out[REMEMBERED_STATE_SIZE]) {
+                             const RememberedPane &pane, u8 out[REMEMBERED_STATE_SIZE]) {
     bool case_on = modes.case_sensitive;
     write_le32(out, REMEMBERED_STATE_VERSION);
     write_le32(out + 4, (u32)window->client_x);
@@ -98,25 +101,30 @@ void encode_remembered_state(Window *window, const SearchToggles &modes, const S
                : settings.whole_word           ? REMEMBERED_WORD_OFF
                                                : REMEMBERED_WORD_UNSET;
     write_le32(out + 20, (case_on ? 1u : 0u) | ignore << 8 | pattern << 16 | word << 24);
+    u32 share = pane.share > 0 && pane.share < 0x10000 ? (u32)pane.share : 0;
+    write_le32(out + 24, (pane.shown ? REMEMBERED_PREVIEW_SHOWN : REMEMBERED_PREVIEW_HIDDEN) | share << 16);
+    write_le32(out + 28, 0);
 }
 
 u32 remembered_state_file_bytes(Window *window, const SearchToggles &modes, const Settings &settings,
-                                u8 out[REMEMBERED_STATE_MAX]) {
-    encode_remembered_state(window, modes, settings, out);
+                                const RememberedPane &pane, u8 out[REMEMBERED_STATE_MAX]) {
+    encode_remembered_state(window, modes, settings, pane, out);
     u32 later = remembered_start.later_len;
     if (later > sizeof remembered_start.later) later = sizeof remembered_start.later;
     if (later) memcpy(out + REMEMBERED_STATE_SIZE, remembered_start.later, later);
     return REMEMBERED_STATE_SIZE + later;
 }
 
-void save_remembered_state_to(Str path, Window *window, const SearchToggles &modes, const Settings &settings) {
+void save_remembered_state_to(Str path, Window *window, const SearchToggles &modes, const Settings &settings,
+                              const RememberedPane &pane) {
     if (portable || !window || !path.data) return;
     u8 bytes[REMEMBERED_STATE_MAX];
-    u32 len = remembered_state_file_bytes(window, modes, settings, bytes);
+    u32 len = remembered_state_file_bytes(window, modes, settings, pane, bytes);
     os_write_file(path, bytes, len);  // a failure waits for the next trigger
 }
 
-void save_remembered_state(Window *window, const SearchToggles &modes, const Settings &settings) {
+void save_remembered_state(Window *window, const SearchToggles &modes, const Settings &settings,
+                           const RememberedPane &pane) {
     if (portable || !prepare_state_folder()) return;
-    save_remembered_state_to(state_path(), window, modes, settings);
+    save_remembered_state_to(state_path(), window, modes, settings, pane);
 }

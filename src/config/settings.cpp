@@ -126,6 +126,7 @@ static void apply_setting(Settings *settings, Str key, Str value, Str exe_folder
     case SETTING_RESPECT_IGNORE_FILES: settings->respect_ignore_files = parse_settings_bool(value); break;
     case SETTING_REGEX: settings->regex_queries = parse_settings_bool(value); break;
     case SETTING_WHOLE_WORD: settings->whole_word = parse_settings_bool(value); break;
+    case SETTING_TAB_WIDTH: settings->tab_width = parse_settings_int(value); break;
     case SETTING_LEFT_CLICK_CMD:
         settings->left_click_cmd = value;
         settings->left_click_given = true;
@@ -263,6 +264,7 @@ void apply_settings_defaults(Settings *settings, Str exe_folder) {
     if (!settings->left_click_given) settings->left_click_cmd = default_left_click_here();
     if (settings->search_threads < 0) settings->search_threads = 0;
     if (settings->max_hits < 0) settings->max_hits = 0;
+    if (settings->tab_width < 1 || settings->tab_width > TAB_WIDTH_MAX) settings->tab_width = TAB_WIDTH_DEFAULT;
     if (!settings->font_loaded) {
         // Beside the executable (a build tree, an unpacked copy), then where
         // an installed program's data lives (<prefix>/bin -> <prefix>/share).

@@ -9,6 +9,7 @@
 #include "search/engine.h"
 
 enum : i64 { DEFAULT_MAX_HITS = 5000000 };
+enum : i32 { TAB_WIDTH_DEFAULT = 4, TAB_WIDTH_MAX = 16 };
 
 // Every setting in one value; a fresh Settings holds the built-in values.
 struct Settings {
@@ -44,6 +45,9 @@ struct Settings {
     bool regex_queries = false;
     // The first value of the "W" toggle: matches count only as whole words.
     bool whole_word = false;
+    // Columns between tab stops in the preview pane (1 to TAB_WIDTH_MAX;
+    // anything else reads as the default).
+    i32 tab_width = TAB_WIDTH_DEFAULT;
 
     // The file settings.txt was read into; the two commands are views into
     // it, so it is kept for the program's lifetime.

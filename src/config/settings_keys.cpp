@@ -39,6 +39,7 @@ const SettingInfo setting_table[SETTING_COUNT] = {
      STR_LIT("Start with \"ign\" on: leave out what .gitignore and .ignore files exclude.")},
     {STR_LIT("regex"), STR_LIT("no"), STR_LIT("Start with \".*\" on: the query is a regular expression.")},
     {STR_LIT("whole_word"), STR_LIT("no"), STR_LIT("Start with \"W\" on: matches count only as whole words.")},
+    {STR_LIT("tab_width"), STR_LIT("4"), STR_LIT("Columns from one tab stop to the next in the preview pane, 1 to 16.")},
     {STR_LIT("left_click_cmd"), STR_LIT(DEFAULT_LEFT_CLICK),
      STR_LIT("Run by a left click on a hit, its placeholders filled in (empty: nothing).")},
     {STR_LIT("right_click_cmd"), STR_LIT(DEFAULT_RIGHT_CLICK), STR_LIT("Run by a right click on a hit.")},

@@ -238,7 +238,9 @@ bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n) {
         Str path = node_path(w, n, false);
         SplitContext split{j, n, w, false};
         FilePart part{0, FILE_PART_END, 0, split_file, &split};
-        part.hand_on = hand_on_hits;
+        // Hits handed on while the file is read reach the sink in pieces,
+        // which only a sink that takes more of a file's hits can have.
+        part.hand_on = j->sink.more ? hand_on_hits : nullptr;
         part.hand_on_context = &split;
         part.hand_on_bytes = j->piece_bytes;
         n->outcome = path.data

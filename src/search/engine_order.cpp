@@ -468,7 +468,8 @@ static u64 release_with_parts(WalkNode *n, WalkNode **first, WalkNode **last) {
 
 // The head file, still read, has handed hits on: they go to the sink now,
 // piece by piece in order as far as the pieces are read, so a file full of
-// hits never waits whole. True when it sent some.
+// hits never waits whole; the lock is left while the sink has them. True
+// when it sent some.
 static bool stream_head_relocking(WalkJob *j) {
     WalkNode *n = j->head;
     if (!n || n->kind != NODE_FILE) return false;
@@ -518,6 +519,8 @@ static bool stream_head_relocking(WalkJob *j) {
     return sent;
 }
 
+// The lock is left while the sink has each batch and while the batch's
+// memory is freed.
 void commit_relocking(WalkJob *j) {
     if (j->committing) return;
     j->committing = true;

@@ -10,6 +10,7 @@
 #include "render/text_draw.h"
 #include "ui/ignore_toggle.h"
 #include "ui/pattern_toggle.h"
+#include "ui/preview_pane.h"
 #include "ui/word_toggle.h"
 #include "ui/input.h"
 #include "ui/interact.h"
@@ -234,7 +235,7 @@ void field_row_right_click(TextField *field) {
 }
 
 void search_mode_changed(Window *window) {
-    if (!portable && window) save_remembered_state(window, ui->search_modes, ui->settings);
+    if (!portable && window) save_remembered_state(window, ui->search_modes, ui->settings, preview_remembered());
     restart_search();
 }
 
@@ -509,6 +510,9 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved, 
         draw_pattern_toggle(l, r);
         draw_word_toggle(l, r);
         text_right = word_toggle_rect(l, r, tw, iw, measure(STR_LIT(".*")), measure(STR_LIT("W"))).x - l->px.button_gap;
+    } else if (field == &ui->globs_field) {
+        draw_preview_toggle(l, r, star);
+        text_right = preview_toggle_rect(l, r, star).x - l->px.button_gap;
     }
     if (text_right > text_right_max) text_right = text_right_max;
 

@@ -1,6 +1,7 @@
 #include "ui/frame.h"
 
 #include "ui/path_accept.h"
+#include "ui/preview_pane.h"
 
 #include "config/portable.h"
 #include "config/saved_lists.h"
@@ -215,7 +216,8 @@ static Str click_command_of(u16 button) {
 
 static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
     Window *window = l->window;
-    i64 client_h = window->client_height;
+    // The list ends where the preview pane begins.
+    i64 client_h = g->list_top + g->visible;
     i64 y = g->list_top;
     // List rows test the pointer's y, but not over the scroll bar.
     i64 row_w = window->client_width - g->reserve;
@@ -274,7 +276,8 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
     if (scroll < 0) scroll = 0;
     // The keys bring the selection into view when they move it; here it is
     // only looked up, so the wheel and the bar can scroll away from it.
-    i64 selected = ui->list_focused ? result_selected_record_locked() : -1;
+    // The hit the preview pane shows stays marked while the keys are elsewhere.
+    i64 selected = ui->list_focused || ui->preview.shown ? result_selected_record_locked() : -1;
     // Fewer records than before (a resize, a wheel turn before the records
     // shrank): the last record stays on the bottom row.
     if (scroll > st.max_scroll) scroll = st.max_scroll;
@@ -312,6 +315,7 @@ static ListState draw_list_locked(FrameLayout *l, const ListGeometry *g) {
             if (hit->is_file_header) continue;
         }
         Interaction it = ui_interact(l, row_rect(y), HIT_LEFT | HIT_RIGHT | HIT_RELEASES);
+        if (it.hovered) ui->preview.hovered = i;
         if (it.clicked) {
             // The clicked hit becomes the keyboard's selection: Down and
             // Enter go on from it.
@@ -381,6 +385,7 @@ void draw_frame(Window *window) {
     Point pointer{key_states[KEY_POINTER].x, key_states[KEY_POINTER].y};
     FrameLayout layout = frame_layout_make(window, pointer, ui->line_height_px);
     FrameLayout *l = &layout;
+    preview_frame_start(l);
 
     StatusInputs status = status_inputs_now();
     Rect path_row = l->row;
@@ -395,15 +400,22 @@ void draw_frame(Window *window) {
     if (!l->stop) draw_status_at(l, query_row, &status_at);
     if (!l->stop) draw_field_row(l, STR_LIT("Files: "), &ui->globs_field, ui->saved_lists.globs_is_saved);
     if (!l->stop) {
+        // The pane shares the list area while the list shows hits, not while
+        // the path field's suggestions need the room.
+        bool pane_room = ui->focused_field != &ui->path_field;
+        PreviewGeometry pane = preview_geometry(l->px, l->row.y, window->client_width, window->client_height,
+                                                ui->line_height_px, ui->preview.shown && pane_room, ui->preview.share);
         os_lock_enter(&results_lock);
-        ListGeometry g = list_geometry(window->dpi, window->client_height, (i32)l->row.y, ui->line_height_px,
+        ListGeometry g = list_geometry(window->dpi, pane.list_bottom, (i32)l->row.y, ui->line_height_px,
                                        hit_store.count);
         if (search_phase(&status) == PHASE_SEARCHING)
             draw_rect_outline(buffer, l->clip, Rect{0, g.list_top, window->client_width - g.reserve, g.visible},
                               l->px.border_width, ui_colour(COL_RUNNING_BORDER));
         ListState st = draw_list_locked(l, &g);
+        if (pane_room) preview_follow_locked();
         os_lock_leave(&results_lock);
         if (g.show_bar) draw_scroll_bar(l, &g, &st);
+        draw_preview_pane(l, &pane);
     }
     // Over everything, the tip of what the pointer rests on.
     draw_tooltip(l);

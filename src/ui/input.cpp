@@ -12,6 +12,7 @@
 #include "ui/ignore_toggle.h"
 #include "ui/pattern_toggle.h"
 #include "ui/path_accept.h"
+#include "ui/preview_pane.h"
 #include "ui/result_selection.h"
 #include "ui/search_request.h"
 #include "ui/text_field.h"
@@ -86,6 +87,10 @@ void scroll_by_wheel(Window *window, i32 wheel) {
         // Bounded by the frame, which knows how many entries fit.
         ui->popup_scroll = ui->popup_scroll - step < 0 ? 0 : ui->popup_scroll - step;
         return;
+    }
+    if (window) {
+        Point mouse{key_states[KEY_POINTER].x - window->client_x, key_states[KEY_POINTER].y - window->client_y};
+        if (preview_wheel(mouse, wheel)) return;
     }
     os_lock_enter(&results_lock);
     bool suggestions = ui->focused_field == &ui->path_field &&
@@ -266,6 +271,7 @@ void on_input_event(InputEvent *event) {
             break;
         }
         if (mode_key_event(window, event)) break;
+        if (!ui->saved_list_open && preview_key_event(event)) break;
         if (!ui->saved_list_open && list_key_event(event)) break;
         if (!ui->saved_list_open && suggestion_key_event(event)) break;
         if (event->key == KEY_ENTER && event->action == ACTION_PRESSED) {

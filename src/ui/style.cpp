@@ -51,6 +51,12 @@ static UiStyle make_style(void) {
     c[COL_TOOLTIP_BG] = 0xFF2B2B2B;
     c[COL_TOOLTIP_BORDER] = 0xFF888888;
     c[COL_TOOLTIP_TEXT] = 0xFFDDDDDD;
+    c[COL_PREVIEW_BG] = 0xFF141414;
+    c[COL_PREVIEW_HEADER_BG] = 0xFF262626;
+    c[COL_PREVIEW_HIT_LINE] = 0xFF26405C;
+    c[COL_DIVIDER] = 0xFF444444;
+    c[COL_DIVIDER_ACTIVE] = 0xFF888888;
+    c[COL_PREVIEW_FOCUS] = 0xFF5588BB;
     UiLengths *n = &s.lengths;
     n->row_pad_y = 4;
     n->field_pad_x = 6;
@@ -67,6 +73,7 @@ static UiStyle make_style(void) {
     n->match_pad_x = 1;
     n->cut_lead = 60;
     n->status_gap = 12;
+    n->divider_height = 6;
     return s;
 }
 
@@ -91,5 +98,6 @@ UiLengths ui_lengths_scaled(i32 dpi) {
     o.match_pad_x = sc(b.match_pad_x);
     o.cut_lead = sc(b.cut_lead);
     o.status_gap = sc(b.status_gap);
+    o.divider_height = sc(b.divider_height);
     return o;
 }

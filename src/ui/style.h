@@ -52,6 +52,12 @@ enum UiColour {
     COL_TOOLTIP_BG,            // a toggle's or label's tip
     COL_TOOLTIP_BORDER,
     COL_TOOLTIP_TEXT,
+    COL_PREVIEW_BG,            // the preview pane's text rows
+    COL_PREVIEW_HEADER_BG,     // its first row: the file, the line, what is wrong
+    COL_PREVIEW_HIT_LINE,      // behind the hit's line in the pane
+    COL_DIVIDER,               // between the list and the pane
+    COL_DIVIDER_ACTIVE,        // under the pointer or dragged
+    COL_PREVIEW_FOCUS,         // the pane's edge while the keys scroll it
     COL_COUNT
 };
 
@@ -73,6 +79,7 @@ struct UiLengths {
     i32 match_pad_x;       // a highlighted match's background beyond its glyphs
     i32 cut_lead;          // text kept before a match that is brought into view
     i32 status_gap;        // between the query text or the toggle and the status text
+    i32 divider_height;    // the bar between the list and the preview pane
 };
 
 struct UiStyle {

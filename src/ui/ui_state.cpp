@@ -8,7 +8,9 @@
 #include "ui/text_field.h"
 
 // The window's place and the modes, with the settings they are told against.
-static void save_window_state(Window *window) { save_remembered_state(window, ui->search_modes, ui->settings); }
+static void save_window_state(Window *window) {
+    save_remembered_state(window, ui->search_modes, ui->settings, preview_remembered());
+}
 
 static UiState fresh_state(void) {
     UiState s{};
@@ -79,6 +81,10 @@ void ui_state_reset(void) {
     s.font_size_px = ui->font_size_px;
     s.line_height_px = ui->line_height_px;
     s.text_y_offset_px = ui->text_y_offset_px;
+    // The reader's thread lives on; what it read is its own to reuse.
+    s.preview.reader = ui->preview.reader;
+    preview_text_free(&ui->preview.text);
+    os_free(ui->preview.path.data);
     *ui = s;
     cursor_list_init();
 }

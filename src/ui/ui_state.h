@@ -20,6 +20,7 @@
 #include "ui/input.h"
 #include "ui/tooltip.h"
 #include "ui/match_rule.h"
+#include "ui/preview_pane.h"
 #include "ui/ui_commands.h"
 
 // Where the run of typed characters that the newest undo step covers
@@ -97,6 +98,9 @@ struct UiState {
     i64 result_scroll;
     u64 result_scroll_request;
     u64 result_scroll_edit;  // as selected_edit, for the scroll
+
+    // The preview pane below the list.
+    PreviewPane preview;
 
     // What the frame decided, done after it (UiCommand), and the note.
     DynArray commands;

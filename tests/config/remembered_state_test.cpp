@@ -26,6 +26,12 @@ std::string record(u32 version, i32 x, i32 y, i32 w, i32 h, i32 case_on) {
     return le32(version) + le32((u32)x) + le32((u32)y) + le32((u32)w) + le32((u32)h) + le32((u32)case_on);
 }
 
+// The whole record as it is written now: the pane's word (shown, no share
+// told) and the reserved word after the modes.
+std::string written(u32 version, i32 x, i32 y, i32 w, i32 h, i32 case_on, u32 pane = REMEMBERED_PREVIEW_SHOWN) {
+    return record(version, x, y, w, h, case_on) + le32(pane) + le32(0);
+}
+
 struct Expect {
     bool loaded;
     i32 x, y, w, h;
@@ -48,7 +54,7 @@ TEST(RememberedState, FixtureTable) {
         {"four bytes holding 1", le32(1), {true, 0, 0, 500, 500, false}},
         {"twelve bytes", le32(1) + le32(5) + le32(6), {true, 5, 6, 500, 500, false}},
         {"cut inside the case value", record(1, 1, 2, 900, 800, 1).substr(0, 21), {true, 1, 2, 900, 800, true}},
-        {"bytes after the 24th", record(1, 3, 4, 700, 600, 1) + "garbage" + std::string(100, '\xff'),
+        {"bytes after the 32nd", written(1, 3, 4, 700, 600, 1) + "garbage" + std::string(100, '\xff'),
          {true, 3, 4, 700, 600, true}},
         {"empty file", "", {true, U, U, 500, 500, true}},
         {"three bytes read as 1 and zeros", std::string("\x01\x00\x00", 3), {true, 0, 0, 500, 500, false}},
@@ -92,8 +98,8 @@ TEST(RememberedState, SavedBytesAndRoundTrip) {
     w.client_width = 800;
     w.client_height = 600;
     ui->search_modes.case_sensitive = false;
-    save_remembered_state_to(to_str(path), &w, ui->search_modes, Settings{});
-    EXPECT_EQ(read_file_text(path), record(1, -5, 30, 800, 600, 0));
+    save_remembered_state_to(to_str(path), &w, ui->search_modes, Settings{}, RememberedPane{});
+    EXPECT_EQ(read_file_text(path), written(1, -5, 30, 800, 600, 0));
 
     reset_start_values();
     load_remembered_state_from(to_str(path), &ui->search_modes);
@@ -108,26 +114,26 @@ TEST(RememberedState, SavedBytesAndRoundTrip) {
     w.client_x = ((i64)1 << 32) + 7;
     w.client_y = -((i64)1 << 33) - 2;
     ui->search_modes.case_sensitive = true;
-    save_remembered_state_to(to_str(path), &w, ui->search_modes, Settings{});
-    EXPECT_EQ(read_file_text(path), record(1, 7, -2, 800, 600, 1));
+    save_remembered_state_to(to_str(path), &w, ui->search_modes, Settings{}, RememberedPane{});
+    EXPECT_EQ(read_file_text(path), written(1, 7, -2, 800, 600, 1));
 
     // Toggling the case mode twice leaves the file as it was.
     std::string before = read_file_text(path);
     ui->search_modes.case_sensitive = !ui->search_modes.case_sensitive;
-    save_remembered_state_to(to_str(path), &w, ui->search_modes, Settings{});
+    save_remembered_state_to(to_str(path), &w, ui->search_modes, Settings{}, RememberedPane{});
     EXPECT_NE(read_file_text(path), before);
     ui->search_modes.case_sensitive = !ui->search_modes.case_sensitive;
-    save_remembered_state_to(to_str(path), &w, ui->search_modes, Settings{});
+    save_remembered_state_to(to_str(path), &w, ui->search_modes, Settings{}, RememberedPane{});
     EXPECT_EQ(read_file_text(path), before);
 
     // A folder that does not exist: the write fails quietly.
-    save_remembered_state_to(to_str(d.path() + "no/remember.state"), &w, ui->search_modes, Settings{});
-    save_remembered_state_to(to_str(path), nullptr, ui->search_modes, Settings{});
+    save_remembered_state_to(to_str(d.path() + "no/remember.state"), &w, ui->search_modes, Settings{}, RememberedPane{});
+    save_remembered_state_to(to_str(path), nullptr, ui->search_modes, Settings{}, RememberedPane{});
     EXPECT_EQ(read_file_text(path), before);
     reset_start_values();
 }
 
-// A later version's fields follow the 24th byte: this one reads the file as
+// A later version's fields follow the 32nd byte: this one reads the file as
 // before and every rewrite (a move, a toggle) writes them back as they were,
 // up to REMEMBERED_STATE_MAX bytes in all.
 TEST(RememberedState, ARewriteKeepsTheBytesALaterVersionAdded) {
@@ -141,7 +147,7 @@ TEST(RememberedState, ARewriteKeepsTheBytesALaterVersionAdded) {
     std::string huge(REMEMBERED_STATE_MAX, 'h');
     struct Case {
         const char *what;
-        std::string after;  // what follows the 24 bytes in the file
+        std::string after;  // what follows the 32 bytes in the file
         std::string kept;
     } cases[] = {
         {"nothing after", "", ""},
@@ -150,17 +156,53 @@ TEST(RememberedState, ARewriteKeepsTheBytesALaterVersionAdded) {
     };
     for (const Case &c : cases) {
         reset_start_values();
-        d.write("remember.state", record(1, 10, 20, 800, 900, 1 | 2 << 8 | 2 << 24) + c.after);
+        d.write("remember.state", written(1, 10, 20, 800, 900, 1 | 2 << 8 | 2 << 24) + c.after);
         load_remembered_state_from(to_str(path), &ui->search_modes);
         EXPECT_EQ(remembered_start.width, 800) << c.what;
         SearchToggles modes = ui->search_modes;
         modes.respect_ignore = modes.whole_word = true;
-        save_remembered_state_to(to_str(path), &w, modes, Settings{});
-        EXPECT_EQ(read_file_text(path), record(1, 3, 4, 700, 700, 1 | 2 << 8 | 2 << 24) + c.kept) << c.what;
+        save_remembered_state_to(to_str(path), &w, modes, Settings{}, RememberedPane{});
+        EXPECT_EQ(read_file_text(path), written(1, 3, 4, 700, 700, 1 | 2 << 8 | 2 << 24) + c.kept) << c.what;
         // And the next rewrite again.
         modes.case_sensitive = false;
-        save_remembered_state_to(to_str(path), &w, modes, Settings{});
-        EXPECT_EQ(read_file_text(path), record(1, 3, 4, 700, 700, 2 << 8 | 2 << 24) + c.kept) << c.what;
+        save_remembered_state_to(to_str(path), &w, modes, Settings{}, RememberedPane{});
+        EXPECT_EQ(read_file_text(path), written(1, 3, 4, 700, 700, 2 << 8 | 2 << 24) + c.kept) << c.what;
+    }
+    reset_start_values();
+}
+
+// The preview pane's word: a file of an earlier version (24 bytes) leaves
+// it unset; what is written reads back, and every rewrite keeps it.
+TEST(RememberedState, ThePreviewPaneIsRememberedAndOldFilesStillRead) {
+    TempDir d;
+    std::string path = d.path() + "remember.state";
+    reset_start_values();
+    d.write("remember.state", record(1, 3, 4, 700, 600, 1));
+    load_remembered_state_from(to_str(path), &ui->search_modes);
+    EXPECT_EQ(remembered_start.width, 700);
+    EXPECT_EQ(remembered_start.preview, REMEMBERED_PREVIEW_UNSET);
+    EXPECT_EQ(remembered_start.preview_share, 0);
+    Window w{};
+    w.client_width = 800;
+    w.client_height = 600;
+    struct Case {
+        RememberedPane pane;
+        u8 shown;
+        u16 share;
+    } cases[] = {
+        {{false, 250}, REMEMBERED_PREVIEW_HIDDEN, 250},
+        {{true, 700}, REMEMBERED_PREVIEW_SHOWN, 700},
+        {{true, 0}, REMEMBERED_PREVIEW_SHOWN, 0},
+        {{true, 70000}, REMEMBERED_PREVIEW_SHOWN, 0},  // out of range: not told
+    };
+    for (const Case &c : cases) {
+        save_remembered_state_to(to_str(path), &w, ui->search_modes, Settings{}, c.pane);
+        EXPECT_EQ(read_file_text(path).size(), (size_t)REMEMBERED_STATE_SIZE);
+        reset_start_values();
+        load_remembered_state_from(to_str(path), &ui->search_modes);
+        EXPECT_EQ(remembered_start.preview, c.shown) << c.pane.share;
+        EXPECT_EQ(remembered_start.preview_share, c.share) << c.pane.share;
+        EXPECT_EQ(remembered_start.width, 800);
     }
     reset_start_values();
 }
@@ -172,7 +214,7 @@ TEST(RememberedState, PortableModeReadsAndWritesNothing) {
     w.client_width = w.client_height = 900;
     portable = true;
     reset_start_values();
-    save_remembered_state_to(to_str(path), &w, ui->search_modes, Settings{});
+    save_remembered_state_to(to_str(path), &w, ui->search_modes, Settings{}, RememberedPane{});
     EXPECT_FALSE(std::filesystem::exists(path));
     d.write("remember.state", record(1, 1, 2, 900, 900, 0));
     load_remembered_state_from(to_str(path), &ui->search_modes);

@@ -153,7 +153,7 @@ std::string settings_values(void) {
            std::to_string(s.remember_last_query) + " " + std::to_string(s.max_file_size) + " " +
            std::to_string(s.search_threads) + " " + std::to_string(s.max_hits) + " " +
            std::to_string((int)s.binary_files) + " " + std::to_string(s.respect_ignore_files) +
-           std::to_string(s.regex_queries) + std::to_string(s.whole_word) + " [" + from_str(s.left_click_cmd) + "] [" +
+           std::to_string(s.regex_queries) + std::to_string(s.whole_word) + " " + std::to_string(s.tab_width) + " [" + from_str(s.left_click_cmd) + "] [" +
            from_str(s.right_click_cmd) + "] " + from_str(strbuf_str(&s.font_file_path)) + " " +
            std::to_string(s.font_loaded);
 }
@@ -251,6 +251,7 @@ TEST(Settings, EveryKeyOfTheTableIsRead) {
     EXPECT_EQ(settings.respect_ignore_files, fresh.respect_ignore_files);
     EXPECT_EQ(settings.regex_queries, fresh.regex_queries);
     EXPECT_EQ(settings.whole_word, fresh.whole_word);
+    EXPECT_EQ(settings.tab_width, fresh.tab_width);
     EXPECT_EQ(from_str(settings.left_click_cmd), from_str(default_left_click_cmd));
     EXPECT_EQ(from_str(settings.right_click_cmd), from_str(default_right_click_cmd));
     EXPECT_EQ(from_str(strbuf_str(&settings.font_file_path)), "/opt/trwx/source_code_pro.otf");
@@ -259,7 +260,7 @@ TEST(Settings, EveryKeyOfTheTableIsRead) {
     const std::string other = "font_size 20\nline_height 2\ntext_y_offset 0.5\nshow_full_paths yes\n"
                               "remember_last_path no\nremember_last_query no\nmax_file_size 3K\nsearch_threads 3\n"
                               "max_hits 7\nbinary_files skip\nrespect_ignore_files yes\nregex yes\nwhole_word yes\n"
-                              "left_click_cmd a\nright_click_cmd b\nfont_file /no/such.ttf\n";
+                              "tab_width 8\nleft_click_cmd a\nright_click_cmd b\nfont_file /no/such.ttf\n";
     read_all(other);
     EXPECT_EQ(settings.font_size, 20);
     EXPECT_EQ(settings.line_height, 40);
@@ -274,6 +275,7 @@ TEST(Settings, EveryKeyOfTheTableIsRead) {
     EXPECT_TRUE(settings.respect_ignore_files);
     EXPECT_TRUE(settings.regex_queries);
     EXPECT_TRUE(settings.whole_word);
+    EXPECT_EQ(settings.tab_width, 8);
     EXPECT_EQ(from_str(settings.left_click_cmd), "a");
     EXPECT_EQ(from_str(settings.right_click_cmd), "b");
     EXPECT_EQ(from_str(strbuf_str(&settings.font_file_failed)), "/no/such.ttf");
@@ -332,6 +334,22 @@ TEST(Settings, TheDocumentsListEveryKey) {
         std::string name = readme.substr(at + 4, end - at - 4);
         if (name.rfind("{trwx_", 0) == 0) continue;  // the placeholders' table
         EXPECT_LT(setting_key_of(to_str(name)), SETTING_COUNT) << "README.md names " << name;
+
+// The preview pane's tab stops: 1 to 16 columns; anything else is the default 4.
+TEST(Settings, TabWidthTable) {
+    struct Case {
+        const char *text;
+        i32 want;
+    } cases[] = {
+        {"", 4}, {"tab_width 8\n", 8}, {"tab_width 1\n", 1}, {"tab_width 16\n", 16}, {"tab_width 17\n", 4},
+        {"tab_width 0\n", 4}, {"tab_width -2\n", 4}, {"tab_width eight\n", 4}, {"tab_width 2\ntab_width 3\n", 3},
+    };
+    for (const Case &c : cases) {
+        Settings s{};
+        read_settings_text(&s, str_cstr(c.text), STR_LIT("/nowhere/"));
+        s.font_loaded = true;  // no font is looked for
+        apply_settings_defaults(&s, STR_LIT("/nowhere/"));
+        EXPECT_EQ(s.tab_width, c.want) << c.text;
     }
 }
 

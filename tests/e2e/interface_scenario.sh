@@ -298,6 +298,51 @@ run_interface_scenario() {
     check "Down, Down, Enter: the second hit's placeholders" test "$rec" = "$want"
     [ "$rec" = "$want" ] || printf 'got:  %s\nwant: %s\n' "$rec" "$want"
 
+    # ---- 2c. The preview pane shows the selected hit's file around the hit -
+    # 512 x 720 at 96 DPI: the list area from 72 down keeps 60 %, the pane
+    # below it starts with the divider at 461, its header row at 467 and its
+    # lines from 482, 15 pixels apart, the hit's line on 0x26405C, the others
+    # on 0x141414. The second hit is selected (Down, Down above).
+    local PANE=482 pane_bg=0x141414 hit_bg=0x26405C
+    local second_tail second_other second_no first_tail first_other
+    if [ "$first_hit" = one ]; then
+        second_tail=lower second_other="Needle upper" second_no=3 first_tail=world first_other="first line"
+    else
+        second_tail=world second_other="first line" second_no=2 first_tail=lower first_other="Needle upper"
+    fi
+    pane_reads() { reads "$1" "$2" "$3" 0 "$PANE" "$W" $((4 * ROW)); }
+    check "the pane shows the selected hit's line and its neighbour" \
+        wait_for 5 'pane_reads 0xFFFFFF $hit_bg "$second_tail" && pane_reads 0xFFFFFF $pane_bg "$second_other"'
+    check "the pane numbers its lines: the hit's $second_no and line 1" \
+        wait_for 3 'pane_reads 0x00FFFF $hit_bg "$second_no" && pane_reads 0x00FFFF $pane_bg 1'
+    check "the pane highlights the match: \"needle\" over its background" pane_reads 0xFFFFFF 0x8A5A00 needle
+    "$shot" png "$shots/preview.png" "$wid"
+    key F3
+    check "F3 hides the pane" wait_for 3 'test "$(count $pane_bg 0 "$PANE" "$W" "$ROW")" -eq 0'
+    key F3
+    check "F3 shows it again" wait_for 3 'test "$(count $pane_bg 0 "$PANE" "$W" "$ROW")" -gt 0'
+    key Up
+    check "after Up the pane shows the first hit's file" \
+        wait_for 5 'pane_reads 0xFFFFFF $hit_bg "$first_tail" && pane_reads 0xFFFFFF $pane_bg "$first_other"'
+    # A click on the pane's second line, on its number: the line's start.
+    rm -f "$work/clicks/left.txt"
+    click 1 12 $((PANE + ROW + ROW / 2))
+    check "a click on a pane line starts left_click_cmd" wait_for 10 'test -s "$work/clicks/left.txt"'
+    rec=$(click_record "$work/clicks/left.txt")
+    [ "$first_hit" = one ] && want="left $tree_text/alpha/|one.txt|2|1|11|$(backslashed "$tree_text")\\alpha\\" ||
+        want="left $tree_text/beta/|two.txt|2|1|2|$(backslashed "$tree_text")\\beta\\"
+    check "the click hands that line and character to the command" test "$rec" = "$want"
+    [ "$rec" = "$want" ] || printf 'got:  %s\nwant: %s\n' "$rec" "$want"
+    # The click gave the pane the keys: its edge is outlined until Escape.
+    check "a click on the pane gives it the keys (its edge outlined)" \
+        wait_for 3 'test "$(count 0x5588BB 0 $((PANE - ROW)) "$W" $((2 * ROW)))" -gt 0'
+    key Escape
+    check "Escape gives them back" wait_for 3 'test "$(count 0x5588BB 0 $((PANE - ROW)) "$W" $((2 * ROW)))" -eq 0'
+    # A click on the query's text leaves the list: its selected row unmarked.
+    click 1 100 35
+    check "a click on the query leaves the list" \
+        wait_for 3 'test "$(count $hit_bg 0 "$LIST" "$W" $((6 * ROW)))" -eq 0'
+
     # ---- 3. Path field: completion, Enter, the "<-" row ---------------------
     key Tab Tab # past the Files row to the path
     type_path "$tree_text/alp"
@@ -517,8 +562,8 @@ run_interface_scenario() {
     # ---- 8. A move is remembered; a remembered placement is used, fitted ----
     rm -f "$app/remember.state"
     xdotool windowmove "$wid" 40 30
-    check "moving the window writes remember.state (24 bytes)" \
-        wait_for 5 'test -f "$app/remember.state" && test "$(stat -c %s "$app/remember.state")" -eq 24'
+    check "moving the window writes remember.state (32 bytes)" \
+        wait_for 5 'test -f "$app/remember.state" && test "$(stat -c %s "$app/remember.state")" -eq 32'
     stop_app
     write_state 100 80 600 500 1
     start_app || return 1
@@ -616,6 +661,8 @@ run_interface_scenario() {
     rm -f "$work/clicks/left.txt"
     start_app "$tree_arg/long" "-needle" || return 1
     wait_for 15 'test "$(hit_rows)" -ge 12'
+    # The list alone, down to the window's bottom: F3 hides the pane.
+    key F3
     local bar_bottom='count 0xAAAAAA $((W - 10)) $((H - 3)) 10 3'
     check "the thumb starts at the top" test "$(eval "$bar_bottom")" -eq 0
     xdotool mousemove --window "$wid" $((W - 5)) $((LIST + 4)) sleep 0.2 mousedown 1 sleep 0.2 \
@@ -631,4 +678,22 @@ run_interface_scenario() {
         wait_for 5 'test "$(first_line "$app/saved_paths.txt")" = "$tree_text/beta"'
     check "and is searched with the query" wait_for 10 'test "$(hit_rows)" -eq 1'
     stop_app
+
+    # ---- 13. The list follows the files: a changed file's new hit comes in
+    # its place, a deleted file's hits go, a new file's come, while the
+    # program only watches.
+    mkdir -p "$tree/follow"
+    printf 'one needle\n' >"$tree/follow/a.txt"
+    printf 'two needle\n' >"$tree/follow/b.txt"
+    start_app "$tree_arg/follow" "-needle" || return 1
+    check "follow: both files' hits" wait_for 15 'test "$(hit_rows)" -eq 2'
+    printf 'one needle\nmore needle\n' >"$tree/follow/a.txt"
+    check "follow: a changed file's new hit shows" wait_for 10 'test "$(hit_rows)" -eq 3'
+    rm -f "$tree/follow/b.txt"
+    check "follow: a deleted file's hit goes" wait_for 10 'test "$(hit_rows)" -eq 2'
+    printf 'three needle\n' >"$tree/follow/c.txt"
+    check "follow: a new file's hit comes" wait_for 10 'test "$(hit_rows)" -eq 3'
+    "$shot" png "$shots/followed.png" "$wid"
+    stop_app
+    rm -rf "$tree/follow"
 }

@@ -15,7 +15,7 @@ deb=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 version=$2
 shot=$3
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in dpkg-deb desktop-file-validate groff Xvfb xdotool setpriv; do
+for tool in dpkg-deb lintian desktop-file-validate groff Xvfb xdotool setpriv; do
     command -v "$tool" >/dev/null || { echo "the package test needs $tool"; exit 1; }
 done
 source "$here/interface_scenario.sh"
@@ -36,12 +36,18 @@ check "the file is named trawlix_${version}_amd64.deb" test "$(basename "$deb")"
 check "control: package trawlix, version $version, amd64" \
     test "$(dpkg-deb -f "$deb" Package Version Architecture | tr '\n' ' ')" = "Package: trawlix Version: $version Architecture: amd64 "
 check "control: depends on the X11 libraries" bash -c "dpkg-deb -f '$deb' Depends | grep -q libx11-6"
+# Errors and warnings fail; lintian's informational tags (a font kept beside
+# the program, hardening flags) are choices of ours.
+lintian_out=$(lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>&1)
+lintian_rc=$?
+lintian_tags=$(grep -E '^[EW]: ' <<<"$lintian_out" | tr '\n' ';')
+check "lintian finds no errors or warnings${lintian_tags:+ ($lintian_tags)}" test "$lintian_rc" = 0
 root="$work/root"
 dpkg-deb -x "$deb" "$root" || { echo "dpkg-deb -x failed"; exit 1; }
 usr="$root/usr"
 for f in bin/trawlix bin/trawlix-scan share/trawlix/source_code_pro.otf share/trawlix/source_code_pro_LICENSE.md \
     share/applications/trawlix.desktop share/man/man1/trawlix.1.gz share/man/man1/trawlix-scan.1.gz \
-    share/doc/trawlix/copyright; do
+    share/doc/trawlix/copyright share/doc/trawlix/changelog.gz; do
     check "installs $f" test -s "$usr/$f"
 done
 desktop="$usr/share/applications/trawlix.desktop"
@@ -67,7 +73,7 @@ done
 man_lacks_options() { # prints each option trawlix-scan's usage names that its man page does not
     local text
     text=$(zcat "$usr/share/man/man1/trawlix-scan.1.gz" | groff -man -Tascii 2>/dev/null | sed 's/.\x08//g')
-    for o in $("$usr/bin/trawlix-scan" 2>&1 | grep -o -- '[[ ]--*[a-z][a-z-]*' | cut -c2- | sort -u); do
+    for o in $("$usr/bin/trawlix-scan" 2>&1 | grep -o -- '[[ ]--*[A-Za-z][a-z-]*' | cut -c2- | sort -u); do
         grep -q -- "$o" <<<"$text" || printf '%s\n' "$o"
     done
 }
@@ -154,7 +160,7 @@ type_text "needle"
 check "the saved queries go to \$XDG_STATE_HOME/trawlix, made on the first save" \
     wait_for 5 'test "$(first_line "$state/trawlix/saved_queries.txt")" = needle'
 xdotool windowmove "$wid" 40 30
-check "remember.state goes there too" wait_for 5 'test "$(stat -c %s "$state/trawlix/remember.state" 2>/dev/null)" = 24'
+check "remember.state goes there too" wait_for 5 'test "$(stat -c %s "$state/trawlix/remember.state" 2>/dev/null)" = 32'
 stop_app
 # Started inside the tree with "." for the folder (taken against the current
 # folder), the query from the saved list.

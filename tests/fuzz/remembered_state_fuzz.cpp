@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         window.client_width = remembered_start.width;
         window.client_height = remembered_start.height;
         u8 again[REMEMBERED_STATE_SIZE];
-        encode_remembered_state(&window, ui->search_modes, Settings{}, again);
+        encode_remembered_state(&window, ui->search_modes, Settings{}, RememberedPane{}, again);
         i32 x = remembered_start.x, y = remembered_start.y, w = remembered_start.width, h = remembered_start.height;
         bool c = ui->search_modes.case_sensitive;
         apply_remembered_state(again, sizeof(again), &ui->search_modes);

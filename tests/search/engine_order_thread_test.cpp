@@ -357,3 +357,24 @@ TEST(EngineOrderThread, NoWaitFindsItsWorkThereWithoutAWake) {
         }
     }
 }
+
+// A sink without more takes every file whole through file: a file whose
+// hits run far past the pieces its worker hands on comes in one call, with
+// every hit, whatever the workers.
+TEST(EngineOrderThread, ASinkWithoutMoreGetsAFileFullOfHitsInOneCall) {
+    TempDir d;
+    std::string text;
+    for (int i = 0; text.size() < (6u << 20); i++) text += "a needle on line " + std::to_string(i) + "\n";
+    d.write("full", text);
+    d.write("next", "needle\n");
+    EngineSearch one{d.path(), "needle"};
+    one.whole = true;
+    Collected alone = engine_collect(one, 1);
+    ASSERT_EQ(alone.files.size(), 2u);
+    for (u32 threads : {2u, 4u, 8u}) {
+        Collected c = engine_collect(one, threads);
+        EXPECT_EQ(c.files, alone.files) << threads;
+        ASSERT_EQ(c.hits.size(), alone.hits.size()) << threads;
+        for (size_t i = 0; i < c.hits.size(); i++) ASSERT_TRUE(c.hits[i] == alone.hits[i]) << threads << " hit " << i;
+    }
+}

@@ -184,9 +184,9 @@ TEST_F(ModeTogglesTest, EachRememberedAcrossRunsWithTheSettingAsFirstValue) {
             ui->settings.*t.setting = c.setting;
             ui->search_modes.*t.mode = c.on;
             ui->search_modes.case_sensitive = false;
-            save_remembered_state_to(to_str(path), &win, ui->search_modes, ui->settings);
+            save_remembered_state_to(to_str(path), &win, ui->search_modes, ui->settings, preview_remembered());
             std::string bytes = read_file_text(path);
-            ASSERT_EQ(bytes.size(), 24u) << t.name;
+            ASSERT_EQ(bytes.size(), (size_t)REMEMBERED_STATE_SIZE) << t.name;
             EXPECT_EQ((u8)bytes[20], 0) << t.name;
             EXPECT_EQ((u8)bytes[t.byte], c.byte) << t.name << c.setting << c.on;
             ui->search_modes.*t.mode = !c.want;

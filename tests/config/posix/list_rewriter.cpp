@@ -46,6 +46,6 @@ int main(int argc, char **argv) {
         window.client_width = sv.width;
         window.client_height = sv.height;
         modes.case_sensitive = sv.case_sensitive != 0;
-        save_remembered_state_to(Str{state_path.size(), state_path.data()}, &window, modes, Settings{});
+        save_remembered_state_to(Str{state_path.size(), state_path.data()}, &window, modes, Settings{}, RememberedPane{});
     }
 }

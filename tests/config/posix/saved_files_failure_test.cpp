@@ -69,7 +69,7 @@ struct SavedFiles : ::testing::Test {
         w.client_width = 800;
         w.client_height = 600;
         std::string state = folder + "remember.state";
-        save_remembered_state_to(to_str(state), &w, ui->search_modes, Settings{});
+        save_remembered_state_to(to_str(state), &w, ui->search_modes, Settings{}, RememberedPane{});
     }
     // The files as the old save left them, and nothing else in the folder.
     static void expect_old_files(const std::string &folder, const std::string &queries, const std::string &state,
@@ -95,7 +95,7 @@ TEST_F(SavedFiles, AFullDiskKeepsTheOldFilesWhole) {
     std::string old_queries = read_file_text(folder + "saved_queries.txt");
     std::string old_state = read_file_text(folder + "remember.state");
     ASSERT_GT(old_queries.size(), 500u);
-    ASSERT_EQ(old_state.size(), 24u);
+    ASSERT_EQ(old_state.size(), (size_t)REMEMBERED_STATE_SIZE);
     // Fill the disk to the last byte.
     {
         std::ofstream filler(folder + "filler", std::ios::binary);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/remembered_state.h"
 #include "config/config_folders.h"
 #include "config/posix/rewrite_pattern.h"
 #include "platform/os.h"
@@ -35,12 +36,12 @@ long long file_version(const std::string &path, bool paths) {
     return text == want ? (long long)v : -1;
 }
 
-// The version remember.state holds: -1 when it is not 24 bytes of one
+// The version remember.state holds: -1 when it is not the bytes of one
 // version's record.
 long long state_file_version(const std::string &path) {
     if (!std::filesystem::exists(path)) return 0;
     std::string text = read_file_text(path);
-    if (text.size() != 24) return -1;
+    if (text.size() != REMEMBERED_STATE_SIZE) return -1;
     auto le = [&](int at) {
         const unsigned char *p = (const unsigned char *)text.data() + at;
         return (int)((unsigned)p[0] | (unsigned)p[1] << 8 | (unsigned)p[2] << 16 | (unsigned)p[3] << 24);
