@@ -334,6 +334,8 @@ TEST(Settings, TheDocumentsListEveryKey) {
         std::string name = readme.substr(at + 4, end - at - 4);
         if (name.rfind("{trwx_", 0) == 0) continue;  // the placeholders' table
         EXPECT_LT(setting_key_of(to_str(name)), SETTING_COUNT) << "README.md names " << name;
+    }
+}
 
 // The preview pane's tab stops: 1 to 16 columns; anything else is the default 4.
 TEST(Settings, TabWidthTable) {
