@@ -37,6 +37,13 @@ static void give_up(FollowState *f) {
     answer_cache_clear(&f->answers);
 }
 
+void follow_free(FollowState *f) {
+    give_up(f);
+    os_free(f->root.data);
+    os_free(f->changed.data);
+    *f = FollowState{};
+}
+
 void follow_begin(FollowState *f, Str root) {
     f->shown = false;
     if (f->root.data && str_equal(strbuf_str(&f->root), root) && (f->watch || f->given_up)) {
