@@ -23,17 +23,7 @@ namespace {
 u64 fake_now = 0;
 u64 fake_clock(void) { return fake_now; }
 
-void key(MemoryWindow &w, u16 code, u8 action = ACTION_PRESSED) {
-    InputEvent e{};
-    e.type = EVENT_KEY;
-    e.window = &w.window;
-    e.key = code;
-    e.action = action;
-    on_input_event(&e);
-    InputEvent up = e;
-    up.action = ACTION_RELEASED;
-    on_input_event(&up);
-}
+void key(MemoryWindow &w, u16 code, u8 action = ACTION_PRESSED) { tap_key_in(&w.window, code, action); }
 
 struct Found {
     u64 line, column, offset;
@@ -44,22 +34,14 @@ bool collect(void *context, Str, Str, const FoundHit *hits, u64 count) {
     return true;
 }
 
-struct PreviewPaneThreads : UiTest {
+struct PreviewPaneThreads : UiClickTest {
     TempDir dir;
-    UiCommandEffects real{};
     void SetUp() override {
-        UiTest::SetUp();
-        real = ui->command_effects;
-        ui->command_effects.run_click = record_click;
-        clicks_started.clear();
+        UiClickTest::SetUp();
         ui->preview.shown = true;
         ui->settings.left_click_cmd = STR_LIT("left {trwx_row} {trwx_column}");
         ui->tooltip.now_ticks = fake_clock;
         fake_now = 0;
-    }
-    void TearDown() override {
-        ui->command_effects = real;
-        UiTest::TearDown();
     }
     // The file's hits for the query, as the search finds them, in the stores.
     void search_into_stores(const std::string &name, const std::string &text, const char *query) {

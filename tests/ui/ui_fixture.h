@@ -130,6 +130,18 @@ static inline void send_key(u16 k, u8 action = ACTION_PRESSED) {
     on_input_event(&e);
 }
 
+// A key pressed (or repeated) in window w, then released.
+static inline void tap_key_in(Window *w, u16 code, u8 action = ACTION_PRESSED) {
+    InputEvent e{};
+    e.type = EVENT_KEY;
+    e.window = w;
+    e.key = code;
+    e.action = action;
+    on_input_event(&e);
+    e.action = ACTION_RELEASED;
+    on_input_event(&e);
+}
+
 static inline std::string field_text(const TextField &f) { return std::string(f.data, f.len); }
 
 static inline void set_field(TextField *f, const std::string &text) { strbuf_set(f, Str{text.size(), text.data()}); }
@@ -242,5 +254,20 @@ struct UiTest : ::testing::Test {
             holding = false;
             os_lock_leave(&results_lock);
         }
+    }
+};
+
+// A UiTest whose click commands are recorded in clicks_started, not run.
+struct UiClickTest : UiTest {
+    UiCommandEffects real_effects{};
+    void SetUp() override {
+        UiTest::SetUp();
+        real_effects = ui->command_effects;
+        ui->command_effects.run_click = record_click;
+        clicks_started.clear();
+    }
+    void TearDown() override {
+        ui->command_effects = real_effects;
+        UiTest::TearDown();
     }
 };
