@@ -37,6 +37,13 @@ static void give_up(FollowState *f) {
     answer_cache_clear(&f->answers);
 }
 
+void follow_free(FollowState *f) {
+    give_up(f);
+    os_free(f->root.data);
+    os_free(f->changed.data);
+    *f = FollowState{};
+}
+
 void follow_begin(FollowState *f, Str root) {
     f->shown = false;
     if (f->root.data && str_equal(strbuf_str(&f->root), root) && (f->watch || f->given_up)) {
@@ -185,6 +192,12 @@ static void note_update(u64 files_changed) {
 // The whole tree searched again, its answer put in the stores at once.
 static bool apply_rewalk(FollowState *f, u64 changed) {
     SearchRequest r = order_request(&f->order);
+    // The root itself went: the answer stands as the last one seen, and
+    // nothing is followed until a request is served again.
+    if (!os_path_exists(r.root)) {
+        f->shown = false;
+        return false;
+    }
     Collected c{array_make(sizeof(SearchFile), 1024), array_make(sizeof(SearchHit), 1024), nullptr, 0, -1,
                 (u32)f->order.number};
     c.follow = f;

@@ -49,6 +49,9 @@ struct FollowState {
 };
 
 void follow_init(FollowState *f, u64 folders_max);
+// Lets everything go: the watch, the sets, the texts and the kept answers
+// (the program's state lives as long as its thread; tests free theirs).
+void follow_free(FollowState *f);
 
 // Before a content search of root: a root other than the watched one gets a
 // watch of its own (and the kept answers go); the answer shown is let go.

@@ -135,6 +135,8 @@ static void post_hit_read(void) {
     post_read(spot, true);
 }
 
+bool preview_hit_place_unknown(const SearchHit *hit) { return hit->byte_offset == INT32_MAX; }
+
 static bool same_hit(const SearchHit *a, const SearchHit *b) {
     return a->file == b->file && a->line == b->line && a->column == b->column && a->byte_offset == b->byte_offset;
 }
@@ -189,6 +191,7 @@ void preview_follow_locked(void) {
     p->name_at = p->path.len;
     strbuf_append(&p->path, f->name.len, f->name.data);
     p->follow = true;
+    p->shift = 0;
     post_hit_read();
 }
 
@@ -230,6 +233,7 @@ bool preview_wheel(Point mouse, i32 wheel) {
 static void back_to_hit(void) {
     PreviewPane *p = &ui->preview;
     p->follow = true;
+    p->shift = 0;
     // Scrolled into another window of the file: the hit's own is read again.
     if (p->has_hit && p->text_serial != p->hit_serial) post_hit_read();
 }
@@ -260,6 +264,8 @@ bool preview_key_event(InputEvent *e) {
     case KEY_ARROW_DOWN: preview_scroll(1); break;
     case KEY_PAGE_UP: preview_scroll(-page); break;
     case KEY_PAGE_DOWN: preview_scroll(page); break;
+    case KEY_ARROW_LEFT: p->shift -= PREVIEW_SHIFT_COLS; break;
+    case KEY_ARROW_RIGHT: p->shift += PREVIEW_SHIFT_COLS; break;
     case KEY_ESCAPE:
         p->focused = false;
         back_to_hit();
@@ -323,7 +329,12 @@ static void draw_header(FrameLayout *l, const PreviewGeometry *g, bool current) 
         text_x(l, x, y, COL_STATUS_WARNING, decimal(num, p->text.binary_offset));
         break;
     default:
-        if (p->hit_changed) text_x(l, x, y, COL_STATUS_WARNING, STR_LIT("changed since the search"));
+        // A hit past 2 GiB has no offset the store can hold: the lines shown
+        // are around 2 GiB, not around the hit, and the file is not to blame.
+        if (preview_hit_place_unknown(&p->hit))
+            text_x(l, x, y, COL_STATUS_WARNING, STR_LIT("the hit lies past 2 GiB: shown near 2 GiB"));
+        else if (p->hit_changed)
+            text_x(l, x, y, COL_STATUS_WARNING, STR_LIT("changed since the search"));
         break;
     }
 }
@@ -467,6 +478,9 @@ void draw_preview_pane(FrameLayout *l, const PreviewGeometry *g) {
             if (lead > cols / 3) lead = cols / 3;
             if ((i64)c1 + 1 > cols) skip = c0 > (u64)lead ? c0 - (u64)lead : 0;
         }
+        // Left and Right shift every line from there, never before column 0.
+        if (p->shift < 0 && (u64)-p->shift > skip) p->shift = -(i64)skip;
+        skip = (u64)((i64)skip + p->shift);
 
         u64 shown_cap = (u64)cols * 4 + 16;
         char *shown = (char *)arena_push(&frame_arena, shown_cap);

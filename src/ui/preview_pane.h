@@ -22,6 +22,7 @@ enum {
     PREVIEW_WAIT_MS = 8,          // a frame waits this long for a read it posted
     PREVIEW_MAX_COLS = 1024,      // columns of a line drawn at most
     PREVIEW_WHEEL_LINES = 3,
+    PREVIEW_SHIFT_COLS = 8,       // columns Left and Right shift the lines by
 };
 
 struct PreviewPane {
@@ -47,6 +48,7 @@ struct PreviewPane {
     // numbers are not known), and whether it keeps the hit in its place.
     bool follow = true;
     i64 top = 1;
+    i64 shift = 0;  // columns Left and Right moved the lines by, from where the hit put them
     // What the last frame laid out: the pane's rectangle (the divider
     // included) and its text rows, for the wheel and the keys.
     Rect rect{};
@@ -111,5 +113,8 @@ void preview_toggle(Window *window);
 bool preview_rest_due(u64 now_ticks);
 // Scrolls the view by lines (negative: up).
 void preview_scroll(i64 lines);
+// A hit whose file offset did not fit the store's 32 bits (past 2 GiB):
+// the pane cannot find its place.
+bool preview_hit_place_unknown(const SearchHit *hit);
 // Tests: waits up to ms for the read last posted and takes it.
 bool preview_settle(u32 ms);

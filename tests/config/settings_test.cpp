@@ -217,12 +217,10 @@ TEST(Settings, TabWidthTable) {
         {"tab_width 0\n", 4}, {"tab_width -2\n", 4}, {"tab_width eight\n", 4}, {"tab_width 2\ntab_width 3\n", 3},
     };
     for (const Case &c : cases) {
-        Settings s{};
-        read_settings_text(&s, str_cstr(c.text), STR_LIT("/nowhere/"));
-        s.font_loaded = true;  // no font is looked for
-        apply_settings_defaults(&s, STR_LIT("/nowhere/"));
-        EXPECT_EQ(s.tab_width, c.want) << c.text;
+        read_all(c.text);
+        EXPECT_EQ(settings.tab_width, c.want) << c.text;
     }
+    restore_default_settings(&settings);
 }
 
 TEST(Settings, BooleanTable) {

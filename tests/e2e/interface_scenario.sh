@@ -663,4 +663,22 @@ run_interface_scenario() {
         wait_for 5 'test "$(first_line "$app/saved_paths.txt")" = "$tree_text/beta"'
     check "and is searched with the query" wait_for 10 'test "$(hit_rows)" -eq 1'
     stop_app
+
+    # ---- 13. The list follows the files: a changed file's new hit comes in
+    # its place, a deleted file's hits go, a new file's come, while the
+    # program only watches.
+    mkdir -p "$tree/follow"
+    printf 'one needle\n' >"$tree/follow/a.txt"
+    printf 'two needle\n' >"$tree/follow/b.txt"
+    start_app "$tree_arg/follow" "-needle" || return 1
+    check "follow: both files' hits" wait_for 15 'test "$(hit_rows)" -eq 2'
+    printf 'one needle\nmore needle\n' >"$tree/follow/a.txt"
+    check "follow: a changed file's new hit shows" wait_for 10 'test "$(hit_rows)" -eq 3'
+    rm -f "$tree/follow/b.txt"
+    check "follow: a deleted file's hit goes" wait_for 10 'test "$(hit_rows)" -eq 2'
+    printf 'three needle\n' >"$tree/follow/c.txt"
+    check "follow: a new file's hit comes" wait_for 10 'test "$(hit_rows)" -eq 3'
+    "$shot" png "$shots/followed.png" "$wid"
+    stop_app
+    rm -rf "$tree/follow"
 }

@@ -6,6 +6,7 @@
 // to the click command at that line and character.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "search/engine.h"
@@ -276,6 +277,23 @@ TEST_F(PreviewPaneThreads, AClickOnAPaneLineOpensThatLineAtTheClickedCharacter) 
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], "left 7 2");  // the tab is byte 1, "n" byte 2
     EXPECT_TRUE(ui->preview.focused);
+    // Right shifts the lines 8 columns: the same place is column 12 of the
+    // line, the "n" of "in" (byte 10); Left shifts them back.
+    struct Shift {
+        u16 key;
+        const char *want;
+    } shifts[] = {{KEY_ARROW_RIGHT, "left 7 10"}, {KEY_ARROW_LEFT, "left 7 2"}, {KEY_ARROW_LEFT, "left 7 2"}};
+    for (const Shift &sh : shifts) {
+        key(w, sh.key);
+        end_input_frame();
+        draw_frame(&w.window);
+        end_input_frame();
+        press_button(KEY_MOUSE_LEFT);
+        draw_frame(&w.window);
+        ASSERT_FALSE(started.empty());
+        EXPECT_EQ(started.back(), sh.want) << sh.key;
+    }
+    started.resize(1);
     // A press elsewhere takes the keys from the pane.
     end_input_frame();
     w.point(400, 40);
@@ -403,6 +421,38 @@ TEST_F(PreviewPaneThreads, AChangedFileShowsItsTextNowAndSaysSo) {
     i64 y = ui->preview.rect.y + ui_lengths_scaled(96).divider_height;
     EXPECT_GT(w.ink(ui_colour(COL_STATUS_WARNING), ui_colour(COL_PREVIEW_HEADER_BG), 0, y, 800, y + ui->line_height_px),
               0);
+}
+
+// A hit past 2 GiB: the store's offset is cut to 2^31 - 1, so the pane says
+// it cannot show the hit's own place rather than blaming the file.
+TEST_F(PreviewPaneThreads, AHitPastTwoGibSaysItsPlaceIsNotKnown) {
+    std::string path = dir.path() + "big.log";
+    dir.write("big.log", lines_text(1000, {}));
+    std::filesystem::resize_file(path, (u64)3 << 30);  // a hole after the text, read as zeros
+    folder = dir.path();
+    file_name = "big.log";
+    SearchFile f{to_str(folder), to_str(file_name)};
+    array_push(&file_store, sizeof(SearchFile), &f);
+    SearchHit header{1, 0, 0, 0, 0, 0, Str{0, nullptr}};
+    array_push(&hit_store, sizeof(SearchHit), &header);
+    SearchHit hit{0, 0, 1001, 5, INT32_MAX, 0, STR_LIT("text")};
+    array_push(&hit_store, sizeof(SearchHit), &hit);
+    MemoryWindow w(800, 600, 96);
+    settle(w);
+    ASSERT_TRUE(ui->preview.has_hit);
+    EXPECT_TRUE(preview_hit_place_unknown(&ui->preview.hit));
+    EXPECT_EQ(ui->preview.text.status, PREVIEW_TEXT);
+    // The header's warning is the 2 GiB one: as wide as its own text.
+    i64 y = ui->preview.rect.y + ui_lengths_scaled(96).divider_height;
+    i64 lo = -1, hi = -1;
+    for (i64 x = 0; x < 800; x++)
+        if (w.ink(ui_colour(COL_STATUS_WARNING), ui_colour(COL_PREVIEW_HEADER_BG), x, y, x + 1, y + ui->line_height_px)) {
+            if (lo < 0) lo = x;
+            hi = x;
+        }
+    ASSERT_GE(lo, 0);
+    i64 want = row_text_width(STR_LIT("the hit lies past 2 GiB: shown near 2 GiB"));
+    EXPECT_NEAR((double)(hi - lo), (double)want, 8.0);
 }
 
 // The reader's worker takes requests while the interface posts more: the

@@ -98,7 +98,7 @@ TEST_F(FollowFilesThreads, ChangedDeletedAndNewFilesUpdateTheStoresInPlace) {
     // walk did not list, costs nothing.
     follow_read(&f);
     EXPECT_FALSE(follow_poll(&f));
-    follow_begin(&f, STR_LIT("/nowhere/"));  // lets the watch go
+    follow_free(&f);
 }
 
 TEST_F(FollowFilesThreads, ARequestNarrowsOnlyAnAnswerNoChangeHasPassed) {
@@ -126,7 +126,7 @@ TEST_F(FollowFilesThreads, ARequestNarrowsOnlyAnAnswerNoChangeHasPassed) {
     // F5 walks whatever is kept.
     serve(&f, root, "alpha", true);
     EXPECT_EQ(stored_hits(), fresh_hits(root, "alpha"));
-    follow_begin(&f, STR_LIT("/nowhere/"));
+    follow_free(&f);
 }
 
 TEST_F(FollowFilesThreads, MoreFoldersThanMayBeWatchedAreNotFollowed) {
@@ -149,6 +149,7 @@ TEST_F(FollowFilesThreads, MoreFoldersThanMayBeWatchedAreNotFollowed) {
     // The status says so.
     StatusInputs in = status_inputs_now();
     EXPECT_TRUE(in.follow_given_up);
+    follow_free(&f);
 }
 
 }  // namespace
