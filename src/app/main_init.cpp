@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "core/version.h"
+#include "render/app_icon.h"
 #include "render/draw.h"
 #include "render/present.h"
 #include "app/search_thread.h"
@@ -77,6 +78,9 @@ i32 main_init(void) {
         return 1;
     }
     os_fit_window_to_monitor(ui->window, true);
+    // The icon the task bar and the window switcher show (on Windows the
+    // executable's own).
+    set_app_window_icon(ui->window);
 
     // Events reach the interface from here on.
     os_set_event_callback(on_input_event);
@@ -180,6 +184,8 @@ i32 run_main_loop(Window *window, i32 frame_period_us) {
             if (status_note_expiry_due(now_ticks)) redraw_requested = true;
             // The pointer has rested on a toggle or a label: the frame with its tip.
             if (tooltip_due(now_ticks)) redraw_requested = true;
+            // A clicked file's opener has failed since: the frame with its note.
+            if (click_note_follow_up()) redraw_requested = true;
             // The pointer has rested on a hit: the frame that selects it for the pane.
             if (preview_rest_due(now_ticks)) redraw_requested = true;
             PacingStep step = frame_pacing_step(&pacing, now_us, messages > 0 || redraw_requested.load(),

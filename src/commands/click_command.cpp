@@ -76,7 +76,7 @@ void click_command_args(Str command_template, const SearchFile *file, const Sear
 // No argv starts on Windows.
 ClickLaunchers click_launchers = {os_run_command, nullptr, nullptr, os_open_path};
 #else
-ClickLaunchers click_launchers = {os_run_command, os_run_argv, os_run_argv_report, os_open_path};
+ClickLaunchers click_launchers = {os_run_command, os_run_argv, os_run_argv_watch, os_open_path};
 #endif
 
 namespace {
@@ -144,6 +144,8 @@ void set_report(ClickResult *r, ClickOutcome done, OsStartReport report) {
     r->failure = failure_of(report);
     r->exit_code = report.status == OS_START_EXITED ? report.exit_code : 0;
     r->outcome = r->failure == CLICK_FAILURE_NONE ? done : CLICK_NOT_OPENED;
+    r->done = done;
+    r->watch = report.status == OS_START_RUNNING ? report.watch : 0;
 }
 
 // The file selected in the file manager: its folder through the desktop's
@@ -205,8 +207,8 @@ bool opener_would_run(DynArray *args) {
     return false;
 }
 
-// Starts the command; for the desktop's opener (POSIX) its early failure
-// is waited for and recorded in r.
+// Starts the command; for the desktop's opener (POSIX) its failure is
+// recorded in r, or watched for (r->watch) while it still runs.
 bool start_command(DynArray *args, const SearchFile *file, const SearchHit *hit, const HitColumns *columns,
                    ClickResult *r) {
     bool started = false;
@@ -223,7 +225,7 @@ bool start_command(DynArray *args, const SearchFile *file, const SearchHit *hit,
     if (!list) return false;
     for (i64 a = 0; a < args->count; a++) list[a] = strbuf_str((StrBuf *)array_at(args, sizeof(StrBuf), a));
     if (is_desktop_opener(CLICK_POSIX, list[0])) {
-        OsStartReport report = click_launchers.run_argv_report(list, (u32)args->count, OS_OPEN_WAIT_MS);
+        OsStartReport report = click_launchers.run_argv_report(list, (u32)args->count, OS_OPEN_WATCH_MS);
         started = report.status != OS_START_NOT_FOUND && report.status != OS_START_FAILED;
         if (started) {
             r->shown = SHOW_WITH_OPENER;
@@ -241,6 +243,26 @@ bool start_command(DynArray *args, const SearchFile *file, const SearchHit *hit,
 }
 
 }  // namespace
+
+void click_result_settle(ClickResult *r, OsStartReport report) {
+    report.watch = 0;
+    set_report(r, r->done, report);
+}
+
+ClickResult folder_open_result(Str folder, OsStartReport report) {
+    ClickResult r{};
+    r.shown = SHOW_WITH_OPENER;
+    set_name(&r.opener, click_platform_here == CLICK_WINDOWS ? STR_LIT("explorer") : STR_LIT("xdg-open"));
+    // The whole path, ending with "/": the note names the folder, and a
+    // folder has no type of its own to name.
+    u64 n = folder.len < (u64)CLICK_NAME_CAP ? folder.len : (u64)CLICK_NAME_CAP;
+    if (n) memcpy(r.file.data, folder.data, n);
+    r.file.len = (u32)n;
+    bool ends_with_separator = n && (r.file.data[n - 1] == '/' || r.file.data[n - 1] == '\\');
+    if (n && n < CLICK_NAME_CAP && !ends_with_separator) r.file.data[r.file.len++] = '/';
+    set_report(&r, CLICK_STARTED, report);
+    return r;
+}
 
 // The template names a placeholder that needs the columns in other units.
 static bool wants_other_columns(Str t) {

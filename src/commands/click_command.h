@@ -64,7 +64,19 @@ struct ClickResult {
     ClickName opener;          // the program that was to show the file, for failures
     ClickName file;            // the clicked file's name (cut to fit)
     i32 moved_to_line;         // the file changed: the hit's text was found, and opened, at this line (0: not moved)
+    // The desktop's opener still runs, watched: its word comes through this
+    // watch (os_start_watch_poll) and settles the result (click_result_settle).
+    u64 watch;
+    ClickOutcome done;         // the outcome should the watched opener succeed
 };
+
+// The watched opener's word, now come: the result as it would have been had
+// the opener ended before the click returned.
+void click_result_settle(ClickResult *r, OsStartReport report);
+
+// Escape's opening of a folder (the settings' folder) by the desktop, as a
+// result the click notes can tell: the opener's failure, now or later.
+ClickResult folder_open_result(Str folder, OsStartReport report);
 
 // Expands the template for the hit and starts it. On Windows the expanded
 // text is the command line; elsewhere the template is split into arguments
@@ -72,7 +84,8 @@ struct ClickResult {
 // when the program cannot be started the file is shown instead (Notepad on
 // Windows; on POSIX the desktop's opener, or the file's folder when the file
 // could run), and a command that hands such a file to the desktop's opener
-// shows its folder instead. The desktop opener's early failure is detected.
+// shows its folder instead. The desktop opener's failure is told: at once
+// when it came already, else through r.watch while the opener still runs.
 // known_columns: the columns the interface took from the hit's text, or
 // null; what is not known there is counted from the file when the template
 // asks for it.
@@ -91,7 +104,7 @@ ClickResult run_checked_click(Str command_template, const SearchFile *file, cons
 struct ClickLaunchers {
     bool (*run_command)(Str command_line);
     bool (*run_argv)(const Str *args, u32 count);                                   // POSIX only
-    OsStartReport (*run_argv_report)(const Str *args, u32 count, u32 wait_ms);      // POSIX only
+    OsStartReport (*run_argv_report)(const Str *args, u32 count, u32 watch_ms);     // POSIX only, watched
     OsStartReport (*open_path)(Str path);
 };
 extern ClickLaunchers click_launchers;

@@ -231,22 +231,35 @@ enum OsStartStatus : u8 {
 struct OsStartReport {
     OsStartStatus status;
     i32 exit_code;  // for OS_START_EXITED
+    // For OS_START_RUNNING: nonzero while a watcher still watches the
+    // program; os_start_watch_poll gives its later word. Zero: final.
+    u64 watch = 0;
 };
-// How long os_open_path lets the opener run before taking it as started.
-enum { OS_OPEN_WAIT_MS = 500 };
-// The desktop opens the path and says whether it could: POSIX runs
-// xdg-open detached and waits up to OS_OPEN_WAIT_MS for its early end;
-// Windows asks the shell ("open", no message boxes). Windows runs a file of
-// a program type, so the clicks never hand it one.
+// How long the watcher of a started opener waits for its end: xdg-open on a
+// plain desktop takes up to a second to fail. A program still running then
+// counts as started.
+enum { OS_OPEN_WATCH_MS = 5000 };
+// The desktop opens the path and says whether it could, without waiting:
+// POSIX runs xdg-open detached with a watcher on it (os_run_argv_watch, for
+// OS_OPEN_WATCH_MS); Windows asks the shell ("open", no message boxes),
+// whose answer is final. Windows runs a file of a program type, so the
+// clicks never hand it one.
 OsStartReport os_open_path(Str path);
+// The watcher's word, without waiting: true when it came (report filled,
+// *watch closed and set to 0; a watcher that ended without a word reports
+// OS_START_RUNNING), false while it still watches or *watch is 0.
+bool os_start_watch_poll(u64 *watch, OsStartReport *report);
+// Stops listening for a watcher's word (the program runs on untouched).
+void os_start_watch_close(u64 *watch);
 // POSIX only (click commands there): starts args[0], searched in PATH when it
 // holds no slash, with args[1..count) as its arguments, directly and without
 // a shell; detached, never waited for, no zombie left. False when the
 // program is not found or cannot be started. Windows starts command lines.
 bool os_run_argv(const Str *args, u32 count);
-// POSIX only: os_run_argv, then up to wait_ms spent (in a detached watcher,
-// the caller waiting for its word) on whether the program ended.
-OsStartReport os_run_argv_report(const Str *args, u32 count, u32 wait_ms);
+// POSIX only: os_run_argv with a watcher (a detached process) that waits up
+// to watch_ms for the program's end; the caller waits for nothing, the
+// returned report's watch brings the watcher's word later.
+OsStartReport os_run_argv_watch(const Str *args, u32 count, u32 watch_ms);
 
 // ---- Diagnostics --------------------------------------------------------
 void os_write_stdout(const char *data, u64 len);
@@ -350,6 +363,11 @@ void os_init(void);
 Monitor *os_primary_monitor(void);
 Monitor *os_monitor_at(i32 x, i32 y);
 Window *os_create_window(i32 x, i32 y, i32 width, i32 height, u32 clear_colour, Str title, u32 flags);
+// The window's icon for the desktop's task bar and switcher, as X11's
+// _NET_WM_ICON lays it out: for each size its width, its height, then its
+// 0xAARRGGBB pixels (not premultiplied) row after row; count words in all.
+// Windows takes the icon from the executable's resources: a no-op there.
+void os_set_window_icon(Window *window, const u32 *icons, u64 count);
 void os_fit_window_to_monitor(Window *window, bool client_area);
 void os_move_window(Window *window, i64 x, i64 y, i64 width, i64 height, bool client_area);
 void os_set_cursor(i32 index);  // 1 arrow ... 12 size NE-SW
@@ -362,6 +380,11 @@ void os_clipboard_set_text(Str text);
 // UTF-8, NUL-terminated, in a heap block the caller frees with os_free;
 // length 0 and null data when there is no text.
 Str os_clipboard_get_text(void);
+// X11's PRIMARY selection, the text last selected, which a middle click
+// pastes: offered and read as the clipboard is. Windows has none: setting
+// it does nothing and reading it gives no text.
+void os_primary_set_text(Str text);
+Str os_primary_get_text(void);
 
 // ---- Fonts --------------------------------------------------------------
 // Installed font files that may hold a glyph for the code point, best first,

@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "ui/status_note.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -97,7 +98,10 @@ void click_note_texts(const ClickResult *r, StrBuf *text, StrBuf *short_text) {
         Str ext = extension_of(file);
         t.text("no program for ");
         s.text("no program for ");
-        if (ext.len) {
+        if (file.len && file.data[file.len - 1] == '/') {
+            t.text("folders");
+            s.text("folders");
+        } else if (ext.len) {
             t.text(ext);
             t.text(" files");
             s.text(ext);
@@ -145,11 +149,23 @@ void no_editor_note_texts(Str file_name, StrBuf *text, StrBuf *short_text) {
 }
 
 void show_click_result(const ClickResult *r) {
+    os_start_watch_close(&ui->watched_click.watch);
+    if (r->watch) ui->watched_click = *r;
     StrBuf text{}, short_text{};
     click_note_texts(r, &text, &short_text);
     if (text.len) status_note_set(strbuf_str(&text), strbuf_str(&short_text));
     os_free(text.data);
     os_free(short_text.data);
+}
+
+bool click_note_follow_up(void) {
+    ClickResult *r = &ui->watched_click;
+    OsStartReport report;
+    if (!r->watch || !os_start_watch_poll(&r->watch, &report)) return false;
+    click_result_settle(r, report);
+    if (r->outcome != CLICK_NOT_OPENED) return false;
+    show_click_result(r);
+    return true;
 }
 
 void save_failed_note_texts(Str file_name, StrBuf *text, StrBuf *short_text) {

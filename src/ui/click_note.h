@@ -9,8 +9,14 @@
 // Fills text and short_text (appended to, caller frees) for a click's
 // result; both stay empty when there is nothing to say (it started).
 void click_note_texts(const ClickResult *r, StrBuf *text, StrBuf *short_text);
-// The note for a click's result, if it needs one.
+// The note for a click's result, if it needs one; a result whose opener
+// still runs (r->watch) is followed until its word comes, and any click
+// followed before is given up, its word no longer wanted.
 void show_click_result(const ClickResult *r);
+// The followed click's opener has answered: its note, if it failed. True
+// when the note changed (the frame that shows it is due). Called every
+// turn of the main loop; does nothing while nothing is followed.
+bool click_note_follow_up(void);
 // The default left click found no editor installed and opened the file in
 // Notepad: said once per click, so the user knows to name an editor.
 void no_editor_note_texts(Str file_name, StrBuf *text, StrBuf *short_text);

@@ -43,8 +43,11 @@ Str single_line_paste(Arena *arena, Str text, bool first_line_only) {
             u64 stop = end;
             while (stop > start && (text.data[stop - 1] == ' ' || text.data[stop - 1] == '\t')) stop--;
             if (stop > start) {
-                // Explorer's "Copy as path" puts it in double quotes.
+                // Explorer's "Copy as path" puts it in double quotes; a
+                // file manager copies a file URI.
                 Str line = unquote_typed_path(Str{stop - start, text.data + start});
+                Str uri_path;
+                if (path_from_file_uri(arena, line, &uri_path)) line = uri_path;
                 memcpy(out, line.data, line.len);
                 n = line.len;
                 break;
@@ -92,6 +95,52 @@ void clipboard_copy(TextField *field) {
 void clipboard_cut(TextField *field) {
     clipboard_copy(field);
     if (ui->cursor_list.count > 0) replace_selections(field, Str{0, nullptr});
+}
+
+// The selection's mark: which field, every cursor, the text. 0 when nothing
+// is selected.
+static u64 selection_mark(TextField *field) {
+    if (!field || ui->cursor_list.count == 0) return 0;
+    bool any = false;
+    u64 h = 14695981039346656037ull;
+    auto mix = [&h](u64 v) {
+        h ^= v;
+        h *= 1099511628211ull;
+    };
+    mix((u64)field_index(field));
+    for (i64 i = 0; i < ui->cursor_list.count; i++) {
+        const Cursor *c = cursor_at(i);
+        any |= c->anchor != c->caret;
+        mix((u64)(u32)c->anchor << 32 | (u32)c->caret);
+    }
+    if (!any) return 0;
+    for (u64 i = 0; i < field->len; i++) mix((u8)field->data[i]);
+    return h | 1;
+}
+
+void primary_offer_selection(void) {
+    if (!ui->clipboard_io.set_primary) return;
+    u64 mark = selection_mark(ui->focused_field);
+    if (mark == ui->primary_mark) return;
+    ui->primary_mark = mark;
+    if (!mark) return;  // kept: an X11 program keeps PRIMARY until another selects
+    TextField *field = ui->focused_field;
+    StrBuf text = selections_text(field);
+    if (field == &ui->path_field) path_show_in_place(text.data, text.len);
+    if (text.len > 0) ui->clipboard_io.set_primary(strbuf_str(&text));
+    os_free(text.data);
+}
+
+bool primary_paste_at(TextField *field, i32 at) {
+    if (!ui->clipboard_io.get_primary || ui->focused_field != field) return false;
+    if (at < 0) at = 0;
+    if ((u64)at > field->len) at = (i32)field->len;
+    set_single_cursor(at, at);
+    Str text = ui->clipboard_io.get_primary();
+    field_history_record(field);
+    bool changed = paste_text(field, text);
+    if (text.data) os_free((void *)text.data);
+    return changed;
 }
 
 bool clipboard_paste(TextField *field) {

@@ -14,6 +14,9 @@
 struct ClipboardIo {
     void (*set_text)(Str text);
     Str (*get_text)(void);  // heap block freed with os_free, or empty
+    // The PRIMARY selection (os_primary_set_text and _get_text); null: none.
+    void (*set_primary)(Str text) = nullptr;
+    Str (*get_primary)(void) = nullptr;
 };
 
 // The selections of the cursor list in list order, joined without separators, in
@@ -31,3 +34,11 @@ bool paste_text(TextField *field, Str text);
 void clipboard_copy(TextField *field);
 void clipboard_cut(TextField *field);
 bool clipboard_paste(TextField *field);
+
+// PRIMARY, as X11 programs keep it: the focused field's selection is offered
+// once after each change to a non-empty one (called after every frame; a
+// frame that changed nothing compares the selection's mark and no more).
+void primary_offer_selection(void);
+// A middle click in the field: PRIMARY's text pasted at offset at, the field
+// focused first by the click's own command. True when the text changed.
+bool primary_paste_at(TextField *field, i32 at);

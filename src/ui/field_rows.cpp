@@ -551,6 +551,23 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved, 
         result_selection_clear();
         redraw_requested = true;
     }
+    // A middle click pastes PRIMARY where it points, as X11 programs do,
+    // focusing the field first.
+    if (!popup_here && text_it.hovered && !l->click_taken && (key_states[KEY_MOUSE_MIDDLE].flags & KEY_PRESSED)) {
+        key_states[KEY_MOUSE_MIDDLE].flags &= (u8)~KEY_PRESSED;
+        i32 at = (i32)field_offset_at_x(text, l->mouse.x - text_x + ui->field_scroll[which]);
+        if (!focused) {
+            UiCommand c{};
+            c.row_action = ROW_LEFT_CLICK;
+            c.field = field;
+            c.flag = true;
+            c.anchor = c.caret = at;
+            ui_command_field_row(&c);
+        }
+        ui_command_primary_paste(field, at);
+        result_selection_clear();
+        redraw_requested = true;
+    }
 
     // Scrolled so that the caret stays in view; the text is cut at the room's
     // edges and never runs under the toggle or the star.

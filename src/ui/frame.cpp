@@ -13,6 +13,7 @@
 #include "render/text_draw.h"
 #include "search/shared.h"
 #include "ui/click_note.h"
+#include "ui/clipboard_ops.h"
 #include "ui/field_rows.h"
 #include "ui/input.h"
 #include "ui/interact.h"
@@ -421,6 +422,8 @@ void draw_frame(Window *window) {
     draw_tooltip(l);
     // What the frame decided runs now, outside the lock and after drawing.
     ui_commands_run();
+    // A selection made in a field (by the mouse or the keys) becomes PRIMARY.
+    primary_offer_selection();
     // While a search is under way the frames go on, so its counts move and
     // its end shows at once.
     if (search_pending(&status)) redraw_requested = true;

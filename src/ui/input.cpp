@@ -7,6 +7,7 @@
 #include "core/fit.h"
 #include "core/text.h"
 #include "search/shared.h"
+#include "ui/click_note.h"
 #include "ui/field_rows.h"
 #include "ui/frame.h"
 #include "ui/path_accept.h"
@@ -257,8 +258,11 @@ void on_input_event(InputEvent *event) {
         }
         pass_to_field(event);
         // The folder of settings.txt: beside the executable, or the user's.
-        if (event->key == KEY_ESCAPE && event->action == ACTION_PRESSED)
-            ui->input_effects.shell_open(settings_home_folder(&ui->settings));
+        if (event->key == KEY_ESCAPE && event->action == ACTION_PRESSED) {
+            Str folder = settings_home_folder(&ui->settings);
+            ClickResult r = folder_open_result(folder, ui->input_effects.shell_open(folder));
+            show_click_result(&r);
+        }
         break;
     case EVENT_CHARACTER:
         // The Escape key's own character (27) is not text: Escape opens the

@@ -30,7 +30,7 @@ void end_input_frame(void);
 // What the callback does to the world outside the interface. The program uses
 // the real services; tests put recorders here to run without a window.
 struct InputEffects {
-    void (*shell_open)(Str path);
+    OsStartReport (*shell_open)(Str path);  // Escape: the desktop opens a folder
     void (*move_window)(Window *window, i64 x, i64 y, i64 width, i64 height, bool client_area);
     void (*save_state)(Window *window);
     void (*draw)(Window *window);

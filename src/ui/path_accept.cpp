@@ -8,8 +8,12 @@
 bool read_environment_variable(void *, const char *name, StrBuf *out) { return os_get_environment(name, out); }
 
 Str accepted_path(Arena *arena, Str text, EnvironmentLookup env) {
-    Str expanded = expand_path_variables(arena, unquote_typed_path(text), env);
-    return resolve_typed_path(arena, expanded, os_home_folder(), os_current_folder());
+    Str unquoted = unquote_typed_path(text);
+    // A URI's path is taken as it stands: a "$" in it is part of a name.
+    Str expanded;
+    if (!path_from_file_uri(arena, unquoted, &expanded)) expanded = expand_path_variables(arena, unquoted, env);
+    Str resolved = resolve_typed_path(arena, expanded, os_home_folder(), os_current_folder());
+    return tidy_absolute_path(arena, resolved);
 }
 
 bool accept_path_field(void) {

@@ -10,8 +10,10 @@
 // The running system's environment, for EnvironmentLookup.
 bool read_environment_variable(void *context, const char *name, StrBuf *out);
 
-// text as the field accepts it: unquoted, its variables read from env,
-// then made absolute. The result lives in arena (or is a view of text).
+// text as the field accepts it: unquoted, a file URI's path decoded (else
+// its variables read from env), made absolute, then tidied (no "." parts or
+// doubled slashes; ".." kept as typed). The result lives in arena (or is a
+// view of text).
 Str accepted_path(Arena *arena, Str text, EnvironmentLookup env);
 
 // Rewrites ui->path_field to its absolute form (holding results_lock); true

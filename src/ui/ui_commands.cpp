@@ -4,6 +4,7 @@
 #include "config/settings.h"
 #include "search/scan.h"  // the mark of a windowed hit text
 #include "ui/click_note.h"
+#include "ui/clipboard_ops.h"
 #include "ui/result_rows.h"
 #include "ui/status_note.h"
 #include "core/text.h"
@@ -11,6 +12,7 @@
 #include "ui/frame.h"
 #include "ui/hit_copy.h"
 #include "ui/result_selection.h"
+#include "ui/text_field.h"
 #include "ui/ui_state.h"
 
 static void push(UiCommand *c) {
@@ -78,6 +80,14 @@ void ui_command_field_row(const UiCommand *row_command) {
     push(&c);
 }
 
+void ui_command_primary_paste(TextField *field, i32 at) {
+    UiCommand c{};
+    c.kind = UI_CMD_PRIMARY_PASTE;
+    c.field = field;
+    c.anchor = at;
+    push(&c);
+}
+
 i64 ui_commands_pending(void) { return ui->commands.count; }
 
 static void run_click_copy(UiCommand *c) {
@@ -86,6 +96,7 @@ static void run_click_copy(UiCommand *c) {
     ClickResult r = ui->command_effects.run_click(c->command_template, &file, &c->hit, &c->columns);
     if (r.outcome == CLICK_STARTED && c->command_template.data == default_left_click_here().data &&
         default_left_click_found_no_editor()) {
+        os_start_watch_close(&ui->watched_click.watch);
         StrBuf text{}, short_text{};
         no_editor_note_texts(file.name, &text, &short_text);
         if (text.len) status_note_set(strbuf_str(&text), strbuf_str(&short_text));
@@ -134,6 +145,9 @@ void ui_commands_run(void) {
         case UI_CMD_ACTIVATE: run_activation(c.right); break;
         case UI_CMD_DROP: ui->command_effects.open_dropped(strbuf_str(&c.text)); break;
         case UI_CMD_FIELD_ROW: run_field_row_action(&c); break;
+        case UI_CMD_PRIMARY_PASTE:
+            if (primary_paste_at(c.field, c.anchor)) field_text_changed();
+            break;
         case UI_CMD_COPY: {
             u64 folder_len = c.folder_len <= c.text.len ? c.folder_len : c.text.len;
             hit_copy_run(Str{folder_len, c.text.data}, Str{c.text.len - folder_len, c.text.data + folder_len}, &c.hit,

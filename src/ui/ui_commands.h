@@ -19,6 +19,7 @@ enum UiCommandKind : u8 {
     UI_CMD_ACTIVATE,         // the selected hit: left (or right, with right set) command
     UI_CMD_DROP,             // a dropped path: its folder is searched
     UI_CMD_FIELD_ROW,        // a field row's action (FieldRowAction in row_action)
+    UI_CMD_PRIMARY_PASTE,    // a middle click in field: PRIMARY pasted at anchor
     UI_CMD_COPY,             // Ctrl+C on a record: its place or path; with flag, a hit's whole line
 };
 
@@ -49,6 +50,7 @@ void ui_command_copy(const SearchFile *file, const SearchHit *hit, bool whole_li
 void ui_command_text(UiCommandKind kind, Str text);
 void ui_command_plain(UiCommandKind kind, bool right);
 void ui_command_field_row(const UiCommand *row_command);
+void ui_command_primary_paste(TextField *field, i32 at);
 i64 ui_commands_pending(void);
 // Runs the queued commands in order and empties the queue. Called by
 // draw_frame after drawing, without results_lock.

@@ -20,9 +20,9 @@ static UiState fresh_state(void) {
     s.list_rows_shown = 1;
     s.selected = -1;
     s.suggestion_chosen = -1;
-    s.input_effects = {os_shell_open, os_move_window, save_window_state, draw_frame, apply_suggestion,
+    s.input_effects = {os_open_path, os_move_window, save_window_state, draw_frame, apply_suggestion,
                        os_monitor_at};
-    s.clipboard_io = {os_clipboard_set_text, os_clipboard_get_text};
+    s.clipboard_io = {os_clipboard_set_text, os_clipboard_get_text, os_primary_set_text, os_primary_get_text};
     s.command_effects = {run_checked_click, apply_suggestion, go_up_one_folder, search_dropped_path};
     s.tooltip.now_ticks = os_now_ticks;
     return s;
@@ -63,6 +63,7 @@ void ui_state_reset(void) {
     os_free(ui->changed_keys.items);
     os_free(ui->note.data);
     os_free(ui->note_short.data);
+    os_start_watch_close(&ui->watched_click.watch);
     match_rule_free(&ui->highlight);
     UiState s = fresh_state();
     s.settings = ui->settings;

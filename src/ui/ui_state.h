@@ -104,6 +104,9 @@ struct UiState {
     // What the frame decided, done after it (UiCommand), and the note.
     DynArray commands;
     StrBuf note, note_short;  // the note and its shorter form
+    // The last click (or Escape) whose opener still ran when it returned:
+    // its note comes when the opener's word does (click_note_follow_up).
+    ClickResult watched_click;
     u64 note_request;
     u64 note_ticks;            // when it was set (os_now_ticks)
     bool note_expiry_pending;  // its time has not run out yet (or was not yet acted on)
@@ -114,6 +117,7 @@ struct UiState {
     // Where the interface reaches the world; tests put recorders here.
     InputEffects input_effects;
     ClipboardIo clipboard_io;
+    u64 primary_mark;  // the selection last offered as PRIMARY (0: none since)
     UiCommandEffects command_effects;
 };
 

@@ -57,6 +57,12 @@ TEST(PathAccept, APathInDoubleQuotesLosesThem) {
         {"  \"C:\\my src\" \t", "C:\\my src"},
         {"\" /tmp/a b \"", "/tmp/a b"},
         {"\"\"", ""},
+        {"'/home/u/my src'", "/home/u/my src"},  // a shell's quotes
+        {" ' /tmp/a b ' ", "/tmp/a b"},
+        {"''", ""},
+        {"'half\"", "'half\""},  // the quotes must pair
+        {"\"it's\"", "it's"},
+        {"it's", "it's"},
         {"/tmp/trailing ", "/tmp/trailing "},  // not quoted: a Linux name may end in a space
         {"\"half", "\"half"},
         {"a\"b\"", "a\"b\""},
@@ -66,6 +72,82 @@ TEST(PathAccept, APathInDoubleQuotesLosesThem) {
     for (const Case &c : cases) {
         Str r = unquote_typed_path(str_cstr(c.pasted));
         EXPECT_EQ(std::string(r.data, r.len), c.after) << c.pasted;
+    }
+}
+
+// A file manager's copied URI names a path; anything else is no such URI.
+TEST(PathAccept, AFileUriBecomesItsPath) {
+    struct Case {
+        PathStyle style;
+        const char *uri, *path;  // path null: not taken as a file URI
+    } cases[] = {
+        {PATH_POSIX, "file:///home/u/my%20src", "/home/u/my src"},
+        {PATH_POSIX, "file:///home/u/caf%C3%A9/", "/home/u/caf\xC3\xA9/"},  // UTF-8 escaped byte by byte
+        {PATH_POSIX, "FILE://localhost/srv/a%2fb", "/srv/a/b"},
+        {PATH_POSIX, "file:///100%25", "/100%"},
+        {PATH_POSIX, "file:///", "/"},
+        {PATH_POSIX, "file://server/share/x", nullptr},  // another machine's
+        {PATH_POSIX, "file:///a%zz", nullptr},           // not an escape
+        {PATH_POSIX, "file:///a%2", nullptr},
+        {PATH_POSIX, "file:///a%00b", nullptr},           // no NUL in a path
+        {PATH_POSIX, "file://", nullptr},
+        {PATH_POSIX, "http://example.invalid/x", nullptr},
+        {PATH_POSIX, "/home/u/file:///x", nullptr},
+        {PATH_WINDOWS, "file:///C:/my%20src", "C:/my src"},
+        {PATH_WINDOWS, "file:///c:/", "c:/"},
+        {PATH_WINDOWS, "file://server/share/a%20b", "//server/share/a b"},
+        {PATH_WINDOWS, "file://localhost/D:/x", "D:/x"},
+    };
+    Arena arena{};
+    ASSERT_TRUE(arena_init(&arena, 1 << 20, 1 << 16));
+    for (const Case &c : cases) {
+        Str path{0, nullptr};
+        bool taken = path_from_file_uri(&arena, str_cstr(c.uri), &path, c.style);
+        EXPECT_EQ(taken, c.path != nullptr) << c.uri;
+        if (taken && c.path) {
+            EXPECT_EQ(std::string(path.data, path.len), c.path) << c.uri;
+        }
+        if (!taken) {
+            EXPECT_EQ(path.data, nullptr) << c.uri;
+        }
+    }
+}
+
+// "." parts and doubled separators go from an absolute path; ".." stays as
+// typed (through a link it is not the text's parent), and so does the root.
+TEST(PathAccept, AnAbsolutePathIsTidied) {
+    struct Case {
+        PathStyle style;
+        const char *typed, *after;
+    } cases[] = {
+        {PATH_POSIX, "/a/./b//c/", "/a/b/c/"},
+        {PATH_POSIX, "/a//", "/a/"},
+        {PATH_POSIX, "/a/.", "/a"},
+        {PATH_POSIX, "/a/./", "/a/"},
+        {PATH_POSIX, "/.", "/"},
+        {PATH_POSIX, "/./", "/"},
+        {PATH_POSIX, "///a", "/a"},
+        {PATH_POSIX, "//a//b", "//a/b"},  // exactly two: the system's own root
+        {PATH_POSIX, "/a/../b", "/a/../b"},
+        {PATH_POSIX, "/a/.b/..c/", "/a/.b/..c/"},
+        {PATH_POSIX, "/", "/"},
+        {PATH_POSIX, "a//./b", "a//./b"},  // relative: resolved against its folder first
+        {PATH_POSIX, "", ""},
+        {PATH_WINDOWS, "C:\\src\\.\\\\x", "C:\\src\\x"},
+        {PATH_WINDOWS, "C:/./x//", "C:/x/"},
+        {PATH_WINDOWS, "//server/share//x/./y", "//server/share/x/y"},
+        {PATH_WINDOWS, "C:/x/../y", "C:/x/../y"},
+    };
+    Arena arena{};
+    ASSERT_TRUE(arena_init(&arena, 1 << 20, 1 << 16));
+    for (const Case &c : cases) {
+        Str typed = str_cstr(c.typed);
+        Str r = tidy_absolute_path(&arena, typed, c.style);
+        EXPECT_EQ(std::string(r.data ? r.data : "", r.len), c.after) << c.typed;
+        // Nothing to tidy: the text itself.
+        if (std::string(c.typed) == c.after) {
+            EXPECT_EQ(r.data, typed.data) << c.typed;
+        }
     }
 }
 

@@ -15,7 +15,7 @@ deb=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 version=$2
 shot=$3
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in dpkg-deb lintian desktop-file-validate groff Xvfb xdotool setpriv; do
+for tool in dpkg-deb lintian desktop-file-validate groff Xvfb xdotool xprop setpriv; do
     command -v "$tool" >/dev/null || { echo "the package test needs $tool"; exit 1; }
 done
 source "$here/interface_scenario.sh"
@@ -149,6 +149,8 @@ bin_before=$(listing "$usr/bin")
 start_app "$tree" "-needle" || exit 1
 check "the installed program draws its hit${hide_fonts:+ (system fonts hidden: the font came from share/trawlix)}" \
     wait_for 15 'test "$(hit_rows)" -eq 1'
+check "the window carries its icon for the task bar (_NET_WM_ICON, 16 to 64 pixels)" \
+    bash -c "xprop -id '$wid' _NET_WM_ICON | grep -q 'Icon (64 x 64)'"
 click 1 300 "$(list_row_y 1)"
 check "settings.txt is read from \$XDG_CONFIG_HOME/trawlix (byte-order mark and all)" \
     wait_for 10 'test "$(paste -sd" " "$work/clicks/left.txt" 2>/dev/null)" = "one.txt 2"'

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#ifndef _WIN32
+#include <stdlib.h>
+#include <sys/stat.h>
+#endif
 
+#include "config/config_folders.h"
 #include "ui/click_note.h"
+#include "ui/input.h"
 #include "ui/status_line.h"
 #include "ui/status_note.h"
 #include "ui/ui_commands.h"
@@ -236,3 +242,78 @@ TEST_F(ClickNoteTest, AClickTakesTheColumnsFromTheHitsText) {
     }
     ui->command_effects = real;
 }
+
+#ifndef _WIN32
+// The opener of a plain desktop, played by a script: it fails with exit 4
+// (no program for the type) after a second, longer than any click waits.
+// Each way to reach it, a left click, a right click whose editor is missing
+// and Escape, leaves the interface at once and says the failure when it
+// comes; a later click gives up the earlier one's word.
+TEST_F(ClickNoteTest, AnOpenerThatFailsSlowlyStillSaysSo) {
+    TempDir d;
+    d.write("src/a.c", "int needle;\n");
+    d.write("fake/xdg-open", "#!/bin/sh\nsleep 1\nexit 4\n");
+    chmod((d.path() + "fake/xdg-open").c_str(), 0755);
+    std::string old_path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (d.path() + "fake:" + old_path).c_str(), 1);
+    click_launchers = real_launchers;
+    std::string src = d.path() + "src/";
+    SearchFile file{to_str(src), STR_LIT("a.c")};
+    SearchHit hit{};
+    hit.line = 1;
+    hit.column = 5;
+    auto follow_up = [](int tries = 3000) {
+        for (int i = 0; i < tries; i++) {
+            if (click_note_follow_up()) return true;
+            os_sleep_ms(5);
+        }
+        return false;
+    };
+    struct Case {
+        const char *how;
+        const char *left_click;  // null: Escape
+        const char *at_once, *later;
+    } cases[] = {
+        {"left click", "xdg-open {trwx_file_folder}{trwx_file_name}", "", "could not open a.c: no program for .c files"},
+        {"right click", "trawlix-no-such-editor {trwx_file_name}", "trawlix-no-such-editor could not be started: opened a.c with the desktop",
+         "trawlix-no-such-editor could not be started; could not open a.c: no program for .c files"},
+        {"Escape", nullptr, "", nullptr},
+    };
+    for (const Case &c : cases) {
+        status_note_set(Str{0, nullptr});
+        std::string later = c.later ? c.later : "could not open " + from_str(settings_home_folder(&ui->settings));
+        if (c.left_click) {
+            os_lock_enter(&results_lock);
+            ui_command_click(str_cstr(c.left_click), &file, &hit);
+            os_lock_leave(&results_lock);
+            ui_commands_run();
+        } else {
+            InputEvent e{};
+            e.type = EVENT_KEY;
+            e.action = ACTION_PRESSED;
+            e.key = KEY_ESCAPE;
+            on_input_event(&e);
+            e.action = ACTION_RELEASED;
+            on_input_event(&e);
+            if (later.back() != '/') later += "/";
+            later += ": no program for folders";
+        }
+        EXPECT_EQ(from_str(status_note_text()), c.at_once) << c.how;
+        ASSERT_TRUE(follow_up()) << c.how;
+        EXPECT_EQ(from_str(status_note_text()), later) << c.how;
+        EXPECT_FALSE(click_note_follow_up()) << c.how;  // said once
+    }
+    // A slow failure, then a click that starts its program: the first
+    // click's word is no longer wanted and never shows.
+    status_note_set(Str{0, nullptr});
+    os_lock_enter(&results_lock);
+    ui_command_click(STR_LIT("xdg-open {trwx_file_folder}{trwx_file_name}"), &file, &hit);
+    ui_command_click(STR_LIT("true {trwx_file_name}"), &file, &hit);
+    os_lock_leave(&results_lock);
+    ui_commands_run();
+    EXPECT_FALSE(follow_up(400));  // two seconds
+    EXPECT_EQ(status_note_text().len, 0u);
+    setenv("PATH", old_path.c_str(), 1);
+    strbuf_set(&command_buffer, STR_LIT(""));
+}
+#endif

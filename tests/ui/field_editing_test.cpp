@@ -156,6 +156,9 @@ TEST_F(FieldEditingTest, PastedLinesBecomeOneLine) {
         {true, "\n\n  /x\n", "/x"},                          // the first line that holds something
         {true, "\"C:/my src\" \r\n", "C:/my src"},              // Explorer's "Copy as path"
         {true, "\"/a b/\"", "/a b/"},
+        {true, "'/a b/' \n", "/a b/"},                         // a shell's quotes
+        {true, "file:///home/u/my%20src\r\nfile:///x\r\n", "/home/u/my src"},  // a file manager's copy
+        {true, "file:///a%zz", "file:///a%zz"},                 // no such URI: pasted as it is
         {false, "\"quoted\"", "\"quoted\""},                    // a query keeps its quotes
         {false, "two\nlines", "two lines"},
         {false, "a\r\nb\r\n", "a b"},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "render/text_draw.h"
+#include "test_support.h"
 #include "ui/ui_fixture.h"
 #include "ui/ui_state.h"
 
@@ -218,6 +219,97 @@ TEST(FieldWords, BoundsAroundAnOffset) {
         EXPECT_EQ(lo, c.lo) << c.text << " " << c.at;
         EXPECT_EQ(hi, c.hi) << c.text << " " << c.at;
     }
+}
+
+// PRIMARY as X11 programs keep it: a selection made in a field is offered
+// once, and a middle click pastes it where it points, focusing the field.
+std::string primary;
+int primary_sets = 0;
+void keep_primary(Str text) {
+    primary = from_str(text);
+    primary_sets++;
+}
+Str give_primary(void) {
+    if (primary.empty()) return Str{0, nullptr};
+    char *p = (char *)os_alloc(primary.size() + 1);
+    memcpy(p, primary.c_str(), primary.size() + 1);
+    return Str{primary.size(), p};
+}
+
+void middle(MemoryWindow &w, i64 x, i64 y) {
+    pointer(w, x, y);
+    InputEvent e{};
+    e.type = EVENT_MOUSE_BUTTON;
+    e.window = &w.window;
+    e.key = KEY_MOUSE_MIDDLE;
+    e.x = w.window.client_x + x;
+    e.y = w.window.client_y + y;
+    e.action = ACTION_PRESSED;
+    on_input_event(&e);
+    frame(w);
+    e.action = ACTION_RELEASED;
+    on_input_event(&e);
+    frame(w);
+}
+
+TEST_F(FieldMouseTest, ASelectionIsOfferedAsPrimaryAndAMiddleClickPastesIt) {
+    MemoryWindow w(600, 300, 96);
+    ui->clipboard_io.set_primary = keep_primary;
+    ui->clipboard_io.get_primary = give_primary;
+    primary.clear();
+    primary_sets = 0;
+    set_field(&ui->query_field, "hello world");
+    frame(w);
+    EXPECT_EQ(primary_sets, 0);  // a caret alone selects nothing
+
+    // A drag over "world".
+    i64 from = query_text_x() + width_of("hello ") + 1, to = query_text_x() + width_of("hello world") + 1;
+    pointer(w, from, QUERY_Y);
+    left(w, ACTION_PRESSED, from, QUERY_Y);
+    frame(w);
+    pointer(w, to, QUERY_Y);
+    frame(w);
+    left(w, ACTION_RELEASED, to, QUERY_Y);
+    frame(w);
+    EXPECT_EQ(primary, "world");
+    int sets = primary_sets;
+    frame(w);
+    frame(w);
+    EXPECT_EQ(primary_sets, sets);  // offered once, not every frame
+    // The keys select too (Shift+Home), and an emptied selection is offered
+    // again when it comes back.
+    set_single_cursor(0, 5);
+    frame(w);
+    EXPECT_EQ(primary, "hello");
+    set_single_cursor(5, 5);
+    frame(w);
+    set_single_cursor(0, 5);
+    frame(w);
+    EXPECT_EQ(primary_sets, sets + 2);
+
+    // A middle click between "hello " and "world" pastes there, the
+    // selection left alone.
+    primary = "big ";
+    search_requested = false;
+    middle(w, query_text_x() + width_of("hello ") + 1, QUERY_Y);
+    EXPECT_EQ(field_text(ui->query_field), "hello big world");
+    EXPECT_EQ(only_cursor().caret, 10);
+    EXPECT_TRUE(search_requested.load());
+    EXPECT_EQ(primary, "big ");
+
+    // In the path field, which the query had the focus from: focused first,
+    // a pasted line as Ctrl+V would take it.
+    set_field(&ui->path_field, "/srv/");
+    primary = "data\nsecond line";
+    i64 path_y = 15, path_x = 6 + width_of("Path: ") + width_of("/srv/") + 1;
+    middle(w, path_x, path_y);
+    EXPECT_EQ(ui->focused_field, &ui->path_field);
+    EXPECT_EQ(field_text(ui->path_field), "/srv/data");
+
+    // Nothing in PRIMARY: nothing changes.
+    primary.clear();
+    middle(w, path_x, path_y);
+    EXPECT_EQ(field_text(ui->path_field), "/srv/data");
 }
 
 }  // namespace

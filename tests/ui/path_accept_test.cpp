@@ -99,6 +99,10 @@ TEST(PathAccept, QuotesThenVariablesThenTheStartFolder) {
         {windows ? " \"%SRC%/x\" " : " \"$SRC/x\" ", start + "sub dir/x", true},
         {windows ? "%SRC%" : "$SRC", start + (windows ? "%SRC%" : "$SRC"), false},
         {"\"\"", "", true},
+        // A URI's path as it stands, no variable filled in; then tidied.
+        {windows ? "file:///C:/a%20b/.//%25SRC%25" : "file:///a%20b/.//$SRC", windows ? "C:/a b/%SRC%" : "/a b/$SRC", true},
+        {windows ? "'C:/x//./y/../z'" : "'/x//./y/../z'", windows ? "C:/x/y/../z" : "/x/y/../z", true},
+        {windows ? "\"%SRC%\"" : "'$SRC'", start + "sub dir", true},
     };
     Arena arena{};
     ASSERT_TRUE(arena_init(&arena, 1 << 20, 1 << 16));

@@ -157,6 +157,9 @@ struct UiTest : ::testing::Test {
         // selection, drag, histories, queued commands, note.
         ui_state_reset();
         ui->tooltip.now_ticks = clock_at_rest;
+        // No test takes the desktop's PRIMARY selection; those of it set their own.
+        ui->clipboard_io.set_primary = nullptr;
+        ui->clipboard_io.get_primary = nullptr;
         // The list's tests see the whole list area; the pane's show it.
         ui->preview.shown = false;
         if (!ui->saved_lists.paths.items) saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field, &ui->globs_field);

@@ -33,6 +33,7 @@ namespace ui_test {
 
 struct Recorded {
     std::vector<std::string> opened;
+    OsStartReport open_report{OS_START_RUNNING, 0};  // what the desktop answers an open
     struct Move {
         Window *window;
         i64 x, y, width, height;
@@ -48,7 +49,10 @@ struct Recorded {
 };
 inline Recorded recorded;
 
-inline void record_open(Str path) { recorded.opened.push_back(from_str(path)); }
+inline OsStartReport record_open(Str path) {
+    recorded.opened.push_back(from_str(path));
+    return recorded.open_report;
+}
 inline void record_move(Window *w, i64 x, i64 y, i64 width, i64 height, bool client_area) {
     recorded.moves.push_back({w, x, y, width, height, client_area});
 }

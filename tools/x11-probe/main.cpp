@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/os.h"
+#include "render/app_icon.h"
 
 static Window *window;
 
@@ -96,6 +97,15 @@ static void run_command(const std::string &line) {
         }
         os_clipboard_set_text(Str{decoded.size(), decoded.data()});
         printf("COPIED\n");
+    } else if (line.rfind("select ", 0) == 0) {
+        // Offered as PRIMARY, as a selection in a field is.
+        std::string text = line.substr(7);
+        os_primary_set_text(Str{text.size(), text.data()});
+        printf("SELECTED\n");
+    } else if (line == "paste-primary") {
+        Str s = os_primary_get_text();
+        print_escaped("PRIMARY", s);
+        if (s.data) os_free((void *)s.data);
     } else if (line.rfind("copy-size ", 0) == 0) {
         size_t n = strtoull(line.c_str() + 10, nullptr, 10);
         std::string text(n, 'x');
@@ -166,6 +176,8 @@ int main(int argc, char **argv) {
         printf("WTF failed to open window!\n");
         return 1;
     }
+    // The program's icon, as the program sets it.
+    set_app_window_icon(window);
     print_window("WINDOW");
     printf("READY %llu\n", (unsigned long long)window->handle);
     fflush(stdout);

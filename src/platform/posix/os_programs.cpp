@@ -4,13 +4,13 @@
 // A started program must not wait for us nor we for it, and must not stay a
 // zombie: a first child starts the program as its own child and ends at
 // once, we reap that first child, and the program, now an orphan, is reaped
-// by init. Where the caller wants to know whether the program failed at
-// once (the desktop's opener), the first child's child watches it for a
-// moment and reports through a pipe. This needs no SIGCHLD handler, which would disturb every other
-// waitpid in the process (tests, libraries).
+// by init. Where the caller wants to know whether the program failed (the
+// desktop's opener), the first child's child watches it for a few seconds
+// and reports through a pipe, which the caller reads when it likes. This
+// needs no SIGCHLD handler, which would disturb every other waitpid in the
+// process (tests, libraries).
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -155,39 +155,66 @@ bool os_run_argv(const Str *args, u32 count) {
     return started;
 }
 
-OsStartReport os_run_argv_report(const Str *args, u32 count, u32 wait_ms) {
-    OsStartReport result{OS_START_FAILED, 0};
-    if (count == 0 || args[0].len == 0) return result;
+// Starts the program with a watcher on it for watch_ms: the read end of the
+// watcher's pipe, or -1 with result's status saying why nothing runs.
+static int start_watched(const Str *args, u32 count, u32 watch_ms, OsStartReport *result) {
+    *result = OsStartReport{OS_START_FAILED, 0, 0};
+    if (count == 0 || args[0].len == 0) return -1;
     char **argv = make_argv(args, count);
-    if (!argv) return result;
+    if (!argv) return -1;
     char program[POSIX_PATH_MAX];
     int pipe_fds[2];
+    int read_fd = -1;
     if (!find_program(argv[0], program)) {
-        result.status = OS_START_NOT_FOUND;
+        result->status = OS_START_NOT_FOUND;
     } else if (pipe2(pipe_fds, O_CLOEXEC) == 0) {
-        bool started = start_detached(program, argv, pipe_fds[1], wait_ms);
+        bool started = start_detached(program, argv, pipe_fds[1], watch_ms);
         close(pipe_fds[1]);
         if (started) {
-            // The watcher answers within wait_ms; a little more for it to be
-            // scheduled. No answer at all counts as still running.
-            result.status = OS_START_RUNNING;
-            StartReport report{};
-            u64 got = 0;
-            struct pollfd p = {pipe_fds[0], POLLIN, 0};
-            while (got < sizeof(report) && poll(&p, 1, (int)wait_ms + 200) > 0) {
-                ssize_t n = read(pipe_fds[0], (char *)&report + got, sizeof(report) - got);
-                if (n <= 0) break;
-                got += (u64)n;
-            }
-            if (got == sizeof(report)) {
-                result.status = (OsStartStatus)report.status;
-                result.exit_code = report.exit_code;
-            }
+            result->status = OS_START_RUNNING;
+            read_fd = pipe_fds[0];
+        } else {
+            close(pipe_fds[0]);
         }
-        close(pipe_fds[0]);
     }
     free(argv);
+    return read_fd;
+}
+
+// The watcher's report, once it is in (it writes it in one piece); false
+// while the pipe is still empty.
+static bool read_report(int fd, OsStartReport *result) {
+    StartReport report{};
+    ssize_t n = read(fd, &report, sizeof(report));
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
+    *result = OsStartReport{OS_START_RUNNING, 0, 0};
+    // No answer at all (the watcher was killed) counts as still running.
+    if (n == (ssize_t)sizeof(report)) {
+        result->status = (OsStartStatus)report.status;
+        result->exit_code = report.exit_code;
+    }
+    return true;
+}
+
+OsStartReport os_run_argv_watch(const Str *args, u32 count, u32 watch_ms) {
+    OsStartReport result;
+    int fd = start_watched(args, count, watch_ms, &result);
+    if (fd < 0) return result;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    result.watch = (u64)fd + 1;
     return result;
+}
+
+bool os_start_watch_poll(u64 *watch, OsStartReport *report) {
+    if (!*watch) return false;
+    if (!read_report((int)(*watch - 1), report)) return false;
+    os_start_watch_close(watch);
+    return true;
+}
+
+void os_start_watch_close(u64 *watch) {
+    if (*watch) close((int)(*watch - 1));
+    *watch = 0;
 }
 
 bool os_run_command(Str command_line) {
@@ -206,16 +233,19 @@ bool os_run_command(Str command_line) {
     return started;
 }
 
-// xdg-open hands the path to the desktop's program and usually ends at
-// once; an early end with a failure (no program for the type, exit code 3
-// or 4) is what the caller wants to hear about.
+// xdg-open hands the path to the desktop's program and usually ends soon;
+// an end with a failure (no program for the type, exit code 3 or 4) is what
+// the caller wants to hear about, whenever it comes.
 OsStartReport os_open_path(Str path) {
-    if (path.len == 0) return OsStartReport{OS_START_FAILED, 0};
+    if (path.len == 0) return OsStartReport{OS_START_FAILED, 0, 0};
     Str args[] = {STR_LIT("xdg-open"), path};
-    return os_run_argv_report(args, 2, OS_OPEN_WAIT_MS);
+    return os_run_argv_watch(args, 2, OS_OPEN_WATCH_MS);
 }
 
-void os_shell_open(Str path) { os_open_path(path); }
+void os_shell_open(Str path) {
+    OsStartReport report = os_open_path(path);
+    os_start_watch_close(&report.watch);
+}
 
 u64 os_process_id(void) { return (u64)getpid(); }
 

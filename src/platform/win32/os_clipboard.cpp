@@ -95,3 +95,7 @@ Str os_clipboard_get_text(void) {
     CloseClipboard();
     return text;
 }
+
+// Windows has no selection of its own beside the clipboard.
+void os_primary_set_text(Str text) { (void)text; }
+Str os_primary_get_text(void) { return Str{0, nullptr}; }

@@ -30,7 +30,7 @@ bool os_run_command(Str command_line) {
 }
 
 OsStartReport os_open_path(Str path) {
-    OsStartReport report{OS_START_FAILED, 0};
+    OsStartReport report{OS_START_FAILED, 0, 0};
     wchar_t wide[WIN32_PATH_UNITS + 1];
     if (!win32_wide_path(path, wide)) return report;
     // The shell and the file browser expect backslashes in what they open.
@@ -60,6 +60,15 @@ OsStartReport os_open_path(Str path) {
 }
 
 void os_shell_open(Str path) { os_open_path(path); }
+
+// The shell's answer is final: Windows never leaves a watch open.
+bool os_start_watch_poll(u64 *watch, OsStartReport *report) {
+    (void)report;
+    *watch = 0;
+    return false;
+}
+
+void os_start_watch_close(u64 *watch) { *watch = 0; }
 
 u64 os_process_id(void) { return GetCurrentProcessId(); }
 

@@ -247,6 +247,13 @@ static RECT client_to_window_rect(Window *window, i64 x, i64 y, i64 width, i64 h
     return r;
 }
 
+// The executable's icon resource is the window's (the class names it).
+void os_set_window_icon(Window *window, const u32 *icons, u64 count) {
+    (void)window;
+    (void)icons;
+    (void)count;
+}
+
 void os_move_window(Window *window, i64 x, i64 y, i64 width, i64 height, bool client_area) {
     if (!window || !(window->flags & WINDOW_ALIVE)) return;
     RECT r{(LONG)x, (LONG)y, (LONG)(x + width), (LONG)(y + height)};

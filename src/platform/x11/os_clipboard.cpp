@@ -1,4 +1,5 @@
-// The CLIPBOARD selection. Copy keeps the text and owns the selection from
+// The CLIPBOARD and PRIMARY selections. Copy (or a selection in a field,
+// for PRIMARY) keeps the text and owns the selection from
 // an unmapped helper window, answering TARGETS, UTF8_STRING, STRING (Latin-1)
 // and TEXT from inside os_pump_messages, large answers in INCR steps. Paste
 // converts to UTF8_STRING, else STRING, waiting at most a second for each
@@ -7,9 +8,24 @@
 
 #include "platform/x11/x11_internal.h"
 
-static char *owned_text;  // heap, NUL after it; null when we own nothing
-static u64 owned_len;
-static Time owned_time;
+// What we own of each selection.
+enum { SEL_CLIPBOARD, SEL_PRIMARY, SEL_COUNT };
+struct Owned {
+    char *text;  // heap, NUL after it; null when we own nothing
+    u64 len;
+    Time time;
+};
+static Owned owned[SEL_COUNT];
+
+static Atom selection_atom(int which) { return which == SEL_PRIMARY ? XA_PRIMARY : x11.atoms.clipboard; }
+static int selection_of(Atom selection) {
+    return selection == XA_PRIMARY ? SEL_PRIMARY : selection == x11.atoms.clipboard ? SEL_CLIPBOARD : -1;
+}
+static void drop_owned(Owned *o) {
+    os_free(o->text);
+    o->text = nullptr;
+    o->len = 0;
+}
 
 enum { INCR_CHUNK = 256 * 1024, MAX_TRANSFERS = 8, WAIT_MS = 1000 };
 
@@ -55,25 +71,25 @@ static Time server_time(void) {
     return CurrentTime;
 }
 
-void os_clipboard_set_text(Str text) {
+static void set_selection_text(int which, Str text) {
     if (!x11_connect()) return;
     ensure_helper();
     char *copy = (char *)os_alloc(text.len + 1);
     if (!copy) return;
     if (text.len) memcpy(copy, text.data, text.len);
     copy[text.len] = 0;
-    os_free(owned_text);
-    owned_text = copy;
-    owned_len = text.len;
-    owned_time = server_time();
-    XSetSelectionOwner(x11.display, x11.atoms.clipboard, x11.helper, owned_time);
-    if (XGetSelectionOwner(x11.display, x11.atoms.clipboard) != x11.helper) {
-        os_free(owned_text);
-        owned_text = nullptr;
-        owned_len = 0;
-    }
+    Owned *o = &owned[which];
+    os_free(o->text);
+    o->text = copy;
+    o->len = text.len;
+    o->time = server_time();
+    XSetSelectionOwner(x11.display, selection_atom(which), x11.helper, o->time);
+    if (XGetSelectionOwner(x11.display, selection_atom(which)) != x11.helper) drop_owned(o);
     XFlush(x11.display);
 }
+
+void os_clipboard_set_text(Str text) { set_selection_text(SEL_CLIPBOARD, text); }
+void os_primary_set_text(Str text) { set_selection_text(SEL_PRIMARY, text); }
 
 // ---- Serving other programs ---------------------------------------------------
 
@@ -125,25 +141,27 @@ static void answer_request(XSelectionRequestEvent *r) {
     reply.property = None;
     Atom property = r->property != None ? r->property : r->target;  // obsolete requestors
     const X11Atoms *a = &x11.atoms;
-    bool ours = owned_text && r->selection == a->clipboard && r->owner == x11.helper;
+    int which = selection_of(r->selection);
+    Owned *o = which >= 0 ? &owned[which] : nullptr;
+    bool ours = o && o->text && r->owner == x11.helper;
     if (ours && r->target == a->targets) {
         Atom list[5] = {a->targets, a->utf8_string, a->string, a->text, a->timestamp};
         XChangeProperty(x11.display, r->requestor, property, XA_ATOM, 32, PropModeReplace, (unsigned char *)list, 5);
         reply.property = property;
     } else if (ours && r->target == a->timestamp) {
-        long stamp = (long)owned_time;
+        long stamp = (long)o->time;
         XChangeProperty(x11.display, r->requestor, property, XA_INTEGER, 32, PropModeReplace,
                         (unsigned char *)&stamp, 1);
         reply.property = property;
     } else if (ours && (r->target == a->utf8_string || r->target == a->text || r->target == a->string)) {
         bool latin1 = r->target == a->string;
-        char *data = (char *)os_alloc(owned_len + 1);
+        char *data = (char *)os_alloc(o->len + 1);
         if (data) {
-            u64 len = owned_len;
+            u64 len = o->len;
             if (latin1)
-                len = utf8_to_latin1(owned_text, owned_len, data);
-            else if (owned_len)
-                memcpy(data, owned_text, owned_len);
+                len = utf8_to_latin1(o->text, o->len, data);
+            else if (o->len)
+                memcpy(data, o->text, o->len);
             Atom type = latin1 ? a->string : a->utf8_string;
             if (len > INCR_CHUNK) {
                 start_transfer(r->requestor, property, type, data, len);
@@ -166,11 +184,8 @@ bool x11_clipboard_handle_event(XEvent *e) {
         return true;
     }
     if (e->type == SelectionClear && e->xselectionclear.window == x11.helper) {
-        if (e->xselectionclear.selection == x11.atoms.clipboard) {
-            os_free(owned_text);
-            owned_text = nullptr;
-            owned_len = 0;
-        }
+        int which = selection_of(e->xselectionclear.selection);
+        if (which >= 0) drop_owned(&owned[which]);
         return true;
     }
     if (e->type == PropertyNotify && e->xproperty.state == PropertyDelete) {
@@ -245,10 +260,10 @@ static bool append(char **buf, u64 *len, u64 *cap, const u8 *data, u64 n) {
 
 // The selection converted to one target; false when the owner refused or
 // did not answer in time.
-static bool convert_to(Atom target, char **buf, u64 *len, Atom *type_out) {
+static bool convert_to(Atom selection, Atom target, char **buf, u64 *len, Atom *type_out) {
     Display *d = x11.display;
     XDeleteProperty(d, x11.helper, x11.atoms.trawlix_paste);
-    XConvertSelection(d, x11.atoms.clipboard, target, x11.atoms.trawlix_paste, x11.helper,
+    XConvertSelection(d, selection, target, x11.atoms.trawlix_paste, x11.helper,
                       x11.last_time ? x11.last_time : CurrentTime);
     XEvent notify;
     if (!wait_for(SelectionNotify, &notify) || notify.xselection.property == None) return false;
@@ -302,26 +317,28 @@ static Str finish_text(char *buf, u64 len) {
     return Str{n, buf};
 }
 
-Str os_clipboard_get_text(void) {
+static Str get_selection_text(int which) {
     if (!x11_connect()) return Str{0, nullptr};
     ensure_helper();
     Display *d = x11.display;
-    XWindow owner = XGetSelectionOwner(d, x11.atoms.clipboard);
+    Atom selection = selection_atom(which);
+    XWindow owner = XGetSelectionOwner(d, selection);
     if (owner == None) return Str{0, nullptr};
     if (owner == x11.helper) {
-        if (!owned_text) return Str{0, nullptr};
-        char *copy = (char *)os_alloc(owned_len + 1);
+        const Owned *o = &owned[which];
+        if (!o->text) return Str{0, nullptr};
+        char *copy = (char *)os_alloc(o->len + 1);
         if (!copy) return Str{0, nullptr};
-        memcpy(copy, owned_text, owned_len + 1);
-        return finish_text(copy, owned_len);
+        memcpy(copy, o->text, o->len + 1);
+        return finish_text(copy, o->len);
     }
     char *buf = nullptr;
     u64 len = 0;
     Atom type = None;
     // Some owners answer every request in their own format: the type of the
     // answer, not the request, says whether it is Latin-1.
-    bool got = convert_to(x11.atoms.utf8_string, &buf, &len, &type) ||
-               convert_to(x11.atoms.string, &buf, &len, &type);
+    bool got = convert_to(selection, x11.atoms.utf8_string, &buf, &len, &type) ||
+               convert_to(selection, x11.atoms.string, &buf, &len, &type);
     if (got && type != x11.atoms.string) return finish_text(buf, len);
     if (got) {
         char *utf8 = (char *)os_alloc(len * 2 + 1);
@@ -335,3 +352,6 @@ Str os_clipboard_get_text(void) {
     }
     return Str{0, nullptr};
 }
+
+Str os_clipboard_get_text(void) { return get_selection_text(SEL_CLIPBOARD); }
+Str os_primary_get_text(void) { return get_selection_text(SEL_PRIMARY); }

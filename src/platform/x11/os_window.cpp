@@ -183,6 +183,19 @@ void os_present_window(Window *window) {
 
 // ---- Creation ---------------------------------------------------------------
 
+void os_set_window_icon(Window *window, const u32 *icons, u64 count) {
+    if (!window || !window->native || !icons || count == 0 || count > 0x7FFFFFFF) return;
+    X11Window *xw = (X11Window *)window->native;
+    // Format 32 goes to Xlib as longs, whatever their size.
+    long *longs = (long *)os_alloc(count * sizeof(long));
+    if (!longs) return;
+    for (u64 i = 0; i < count; i++) longs[i] = (long)icons[i];
+    XChangeProperty(x11.display, xw->xid, XInternAtom(x11.display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                    PropModeReplace, (const unsigned char *)longs, (int)count);
+    XFlush(x11.display);
+    os_free(longs);
+}
+
 static void set_utf8_property(XWindow w, Atom property, Str text) {
     XChangeProperty(x11.display, w, property, x11.atoms.utf8_string, 8, PropModeReplace,
                     (const unsigned char *)text.data, (int)text.len);

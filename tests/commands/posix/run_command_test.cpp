@@ -258,7 +258,20 @@ TEST(RunCommand, HostileFilesAreNeverRunByAClick) {
     strbuf_set(&command_buffer, STR_LIT(""));
 }
 
-TEST(RunCommand, TheOpenersEarlyFailureIsReportedWithoutWaitingLong) {
+// The watched opener's word, waited for as the interface's loop would poll
+// for it; false when none came.
+bool settle(ClickResult *r) {
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    OsStartReport report;
+    while (!os_start_watch_poll(&r->watch, &report)) {
+        if (!r->watch || std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    click_result_settle(r, report);
+    return true;
+}
+
+TEST(RunCommand, TheOpenersFailureIsReportedWheneverItComes) {
     TempDir d;
     std::string log = d.path() + "opener.log";
     auto opener = [&](const std::string &body) {
@@ -281,32 +294,76 @@ TEST(RunCommand, TheOpenersEarlyFailureIsReportedWithoutWaitingLong) {
         {"exit 4\n", CLICK_NOT_OPENED, CLICK_NO_PROGRAM_FOR_TYPE},
         {"exit 3\n", CLICK_NOT_OPENED, CLICK_NO_PROGRAM_FOR_TYPE},
         {"exit 1\n", CLICK_NOT_OPENED, CLICK_OPENER_FAILED},
-        {"exec sleep 5\n", CLICK_STARTED, CLICK_FAILURE_NONE},  // still running: taken as started
+        // As xdg-open on a plain desktop: the failure comes after a second.
+        {"sleep 1; exit 4\n", CLICK_NOT_OPENED, CLICK_NO_PROGRAM_FOR_TYPE},
     };
     for (const Case &c : cases) {
         opener(c.body);
-        auto t0 = std::chrono::steady_clock::now();
+        // The click returns at once, the opener still watched: started so far.
         ClickResult r = run_click_command(default_left_click_cmd, &file, &hit);
-        double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_EQ(r.outcome, CLICK_STARTED) << c.body;
+        ASSERT_NE(r.watch, 0u) << c.body;
+        ASSERT_TRUE(settle(&r)) << c.body;
         EXPECT_EQ(r.outcome, c.outcome) << c.body;
         EXPECT_EQ(r.failure, c.failure) << c.body;
-        // The interface waits for the opener's word, never for its end.
-        EXPECT_LT(waited, 2.5) << c.body;
+        EXPECT_EQ(r.watch, 0u);
         // A missing editor falls back to the same opener, with the same word.
         r = run_click_command(STR_LIT("trawlix-no-such-editor {trwx_file_name}"), &file, &hit);
+        EXPECT_EQ(r.outcome, CLICK_FELL_BACK) << c.body;
+        ASSERT_TRUE(settle(&r)) << c.body;
         EXPECT_EQ(r.outcome, c.outcome == CLICK_STARTED ? CLICK_FELL_BACK : c.outcome) << c.body;
         EXPECT_EQ(r.failure, c.failure) << c.body;
+        EXPECT_TRUE(r.program_not_started);
     }
+    // An opener that runs on: the watch is given up, the program left alone.
+    opener("exec sleep 3\n");
+    ClickResult r = run_click_command(default_left_click_cmd, &file, &hit);
+    EXPECT_EQ(r.outcome, CLICK_STARTED);
+    OsStartReport none;
+    EXPECT_FALSE(os_start_watch_poll(&r.watch, &none));
+    os_start_watch_close(&r.watch);
+    EXPECT_EQ(r.watch, 0u);
+    EXPECT_FALSE(os_start_watch_poll(&r.watch, &none));
     EXPECT_EQ(zombie_children(), 0);
-    // No xdg-open at all.
+    // No xdg-open at all: said at once, nothing watched.
     fs::remove(d.path() + "fake/xdg-open");
     PathOverride bare(d.path() + "fake");
     setenv("PATH", (d.path() + "fake").c_str(), 1);
-    ClickResult r = run_click_command(STR_LIT("trawlix-no-such-editor {trwx_file_name}"), &file, &hit);
+    r = run_click_command(STR_LIT("trawlix-no-such-editor {trwx_file_name}"), &file, &hit);
     EXPECT_EQ(r.outcome, CLICK_NOT_OPENED);
     EXPECT_EQ(r.failure, CLICK_OPENER_MISSING);
+    EXPECT_EQ(r.watch, 0u);
     EXPECT_TRUE(r.program_not_started);
     strbuf_set(&command_buffer, STR_LIT(""));
+}
+
+TEST(RunCommand, AWatchEndsWithTheProgramOrAfterItsTime) {
+    struct Case {
+        std::vector<Str> args;
+        u32 watch_ms;
+        OsStartStatus status;
+        i32 exit_code;
+    } cases[] = {
+        {{STR_LIT("sh"), STR_LIT("-c"), STR_LIT("sleep 1; exit 4")}, 10000, OS_START_EXITED, 4},
+        {{STR_LIT("sh"), STR_LIT("-c"), STR_LIT("kill -9 $$")}, 10000, OS_START_EXITED, 128 + 9},
+        {{STR_LIT("sleep"), STR_LIT("3")}, 300, OS_START_RUNNING, 0},
+    };
+    for (const Case &c : cases) {
+        OsStartReport r = os_run_argv_watch(c.args.data(), (u32)c.args.size(), c.watch_ms);
+        ASSERT_EQ(r.status, OS_START_RUNNING);
+        ASSERT_NE(r.watch, 0u);
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        OsStartReport got;
+        while (!os_start_watch_poll(&r.watch, &got) && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(r.watch, 0u) << from_str(c.args.back());
+        EXPECT_EQ(got.status, c.status) << from_str(c.args.back());
+        EXPECT_EQ(got.exit_code, c.exit_code) << from_str(c.args.back());
+    }
+    Str missing[] = {STR_LIT("trawlix-no-such-program-zz")};
+    OsStartReport r = os_run_argv_watch(missing, 1, 1000);
+    EXPECT_EQ(r.status, OS_START_NOT_FOUND);
+    EXPECT_EQ(r.watch, 0u);
 }
 
 TEST(RunCommand, ARecorderGetsTheColumnInEachUnit) {

@@ -24,6 +24,8 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
 #pragma GCC diagnostic pop
 
 #include <chrono>
@@ -495,6 +497,42 @@ TEST_F(X11Desktop, DpiChangeOffersTheRectangleScaledForTheNewDpi) {
 
 // ---- The window itself ---------------------------------------------------
 
+// The icon the task bar shows: each size of _NET_WM_ICON is, pixel for
+// pixel, the PNG of that size the package installs.
+TEST_F(X11Desktop, WindowCarriesTheIconOfThePackage) {
+    start();
+    Atom type;
+    std::string raw = window_property(probe.window, "_NET_WM_ICON", &type);
+    EXPECT_EQ(type, XA_CARDINAL);
+    std::vector<long> words(raw.size() / sizeof(long));
+    memcpy(words.data(), raw.data(), words.size() * sizeof(long));
+    std::vector<int> sizes;
+    size_t at = 0;
+    while (at + 2 <= words.size()) {
+        int w = (int)words[at], h = (int)words[at + 1];
+        ASSERT_EQ(w, h);
+        ASSERT_LE(at + 2 + (size_t)w * h, words.size()) << w;
+        sizes.push_back(w);
+        std::string png = std::string(PACKAGING_ICONS) + "/trawlix-" + std::to_string(w) + ".png";
+        int pw = 0, ph = 0, channels = 0;
+        unsigned char *rgba = stbi_load(png.c_str(), &pw, &ph, &channels, 4);
+        ASSERT_TRUE(rgba) << png;
+        ASSERT_EQ(pw, w);
+        ASSERT_EQ(ph, h);
+        int differ = 0;
+        for (int i = 0; i < w * h; i++) {
+            const unsigned char *p = rgba + (size_t)i * 4;
+            unsigned long want = (unsigned long)p[3] << 24 | (unsigned long)p[0] << 16 | (unsigned long)p[1] << 8 | p[2];
+            differ += ((unsigned long)words[at + 2 + i] & 0xFFFFFFFFul) != want;
+        }
+        stbi_image_free(rgba);
+        EXPECT_EQ(differ, 0) << w << " x " << h;
+        at += 2 + (size_t)w * h;
+    }
+    EXPECT_EQ(at, words.size());
+    EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 64}));
+}
+
 TEST_F(X11Desktop, WindowHasUtf8TitleCloseProtocolAndRequestedPosition) {
     start({"--rect", "130", "170", "640", "480"});
     Atom type;
@@ -828,6 +866,34 @@ TEST_F(X11Desktop, TextCopiedElsewherePastesHere) {
     probe.send("copy mine");
     ASSERT_FALSE(probe.expect("COPIED").empty());
     EXPECT_EQ(sh_output("timeout 5 xclip -o -selection clipboard"), "mine");
+    std::filesystem::remove(path);
+}
+
+// PRIMARY beside the clipboard: each selection keeps its own text, both
+// ways, and another program's selection replaces ours.
+TEST_F(X11Desktop, PrimaryIsOfferedAndReadBesideTheClipboard) {
+    start();
+    probe.send("paste-primary");  // nobody owns PRIMARY
+    EXPECT_EQ(probe.expect("PRIMARY"), "PRIMARY len=0 ");
+    probe.send("copy on the clipboard");
+    ASSERT_FALSE(probe.expect("COPIED").empty());
+    probe.send("select selected w\xC3\xB6rds");
+    ASSERT_FALSE(probe.expect("SELECTED").empty());
+    EXPECT_EQ(sh_output("timeout 5 xclip -o -selection primary"), "selected w\xC3\xB6rds");
+    EXPECT_EQ(sh_output("timeout 5 xclip -o -selection primary -t STRING"), "selected w\xF6rds");
+    EXPECT_EQ(sh_output("timeout 5 xclip -o -selection clipboard"), "on the clipboard");
+    probe.send("paste-primary");
+    EXPECT_EQ(probe.expect("PRIMARY"), "PRIMARY len=15 selected w\xC3\xB6rds");
+    // Another program selects: a middle click here pastes its text, and the
+    // clipboard stays ours.
+    std::string path = std::string(SCREENSHOT_DIR) + "/../x11_primary.txt";
+    std::ofstream(path, std::ios::binary) << "from xclip";
+    ASSERT_EQ(sh("xclip -i -selection primary < " + path), 0);
+    sleep_ms(100);
+    probe.send("paste-primary");
+    EXPECT_EQ(probe.expect("PRIMARY"), "PRIMARY len=10 from xclip");
+    probe.send("paste");
+    EXPECT_EQ(probe.expect("PASTE"), "PASTE len=16 on the clipboard");
     std::filesystem::remove(path);
 }
 
