@@ -58,6 +58,17 @@ void expand_click_command(StrBuf *buf, const SearchFile *file, const SearchHit *
             if (kind == FILE_FOLDER_BS)
                 for (u64 k = i; k < i + (buf->len - before); k++)
                     if (buf->data[k] == '/') buf->data[k] = '\\';
+            // The folder ends with its separator; one the template writes
+            // after it as well ("{trwx_file_folder_bs}\\{trwx_file_name}")
+            // would double it, which explorer /select, does not find.
+            char separator = kind == FILE_FOLDER_BS ? '\\' : '/';
+            u64 end = i + (buf->len - before);
+            if (kind != FILE_NAME && value.len && end < buf->len && buf->data[end] == separator &&
+                buf->data[end - 1] == separator) {
+                memmove(buf->data + end, buf->data + end + 1, buf->len - end - 1);
+                buf->len--;
+                buf->data[buf->len] = 0;
+            }
         } break;
         }
         i += buf->len - before;
@@ -182,29 +193,58 @@ void fall_back(const ClickedFile *f, ClickResult *r) {
     }
 }
 
+// True when the argument, read as a path, names a file that could run.
+bool arg_could_run(Str arg) {
+    StrBuf copy{};
+    strbuf_set(&copy, arg);
+    if (!copy.data) return arg.len > 0;  // out of memory: start nothing
+    for (u64 k = 0; k < copy.len; k++)
+        if (copy.data[k] == '\\') copy.data[k] = '/';
+    FileFacts facts{};
+    u8 head[FILE_HEAD_BYTES];
+    facts_of(strbuf_str(&copy), path_file_name(strbuf_str(&copy)), &facts, head);
+    bool could_run = file_could_run(click_platform_here, &facts);
+    os_free(copy.data);
+    return could_run;
+}
+
+// An argument the opener reads as a command of its own ("start x.bat" given
+// to cmd as one quoted text, powershell's -Command text): its words, each
+// without the single quotes powershell takes.
+bool words_could_run(Str arg) {
+    DynArray words = array_make(sizeof(StrBuf), 4);
+    split_command_line(arg, &words);
+    bool could_run = false;
+    for (i64 w = 0; w < words.count && !could_run; w++) {
+        Str word = strbuf_str((StrBuf *)array_at(&words, sizeof(StrBuf), w));
+        if (word.len >= 2 && word.data[0] == '\'' && word.data[word.len - 1] == '\'')
+            word = Str{word.len - 2, word.data + 1};
+        could_run = arg_could_run(word);
+    }
+    free_command_args(&words);
+    return could_run;
+}
+
 // A desktop opener handed a file that could run would run it: true when
 // one of the command's arguments names such a file.
 bool opener_would_run(DynArray *args) {
-    if (args->count < 2) return false;
-    Str program = strbuf_str((StrBuf *)array_at(args, sizeof(StrBuf), 0));
-    if (!is_desktop_opener(click_platform_here, program)) return false;
-    for (i64 a = 1; a < args->count; a++) {
-        StrBuf copy{};
-        Str arg = strbuf_str((StrBuf *)array_at(args, sizeof(StrBuf), a));
-        // explorer /select, only shows the file.
-        if (click_platform_here == CLICK_WINDOWS && arg.len >= 8 && memcmp(arg.data, "/select,", 8) == 0) continue;
-        strbuf_set(&copy, arg);
-        if (!copy.data) return true;  // out of memory: start nothing
-        for (u64 k = 0; k < copy.len; k++)
-            if (copy.data[k] == '\\') copy.data[k] = '/';
-        FileFacts facts{};
-        u8 head[FILE_HEAD_BYTES];
-        facts_of(strbuf_str(&copy), path_file_name(strbuf_str(&copy)), &facts, head);
-        bool could_run = file_could_run(click_platform_here, &facts);
-        os_free(copy.data);
-        if (could_run) return true;
+    if (args->count < 2 || args->count > 0xFFFFFFFF) return false;
+    Str *list = (Str *)os_alloc(sizeof(Str) * (u64)args->count);
+    if (!list) return true;  // out of memory: start nothing
+    for (i64 a = 0; a < args->count; a++) list[a] = strbuf_str((StrBuf *)array_at(args, sizeof(StrBuf), a));
+    u32 first = 0;
+    bool would_run = false;
+    if (command_hands_to_opener(click_platform_here, list, (u32)args->count, &first)) {
+        for (u32 a = first; a < (u32)args->count && !would_run; a++) {
+            Str arg = list[a];
+            // explorer /select, only shows the file.
+            if (click_platform_here == CLICK_WINDOWS && arg.len >= 8 && memcmp(arg.data, "/select,", 8) == 0)
+                continue;
+            would_run = arg_could_run(arg) || (arg.len && memchr(arg.data, ' ', arg.len) && words_could_run(arg));
+        }
     }
-    return false;
+    os_free(list);
+    return would_run;
 }
 
 // Starts the command; for the desktop's opener (POSIX) its failure is

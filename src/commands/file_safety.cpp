@@ -57,19 +57,90 @@ ShowWay fallback_show_way(ClickPlatform platform, const FileFacts *file) {
     return file_could_run(platform, file) ? SHOW_IN_FOLDER : SHOW_WITH_OPENER;
 }
 
-bool is_desktop_opener(ClickPlatform platform, Str program) {
-    // The name after the last separator of either kind.
+// The name after the last separator of either kind.
+static Str program_name(Str program) {
     u64 start = 0;
     for (u64 i = 0; i < program.len; i++)
         if (program.data[i] == '/' || program.data[i] == '\\') start = i + 1;
-    Str name{program.len - start, program.data + start};
-    if (platform == CLICK_WINDOWS) {
-        return equal_folded(name, STR_LIT("explorer")) || equal_folded(name, STR_LIT("explorer.exe"));
-    }
+    return Str{program.len - start, program.data + start};
+}
+
+// A Windows program's name, found with or without ".exe", in any case.
+static bool is_windows_program(Str name, Str program) {
+    if (ends_with_folded(name, STR_LIT(".exe"))) name.len -= 4;
+    return equal_folded(name, program);
+}
+
+bool is_desktop_opener(ClickPlatform platform, Str program) {
+    Str name = program_name(program);
+    if (platform == CLICK_WINDOWS) return is_windows_program(name, STR_LIT("explorer"));
     static const Str openers[] = {STR_LIT("xdg-open"), STR_LIT("gio"),        STR_LIT("kde-open"),
                                   STR_LIT("kde-open5"), STR_LIT("kioclient5"), STR_LIT("gnome-open"),
                                   STR_LIT("exo-open"), STR_LIT("mimeopen"),    STR_LIT("gvfs-open")};
     for (Str o : openers)
         if (str_equal(name, o)) return true;
+    return false;
+}
+
+static bool starts_with_folded(Str text, Str prefix) {
+    return text.len >= prefix.len && ends_with_folded(Str{prefix.len, text.data}, prefix);
+}
+
+// cmd's own switches before the command it runs: "/c" and "/k" say a
+// command follows, the others ("/q", "/d", "/s", "/v:on") only change how.
+static bool cmd_runs_start(const Str *args, u32 count, u32 *first) {
+    for (u32 a = 1; a < count; a++) {
+        Str arg = args[a];
+        if (equal_folded(arg, STR_LIT("/c")) || equal_folded(arg, STR_LIT("/k"))) {
+            // "start" itself, or written as one quoted argument with what follows.
+            if (a + 1 < count && (equal_folded(args[a + 1], STR_LIT("start")) ||
+                                  starts_with_folded(args[a + 1], STR_LIT("start ")))) {
+                *first = a + 1;
+                return true;
+            }
+            return false;
+        }
+        if (!arg.len || arg.data[0] != '/') return false;
+    }
+    return false;
+}
+
+bool command_hands_to_opener(ClickPlatform platform, const Str *args, u32 count, u32 *first) {
+    *first = 1;
+    if (count < 2) return false;
+    if (is_desktop_opener(platform, args[0])) return true;
+    if (platform != CLICK_WINDOWS) return false;
+    Str name = program_name(args[0]);
+    // "start" is cmd's, but a command line may name it first all the same.
+    if (equal_folded(name, STR_LIT("start"))) return true;
+    if (is_windows_program(name, STR_LIT("cmd"))) return cmd_runs_start(args, count, first);
+    if (is_windows_program(name, STR_LIT("powershell")) || is_windows_program(name, STR_LIT("pwsh"))) {
+        // The cmdlet and its aliases, as an argument of its own or at the
+        // start of a -Command text.
+        static const Str cmdlets[] = {STR_LIT("start-process"), STR_LIT("start"), STR_LIT("saps"),
+                                      STR_LIT("invoke-item"), STR_LIT("ii")};
+        for (u32 a = 1; a < count; a++)
+            for (Str c : cmdlets) {
+                Str arg = args[a];
+                if (equal_folded(arg, c) ||
+                    (starts_with_folded(arg, c) && arg.len > c.len && arg.data[c.len] == ' ')) {
+                    *first = a;
+                    return true;
+                }
+            }
+        return false;
+    }
+    if (is_windows_program(name, STR_LIT("rundll32"))) {
+        // The entry points that open a file by its type.
+        static const Str entries[] = {STR_LIT("url.dll,FileProtocolHandler"), STR_LIT("url.dll,OpenURL"),
+                                      STR_LIT("shell32.dll,ShellExec_RunDLL"), STR_LIT("url.dll,OpenURLA")};
+        for (u32 a = 1; a < count; a++)
+            for (Str e : entries)
+                if (starts_with_folded(args[a], e)) {
+                    *first = a;
+                    return true;
+                }
+        return false;
+    }
     return false;
 }

@@ -50,3 +50,11 @@ ShowWay fallback_show_way(ClickPlatform platform, const FileFacts *file);
 // which would run a file it is handed that could run. program is the
 // command's first argument, folder included or not.
 bool is_desktop_opener(ClickPlatform platform, Str program);
+
+// Whether a click command, split into its program and arguments, hands
+// files to the shell's opener: the openers above, and on Windows also
+// "cmd /c start", "start", powershell's Start-Process (or its aliases) and
+// "rundll32 url.dll,FileProtocolHandler". True with *first set to the
+// first argument that may name such a file (every one from there on may;
+// explorer's "/select," ones only show it); false for any other command.
+bool command_hands_to_opener(ClickPlatform platform, const Str *args, u32 count, u32 *first);

@@ -15,7 +15,7 @@
 #define DEFAULT_LEFT_CLICK \
     "\"C:/Program Files/Sublime Text/sublime_text.exe\" \"{trwx_file_folder}{trwx_file_name}\":{trwx_row}:{trwx_char_column}"
 #define CLICK_DEFAULT_SEARCHES_EDITORS true
-#define DEFAULT_RIGHT_CLICK "explorer /select,\"{trwx_file_folder_bs}\\{trwx_file_name}\""
+#define DEFAULT_RIGHT_CLICK "explorer /select,\"{trwx_file_folder_bs}{trwx_file_name}\""
 #else
 #define DEFAULT_LEFT_CLICK "xdg-open \"{trwx_file_folder}{trwx_file_name}\""
 #define DEFAULT_RIGHT_CLICK "xdg-open \"{trwx_file_folder}\""

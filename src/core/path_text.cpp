@@ -46,6 +46,13 @@ Str path_trim_slashes_keep_one(Str p, PathStyle style) {
     return t;
 }
 
+Str path_trim_slashes_to_root(Str p, PathStyle style) {
+    Str t = path_trim_slashes(p, style);
+    u64 root = path_root_len(p, style);
+    if (t.len < root) t.len = root;
+    return t;
+}
+
 u64 path_end_with_slash(char *data, u64 len, PathStyle style) {
     len = path_trim_slashes(Str{len, data}, style).len;
     data[len++] = '/';

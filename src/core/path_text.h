@@ -49,6 +49,10 @@ Str path_trim_slashes(Str path, PathStyle style = PATH_NATIVE);
 // The same, except that a path of separators only keeps its first: "/"
 // stays the root instead of becoming nothing.
 Str path_trim_slashes_keep_one(Str path, PathStyle style = PATH_NATIVE);
+// The same, except that a root keeps its own separators ("C:/" stays, "/"
+// too): a folder in the form a command line can quote, since a separator
+// before a closing quote ("C:\x\"") reads on Windows as an escaped quote.
+Str path_trim_slashes_to_root(Str path, PathStyle style = PATH_NATIVE);
 // Makes the text end with exactly one slash, in place: trailing separators
 // dropped, one "/" written after the rest, then a NUL; "" gives "/". data
 // has room for len + 2 bytes. Returns the new length.

@@ -132,6 +132,16 @@ u64 os_read_file_head(Str path, void *out, u64 cap);
 bool os_folder_exists(Str path);
 // True when the path names a folder (links followed).
 bool os_path_is_folder(Str path);
+// The path as the file system spells it, into out, so that a folder typed
+// in another case is shown, saved and handed on as it is on disk: on
+// Windows each part that exists takes its stored name and a drive letter
+// its capital ("c:/SRC/proj/" gives "C:/src/Proj/"), the parts from the
+// first one that does not exist (or holds "*" or "?") stay as typed;
+// elsewhere, where names that differ by case are different names, the path
+// itself. Slashes in and out, as inside the program. False, out unchanged,
+// only when out could not grow.
+struct StrBuf;
+bool os_path_on_disk(Str path, StrBuf *out);
 
 // What a listing learned about the folder it opened: its identity (device
 // and inode; volume serial and file index on Windows), when known, and

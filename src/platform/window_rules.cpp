@@ -87,6 +87,19 @@ Monitor *os_monitor_at(i32 x, i32 y) {
     return nearest_monitor(x, y);
 }
 
+void fit_client_with_frame(i64 *x, i64 *y, i64 *width, i64 *height, FrameExtents frame, i64 work_x, i64 work_y,
+                           i64 work_width, i64 work_height) {
+    i64 wx = *x - frame.left, wy = *y - frame.top;
+    i64 ww = *width + frame.left + frame.right, wh = *height + frame.top + frame.bottom;
+    fit_rect(&wx, &wy, &ww, &wh, work_x, work_y, work_width, work_height);
+    *x = wx + frame.left;
+    *y = wy + frame.top;
+    *width = ww - frame.left - frame.right;
+    *height = wh - frame.top - frame.bottom;
+    if (*width < 1) *width = 1;
+    if (*height < 1) *height = 1;
+}
+
 void os_fit_window_to_monitor(Window *window, bool client_area) {
     if (!window || !(window->flags & WINDOW_ALIVE)) return;
     Monitor *m = nearest_monitor(window->x + window->width / 2, window->y + window->height / 2);
@@ -96,6 +109,16 @@ void os_fit_window_to_monitor(Window *window, bool client_area) {
     i64 w = client_area ? window->client_width : window->width;
     i64 h = client_area ? window->client_height : window->height;
     i64 x0 = x, y0 = y, w0 = w, h0 = h;
-    fit_rect(&x, &y, &w, &h, m->work_x, m->work_y, m->work_width, m->work_height);
+    // The frame comes along: the client area is placed so that the whole
+    // window fits (the frame grows outward from where the client was put).
+    FrameExtents frame{};
+    if (client_area) {
+        frame.left = window->client_x - window->x;
+        frame.top = window->client_y - window->y;
+        frame.right = window->x + window->width - (window->client_x + window->client_width);
+        frame.bottom = window->y + window->height - (window->client_y + window->client_height);
+        if (frame.left < 0 || frame.top < 0 || frame.right < 0 || frame.bottom < 0) frame = FrameExtents{};
+    }
+    fit_client_with_frame(&x, &y, &w, &h, frame, m->work_x, m->work_y, m->work_width, m->work_height);
     if (x != x0 || y != y0 || w != w0 || h != h0) os_move_window(window, x, y, w, h, client_area);
 }

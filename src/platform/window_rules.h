@@ -41,6 +41,18 @@ static inline bool is_default_position(i32 v) { return v == 0x7FFFFFFF || v == W
 // Smallest power of two that holds width * height 32-bit pixels (at least 4).
 u64 pixel_capacity_for(i64 width, i64 height);
 
+// The frame the window system draws around a client area: its width on
+// each side (the title bar is most of the top).
+struct FrameExtents {
+    i64 left, top, right, bottom;
+};
+// A client rectangle moved (and cut when the whole window is larger) so that
+// the whole window, frame included, lies inside the work area: a window
+// restored from its remembered client area never has its title bar above
+// the top, where it could not be dragged or closed with the mouse. In place.
+void fit_client_with_frame(i64 *x, i64 *y, i64 *width, i64 *height, FrameExtents frame, i64 work_x, i64 work_y,
+                           i64 work_width, i64 work_height);
+
 // Index of the monitor nearest to the point: the sum of the horizontal and
 // vertical distances to its columns and rows (0 inside); the first on a
 // tie; -1 when count is 0.

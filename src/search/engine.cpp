@@ -462,7 +462,7 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     SearchSummary none{};
     if (!request->root.len || (!request->query.len && !request->files_only) || !os_path_exists(request->root))
         return none;
-    if (request->file_globs.len && file_globs_invalid(request->file_globs).len) {
+    if (request->file_globs.len && file_globs_invalid(request->file_globs, request->glob_style).len) {
         none.glob_invalid = true;
         return none;
     }
@@ -495,7 +495,8 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
         arena_reset(&filter_arena);
         // Every folder text of the walk starts with the root's path and one slash.
         u64 root_len = path_trim_slashes(request->root).len + 1;
-        if (file_filter_make(&filter_arena, request->file_globs, root_len, &filter)) file_filter = &filter;
+        if (file_filter_make(&filter_arena, request->file_globs, root_len, &filter, request->glob_style))
+            file_filter = &filter;
     }
     WalkJob *j = job_new(&folded_request, pattern, file_filter, sink);
     if (!j) {

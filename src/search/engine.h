@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "core/path_text.h"
 #include "platform/os.h"
 #include "search/pattern.h"
 
@@ -54,6 +55,9 @@ struct SearchRequest {
     // reads every file. search_run compiles them, and the query's pattern,
     // for the search's own use.
     Str file_globs = Str{0, nullptr};
+    // How the globs read: the running system's way unless a test asks for
+    // the other's (file_filter.h).
+    PathStyle glob_style = PATH_NATIVE;
     // Not null: these file_count files are searched, in this order, in
     // place of the walk; each read and scanned as the walk would, the sink
     // called in the list's order. Ignore files and globs are not applied

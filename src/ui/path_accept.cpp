@@ -17,12 +17,24 @@ Str accepted_path(Arena *arena, Str text, EnvironmentLookup env) {
 }
 
 bool accept_path_field(void) {
-    os_lock_enter(&results_lock);
+    // Only this thread writes the field; the disk is asked for the path's
+    // spelling outside the lock, so a slow disk does not hold the search thread.
     Str text = strbuf_str(&ui->path_field);
     Str resolved = accepted_path(&frame_arena, text, EnvironmentLookup{nullptr, read_environment_variable});
+    // A folder typed in another case ("c:\SRC\PROJ") is shown, saved and
+    // handed to the editor as it is on disk.
     bool changed = resolved.data != text.data || resolved.len != text.len;
-    if (changed) strbuf_set(&ui->path_field, resolved);
-    os_lock_leave(&results_lock);
+    StrBuf on_disk{};
+    if (os_path_on_disk(resolved, &on_disk) && !str_equal(strbuf_str(&on_disk), resolved)) {
+        resolved = strbuf_str(&on_disk);
+        changed = true;
+    }
+    if (changed) {
+        os_lock_enter(&results_lock);
+        strbuf_set(&ui->path_field, resolved);
+        os_lock_leave(&results_lock);
+    }
+    os_free(on_disk.data);
     return changed;
 }
 

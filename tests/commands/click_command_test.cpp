@@ -66,8 +66,12 @@ TEST(ClickCommand, ExpansionTable) {
         const char *templ;
         const char *want;
     } cases[] = {
-        {windows_right, "explorer /select,\"C:\\src\\sub\\\\main.c\""},
-        {windows_left, "\"C:/Program Files/Sublime Text/sublime_text.exe\" \"C:/src/sub//main.c\":12:5"},
+        // A separator written after a folder is not doubled: explorer
+        // /select, finds no "C:\\src\\sub\\\\main.c".
+        {windows_right, "explorer /select,\"C:\\src\\sub\\main.c\""},
+        {"explorer /select,\"{trwx_file_folder_bs}{trwx_file_name}\"", "explorer /select,\"C:\\src\\sub\\main.c\""},
+        {windows_left, "\"C:/Program Files/Sublime Text/sublime_text.exe\" \"C:/src/sub/main.c\":12:5"},
+        {"{trwx_file_folder}//x {trwx_file_folder_bs}/x {trwx_file_name}/x", "C:/src/sub//x C:\\src\\sub\\/x main.c/x"},
         {"notepad.exe", "notepad.exe"},
         {"x {TRWX_ROW} {trwx_nope} {trwx_row", "x {TRWX_ROW} {trwx_nope} {trwx_row"},
         {"{trwx_row}{trwx_row} {trwx_row}", "1212 12"},

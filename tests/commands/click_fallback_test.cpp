@@ -117,6 +117,35 @@ TEST_F(ClickFallback, ProgramNamesAreNeverHandedToTheOpener) {
     EXPECT_EQ(name_of(r.file), "danger.bat");
 }
 
+TEST_F(ClickFallback, TheShellsOpenersAreNotHandedAFileThatRuns) {
+    // Each hands its file to the shell's "open", which runs a .bat.
+    program_exists = true;
+    const char *const commands[] = {
+        "cmd /c start \"\" \"{trwx_file_folder_bs}{trwx_file_name}\"",
+        "start \"\" \"{trwx_file_folder_bs}{trwx_file_name}\"",
+        "powershell Start-Process \"{trwx_file_folder_bs}{trwx_file_name}\"",
+        "powershell -Command \"Start-Process '{trwx_file_folder_bs}{trwx_file_name}'\"",
+        "rundll32 url.dll,FileProtocolHandler \"{trwx_file_folder_bs}{trwx_file_name}\"",
+        "explorer \"{trwx_file_folder}{trwx_file_name}\"",
+    };
+    for (const char *command : commands) {
+        started.clear();
+        ClickResult r = click(command, "C:/test/", "danger.bat");
+#ifdef _WIN32
+        EXPECT_EQ(started, (std::vector<std::string>{"explorer /select,\"C:\\test\\danger.bat\""})) << command;
+        EXPECT_EQ(r.outcome, CLICK_SHOWN_IN_FOLDER) << command;
+#else
+        // Programs of another system's names are only programs here.
+        EXPECT_EQ(r.outcome, CLICK_STARTED) << command;
+#endif
+        // A text file is handed over as the command says.
+        started.clear();
+        r = click(command, "C:/test/", "notes.txt");
+        EXPECT_EQ(r.outcome, CLICK_STARTED) << command;
+        EXPECT_EQ(started.size(), 1u) << command;
+    }
+}
+
 TEST_F(ClickFallback, StartedProgramsAndEmptyTemplatesOpenNothing) {
     program_exists = true;
     ClickResult r = click("editor {trwx_file_name}");

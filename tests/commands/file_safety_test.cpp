@@ -4,6 +4,8 @@
 #include "commands/file_safety.h"
 #include "test_support.h"
 
+#include <vector>
+
 TEST(FileSafety, FallbackChoiceForATableOfFiles) {
     struct Case {
         const char *name;
@@ -76,5 +78,56 @@ TEST(FileSafety, DesktopOpeners) {
     for (const Case &c : cases) {
         EXPECT_EQ(is_desktop_opener(CLICK_POSIX, str_cstr(c.program)), c.posix) << c.program;
         EXPECT_EQ(is_desktop_opener(CLICK_WINDOWS, str_cstr(c.program)), c.windows) << c.program;
+    }
+}
+
+TEST(FileSafety, CommandsThatHandTheFileToTheOpener) {
+    // first: the first argument that may name a file handed over; 0 when
+    // the command hands nothing to the opener on that platform.
+    struct Case {
+        std::vector<const char *> args;
+        u32 posix, windows;
+    } cases[] = {
+        {{"xdg-open", "/p/x.sh"}, 1, 0},
+        {{"/usr/bin/gio", "open", "/p/x.sh"}, 1, 0},
+        {{"explorer", "C:\\p\\run.bat"}, 0, 1},
+        {{"explorer.exe", "/select,C:\\p\\run.bat"}, 0, 1},
+        {{"cmd", "/c", "start", "", "C:\\p\\run.bat"}, 0, 2},
+        {{"CMD.EXE", "/C", "START", "", "C:\\p\\run.bat"}, 0, 2},
+        {{"C:\\Windows\\System32\\cmd.exe", "/q", "/d", "/c", "start", "C:\\p\\run.bat"}, 0, 4},
+        {{"cmd", "/k", "start \"\" C:\\p\\run.bat"}, 0, 2},
+        {{"cmd", "/c", "build.bat", "C:\\p\\main.c"}, 0, 0},  // runs the user's own script
+        {{"cmd", "start", "C:\\p\\run.bat"}, 0, 0},            // no /c: nothing is run
+        {{"cmd", "/c"}, 0, 0},
+        {{"start", "", "C:\\p\\run.bat"}, 0, 1},
+        {{"powershell", "Start-Process", "C:\\p\\run.bat"}, 0, 1},
+        {{"powershell.exe", "-NoProfile", "start-process", "-FilePath", "C:\\p\\run.bat"}, 0, 2},
+        {{"pwsh", "-Command", "Start-Process 'C:\\p\\run.bat'"}, 0, 2},
+        {{"powershell", "saps", "C:\\p\\run.bat"}, 0, 1},
+        {{"powershell", "ii", "C:\\p\\run.bat"}, 0, 1},
+        {{"powershell", "-File", "C:\\p\\tool.ps1", "C:\\p\\main.c"}, 0, 0},
+        {{"powershell", "Start-Processes", "x"}, 0, 0},
+        {{"rundll32", "url.dll,FileProtocolHandler", "C:\\p\\run.bat"}, 0, 1},
+        {{"RUNDLL32.EXE", "URL.DLL,FileProtocolHandler", "C:\\p\\run.bat"}, 0, 1},
+        {{"rundll32", "shell32.dll,ShellExec_RunDLL", "C:\\p\\run.bat"}, 0, 1},
+        {{"rundll32", "user32.dll,LockWorkStation"}, 0, 0},
+        {{"notepad.exe", "C:\\p\\run.bat"}, 0, 0},
+        {{"code", "--goto", "/p/x.sh:1:1"}, 0, 0},
+        {{"explorer"}, 0, 0},  // nothing handed
+        {{"start"}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<Str> args;
+        for (const char *a : c.args) args.push_back(str_cstr(a));
+        for (ClickPlatform platform : {CLICK_POSIX, CLICK_WINDOWS}) {
+            u32 want = platform == CLICK_POSIX ? c.posix : c.windows;
+            u32 first = 99;
+            bool hands = command_hands_to_opener(platform, args.data(), (u32)args.size(), &first);
+            EXPECT_EQ(hands, want != 0) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "") << " on "
+                                        << (platform == CLICK_POSIX ? "POSIX" : "Windows");
+            if (hands && want) {
+                EXPECT_EQ(first, want) << c.args[0];
+            }
+        }
     }
 }

@@ -322,8 +322,9 @@ TEST(Settings, DefaultClickCommandsPerPlatform) {
               "\"C:/Program Files/Sublime Text/sublime_text.exe\" "
               "\"{trwx_file_folder}{trwx_file_name}\":{trwx_row}:{trwx_char_column}");
     EXPECT_EQ(default_left_click_cmd.len, 115u);
-    EXPECT_EQ(from_str(default_right_click_cmd), "explorer /select,\"{trwx_file_folder_bs}\\{trwx_file_name}\"");
-    EXPECT_EQ(default_right_click_cmd.len, 57u);
+    // explorer /select, finds no file named with a doubled backslash.
+    EXPECT_EQ(from_str(default_right_click_cmd), "explorer /select,\"{trwx_file_folder_bs}{trwx_file_name}\"");
+    EXPECT_EQ(default_right_click_cmd.len, 56u);
 #else
     EXPECT_EQ(from_str(default_left_click_cmd), "xdg-open \"{trwx_file_folder}{trwx_file_name}\"");
     EXPECT_EQ(from_str(default_right_click_cmd), "xdg-open \"{trwx_file_folder}\"");

@@ -82,22 +82,26 @@ TEST(PathText, TrailingSlashesInBothStyles) {
     struct Case {
         const char *path;
         PathStyle style;
-        const char *trimmed, *kept_one, *one_slash;
+        const char *trimmed, *kept_one, *one_slash, *to_root;
     } cases[] = {
-        {"a/b", PATH_POSIX, "a/b", "a/b", "a/b/"},
-        {"a/b//", PATH_POSIX, "a/b", "a/b", "a/b/"},
-        {"/", PATH_POSIX, "", "/", "/"},
-        {"///", PATH_POSIX, "", "/", "/"},
-        {"", PATH_POSIX, "", "", "/"},
-        {"C:/", PATH_POSIX, "C:", "C:", "C:/"},
-        {"a\\", PATH_POSIX, "a\\", "a\\", "a\\/"},  // a backslash is part of the name
-        {"a\\/\\", PATH_WINDOWS, "a", "a", "a/"},
-        {"\\", PATH_WINDOWS, "", "\\", "/"},
+        {"a/b", PATH_POSIX, "a/b", "a/b", "a/b/", "a/b"},
+        {"a/b//", PATH_POSIX, "a/b", "a/b", "a/b/", "a/b"},
+        {"/", PATH_POSIX, "", "/", "/", "/"},
+        {"///", PATH_POSIX, "", "/", "/", "/"},
+        {"", PATH_POSIX, "", "", "/", ""},
+        {"C:/", PATH_POSIX, "C:", "C:", "C:/", "C:/"},
+        {"a\\", PATH_POSIX, "a\\", "a\\", "a\\/", "a\\"},  // a backslash is part of the name
+        {"a\\/\\", PATH_WINDOWS, "a", "a", "a/", "a"},
+        {"\\", PATH_WINDOWS, "", "\\", "/", "\\"},
+        {"C:\\src\\proj\\", PATH_WINDOWS, "C:\\src\\proj", "C:\\src\\proj", "C:\\src\\proj/", "C:\\src\\proj"},
+        {"C:\\", PATH_WINDOWS, "C:", "C:", "C:/", "C:\\"},
+        {"//server/share/", PATH_WINDOWS, "//server/share", "//server/share", "//server/share/", "//server/share"},
     };
     for (const Case &c : cases) {
         Str p = str_cstr(c.path);
         EXPECT_EQ(from_str(path_trim_slashes(p, c.style)), c.trimmed) << c.path;
         EXPECT_EQ(from_str(path_trim_slashes_keep_one(p, c.style)), c.kept_one) << c.path;
+        EXPECT_EQ(from_str(path_trim_slashes_to_root(p, c.style)), c.to_root) << c.path;
         std::string buf(c.path);
         u64 len = buf.size();
         buf.resize(len + 2, '#');

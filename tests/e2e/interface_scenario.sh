@@ -465,6 +465,14 @@ run_interface_scenario() {
     type_text "one*"
     check "Files one*: only one.txt is listed" wait_for 5 'reads 0xFFFF00 0x1A1A1A one.txt 0 "$LIST" "$W" "$ROW"'
     check "Files one*: one hit" wait_for 5 'test "$(hit_rows)" -eq 1'
+    case $exe_name in *.exe)
+        # Typed the Windows way: any case, a backslash after a folder.
+        key ctrl+a
+        type_text '*.TXT !ALPHA\'
+        check "Files *.TXT !ALPHA\\: one hit (globs in any case, \\ a separator)" \
+            wait_for 5 'test "$(hit_rows)" -eq 1'
+        ;;
+    esac
     key ctrl+a BackSpace
     check "an empty Files row searches every file again" wait_for 5 'test "$(hit_rows)" -eq 2'
     check "and the status no longer says filtered" eval '! reads 0xAAAAAA 0x1A1A1A filtered 0 "$QUERY_Y" "$W" 23'

@@ -123,3 +123,46 @@ TEST(WindowRulesMonitors, NearestRectangleBySumOfDistancesFirstOnATie) {
     EXPECT_EQ(apart.nearest(206, 105), 1);
     EXPECT_EQ(apart.nearest(0, 0, 0), -1);
 }
+
+// A window opens from its remembered client area; its frame grows outward
+// from there, so it is the whole window that must end up on the screen.
+TEST(WindowRulesPlacement, ARememberedClientAreaOpensWithItsWholeFrameOnTheScreen) {
+    const FrameExtents frame{8, 31, 8, 8};
+    struct Case {
+        const char *what;
+        i64 x, y, width, height;          // remembered client area
+        i64 work_x, work_y, work_w, work_h;
+        i64 want_x, want_y, want_w, want_h;
+    } cases[] = {
+        // Saved on a 640 x 480 screen with the client at its top: the title
+        // bar would be above the screen.
+        {"client at the top", 100, 0, 400, 300, 0, 0, 640, 480, 100, 31, 400, 300},
+        {"frame above the top", 100, -20, 400, 300, 0, 0, 640, 480, 100, 31, 400, 300},
+        {"frame off the left", 0, 50, 400, 300, 0, 0, 640, 480, 8, 50, 400, 300},
+        {"frame off the bottom right", 300, 200, 400, 300, 0, 0, 640, 480, 232, 172, 400, 300},
+        // As large as the screen: cut so that the frame fits as well.
+        {"client the screen's size", 0, 0, 640, 480, 0, 0, 640, 480, 8, 31, 624, 441},
+        {"larger than the screen", -50, -50, 2000, 1500, 0, 0, 640, 480, 8, 31, 624, 441},
+        // A work area below a top task bar and on a monitor left of the primary.
+        {"below a task bar", 10, 40, 400, 300, 0, 40, 640, 440, 10, 71, 400, 300},
+        {"monitor at negative x", -1300, -5, 400, 300, -1280, 0, 1280, 1024, -1272, 31, 400, 300},
+        {"already inside", 100, 100, 400, 300, 0, 0, 640, 480, 100, 100, 400, 300},
+    };
+    for (const Case &c : cases) {
+        i64 x = c.x, y = c.y, w = c.width, h = c.height;
+        fit_client_with_frame(&x, &y, &w, &h, frame, c.work_x, c.work_y, c.work_w, c.work_h);
+        EXPECT_EQ(x, c.want_x) << c.what;
+        EXPECT_EQ(y, c.want_y) << c.what;
+        EXPECT_EQ(w, c.want_w) << c.what;
+        EXPECT_EQ(h, c.want_h) << c.what;
+        // The whole window lies in the work area.
+        EXPECT_GE(y - frame.top, c.work_y) << c.what;
+        EXPECT_GE(x - frame.left, c.work_x) << c.what;
+        EXPECT_LE(x + w + frame.right, c.work_x + c.work_w) << c.what;
+        EXPECT_LE(y + h + frame.bottom, c.work_y + c.work_h) << c.what;
+    }
+    // No frame (a window manager that has not said yet): the client alone fits.
+    i64 x = 100, y = -20, w = 400, h = 300;
+    fit_client_with_frame(&x, &y, &w, &h, FrameExtents{}, 0, 0, 640, 480);
+    EXPECT_EQ(y, 0);
+}

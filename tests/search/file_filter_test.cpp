@@ -24,7 +24,7 @@ struct Listed {
 
 // The files a walk of root reads, relative to base (root itself unless given).
 Listed list_files(const std::string &root, const std::string &globs, bool respect_ignore = false, u32 threads = 1,
-                  std::string base = "") {
+                  std::string base = "", PathStyle style = PATH_POSIX) {
     if (base.empty()) base = root;
     std::vector<std::string> paths;
     SearchRequest r{};
@@ -33,6 +33,7 @@ Listed list_files(const std::string &root, const std::string &globs, bool respec
     r.files_only = true;
     r.respect_ignore = respect_ignore;
     r.file_globs = to_str(globs);
+    r.glob_style = style;
     Listed out;
     out.summary = search_run(&r, SearchSink{&paths, collect_name, nullptr});
     for (const std::string &p : paths) {
@@ -49,6 +50,8 @@ std::string joined(const std::vector<std::string> &v) {
     return s;
 }
 
+// The globs as POSIX reads them unless a case says otherwise; the walk and
+// its paths are the same on either system.
 void make_tree(const TempDir &d) {
     for (const char *f : {"main.c", "main.h", "app.min.js", "app.js", "README", "src/a.c", "src/lib/b.c",
                           "src/lib/b.txt", "build/gen.c", "build/out/o.h", "doc/src/x.c", ".hidden.c", "odd name.c"})
@@ -139,9 +142,9 @@ TEST(FileFilter, GlobTextsThatMakeNoFilter) {
     FileFilter f{};
     for (const char *text : {"", "   ", ",,", "\t\r\n", "!", "#x"}) {
         SCOPED_TRACE(text);
-        EXPECT_FALSE(file_filter_make(&a, str_cstr(text), 0, &f));
+        EXPECT_FALSE(file_filter_make(&a, str_cstr(text), 0, &f, PATH_POSIX));
     }
-    ASSERT_TRUE(file_filter_make(&a, STR_LIT("!a,b\\,c  d"), 0, &f));
+    ASSERT_TRUE(file_filter_make(&a, STR_LIT("!a,b\\,c  d"), 0, &f, PATH_POSIX));
     EXPECT_EQ(f.rules.count, 3u);
     EXPECT_TRUE(f.any_include);
     EXPECT_TRUE(file_filter_skips(&f, STR_LIT(""), STR_LIT("a"), false));
@@ -165,10 +168,10 @@ TEST(FileFilter, TheStatusKnowsWhetherGlobsLeaveFilesOut) {
     ASSERT_TRUE(arena_init(&a, 1 << 20, 4096));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(file_globs_present(str_cstr(c.text)), c.present);
+        EXPECT_EQ(file_globs_present(str_cstr(c.text), PATH_POSIX), c.present);
         // The same answer as the filter that a search makes of the text.
         FileFilter f{};
-        EXPECT_EQ(file_filter_make(&a, str_cstr(c.text), 0, &f), c.present);
+        EXPECT_EQ(file_filter_make(&a, str_cstr(c.text), 0, &f, PATH_POSIX), c.present);
     }
 }
 
@@ -202,7 +205,7 @@ TEST(FileFilter, AGlobThatCanMatchNothingIsNamedAndSearchesNothing) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(from_str(file_globs_invalid(str_cstr(c.text))), c.invalid);
+        EXPECT_EQ(from_str(file_globs_invalid(str_cstr(c.text), PATH_POSIX)), c.invalid);
     }
     TempDir d;
     make_tree(d);
@@ -215,4 +218,77 @@ TEST(FileFilter, AGlobThatCanMatchNothingIsNamedAndSearchesNothing) {
     Listed l = list_files(d.path(), "odd\\ name.c");
     EXPECT_FALSE(l.summary.glob_invalid);
     EXPECT_EQ(joined(l.files), "odd name.c");
+}
+
+// On Windows the globs are typed the way its paths are: any case, "\" a
+// separator, quotes around a space or comma. The same tree read with both
+// rules, so each is checked on either system.
+TEST(FileFilter, GlobsReadTheWindowsWayOnATreeOfMixedCaseOnOneAndFourThreads) {
+    TempDir d;
+    for (const char *f : {"Main.C", "notes.TXT", "Src/a.c", "Src/Lib/B.c", "build/gen.c", "build/Out/o.h",
+                          "doc/src/x.c", "odd name.c", "a,b.c"})
+        d.write(f, "x\n");
+    struct Case {
+        const char *globs, *windows, *posix;
+    } cases[] = {
+        {"*.c", "Main.C Src/Lib/B.c Src/a.c a,b.c build/gen.c doc/src/x.c odd name.c",
+         "Src/Lib/B.c Src/a.c a,b.c build/gen.c doc/src/x.c odd name.c"},
+        {"*.TXT,*.H", "build/Out/o.h notes.TXT", "notes.TXT"},
+        // "\" is a separator: anchored paths and folder-only globs.
+        {"src\\**", "Src/Lib/B.c Src/a.c", ""},
+        {"src/**", "Src/Lib/B.c Src/a.c", ""},
+        {"\\SRC\\*.C", "Src/a.c", ""},
+        {"SRC\\lib\\*", "Src/Lib/B.c", ""},
+        {"!build\\ !*.txt", "Main.C Src/Lib/B.c Src/a.c a,b.c doc/src/x.c odd name.c",
+         "Main.C Src/Lib/B.c Src/a.c a,b.c build/Out/o.h build/gen.c doc/src/x.c notes.TXT odd name.c"},
+        // On POSIX a "\" at the end quotes nothing: the glob matches nothing.
+        {"*.c !BUILD\\ !out\\", "Main.C Src/Lib/B.c Src/a.c a,b.c doc/src/x.c odd name.c", ""},
+        // Double quotes keep a space or comma inside a glob.
+        {"\"odd name.c\"", "odd name.c", ""},
+        {"\"A,B.C\" \"ODD \"*", "a,b.c odd name.c", ""},
+        {"!\"odd name.c\" *.c", "Main.C Src/Lib/B.c Src/a.c a,b.c build/gen.c doc/src/x.c odd name.c",
+         "Src/Lib/B.c Src/a.c a,b.c build/gen.c doc/src/x.c odd name.c"},
+        {"[m]*", "Main.C", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.globs);
+        EXPECT_EQ(joined(list_files(d.path(), c.globs, false, 1, "", PATH_WINDOWS).files), c.windows);
+        EXPECT_EQ(joined(list_files(d.path(), c.globs, false, 4, "", PATH_WINDOWS).files), c.windows);
+        EXPECT_EQ(joined(list_files(d.path(), c.globs, false, 1, "", PATH_POSIX).files), c.posix);
+    }
+    // An excluded folder is not listed whatever the case it is typed in.
+    u64 all = list_files(d.path(), "", false, 1, "", PATH_WINDOWS).summary.folders_listed;
+    EXPECT_EQ(list_files(d.path(), "!BUILD\\", false, 1, "", PATH_WINDOWS).summary.folders_listed, all - 2);
+}
+
+TEST(FileFilter, WindowsGlobTextsForTheStatus) {
+    struct Case {
+        const char *text;
+        bool present;
+        const char *invalid;
+    } cases[] = {
+        {"build\\", true, ""},          // a folder, not a lone escape
+        {"\"odd name.c\"", true, ""},
+        {"\"\"", false, ""},            // quotes around nothing
+        {"\"#x\"", false, ""},          // a comment, as in an ignore file
+        {"\"[\" *.c", true, "\"[\""},   // named as typed
+        {"\\[", true, "\\["},           // no escape: "/[" opens a bracket never closed
+        {"*.c \"unclosed name", true, ""},
+    };
+    Arena a{};
+    ASSERT_TRUE(arena_init(&a, 1 << 20, 4096));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(file_globs_present(str_cstr(c.text), PATH_WINDOWS), c.present);
+        FileFilter f{};
+        EXPECT_EQ(file_filter_make(&a, str_cstr(c.text), 0, &f, PATH_WINDOWS), c.present);
+        EXPECT_EQ(from_str(file_globs_invalid(str_cstr(c.text), PATH_WINDOWS)), c.invalid);
+    }
+    // The filter itself compares names in any case, below the root only.
+    FileFilter f{};
+    ASSERT_TRUE(file_filter_make(&a, STR_LIT("Src\\*.C !*.H"), 7, &f, PATH_WINDOWS));
+    EXPECT_FALSE(file_filter_skips(&f, STR_LIT("C:/Top/SRC/"), STR_LIT("main.c"), false));
+    EXPECT_TRUE(file_filter_skips(&f, STR_LIT("C:/Top/SRC/"), STR_LIT("main.h"), false));
+    EXPECT_TRUE(file_filter_skips(&f, STR_LIT("C:/Top/src/x/"), STR_LIT("main.c"), false));
+    EXPECT_TRUE(file_filter_skips(&f, STR_LIT("C:/Src/"), STR_LIT("main.c"), false));  // the root is not matched
 }

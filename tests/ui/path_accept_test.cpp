@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/buffers.h"
+#include "test_support.h"
 #include "ui/field_rows.h"
 #include "ui/path_accept.h"
 #include "ui/ui_fixture.h"
@@ -35,6 +37,30 @@ TEST_F(PathAcceptFieldTest, TabShowsTheAcceptedPathAbsolute) {
         EXPECT_EQ(field_text(ui->path_field), c.after) << c.typed;
         EXPECT_EQ(ui->focused_field, &ui->query_field);
     }
+}
+
+// A folder typed in another case is accepted as it is spelled on disk
+// where names do not differ by case, and as typed where they do.
+TEST_F(PathAcceptFieldTest, TabShowsAFolderTypedInAnotherCaseAsItIsOnDisk) {
+    TempDir d;
+    d.write("Src/Proj/main.c", "x");
+    StrBuf root{};
+    ASSERT_TRUE(os_path_on_disk(to_str(d.path()), &root));
+    std::string typed = d.path() + "SRC/proj";
+#ifdef _WIN32
+    std::string want = from_str(strbuf_str(&root)) + "Src/Proj/";
+#else
+    std::string want = typed + "/";
+#endif
+    os_free(root.data);
+    ui->focused_field = &ui->path_field;
+    set_field(&ui->path_field, typed);
+    InputEvent e{};
+    e.type = EVENT_KEY;
+    e.key = KEY_TAB;
+    e.action = ACTION_PRESSED;
+    on_input_event(&e);
+    EXPECT_EQ(field_text(ui->path_field), want);
 }
 
 // A right click on the query row (its saved list) leaves the path field

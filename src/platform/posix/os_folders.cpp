@@ -6,7 +6,9 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "core/buffers.h"
 #include "core/path_text.h"
+#include "core/text.h"
 #include "platform/backend.h"
 #include "platform/posix/posix_internal.h"
 
@@ -164,4 +166,12 @@ bool os_folder_exists(Str path) {
 bool os_path_exists(Str path) {
     struct stat st;
     return posix_stat(path, &st);
+}
+
+bool os_path_on_disk(Str path, StrBuf *out) {
+    // Names that differ by case are different names here: the path is its
+    // own spelling.
+    if (!strbuf_grow(out, path.len + 1)) return false;
+    strbuf_set(out, path);
+    return true;
 }

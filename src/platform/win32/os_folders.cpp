@@ -1,6 +1,10 @@
 // Listing one folder, and the drive list, on Win32.
 #include "platform/win32/win32_internal.h"
 
+#include "core/buffers.h"
+#include "core/path_text.h"
+#include "core/text.h"
+
 // A folder's volume serial and file index, for the loop rule.
 struct OpenFolder {
     DWORD volume;
@@ -114,4 +118,60 @@ void os_list_drives(DriveCallback callback) {
     for (; mask; mask >>= 1, root[0]++) {
         if ((mask & 1) && !callback.fn(callback.context, Str{3, root})) return;
     }
+}
+
+// The stored name of the entry a path names, as the system lists it (its
+// long name for an 8.3 one); 0 when there is none.
+static i32 stored_name(Str path, char *out, i32 max_bytes) {
+    Win32Path wide;
+    if (!win32_long_path(path, &wide)) return 0;
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW(wide.text, &found);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    FindClose(h);
+    return win32_to_utf8(found.cFileName, -1, out, max_bytes);
+}
+
+bool os_path_on_disk(Str path, StrBuf *out) {
+    StrBuf b{};
+    u64 root = path_root_len(path, PATH_WINDOWS);
+    strbuf_append(&b, root, path.data);
+    // A relative path has nothing to be looked up against.
+    bool looking = root > 0;
+    if (root >= 2 && path.data[1] == ':' && b.data && b.data[0] >= 'a' && b.data[0] <= 'z')
+        b.data[0] = (char)(b.data[0] - 'a' + 'A');
+    char name[MAX_PATH * 3 + 1];
+    u64 i = root;
+    while (i < path.len) {
+        u64 start = i;
+        while (i < path.len && !is_path_separator(path.data[i], PATH_WINDOWS)) i++;
+        Str part{i - start, path.data + start};
+        Str spelled = part;
+        bool dots = str_equal(part, STR_LIT(".")) || str_equal(part, STR_LIT(".."));
+        // FindFirstFileW reads "*" and "?" as wildcards: such a part, and
+        // what follows it, stays as typed.
+        if (memchr(part.data, '*', part.len) || memchr(part.data, '?', part.len)) looking = false;
+        if (looking && !dots && b.data) {
+            StrBuf probe = strbuf_from_str(strbuf_str(&b));
+            strbuf_append(&probe, part.len, part.data);
+            i32 n = probe.data ? stored_name(strbuf_str(&probe), name, (i32)sizeof(name) - 1) : 0;
+            os_free(probe.data);
+            if (n > 0)
+                spelled = Str{(u64)n, name};
+            else
+                looking = false;
+        }
+        strbuf_append(&b, spelled.len, spelled.data);
+        u64 separators = i;
+        while (i < path.len && is_path_separator(path.data[i], PATH_WINDOWS)) i++;
+        strbuf_append(&b, i - separators, path.data + separators);
+    }
+    bool whole = path.len == 0 || b.data;
+    if (whole && strbuf_grow(out, b.len + 1)) {
+        strbuf_set(out, strbuf_str(&b));
+    } else {
+        whole = false;
+    }
+    os_free(b.data);
+    return whole;
 }

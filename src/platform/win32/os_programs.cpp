@@ -3,6 +3,8 @@
 
 #include <shellapi.h>
 
+#include "core/path_text.h"
+
 bool os_run_command(Str command_line) {
     if (command_line.len == 0 || command_line.len > 0x7FFFFFFF) return false;
     int units = MultiByteToWideChar(CP_UTF8, 0, command_line.data, (int)command_line.len, nullptr, 0);
@@ -32,7 +34,9 @@ bool os_run_command(Str command_line) {
 OsStartReport os_open_path(Str path) {
     OsStartReport report{OS_START_FAILED, 0, 0};
     wchar_t wide[WIN32_PATH_UNITS + 1];
-    if (!win32_wide_path(path, wide)) return report;
+    // The shell quotes the path it hands explorer, and "C:\\x\\" would end
+    // in an escaped quote: explorer would be asked for C:\\x".
+    if (!win32_wide_path(path_trim_slashes_to_root(path, PATH_WINDOWS), wide)) return report;
     // The shell and the file browser expect backslashes in what they open.
     for (wchar_t *c = wide; *c; c++)
         if (*c == L'/') *c = L'\\';

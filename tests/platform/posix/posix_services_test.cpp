@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "core/buffers.h"
 #include "platform/os.h"
 #include "test_support.h"
 
@@ -17,6 +18,19 @@ TEST(PathExists, FilesFoldersAndFailures) {
     EXPECT_FALSE(os_path_exists(to_str(d.path() + "z")));
     EXPECT_FALSE(os_path_exists(Str{0, nullptr}));
     EXPECT_FALSE(os_path_exists(to_str(std::string(5000, '/'))));
+}
+
+// Here names that differ by case are different names: the path is its own
+// spelling, even when a folder of another case is there.
+TEST(PathOnDisk, IsThePathAsGiven) {
+    TempDir d;
+    d.write("Src/a.txt", "1");
+    for (std::string p : {d.path() + "SRC/", d.path() + "src", d.path() + "Src/a.txt", std::string("")}) {
+        StrBuf out{};
+        ASSERT_TRUE(os_path_on_disk(to_str(p), &out));
+        EXPECT_EQ(from_str(strbuf_str(&out)), p);
+        os_free(out.data);
+    }
 }
 
 TEST(ExeInfo, FolderEndsWithOneSlashAndNameHasNone) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/buffers.h"
 #include "platform/win32/win32_internal.h"
 #include "test_support.h"
 
@@ -157,6 +158,42 @@ TEST(Win32Files, PathExistsForFilesFoldersAndEveryForm) {
     for (const std::string &p : ok) EXPECT_TRUE(os_path_exists(to_str(p))) << p;
     std::string missing[] = {d.path() + "z", d.path() + "x/z.txt", "", d.path() + std::string(1100, 'a')};
     for (const std::string &p : missing) EXPECT_FALSE(os_path_exists(to_str(p))) << p;
+}
+
+static std::string on_disk(const std::string &p) {
+    StrBuf out{};
+    EXPECT_TRUE(os_path_on_disk(to_str(p), &out)) << p;
+    std::string s = from_str(strbuf_str(&out));
+    os_free(out.data);
+    return s;
+}
+static std::string in_case(std::string p, bool upper) {
+    for (char &c : p) c = (char)(upper ? toupper((unsigned char)c) : tolower((unsigned char)c));
+    return p;
+}
+
+// A folder typed in another case comes back as it is stored: each part
+// that exists, the drive letter in capitals; the rest as typed.
+TEST(Win32Files, PathOnDiskGivesTheStoredCaseOfEachPart) {
+    TempDir d;
+    d.write("Src/Proj/Main.c", "1");
+    std::string root = on_disk(d.path());  // the temporary folder's own spelling
+    ASSERT_EQ(in_case(root, false), in_case(d.path(), false));
+    struct Case {
+        std::string typed, want;
+    } cases[] = {
+        {in_case(d.path(), true) + "SRC/PROJ/", root + "Src/Proj/"},
+        {in_case(d.path(), false) + "src/proj", root + "Src/Proj"},
+        {in_case(d.path(), false) + "src/proj/main.C", root + "Src/Proj/Main.c"},
+        {d.path() + "src/NoSuch/proj", root + "Src/NoSuch/proj"},  // from a missing part on, as typed
+        {d.path() + "S*c/proj/", root + "S*c/proj/"},             // a wildcard is no name
+        {d.path() + "sr?/proj/", root + "sr?/proj/"},
+        {windows_path(d.path()) + "src\\proj\\", windows_path(root) + "Src\\Proj\\"},
+        {"c:/", "C:/"},
+        {"relative/src", "relative/src"},
+        {"", ""},
+    };
+    for (const Case &c : cases) EXPECT_EQ(on_disk(c.typed), c.want) << c.typed;
 }
 
 TEST(Win32Files, PathOf1024UnitsWorksAndLongerOnesTakeTheLongForm) {

@@ -179,9 +179,13 @@ TEST_F(WindowTest, FitMovesAWindowBackIntoTheWorkArea) {
     Monitor *m = os_primary_monitor();
     os_move_window(window, m->work_x + m->work_width - 100, m->work_y - 50, 800, 600, true);
     os_fit_window_to_monitor(window, true);
-    EXPECT_EQ(window->client_x + window->client_width, m->work_x + m->work_width);
-    EXPECT_EQ(window->client_y, m->work_y);
+    // The whole window, its title bar included, comes into the work area;
+    // the client area keeps its size.
+    EXPECT_EQ(window->x + window->width, m->work_x + m->work_width);
+    EXPECT_EQ(window->y, m->work_y);
+    EXPECT_GT(window->client_y, m->work_y);
     EXPECT_EQ(window->client_width, 800);
+    EXPECT_EQ(window->client_height, 600);
 }
 
 TEST_F(WindowTest, DpiChangeReportsTheSuggestedRectangle) {
