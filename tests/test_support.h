@@ -1,5 +1,6 @@
-// Shared test helpers: arenas and stores set up once per test binary, and
-// fixture folders under the system's temporary folder.
+// Shared test helpers: arenas and stores set up once per test binary,
+// fixture folders under the system's temporary folder and a seeded
+// generator for random fixtures.
 #pragma once
 
 #include <string>
@@ -16,6 +17,16 @@ struct TempDir {
     void write(const std::string &relative, const std::string &bytes) const;
     void mkdir(const std::string &relative) const;
     std::string root;
+};
+
+// A small seeded generator for random fixtures: the same seed gives the
+// same tree on every run and system.
+struct Lcg {
+    u64 s;
+    u32 next(u32 n) {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return (u32)((s >> 33) % n);
+    }
 };
 
 static inline Str to_str(const std::string &s) { return Str{s.size(), s.data()}; }

@@ -40,16 +40,19 @@ std::vector<Found> scan(const std::string &pattern, const std::string &text, boo
     pattern_free(p);
     return out;
 }
+
+// A table row for scan(): the pattern, the text and the matches it gives.
+struct ScanCase {
+    const char *pattern;
+    std::string text;
+    bool case_sensitive;
+    std::vector<Found> want;
+};
 }  // namespace
 
 TEST(Pattern, FirstMatchOfEachLineWithColumnAndLength) {
     if (!have_pcre2()) GTEST_SKIP() << "built without PCRE2";
-    struct Case {
-        const char *pattern;
-        std::string text;
-        bool case_sensitive;
-        std::vector<Found> want;
-    } cases[] = {
+    const ScanCase cases[] = {
         // A required literal picks the lines; the match starts before it.
         {"\\w+_PM_RESUME", "x = A_PM_RESUME;\nnone\n  B_PM_RESUME C_PM_RESUME\n", true, {{1, 5, 11}, {3, 3, 11}}},
         {"foo(bar|baz)", "foo foobaz\nfoobar\nfoobax\n", true, {{1, 5, 6}, {2, 1, 6}}},
@@ -86,17 +89,12 @@ TEST(Pattern, FirstMatchOfEachLineWithColumnAndLength) {
         // An empty match after the final line feed lies on no line.
         {"\\B", "c\nc\n", true, {}},
     };
-    for (const Case &c : cases) EXPECT_EQ(scan(c.pattern, c.text, c.case_sensitive), c.want) << c.pattern;
+    for (const ScanCase &c : cases) EXPECT_EQ(scan(c.pattern, c.text, c.case_sensitive), c.want) << c.pattern;
 }
 
 TEST(Pattern, WordDigitAndBoundaryClassesKnowUnicode) {
     if (!have_pcre2()) GTEST_SKIP() << "built without PCRE2";
-    struct Case {
-        const char *pattern;
-        std::string text;
-        bool case_sensitive;
-        std::vector<Found> want;
-    } cases[] = {
+    const ScanCase cases[] = {
         // Dotless i, dotted capital I, long s, the Kelvin sign: letters, so \w.
         {"\\w+", "-\xC4\xB1-\n-\xC4\xB0-\n-\xC5\xBF-\n-\xE2\x84\xAA-\n", true, {{1, 2, 2}, {2, 2, 2}, {3, 2, 2}, {4, 2, 3}}},
         {"\\W", "\xC4\xB1\xC4\xB0x-\n", true, {{1, 6, 1}}},
@@ -111,7 +109,7 @@ TEST(Pattern, WordDigitAndBoundaryClassesKnowUnicode) {
         // POSIX classes follow Unicode too.
         {"[[:alpha:]]+", "1\xC3\xA9t\xC3\xA9" "2\n", true, {{1, 2, 5}}},
     };
-    for (const Case &c : cases) EXPECT_EQ(scan(c.pattern, c.text, c.case_sensitive), c.want) << c.pattern;
+    for (const ScanCase &c : cases) EXPECT_EQ(scan(c.pattern, c.text, c.case_sensitive), c.want) << c.pattern;
 }
 
 TEST(Pattern, InvalidPatternsGiveMessageAndOffset) {

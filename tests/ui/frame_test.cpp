@@ -27,16 +27,6 @@ void add_suggestion(DynArray *store, const char *text) {
 }
 std::string command_text() { return std::string(command_buffer.data, command_buffer.len); }
 
-// The commands the frame started, each expanded as one text.
-std::vector<std::string> started;
-ClickResult record_click(Str command_template, const SearchFile *file, const SearchHit *hit, const HitColumns *) {
-    StrBuf buf{};
-    strbuf_set(&buf, command_template);
-    expand_click_command(&buf, file, hit, false);
-    started.push_back(std::string(buf.data, buf.len));
-    os_free(buf.data);
-    return ClickResult{};
-}
 
 struct FrameTest : UiTest {};
 
@@ -380,14 +370,14 @@ TEST_F(FrameTest, ClickOnAHeaderRowOpensItsFileAtLineOne) {
         add_file(folder.c_str(), "f.txt");
         add_header(0);
         add_hit(0, 12, 3, "short");
-        started.clear();
+        clicks_started.clear();
         UiCommandEffects real = ui->command_effects;
         ui->command_effects.run_click = record_click;
         w.point(20, list_top() + 5);
         press_button(c.button);
         draw_frame(&w.window);
         ui->command_effects = real;
-        EXPECT_EQ(started, std::vector<std::string>{c.command});
+        EXPECT_EQ(clicks_started, std::vector<std::string>{c.command});
         EXPECT_FALSE(key_states[c.button].flags & KEY_DOWN);
     }
 }
@@ -530,7 +520,7 @@ TEST_F(FrameTest, ADoubleClickStartsTheCommandOnce) {
         add_file(folder.c_str(), "f.txt");
         add_header(0);
         add_hit(0, 12, 3, "short");
-        started.clear();
+        clicks_started.clear();
         UiCommandEffects real = ui->command_effects;
         ui->command_effects.run_click = record_click;
         w.point(20, list_top() + 5 + c.row * ui->line_height_px);
@@ -552,6 +542,6 @@ TEST_F(FrameTest, ADoubleClickStartsTheCommandOnce) {
             end_input_frame();
         }
         ui->command_effects = real;
-        EXPECT_EQ(started, std::vector<std::string>{c.command}) << c.command;
+        EXPECT_EQ(clicks_started, std::vector<std::string>{c.command}) << c.command;
     }
 }

@@ -150,18 +150,11 @@ struct HitCopyKeys : UiTest {
     }
 };
 
-void key(u16 k, u8 action = ACTION_PRESSED) {
-    InputEvent e{};
-    e.type = EVENT_KEY;
-    e.key = k;
-    e.action = action;
-    on_input_event(&e);
-}
 void chord(std::initializer_list<u16> held, u16 k) {
-    for (u16 m : held) key(m);
-    key(k);
-    key(k, ACTION_RELEASED);
-    for (u16 m : held) key(m, ACTION_RELEASED);
+    for (u16 m : held) send_key(m);
+    send_key(k);
+    send_key(k, ACTION_RELEASED);
+    for (u16 m : held) send_key(m, ACTION_RELEASED);
 }
 void frame(MemoryWindow &w) {
     draw_frame(&w.window);
@@ -169,16 +162,16 @@ void frame(MemoryWindow &w) {
 }
 // Ctrl+C as the systems send it: the key, and the character 3 after it.
 void ctrl_c(bool shift) {
-    key(KEY_CONTROL);
-    if (shift) key(KEY_SHIFT);
-    key(KEY_C);
+    send_key(KEY_CONTROL);
+    if (shift) send_key(KEY_SHIFT);
+    send_key(KEY_C);
     InputEvent e{};
     e.type = EVENT_CHARACTER;
     e.character = 3;
     on_input_event(&e);
-    key(KEY_C, ACTION_RELEASED);
-    if (shift) key(KEY_SHIFT, ACTION_RELEASED);
-    key(KEY_CONTROL, ACTION_RELEASED);
+    send_key(KEY_C, ACTION_RELEASED);
+    if (shift) send_key(KEY_SHIFT, ACTION_RELEASED);
+    send_key(KEY_CONTROL, ACTION_RELEASED);
 }
 
 TEST_F(HitCopyKeys, CtrlCCopiesThePlaceAndCtrlShiftCTheLine) {
@@ -186,7 +179,7 @@ TEST_F(HitCopyKeys, CtrlCCopiesThePlaceAndCtrlShiftCTheLine) {
     set_field(&ui->query_field, "hit");
     set_single_cursor(3, 3);
     frame(w);
-    key(KEY_ARROW_DOWN);
+    send_key(KEY_ARROW_DOWN);
     frame(w);
     ctrl_c(false);
     EXPECT_EQ(clipboard_sets, 0) << "copied after the frame, outside the lock";
@@ -203,7 +196,7 @@ TEST_F(HitCopyKeys, CtrlCCopiesThePlaceAndCtrlShiftCTheLine) {
     EXPECT_EQ(clipboard, "\tint hit = 1;  ");
     EXPECT_EQ(from_str(status_note_text()), "copied line 2 of a.c");
 
-    key(KEY_ARROW_DOWN);
+    send_key(KEY_ARROW_DOWN);
     ctrl_c(false);
     frame(w);
     EXPECT_EQ(clipboard, shown(folder + "a.c") + ":3:1");
@@ -213,7 +206,7 @@ TEST_F(HitCopyKeys, TextSelectedInTheFieldIsWhatCtrlCCopies) {
     MemoryWindow w(500, 300, 96);
     set_field(&ui->query_field, "hit");
     frame(w);
-    key(KEY_ARROW_DOWN);
+    send_key(KEY_ARROW_DOWN);
     set_single_cursor(0, 3);
     chord({KEY_CONTROL}, KEY_C);
     frame(w);
@@ -243,7 +236,7 @@ TEST_F(HitCopyKeys, AClickedHeaderCopiesItsPath) {
     frame(w);
     EXPECT_EQ(clipboard, shown(folder + "a.c"));
     // Down goes on to the header's first hit.
-    key(KEY_ARROW_DOWN);
+    send_key(KEY_ARROW_DOWN);
     chord({KEY_CONTROL}, KEY_C);
     frame(w);
     EXPECT_EQ(clipboard, shown(folder + "a.c") + ":2:6");
@@ -265,7 +258,7 @@ TEST_F(HitCopyKeys, ALineTheFileNoLongerHasIsNotCopied) {
     MemoryWindow w(500, 300, 96);
     frame(w);
     d.write("src/a.c", "top\n");
-    key(KEY_ARROW_DOWN);
+    send_key(KEY_ARROW_DOWN);
     chord({KEY_CONTROL, KEY_SHIFT}, KEY_C);
     frame(w);
     EXPECT_EQ(clipboard_sets, 0);

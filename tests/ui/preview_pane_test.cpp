@@ -19,15 +19,6 @@
 
 namespace {
 
-std::vector<std::string> started;
-ClickResult record_click(Str command_template, const SearchFile *file, const SearchHit *hit, const HitColumns *) {
-    StrBuf buf{};
-    strbuf_set(&buf, command_template);
-    expand_click_command(&buf, file, hit, false);
-    started.push_back(std::string(buf.data, buf.len));
-    os_free(buf.data);
-    return ClickResult{};
-}
 
 u64 fake_now = 0;
 u64 fake_clock(void) { return fake_now; }
@@ -60,7 +51,7 @@ struct PreviewPaneThreads : UiTest {
         UiTest::SetUp();
         real = ui->command_effects;
         ui->command_effects.run_click = record_click;
-        started.clear();
+        clicks_started.clear();
         ui->preview.shown = true;
         ui->settings.left_click_cmd = STR_LIT("left {trwx_row} {trwx_column}");
         ui->tooltip.now_ticks = fake_clock;
@@ -274,8 +265,8 @@ TEST_F(PreviewPaneThreads, AClickOnAPaneLineOpensThatLineAtTheClickedCharacter) 
     w.point(tx + 4 * char_w + char_w / 2, y);
     press_button(KEY_MOUSE_LEFT);
     draw_frame(&w.window);
-    ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0], "left 7 2");  // the tab is byte 1, "n" byte 2
+    ASSERT_EQ(clicks_started.size(), 1u);
+    EXPECT_EQ(clicks_started[0], "left 7 2");  // the tab is byte 1, "n" byte 2
     EXPECT_TRUE(ui->preview.focused);
     // Right shifts the lines 8 columns: the same place is column 12 of the
     // line, the "n" of "in" (byte 10); Left shifts them back.
@@ -290,10 +281,10 @@ TEST_F(PreviewPaneThreads, AClickOnAPaneLineOpensThatLineAtTheClickedCharacter) 
         end_input_frame();
         press_button(KEY_MOUSE_LEFT);
         draw_frame(&w.window);
-        ASSERT_FALSE(started.empty());
-        EXPECT_EQ(started.back(), sh.want) << sh.key;
+        ASSERT_FALSE(clicks_started.empty());
+        EXPECT_EQ(clicks_started.back(), sh.want) << sh.key;
     }
-    started.resize(1);
+    clicks_started.resize(1);
     // A press elsewhere takes the keys from the pane.
     end_input_frame();
     w.point(400, 40);

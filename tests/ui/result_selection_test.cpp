@@ -13,15 +13,6 @@ namespace {
 const i64 ROW = 20;
 i64 list_top() { return list_top_for(96, ROW); }
 
-std::vector<std::string> started;
-ClickResult record_click(Str command_template, const SearchFile *file, const SearchHit *hit, const HitColumns *) {
-    StrBuf buf{};
-    strbuf_set(&buf, command_template);
-    expand_click_command(&buf, file, hit, false);
-    started.push_back(std::string(buf.data, buf.len));
-    os_free(buf.data);
-    return ClickResult{};
-}
 
 struct ResultSelectionTest : UiTest {
     UiCommandEffects real{};
@@ -29,7 +20,7 @@ struct ResultSelectionTest : UiTest {
         UiTest::SetUp();
         real = ui->command_effects;
         ui->command_effects.run_click = record_click;
-        started.clear();
+        clicks_started.clear();
         ui->settings.left_click_cmd = STR_LIT("left {trwx_file_name}:{trwx_row}:{trwx_column}");
         ui->settings.right_click_cmd = STR_LIT("right {trwx_file_folder}{trwx_file_name}");
     }
@@ -53,13 +44,6 @@ void two_files() {
     }
 }
 
-void key(u16 k, u8 action = ACTION_PRESSED) {
-    InputEvent e{};
-    e.type = EVENT_KEY;
-    e.key = k;
-    e.action = action;
-    on_input_event(&e);
-}
 
 void frame(MemoryWindow &w) {
     draw_frame(&w.window);
@@ -102,12 +86,12 @@ TEST_F(ResultSelectionTest, KeysMoveTheSelectionOverHitsAndKeepItInView) {
         bool ctrl = false;
         for (u16 k : s.keys) {
             if (k == KEY_CONTROL) {
-                key(KEY_CONTROL);
+                send_key(KEY_CONTROL);
                 ctrl = true;
                 continue;
             }
-            key(k);
-            if (ctrl) key(KEY_CONTROL, ACTION_RELEASED), ctrl = false;
+            send_key(k);
+            if (ctrl) send_key(KEY_CONTROL, ACTION_RELEASED), ctrl = false;
             frame(w);
         }
         EXPECT_EQ(selection(), s.selected) << "after key " << s.keys.back();
@@ -115,25 +99,25 @@ TEST_F(ResultSelectionTest, KeysMoveTheSelectionOverHitsAndKeepItInView) {
     }
     // Escape in the list left the executable's folder alone, and nothing typed.
     EXPECT_EQ(field_text(ui->query_field), "hit");
-    EXPECT_TRUE(started.empty());
+    EXPECT_TRUE(clicks_started.empty());
 }
 
 TEST_F(ResultSelectionTest, DownDownEnterStartsTheLeftCommandForTheSecondHit) {
     MemoryWindow w(500, 300, 96);
     two_files();
     frame(w);
-    key(KEY_ARROW_DOWN);
-    key(KEY_ARROW_DOWN);
-    key(KEY_ENTER);
-    EXPECT_TRUE(started.empty()) << "run after the frame, not inside the event";
+    send_key(KEY_ARROW_DOWN);
+    send_key(KEY_ARROW_DOWN);
+    send_key(KEY_ENTER);
+    EXPECT_TRUE(clicks_started.empty()) << "run after the frame, not inside the event";
     frame(w);
-    EXPECT_EQ(started, std::vector<std::string>{"left a.c:12:3"});
+    EXPECT_EQ(clicks_started, std::vector<std::string>{"left a.c:12:3"});
     // Shift+Enter: the right command, with the same hit.
-    key(KEY_SHIFT);
-    key(KEY_ENTER);
-    key(KEY_SHIFT, ACTION_RELEASED);
+    send_key(KEY_SHIFT);
+    send_key(KEY_ENTER);
+    send_key(KEY_SHIFT, ACTION_RELEASED);
     frame(w);
-    EXPECT_EQ(started.back(), "right /src/a.c");
+    EXPECT_EQ(clicks_started.back(), "right /src/a.c");
     // The keyboard stays in the list; the query field got no line feed.
     EXPECT_EQ(selection(), 2);
     EXPECT_EQ(field_text(ui->query_field), "");
@@ -148,12 +132,12 @@ TEST_F(ResultSelectionTest, AClickedHitIsSelectedForTheKeys) {
     w.point(100, list_top() + 6 * ROW + ROW / 2);
     press_button(KEY_MOUSE_LEFT);
     frame(w);
-    EXPECT_EQ(started, std::vector<std::string>{"left b.c:22:3"});
+    EXPECT_EQ(clicks_started, std::vector<std::string>{"left b.c:22:3"});
     EXPECT_EQ(selection(), 6);
-    key(KEY_ARROW_DOWN);
-    key(KEY_ENTER);
+    send_key(KEY_ARROW_DOWN);
+    send_key(KEY_ENTER);
     frame(w);
-    EXPECT_EQ(started.back(), "left b.c:23:3");
+    EXPECT_EQ(clicks_started.back(), "left b.c:23:3");
     EXPECT_EQ(selection(), 7);
 }
 
@@ -176,7 +160,7 @@ TEST_F(ResultSelectionTest, TheWheelScrollsAwayFromTheSelectionAndAKeyBringsItBa
     i64 scrolled = *result_scroll_locked();
     EXPECT_GT(scrolled, 2) << "the list stays where the wheel put it, past the selected hit";
     EXPECT_EQ(selection(), 2);
-    key(KEY_ARROW_DOWN);
+    send_key(KEY_ARROW_DOWN);
     frame(w);
     EXPECT_EQ(selection(), 3);
     EXPECT_EQ(*result_scroll_locked(), 3) << "the moved selection is brought into view";
@@ -185,11 +169,11 @@ TEST_F(ResultSelectionTest, TheWheelScrollsAwayFromTheSelectionAndAKeyBringsItBa
 TEST_F(ResultSelectionTest, DownWithoutHitsOrFromThePathDoesNothing) {
     MemoryWindow w(500, 300, 96);
     frame(w);
-    key(KEY_ARROW_DOWN);
+    send_key(KEY_ARROW_DOWN);
     EXPECT_FALSE(ui->list_focused);
     two_files();
     ui->focused_field = &ui->path_field;
-    key(KEY_ARROW_DOWN);
+    send_key(KEY_ARROW_DOWN);
     EXPECT_FALSE(ui->list_focused);
 }
 
@@ -199,7 +183,7 @@ TEST_F(ResultSelectionTest, TypingGoesBackToTheQuery) {
     set_single_cursor(2, 2);
     two_files();
     frame(w);
-    key(KEY_ARROW_DOWN);
+    send_key(KEY_ARROW_DOWN);
     ASSERT_TRUE(ui->list_focused);
     InputEvent c{};
     c.type = EVENT_CHARACTER;
@@ -216,7 +200,7 @@ TEST_F(ResultSelectionTest, TheSelectionHasItsOwnBackgroundUnlikeTheHover) {
     w.point(100, list_top() + 3 * ROW + 5);  // hovering the third hit
     frame(w);
     EXPECT_EQ(w.count(selected, 0, list_top(), 480, 300), 0);
-    key(KEY_ARROW_DOWN);
+    send_key(KEY_ARROW_DOWN);
     frame(w);
     // Only the selected row (the first hit, the list's second row) has it.
     EXPECT_GT(w.count(selected, 0, list_top() + ROW, 480, list_top() + 2 * ROW), 0);

@@ -108,6 +108,28 @@ static inline std::string saved_text(DynArray *list, i64 i) {
     return std::string(item->text.data, item->text.len);
 }
 
+// The click commands the frame started, each expanded as one text: a test
+// puts record_click in ui->command_effects.run_click and reads them here.
+inline std::vector<std::string> clicks_started;
+static inline ClickResult record_click(Str command_template, const SearchFile *file, const SearchHit *hit,
+                                       const HitColumns *) {
+    StrBuf buf{};
+    strbuf_set(&buf, command_template);
+    expand_click_command(&buf, file, hit, false);
+    clicks_started.push_back(std::string(buf.data, buf.len));
+    os_free(buf.data);
+    return ClickResult{};
+}
+
+// A key event through the event callback, as the platform layer sends it.
+static inline void send_key(u16 k, u8 action = ACTION_PRESSED) {
+    InputEvent e{};
+    e.type = EVENT_KEY;
+    e.key = k;
+    e.action = action;
+    on_input_event(&e);
+}
+
 static inline std::string field_text(const TextField &f) { return std::string(f.data, f.len); }
 
 static inline void set_field(TextField *f, const std::string &text) { strbuf_set(f, Str{text.size(), text.data()}); }

@@ -17,12 +17,6 @@
 
 namespace {
 
-bool have_rg(void) {
-    int status = -1;
-    run("rg --version >/dev/null 2>&1", &status);
-    return status == 0;
-}
-
 std::string glob_args(const std::vector<std::string> &globs) {
     std::string args;
     for (const std::string &g : globs) args += " -g " + shell_quote(g);
@@ -66,14 +60,6 @@ size_t expect_same_files(const std::string &root, const std::vector<std::string>
                              << missing(got, want);
     return want.size();
 }
-
-struct Lcg {
-    u64 s;
-    u32 next(u32 n) {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return (u32)((s >> 33) % n);
-    }
-};
 
 const char *const file_names[] = {
     "a.log", "keep.log", "x.tmp", "b.tmp", ".hidden", "main.c", "main.h", "top1", "z", "x",

@@ -78,14 +78,6 @@ void expect_same_files(const std::string &root, bool some = true) {
 
 // ---- Generated trees
 
-struct Lcg {
-    u64 s;
-    u32 next(u32 n) {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return (u32)((s >> 33) % n);
-    }
-};
-
 const char *const file_names[] = {
     "a.log", "keep.log", "x.tmp", "b.tmp", "#note", ".hidden", ".keep", "main.c", "top1", "z", "x", "f~",
     "cache", "data.bin", "README", "b1.tmp", "y.c", "build", "deep.txt", "odd name",

@@ -17,12 +17,6 @@
 
 namespace {
 
-bool have_rg(void) {
-    int status = -1;
-    run("rg --version >/dev/null 2>&1", &status);
-    return status == 0;
-}
-
 // One file's printed lines in order: "12:" a hit, "12-" a context line,
 // "--" a separator inside the file's lines.
 typedef std::map<std::string, std::vector<std::string>> FileLines;
@@ -47,13 +41,14 @@ void add_line(FileLines *out, std::string *last, bool *apart, const std::string 
     lines.push_back(entry);
 }
 
-FileLines rg_lines(const std::string &root, const std::string &args, const std::string &query) {
-    std::string cmd = "rg --no-config -uu -n -s -F --no-heading --with-filename --color never " + args + " -e " +
-                      shell_quote(query) + " " + shell_quote(root) + " 2>/dev/null";
+// A tool's output as its files' lines: "--" is a separator, every other
+// line names a file below root, and entry() turns what follows the name
+// into the line's number and kind.
+template <typename Entry>
+FileLines file_lines(const std::string &text, const std::string &root, const char *tool, Entry entry) {
     FileLines out;
     std::string last;
     bool apart = false;
-    std::string text = run(cmd);
     for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) {
         std::string line = text.substr(at, nl - at), name, rest;
         if (line == "--") {
@@ -61,41 +56,35 @@ FileLines rg_lines(const std::string &root, const std::string &args, const std::
             continue;
         }
         if (!split_path(line, root, &name, &rest)) {
-            ADD_FAILURE() << "rg printed " << line;
+            ADD_FAILURE() << tool << " printed " << line;
             continue;
         }
+        add_line(&out, &last, &apart, name, entry(rest));
+    }
+    return out;
+}
+
+FileLines rg_lines(const std::string &root, const std::string &args, const std::string &query) {
+    std::string cmd = "rg --no-config -uu -n -s -F --no-heading --with-filename --color never " + args + " -e " +
+                      shell_quote(query) + " " + shell_quote(root) + " 2>/dev/null";
+    return file_lines(run(cmd), root, "rg", [](const std::string &rest) {
         // ":12:text" or "-12-text"
         char kind = rest[0];
         size_t end = rest.find(kind, 1);
-        add_line(&out, &last, &apart, name, rest.substr(1, end - 1) + (kind == ':' ? ":" : "-"));
-    }
-    return out;
+        return rest.substr(1, end - 1) + (kind == ':' ? ":" : "-");
+    });
 }
 
 FileLines scan_lines(const std::string &root, const std::string &args, const std::string &query, int *status) {
     std::string cmd = from_str(os_exe_folder()) + "trawlix-scan " + args + " -- " + shell_quote(root) + " " +
                       shell_quote(query) + " 2>/dev/null";
-    FileLines out;
-    std::string last;
-    bool apart = false;
-    std::string text = run(cmd, status);
-    for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) {
-        std::string line = text.substr(at, nl - at), name, rest;
-        if (line == "--") {
-            apart = true;
-            continue;
-        }
-        if (!split_path(line, root, &name, &rest)) {
-            ADD_FAILURE() << "trawlix-scan printed " << line;
-            continue;
-        }
+    return file_lines(run(cmd, status), root, "trawlix-scan", [](const std::string &rest) {
         // "\t12\tcolumn\tbyte\ttext", a context line's column "-"
         size_t number_end = rest.find('\t', 1);
         std::string number = rest.substr(1, number_end - 1);
         bool context = rest.compare(number_end, 3, "\t-\t") == 0;
-        add_line(&out, &last, &apart, name, number + (context ? "-" : ":"));
-    }
-    return out;
+        return number + (context ? "-" : ":");
+    });
 }
 
 std::string joined(const std::vector<std::string> &v) {
@@ -119,14 +108,6 @@ size_t expect_same_lines(const std::string &root, const std::string &scan_args, 
     for (const auto &g : got) EXPECT_TRUE(want.count(g.first)) << scan_args << " only trawlix printed " << g.first;
     return want.size();
 }
-
-struct Lcg {
-    u64 s;
-    u32 next(u32 n) {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return (u32)((s >> 33) % n);
-    }
-};
 
 // A file of lines drawn at random: hits alone, in runs and at the ends,
 // empty lines, CR LF or LF endings, the last line ended or not.

@@ -29,6 +29,13 @@ inline std::string run(const std::string &cmd, int *status = nullptr) {
     return out;
 }
 
+// Whether rg is installed: the oracle tests skip without it.
+inline bool have_rg(void) {
+    int status = -1;
+    run("rg --version >/dev/null 2>&1", &status);
+    return status == 0;
+}
+
 // The text's whole lines, as a set.
 inline std::set<std::string> lines_of(const std::string &text) {
     std::set<std::string> out;
