@@ -42,6 +42,19 @@ void preview_reader_read(PreviewRequest *r, MatchRule *rule, PreviewText *out) {
     preview_read(strbuf_str(&r->path), r->spot, o, out);
 }
 
+// Reads the taken request into the work text, then hands that over as the
+// ready one under the lock; the reader thread and a post without a thread
+// both end their read here.
+static void read_taken(PreviewReader *reader, u64 serial) {
+    preview_reader_read(&reader->taken, &reader->rule, &reader->work);
+    os_lock_enter(&reader->lock);
+    PreviewText t = reader->ready;
+    reader->ready = reader->work;
+    reader->work = t;
+    reader->ready_serial = serial;
+    os_lock_leave(&reader->lock);
+}
+
 static void reader_main(OsThread *thread) {
     PreviewReader *reader = (PreviewReader *)(uintptr_t)thread->argument;
     u64 done = 0;
@@ -53,13 +66,7 @@ static void reader_main(OsThread *thread) {
         os_lock_leave(&reader->lock);
         if (!fresh) continue;
         done = reader->taken.serial;
-        preview_reader_read(&reader->taken, &reader->rule, &reader->work);
-        os_lock_enter(&reader->lock);
-        PreviewText t = reader->ready;
-        reader->ready = reader->work;
-        reader->work = t;
-        reader->ready_serial = done;
-        os_lock_leave(&reader->lock);
+        read_taken(reader, done);
         os_event_signal(&reader->done);
         if (reader->notify) reader->notify();
     }
@@ -86,13 +93,7 @@ u64 preview_reader_post(PreviewReader *r, const PreviewRequest *request) {
     if (!r->thread) {
         // No thread to read on: read here, as the worker would.
         copy_request(&r->taken, &r->posted);
-        preview_reader_read(&r->taken, &r->rule, &r->work);
-        os_lock_enter(&r->lock);
-        PreviewText t = r->ready;
-        r->ready = r->work;
-        r->work = t;
-        r->ready_serial = serial;
-        os_lock_leave(&r->lock);
+        read_taken(r, serial);
         return serial;
     }
     os_event_signal(&r->wake);

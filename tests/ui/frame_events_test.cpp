@@ -298,18 +298,7 @@ TEST_F(FrameEventsTest, DownMovesIntoTheSuggestionsAndShowsTheChosenOne) {
     ui->focused_field = &ui->path_field;
     set_field(&ui->path_field, "/p/");
     MemoryWindow w(500, 329, 96);
-    auto key = [&](u16 code) {
-        frame(w, [&] {
-            InputEvent e{};
-            e.type = EVENT_KEY;
-            e.window = &w.window;
-            e.key = code;
-            e.action = ACTION_PRESSED;
-            on_input_event(&e);
-            e.action = ACTION_RELEASED;
-            on_input_event(&e);
-        });
-    };
+    auto key = [&](u16 code) { frame(w, [&] { tap_key_in(&w.window, code); }); };
     // The "<-" row at 87, suggestions from 107, 20 high: 11 fit.
     for (int i = 0; i < 15; i++) key(KEY_ARROW_DOWN);
     EXPECT_EQ(ui->suggestion_scroll, 14 - 11 + 1);

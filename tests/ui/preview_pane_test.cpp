@@ -23,17 +23,7 @@ namespace {
 u64 fake_now = 0;
 u64 fake_clock(void) { return fake_now; }
 
-void key(MemoryWindow &w, u16 code, u8 action = ACTION_PRESSED) {
-    InputEvent e{};
-    e.type = EVENT_KEY;
-    e.window = &w.window;
-    e.key = code;
-    e.action = action;
-    on_input_event(&e);
-    InputEvent up = e;
-    up.action = ACTION_RELEASED;
-    on_input_event(&up);
-}
+void key(MemoryWindow &w, u16 code, u8 action = ACTION_PRESSED) { tap_key_in(&w.window, code, action); }
 
 struct Found {
     u64 line, column, offset;

@@ -130,6 +130,18 @@ static inline void send_key(u16 k, u8 action = ACTION_PRESSED) {
     on_input_event(&e);
 }
 
+// A key pressed (or repeated) in window w, then released.
+static inline void tap_key_in(Window *w, u16 code, u8 action = ACTION_PRESSED) {
+    InputEvent e{};
+    e.type = EVENT_KEY;
+    e.window = w;
+    e.key = code;
+    e.action = action;
+    on_input_event(&e);
+    e.action = ACTION_RELEASED;
+    on_input_event(&e);
+}
+
 static inline std::string field_text(const TextField &f) { return std::string(f.data, f.len); }
 
 static inline void set_field(TextField *f, const std::string &text) { strbuf_set(f, Str{text.size(), text.data()}); }
