@@ -12,6 +12,10 @@
 #include <sstream>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "core/arena.h"
 #include "search/shared.h"
 #include "ui/ui_state.h"
@@ -78,18 +82,39 @@ TempDir::~TempDir() {
     fs::remove_all(root, ec);
 }
 
+// The names are UTF-8 on every platform (Windows' narrow paths would take
+// them in the ANSI code page).
+static fs::path utf8_path(const std::string &text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
 void TempDir::write(const std::string &relative, const std::string &bytes) const {
-    fs::path p = fs::path(root) / relative;
+    fs::path p = utf8_path(root) / utf8_path(relative);
     fs::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary);
     out.write(bytes.data(), (std::streamsize)bytes.size());
 }
 
-void TempDir::mkdir(const std::string &relative) const { fs::create_directories(fs::path(root) / relative); }
+void TempDir::mkdir(const std::string &relative) const { fs::create_directories(utf8_path(root) / utf8_path(relative)); }
 
 std::string read_file_text(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+bool listing_name_less(const std::string &a, const std::string &b) {
+#ifdef _WIN32
+    auto wide = [](const std::string &s) {
+        std::wstring w(s.size() + 1, L'\0');
+        int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), w.data(), (int)w.size());
+        w.resize(n > 0 ? (size_t)n : 0);
+        return w;
+    };
+    std::wstring x = wide(a), y = wide(b);
+    int c = CompareStringOrdinal(x.data(), (int)x.size(), y.data(), (int)y.size(), TRUE);
+    if (c == CSTR_EQUAL) c = CompareStringOrdinal(x.data(), (int)x.size(), y.data(), (int)y.size(), FALSE);
+    return c == CSTR_LESS_THAN;
+#else
+    return a < b;  // std::string compares its bytes as unsigned char
+#endif
 }

@@ -32,3 +32,9 @@ struct Lcg {
 static inline Str to_str(const std::string &s) { return Str{s.size(), s.data()}; }
 static inline std::string from_str(Str s) { return s.len ? std::string(s.data, s.len) : std::string(); }
 std::string read_file_text(const std::string &path);
+
+// The order the platform's listings give two names of one folder, worked out
+// apart from the program: byte order of the UTF-8 names on Linux; on
+// Windows the system's case-insensitive ordinal comparison
+// (CompareStringOrdinal), then its case-sensitive one.
+bool listing_name_less(const std::string &a, const std::string &b);

@@ -29,8 +29,10 @@
 #include "ui/tooltip.h"
 #include "ui/text_field.h"
 #include "ui/ui_state.h"
+#include "ui/window_title.h"
 
-static const char window_title[] = "Trawlix  |  " TRAWLIX_VERSION_TEXT;
+// Until the first frame names the folder (window_title_update).
+static const char window_title[] = "Trawlix " TRAWLIX_VERSION_TEXT;
 
 i32 main_init(void) {
     // Scratch memory of the interface thread, emptied after every frame.
@@ -199,6 +201,7 @@ i32 run_main_loop(Window *window, i32 frame_period_us) {
         // A request raised while the frame is being built stays for the next.
         redraw_requested = false;
         draw_frame(window);
+        window_title_update(window);
         // A field's text that could not be kept says so, as a star does.
         if (DynArray *failed = flush_saved_lists()) show_save_failed(saved_list_file_name(failed));
     }

@@ -309,6 +309,8 @@ void serve_order(const SearchOrder *o, FollowState *follow) {
     } else if (o->kind == ORDER_SUGGESTIONS) {
         SuggestRequest suggest{root, &search_requested, &search_arena};
         suggest_run(&suggest, suggestion_store_sink());
+        // Enter on a path that names nothing: said before the field is left.
+        if (o->say_missing && root.len && !os_path_exists(root)) search_status.folder_missing.store(true);
     } else if (o->kind == ORDER_CONTENTS && root.len) {
         // Said at once: the status text shows "folder not found".
         search_status.folder_missing.store(true);

@@ -14,7 +14,7 @@ StrBuf command_buffer;
 enum PlaceholderKind { ROW, COLUMN, BYTE, FILE_NAME, FILE_FOLDER, FILE_FOLDER_BS, CHAR_COLUMN, UTF16_COLUMN };
 
 // Tried in this order at every "{".
-static const Str placeholders[] = {
+const Str click_placeholders[CLICK_PLACEHOLDER_COUNT] = {
     STR_LIT("{trwx_row}"),         STR_LIT("{trwx_column}"),      STR_LIT("{trwx_byte}"),
     STR_LIT("{trwx_file_name}"),   STR_LIT("{trwx_file_folder}"), STR_LIT("{trwx_file_folder_bs}"),
     STR_LIT("{trwx_char_column}"), STR_LIT("{trwx_utf16_column}"),
@@ -29,8 +29,8 @@ void expand_click_command(StrBuf *buf, const SearchFile *file, const SearchHit *
             continue;
         }
         int kind = -1;
-        for (int k = 0; k < (int)ARRAY_COUNT(placeholders); k++) {
-            Str p = placeholders[k];
+        for (int k = 0; k < (int)CLICK_PLACEHOLDER_COUNT; k++) {
+            Str p = click_placeholders[k];
             if (buf->len - i >= p.len && memcmp(buf->data + i, p.data, p.len) == 0) {
                 kind = k;
                 break;
@@ -40,7 +40,7 @@ void expand_click_command(StrBuf *buf, const SearchFile *file, const SearchHit *
             i++;
             continue;
         }
-        u64 plen = placeholders[kind].len;
+        u64 plen = click_placeholders[kind].len;
         memmove(buf->data + i, buf->data + i + plen, buf->len - i - plen);
         buf->len -= plen;
         buf->data[buf->len] = 0;
@@ -306,7 +306,7 @@ ClickResult folder_open_result(Str folder, OsStartReport report) {
 
 // The template names a placeholder that needs the columns in other units.
 static bool wants_other_columns(Str t) {
-    for (Str p : {placeholders[CHAR_COLUMN], placeholders[UTF16_COLUMN]})
+    for (Str p : {click_placeholders[CHAR_COLUMN], click_placeholders[UTF16_COLUMN]})
         for (u64 i = 0; i + p.len <= t.len; i++)
             if (memcmp(t.data + i, p.data, p.len) == 0) return true;
     return false;

@@ -13,6 +13,10 @@
 // read back). Nothing else writes it.
 extern StrBuf command_buffer;
 
+// Every placeholder a template may hold, "{trwx_row}" and its kin.
+enum { CLICK_PLACEHOLDER_COUNT = 8 };
+extern const Str click_placeholders[CLICK_PLACEHOLDER_COUNT];
+
 // Replaces each placeholder in buf by its value for the hit, walking once
 // from the start; inserted text is never looked into again. With
 // guard_leading_dash set, a file or folder value that would start buf and

@@ -9,21 +9,6 @@
 #include "core/path_text.h"
 #include "core/text.h"
 
-// The one place that chooses the default click commands per platform.
-#ifdef _WIN32
-// The folder ends with a slash already; Sublime Text counts characters.
-#define DEFAULT_LEFT_CLICK \
-    "\"C:/Program Files/Sublime Text/sublime_text.exe\" \"{trwx_file_folder}{trwx_file_name}\":{trwx_row}:{trwx_char_column}"
-#define CLICK_DEFAULT_SEARCHES_EDITORS true
-#define DEFAULT_RIGHT_CLICK "explorer /select,\"{trwx_file_folder_bs}{trwx_file_name}\""
-#else
-#define DEFAULT_LEFT_CLICK "xdg-open \"{trwx_file_folder}{trwx_file_name}\""
-#define DEFAULT_RIGHT_CLICK "xdg-open \"{trwx_file_folder}\""
-#define CLICK_DEFAULT_SEARCHES_EDITORS false
-#endif
-const Str default_left_click_cmd = STR_LIT(DEFAULT_LEFT_CLICK);
-const Str default_right_click_cmd = STR_LIT(DEFAULT_RIGHT_CLICK);
-
 void restore_default_settings(Settings *settings) {
     // The text read and the font stay: the commands may point into the text,
     // and the font is what the program draws with.
@@ -102,8 +87,6 @@ Str font_file_value_path(Str value, Str exe_folder) {
     return join_texts(parts);
 }
 
-static bool key_is(Str key, Str name) { return str_equal(key, name); }
-
 // The largest row metrics taken, in pixels at 96 DPI: several times any
 // usable size, and far enough from overflow that scaling them for a high DPI
 // stays in range. A value below 1 still means "not given" (the defaults step).
@@ -112,49 +95,44 @@ enum : i32 { LINE_HEIGHT_MAX = 1024, TEXT_Y_OFFSET_MAX = 1024 };
 static i32 clamp_metric(i32 v, i32 low, i32 high) { return v < low ? low : v > high ? high : v; }
 
 static void apply_setting(Settings *settings, Str key, Str value, Str exe_folder) {
-    if (key_is(key, STR_LIT("font_file"))) {
+    switch (setting_key_of(key)) {
+    case SETTING_FONT_FILE: {
         Str path = font_file_value_path(value, exe_folder);
         bool loaded = settings_load_font(settings, path);
         strbuf_set(&settings->font_file_failed, loaded ? Str{0, nullptr} : (path.len ? path : STR_LIT("\"\"")));
-    } else if (key_is(key, STR_LIT("font_size"))) {
+    } break;
+    case SETTING_FONT_SIZE: {
         // Below 6 pixels no text can be read, above 72 a row no longer fits
         // a window; a value below 1 is left for the defaults step.
         i32 v = parse_settings_int(value);
         settings->font_size = v < 1 ? v : clamp_metric(v, FONT_SIZE_MIN, FONT_SIZE_MAX);
-    } else if (key_is(key, STR_LIT("line_height"))) {
+    } break;
+    case SETTING_LINE_HEIGHT:
         settings->line_height =
             clamp_metric(parse_settings_fraction(value, settings->font_size), INT32_MIN, LINE_HEIGHT_MAX);
-    } else if (key_is(key, STR_LIT("text_y_offset"))) {
+        break;
+    case SETTING_TEXT_Y_OFFSET:
         settings->text_y_offset = clamp_metric(parse_settings_fraction(value, settings->font_size), -TEXT_Y_OFFSET_MAX,
                                               TEXT_Y_OFFSET_MAX);
         settings->text_y_offset_given = true;
-    } else if (key_is(key, STR_LIT("show_full_paths"))) {
-        settings->show_full_paths = parse_settings_bool(value);
-    } else if (key_is(key, STR_LIT("remember_last_path"))) {
-        settings->remember_last_path = parse_settings_bool(value);
-    } else if (key_is(key, STR_LIT("remember_last_query"))) {
-        settings->remember_last_query = parse_settings_bool(value);
-    } else if (key_is(key, STR_LIT("max_file_size"))) {
-        settings->max_file_size = parse_max_file_size(value);
-    } else if (key_is(key, STR_LIT("search_threads"))) {
-        settings->search_threads = parse_settings_int(value);
-    } else if (key_is(key, STR_LIT("max_hits"))) {
-        settings->max_hits = parse_settings_int(value);
-    } else if (key_is(key, STR_LIT("left_click_cmd"))) {
+        break;
+    case SETTING_SHOW_FULL_PATHS: settings->show_full_paths = parse_settings_bool(value); break;
+    case SETTING_REMEMBER_LAST_PATH: settings->remember_last_path = parse_settings_bool(value); break;
+    case SETTING_REMEMBER_LAST_QUERY: settings->remember_last_query = parse_settings_bool(value); break;
+    case SETTING_MAX_FILE_SIZE: settings->max_file_size = parse_max_file_size(value); break;
+    case SETTING_SEARCH_THREADS: settings->search_threads = parse_settings_int(value); break;
+    case SETTING_MAX_HITS: settings->max_hits = parse_settings_int(value); break;
+    case SETTING_BINARY_FILES: settings->binary_files = parse_binary_files(value); break;
+    case SETTING_RESPECT_IGNORE_FILES: settings->respect_ignore_files = parse_settings_bool(value); break;
+    case SETTING_REGEX: settings->regex_queries = parse_settings_bool(value); break;
+    case SETTING_WHOLE_WORD: settings->whole_word = parse_settings_bool(value); break;
+    case SETTING_TAB_WIDTH: settings->tab_width = parse_settings_int(value); break;
+    case SETTING_LEFT_CLICK_CMD:
         settings->left_click_cmd = value;
         settings->left_click_given = true;
-    } else if (key_is(key, STR_LIT("right_click_cmd"))) {
-        settings->right_click_cmd = value;
-    } else if (key_is(key, STR_LIT("binary_files"))) {
-        settings->binary_files = parse_binary_files(value);
-    } else if (key_is(key, STR_LIT("respect_ignore_files"))) {
-        settings->respect_ignore_files = parse_settings_bool(value);
-    } else if (key_is(key, STR_LIT("regex"))) {
-        settings->regex_queries = parse_settings_bool(value);
-    } else if (key_is(key, STR_LIT("whole_word"))) {
-        settings->whole_word = parse_settings_bool(value);
-    } else if (key_is(key, STR_LIT("tab_width"))) {
-        settings->tab_width = parse_settings_int(value);
+        break;
+    case SETTING_RIGHT_CLICK_CMD: settings->right_click_cmd = value; break;
+    case SETTING_COUNT: break;  // unknown keys are ignored
     }
 }
 
@@ -256,7 +234,7 @@ bool default_left_click_found_no_editor(void) {
 }
 
 Str default_left_click_here(void) {
-    if (!CLICK_DEFAULT_SEARCHES_EDITORS) return default_left_click_cmd;
+    if (!default_left_click_searches_editors) return default_left_click_cmd;
     // Chosen once: the program does not look again while it runs.
     StrBuf &chosen = chosen_left_click;
     if (chosen.len) return strbuf_str(&chosen);
@@ -303,71 +281,55 @@ void apply_settings_defaults(Settings *settings, Str exe_folder) {
     }
 }
 
-static const char *binary_files_name(BinaryFiles b) {
-    return b == BINARY_TEXT ? "text" : b == BINARY_SKIP ? "skip" : "summary";
-}
-
 Str default_settings_file_text(const Settings *settings) {
-    // The values come from a fresh Settings, so the file cannot drift from
-    // what the reader starts from; the two fractions give the built-in 15
-    // and 12 pixels at the built-in size 14.
-    const Settings fresh;
     StrBuf b{};
     auto add = [&](Str s) { strbuf_append(&b, s.len, s.data); };
-    auto line = [&](const char *comment, const char *key, Str value) {
-        if (comment[0]) {
-            add(STR_LIT("\n# "));
-            add(str_cstr(comment));
-        }
-        add(STR_LIT("\n#"));
-        add(str_cstr(key));
-        add(STR_LIT(" "));
-        add(value);
-    };
-    char digits[24];
-    auto num = [&](i64 v) {
-        // The built-in values are never negative.
-        u64 u = v < 0 ? 0 : (u64)v;
-        u64 at = sizeof digits;
-        do digits[--at] = (char)('0' + u % 10);
-        while ((u /= 10) != 0);
-        return Str{sizeof digits - at, digits + at};
-    };
-    auto yes_no = [](bool v) { return v ? STR_LIT("yes") : STR_LIT("no"); };
     add(STR_LIT("# Trawlix settings, read at start-up. One \"key value\" per line, no \"=\";\n"
                 "# a line that starts with # is a comment. Each key below shows its\n"
                 "# built-in value: remove the # before it and change the value.\n"));
-    Str font = strbuf_str(&settings->font_file_path);
-    line("The font, a .ttf or .otf file; a relative path is read from this folder.", "font_file",
-         font.len ? font : STR_LIT("source_code_pro.otf"));
-    line("Text size in pixels at 100% scaling, 6 to 72.", "font_size", num(fresh.font_size));
-    line("Row height and baseline as fractions of font_size.", "line_height", STR_LIT("1.1"));
-    line("", "text_y_offset", STR_LIT("0.86"));
-    line("Show each file's whole folder instead of the part below the searched one.", "show_full_paths",
-         yes_no(fresh.show_full_paths));
-    line("Bring the last folder back at start.", "remember_last_path", yes_no(fresh.remember_last_path));
-    line("Bring the last query back at start.", "remember_last_query", yes_no(fresh.remember_last_query));
-    line("Files larger than this many bytes are not searched (K, M, G, T; 0: no limit).", "max_file_size",
-         num(fresh.max_file_size));
-    line("Workers of a search (0: one per processor).", "search_threads", num(fresh.search_threads));
-    line("Line hits kept at most (0: no limit).", "max_hits", num(fresh.max_hits));
-    line("A file with a NUL byte near its start: summary, text or skip.", "binary_files",
-         str_cstr(binary_files_name(fresh.binary_files)));
-    line("Start with \"ign\" on: leave out what .gitignore and .ignore files exclude.", "respect_ignore_files",
-         yes_no(fresh.respect_ignore_files));
-    line("Start with \".*\" on: the query is a regular expression.", "regex", yes_no(fresh.regex_queries));
-    line("Columns from one tab stop to the next in the preview pane, 1 to 16.", "tab_width", num(fresh.tab_width));
-    line("Run by a left click on a hit, with {trwx_file_folder}, {trwx_file_name},\n# {trwx_row} and {trwx_column} "
-         "filled in.",
-         "left_click_cmd", default_left_click_here());
-    line("Run by a right click on a hit.", "right_click_cmd", fresh.right_click_cmd);
-    add(STR_LIT("\n"));
+    for (u32 k = 0; k < SETTING_COUNT; k++) {
+        const SettingInfo &info = setting_table[k];
+        Str value = info.default_text;
+        if (k == SETTING_FONT_FILE && settings->font_file_path.len) value = strbuf_str(&settings->font_file_path);
+        if (k == SETTING_LEFT_CLICK_CMD) {
+            value = default_left_click_here();
+            add(STR_LIT("\n# A click command is started with these filled in from the hit:\n"
+                        "# {trwx_file_folder} the file's folder, ending with /\n"
+                        "# {trwx_file_folder_bs} the same with \\, ending with \\\n"
+                        "# {trwx_file_name} the file's name\n"
+                        "# {trwx_row} the line, from 1\n"
+                        "# {trwx_column} the match's column in bytes, from 1\n"
+                        "# {trwx_char_column} the same in characters\n"
+                        "# {trwx_utf16_column} the same in UTF-16 units\n"
+                        "# {trwx_byte} the match's offset in the file, from 0\n"));
+        }
+        add(STR_LIT("\n# "));
+        add(info.description);
+        add(STR_LIT("\n#"));
+        add(info.key);
+        add(STR_LIT(" "));
+        add(value);
+        add(STR_LIT("\n"));
+    }
     Str out = Str{0, nullptr};
     if (b.data) {
-        char *copy = (char *)arena_push(&frame_arena, b.len + 1);
+#ifdef _WIN32
+        const bool crlf = true;  // Notepad's line ends
+#else
+        const bool crlf = false;
+#endif
+        u64 lines = 0;
+        for (u64 i = 0; i < b.len; i++) lines += b.data[i] == '\n';
+        u64 n = b.len + (crlf ? lines : 0);
+        char *copy = (char *)arena_push(&frame_arena, n + 1);
         if (copy) {
-            memcpy(copy, b.data, b.len + 1);
-            out = Str{b.len, copy};
+            u64 at = 0;
+            for (u64 i = 0; i < b.len; i++) {
+                if (crlf && b.data[i] == '\n') copy[at++] = '\r';
+                copy[at++] = b.data[i];
+            }
+            copy[at] = 0;
+            out = Str{n, copy};
         }
         os_free(b.data);
     }

@@ -3,18 +3,13 @@
 // settings) and passes it, or the fields needed, to whoever reads them.
 #pragma once
 
+#include "config/settings_keys.h"
 #include "core/buffers.h"
 #include "platform/os.h"
 #include "search/engine.h"
 
 enum : i64 { DEFAULT_MAX_HITS = 5000000 };
 enum : i32 { TAB_WIDTH_DEFAULT = 4, TAB_WIDTH_MAX = 16 };
-
-// The click commands used when settings.txt names none. Windows opens the
-// editor at the hit and selects the file in explorer; Linux hands the file,
-// and for the right button its folder, to the desktop (xdg-open).
-extern const Str default_left_click_cmd;
-extern const Str default_right_click_cmd;
 
 // Every setting in one value; a fresh Settings holds the built-in values.
 struct Settings {
@@ -109,10 +104,12 @@ void restore_default_settings(Settings *settings);
 enum : i32 { FONT_SIZE_MIN = 6, FONT_SIZE_MAX = 72 };
 
 // A settings.txt for a folder that has none: comments saying how the file
-// reads, then every key with its built-in value, each commented out, so
-// the file reads back to the built-in values and a user changes one by
-// removing its "#". The font line names the font settings (as read) asked
-// for. The text is in frame_arena.
+// reads, then every key of setting_table with its description and built-in
+// value, each commented out, so the file reads back to the built-in values
+// and a user changes one by removing its "#". The font line names the font
+// settings (as read) asked for, the left click the command chosen. Lines
+// end with CR LF on Windows, as Notepad writes them. The text is in
+// frame_arena.
 Str default_settings_file_text(const Settings *settings);
 // Writes that text as folder/settings.txt unless a file of that name is
 // there; true when one is there afterwards.

@@ -45,6 +45,20 @@ bool listing_enter(u64 volume, u64 index);
 void listing_leave(void);
 // How many listings are open on this thread.
 u32 listing_depth(void);
+
+// Every listing reports a folder's entries in the order of their names
+// (each backend's own order, whatever the file system keeps). A backend
+// sorts keys: the first bytes of an entry's sort text as a number, so
+// most comparisons never reach the entries, and its item (an index or an
+// address); tie orders two items whose prefixes are equal, called only then.
+// keys[0..n) come out in order, stable; scratch has room for n keys.
+struct ListingKey {
+    u64 prefix;
+    u64 item;
+};
+typedef int (*ListingTie)(void *context, u64 a, u64 b);
+void listing_sort(ListingKey *keys, ListingKey *scratch, u64 n, ListingTie tie, void *context);
+
 static inline bool is_dot_entry(const char *name) {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }

@@ -26,6 +26,46 @@ void listing_leave(void) {
 
 u32 listing_depth(void) { return open_folder_count; }
 
+static bool key_less(const ListingKey &a, const ListingKey &b, ListingTie tie, void *context) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return tie(context, a.item, b.item) < 0;
+}
+
+// Insertion sort of runs of 16, then merges of doubling width between keys
+// and scratch: no allocation, and a folder listed in order costs one
+// comparison an entry.
+void listing_sort(ListingKey *keys, ListingKey *scratch, u64 n, ListingTie tie, void *context) {
+    enum { RUN = 16 };
+    for (u64 start = 0; start < n; start += RUN) {
+        u64 end = start + RUN < n ? start + RUN : n;
+        for (u64 i = start + 1; i < end; i++) {
+            ListingKey k = keys[i];
+            u64 j = i;
+            for (; j > start && key_less(k, keys[j - 1], tie, context); j--) keys[j] = keys[j - 1];
+            keys[j] = k;
+        }
+    }
+    ListingKey *from = keys, *to = scratch;
+    for (u64 width = RUN; width < n; width *= 2) {
+        for (u64 lo = 0; lo < n; lo += 2 * width) {
+            u64 mid = lo + width < n ? lo + width : n, hi = lo + 2 * width < n ? lo + 2 * width : n;
+            // A lone run, or two already in order across the seam: copied.
+            if (mid >= hi || !key_less(from[mid], from[mid - 1], tie, context)) {
+                memcpy(to + lo, from + lo, (hi - lo) * sizeof *to);
+                continue;
+            }
+            u64 a = lo, b = mid, out = lo;
+            while (a < mid && b < hi) to[out++] = key_less(from[b], from[a], tie, context) ? from[b++] : from[a++];
+            while (a < mid) to[out++] = from[a++];
+            while (b < hi) to[out++] = from[b++];
+        }
+        ListingKey *t = from;
+        from = to;
+        to = t;
+    }
+    if (from != keys) memcpy(keys, from, n * sizeof *keys);
+}
+
 static void list(Str folder, FolderEntryCallback callback, ListingKind kind, FolderIdentity *identity,
                  bool skip_pseudo = false, const FolderIdentity *parent = nullptr) {
     if (identity) *identity = FolderIdentity{};

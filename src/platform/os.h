@@ -337,6 +337,9 @@ enum { KEY_MOUSE_LEFT = 260, KEY_MOUSE_MIDDLE = 261, KEY_MOUSE_RIGHT = 262 };
 // backends report. Letters and digits are their upper-case ASCII codes.
 enum {
     KEY_BACKSPACE = 8, KEY_TAB = 9, KEY_ENTER = 13, KEY_SHIFT = 16, KEY_CONTROL = 17, KEY_ALT = 18,
+    // X11's AltGr (ISO Level 3 shift), Windows' right-Alt code; Windows
+    // itself reports AltGr as Ctrl with Alt.
+    KEY_ALT_GRAPH = 165,
     KEY_PAUSE = 19, KEY_CAPS_LOCK = 20, KEY_ESCAPE = 27, KEY_SPACE = 32, KEY_PAGE_UP = 33, KEY_PAGE_DOWN = 34,
     KEY_END = 35, KEY_HOME = 36, KEY_ARROW_LEFT = 37, KEY_ARROW_UP = 38, KEY_ARROW_RIGHT = 39,
     KEY_ARROW_DOWN = 40, KEY_PRINT = 44, KEY_INSERT = 45, KEY_DELETE = 46,
@@ -373,6 +376,9 @@ void os_init(void);
 Monitor *os_primary_monitor(void);
 Monitor *os_monitor_at(i32 x, i32 y);
 Window *os_create_window(i32 x, i32 y, i32 width, i32 height, u32 clear_colour, Str title, u32 flags);
+// The title bar's and the task bar's text (UTF-8); a window of no system
+// (a test's) is left alone.
+void os_set_window_title(Window *window, Str title);
 // The window's icon for the desktop's task bar and switcher, as X11's
 // _NET_WM_ICON lays it out: for each size its width, its height, then its
 // 0xAARRGGBB pixels (not premultiplied) row after row; count words in all.

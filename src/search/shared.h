@@ -61,6 +61,9 @@ struct SearchOrder {
     // status's time counts from there, however long an older search held
     // the thread. 0: not known.
     u64 posted_ticks = 0;
+    // Enter in the path field on a path that names nothing: the listing of
+    // suggestions also reports the folder missing, at once.
+    bool say_missing = false;
     u64 number = 0;  // the request's number (search_requests_taken), given when it is taken
     bool from_scratch = false;  // F5: walk the tree, whatever answer is kept
 };

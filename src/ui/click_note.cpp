@@ -148,12 +148,21 @@ void no_editor_note_texts(Str file_name, StrBuf *text, StrBuf *short_text) {
     s.text("no editor: Notepad");
 }
 
+void show_click_note(Str text, Str short_text) {
+    if (text.len) {
+        status_note_set(text, short_text);
+        ui->note_from_click = true;
+    } else if (ui->note_from_click) {
+        status_note_set(Str{0, nullptr});
+    }
+}
+
 void show_click_result(const ClickResult *r) {
     os_start_watch_close(&ui->watched_click.watch);
     if (r->watch) ui->watched_click = *r;
     StrBuf text{}, short_text{};
     click_note_texts(r, &text, &short_text);
-    if (text.len) status_note_set(strbuf_str(&text), strbuf_str(&short_text));
+    show_click_note(strbuf_str(&text), strbuf_str(&short_text));
     os_free(text.data);
     os_free(short_text.data);
 }

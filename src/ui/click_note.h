@@ -9,10 +9,14 @@
 // Fills text and short_text (appended to, caller frees) for a click's
 // result; both stay empty when there is nothing to say (it started).
 void click_note_texts(const ClickResult *r, StrBuf *text, StrBuf *short_text);
-// The note for a click's result, if it needs one; a result whose opener
-// still runs (r->watch) is followed until its word comes, and any click
-// followed before is given up, its word no longer wanted.
+// The note for a click's result: it replaces the note an earlier click left,
+// or clears it when this click has nothing to say (a note about anything
+// else stays unless this click has one). A result whose opener still runs
+// (r->watch) is followed until its word comes, and any click followed
+// before is given up, its word no longer wanted.
 void show_click_result(const ClickResult *r);
+// The same for a click's note made elsewhere (the no-editor note).
+void show_click_note(Str text, Str short_text);
 // The followed click's opener has answered: its note, if it failed. True
 // when the note changed (the frame that shows it is due). Called every
 // turn of the main loop; does nothing while nothing is followed.

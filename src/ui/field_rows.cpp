@@ -69,6 +69,14 @@ Str field_label_tip(const TextField *field) {
     return Str{0, nullptr};
 }
 
+Str star_tip(const TextField *field, bool saved) {
+    if (field == &ui->path_field)
+        return saved ? STR_LIT("saved folder: click to remove it") : STR_LIT("save this folder in the list");
+    if (field == &ui->globs_field)
+        return saved ? STR_LIT("saved globs: click to remove them") : STR_LIT("save these globs in the list");
+    return saved ? STR_LIT("saved query: click to remove it") : STR_LIT("save this query in the list");
+}
+
 Str empty_saved_list_hint(const DynArray *list) {
     if (list == &ui->saved_lists.globs) return STR_LIT("no saved globs: click the star to save these");
     return list == &ui->saved_lists.paths ? STR_LIT("no saved paths: click the star to save this one")
@@ -373,7 +381,7 @@ static void draw_case_toggle(FrameLayout *l, Rect r) {
     i64 tw = draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, label).width;
     // Lit while matching ignores case.
     if (draw_toggle_button(l, case_toggle_rect(l, r, tw), label, !ui->search_modes.case_sensitive,
-                           STR_LIT("A=a: ignore case while lit")))
+                           STR_LIT("A=a: ignore case while lit (Alt+C)")))
         queue_field_row_action(ROW_TOGGLE_CASE, nullptr, l->window);
 }
 
@@ -390,7 +398,8 @@ static void draw_popup(FrameLayout *l, TextField *field) {
     for (i64 i = ui->popup_scroll; i < list->count && i < ui->popup_scroll + fit; i++) {
         i64 y = l->row.y;
         SavedItem *item = item_at(list, i);
-        if (star_button(l, popup_star_rect(l, l->row), item->saved == 1)) {
+        Str tip = item->saved == 1 ? STR_LIT("saved: click to remove it") : STR_LIT("removed: click to save it again");
+        if (star_button(l, popup_star_rect(l, l->row), item->saved == 1, tip)) {
             UiCommand c{};
             c.row_action = ROW_FLIP_ITEM;
             c.field = field;
@@ -485,7 +494,7 @@ void draw_field_row(FrameLayout *l, Str label, TextField *field, bool is_saved, 
     if (focused) fill_rect(l->buffer, l->clip, r, ui_colour(COL_FIELD_FOCUSED_BG));
 
     Rect star = row_star_rect(l, r);
-    if (star_button(l, star, is_saved)) {
+    if (star_button(l, star, is_saved, star_tip(field, is_saved))) {
         UiCommand c{};
         c.row_action = ROW_TOGGLE_SAVED;
         c.field = field;

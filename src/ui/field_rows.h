@@ -42,6 +42,8 @@ void draw_field_row(FrameLayout *layout, Str label, TextField *field, bool is_sa
 bool draw_toggle_button(FrameLayout *layout, Rect b, Str label, bool lit, Str tip = Str{0, nullptr});
 // The tooltip of a field row's label (empty: none).
 Str field_label_tip(const TextField *field);
+// The tip of a field row's star: what a click on it does now.
+Str star_tip(const TextField *field, bool saved);
 // One cursor mark: a caret or a framed selection.
 void draw_cursor_mark(FrameLayout *layout, i64 pen_x, i64 sel_x, i64 y, i64 h, i32 lo, i32 hi);
 

@@ -31,6 +31,6 @@ void draw_ignore_toggle(FrameLayout *l, Rect r) {
     i64 tw = draw_text(nullptr, 0, 0, ui->font_size_px, ui->line_height_px, 0, label).width;
     // Drawn as the case toggle is, lit while the mode is on.
     if (draw_toggle_button(l, ignore_toggle_rect(l, r, case_w, tw), label, ui->search_modes.respect_ignore,
-                           STR_LIT("ign: skip what .gitignore/.ignore exclude")))
+                           STR_LIT("ign: skip what .gitignore/.ignore exclude (Alt+I)")))
         queue_field_row_action(ROW_TOGGLE_IGNORE, nullptr, l->window);
 }

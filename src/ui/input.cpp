@@ -10,12 +10,16 @@
 #include "ui/click_note.h"
 #include "ui/field_rows.h"
 #include "ui/frame.h"
+#include "ui/ignore_toggle.h"
+#include "ui/pattern_toggle.h"
 #include "ui/path_accept.h"
 #include "ui/preview_pane.h"
 #include "ui/result_selection.h"
+#include "ui/search_request.h"
 #include "ui/text_field.h"
 #include "ui/ui_commands.h"
 #include "ui/ui_state.h"
+#include "ui/word_toggle.h"
 
 // The keys start all up (a zeroed state); the list of changed codes is made
 // on first use. When it cannot grow, ui->changed_keys_lost makes the next
@@ -163,6 +167,16 @@ static void enter_in_path_field(void) {
     case ENTER_SEARCH: switch_focus(); break;
     case ENTER_REWRITE:
         if (accept_path_field()) path_text_replaced();
+        // The path names nothing: a new listing that also says so, at once
+        // instead of when the field is left (an empty one only hints).
+        if (ui->path_field.len) {
+            os_lock_enter(&results_lock);
+            post_search_order_locked();
+            posted_order.say_missing = true;
+            request_search();
+            os_lock_leave(&results_lock);
+            redraw_requested = true;
+        }
         break;
     }
     os_free(take.data);
@@ -195,11 +209,27 @@ static bool accept_shown_completion(void) {
     return taken;
 }
 
+// Alt with a letter flips a mode, as editors' search panels bind them:
+// Alt+C "A=a", Alt+W "W", Alt+R ".*", Alt+I "ign". Alt alone, not with Ctrl:
+// Windows reports AltGr as Ctrl with Alt, and AltGr types on many layouts.
+static bool mode_key_event(Window *window, const InputEvent *event) {
+    if (event->action != ACTION_PRESSED) return false;
+    if (!(ui->keys[KEY_ALT].flags & KEY_DOWN) || (ui->keys[KEY_CONTROL].flags & KEY_DOWN)) return false;
+    switch (event->key) {
+    case 'C': toggle_case_mode(window); return true;
+    case 'W': toggle_word_mode(window); return true;
+    case 'R': toggle_pattern_mode(window); return true;
+    case 'I': toggle_ignore_mode(window); return true;
+    default: return false;
+    }
+}
+
 static void pass_to_field(InputEvent *event) {
     ui->saved_list_open = false;
     // Typing or moving in the field leaves the suggestions: Enter then
     // goes by the text, even before the new suggestions come.
-    bool modifier = event->key == KEY_SHIFT || event->key == KEY_CONTROL || event->key == KEY_ALT;
+    bool modifier = event->key == KEY_SHIFT || event->key == KEY_CONTROL || event->key == KEY_ALT ||
+                    event->key == KEY_ALT_GRAPH;
     if (event->type == EVENT_CHARACTER || (event->action != ACTION_RELEASED && !modifier)) ui->suggestion_chosen = -1;
     TextField *field = ui->focused_field;
     if (field && field_key_event(field, event)) field_text_changed();
@@ -241,6 +271,7 @@ void on_input_event(InputEvent *event) {
             redraw_requested = true;
             break;
         }
+        if (mode_key_event(window, event)) break;
         if (!ui->saved_list_open && preview_key_event(event)) break;
         if (!ui->saved_list_open && list_key_event(event)) break;
         if (!ui->saved_list_open && suggestion_key_event(event)) break;
@@ -303,10 +334,15 @@ void on_input_event(InputEvent *event) {
             // The size the system suggests can be taller or wider than the
             // screen (96 to 192 dpi on a 1000-pixel screen): kept inside the
             // work area of the monitor nearest its centre, as at start-up.
+            // A change back to a DPI whose offer had to be cut gives the size
+            // from before the cut (dpi_change_rect).
             i64 x = event->x, y = event->y, w = event->width, h = event->height;
             Monitor *m = ui->input_effects.monitor_at ? ui->input_effects.monitor_at((i32)(x + w / 2), (i32)(y + h / 2))
                                                   : nullptr;
-            if (m) fit_rect(&x, &y, &w, &h, m->work_x, m->work_y, m->work_width, m->work_height);
+            if (m)
+                dpi_change_rect(&ui->dpi_size, (i32)event->old_dpi, (i32)event->new_dpi, window->width,
+                                window->height, &x, &y, &w, &h, m->work_x, m->work_y, m->work_width,
+                                m->work_height);
             ui->input_effects.move_window(window, x, y, w, h, false);
         }
         compute_scaled_metrics(window->dpi);

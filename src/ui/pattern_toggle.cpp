@@ -32,6 +32,6 @@ static i64 width_of(Str s) { return draw_text(nullptr, 0, 0, ui->font_size_px, u
 void draw_pattern_toggle(FrameLayout *l, Rect r) {
     Rect b = pattern_toggle_rect(l, r, width_of(STR_LIT("A=a")), width_of(STR_LIT("ign")), width_of(label));
     if (draw_toggle_button(l, b, label, ui->search_modes.query_is_pattern,
-                           STR_LIT(".*: the query is a regular expression")))
+                           STR_LIT(".*: the query is a regular expression (Alt+R)")))
         queue_field_row_action(ROW_TOGGLE_PATTERN, nullptr, l->window);
 }

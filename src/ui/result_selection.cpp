@@ -114,7 +114,7 @@ static void copy_record_locked(i64 at, bool whole_line) {
 bool list_key_event(InputEvent *e) {
     if (e->type != EVENT_KEY || e->action == ACTION_RELEASED) return false;
     u16 key = e->key;
-    if (key == KEY_SHIFT || key == KEY_CONTROL || key == KEY_ALT) return false;
+    if (key == KEY_SHIFT || key == KEY_CONTROL || key == KEY_ALT || key == KEY_ALT_GRAPH) return false;
     bool ctrl = key_down(KEY_CONTROL), shift = key_down(KEY_SHIFT);
     os_lock_enter(&results_lock);
     bool taken = true;

@@ -5,6 +5,7 @@
 #include "ui/input.h"
 #include "ui/interact.h"
 #include "ui/style.h"
+#include "ui/tooltip.h"
 
 Rect star_inner_rect(Rect r) {
     i64 inset = (i64)((f64)r.w * 0.18);
@@ -16,9 +17,10 @@ u32 star_colour(bool filled, bool hovered) {
     return ui_colour(filled ? COL_STAR_FILLED : COL_STAR_EMPTY);
 }
 
-bool star_button(FrameLayout *l, Rect r, bool filled) {
+bool star_button(FrameLayout *l, Rect r, bool filled, Str tip) {
     Interaction it = ui_interact(l, r, HIT_LEFT);
     bool hovered = it.hovered, clicked = it.clicked != 0;
+    tooltip_offer(r, hovered, tip);
     if (clicked) redraw_requested = true;
     Rect inner = star_inner_rect(r);
     if (inner.w >= 1 && inner.h >= 1) {

@@ -11,5 +11,6 @@ Rect star_inner_rect(Rect r);
 // The star's colour for its state.
 u32 star_colour(bool filled, bool hovered);
 // Draws the star in r and reports a left click on it in this frame; the
-// click is taken (nothing drawn later acts on it).
-bool star_button(FrameLayout *layout, Rect r, bool filled);
+// click is taken (nothing drawn later acts on it). A tip, when given, shows
+// as the toggles' do.
+bool star_button(FrameLayout *layout, Rect r, bool filled, Str tip = Str{0, nullptr});

@@ -11,6 +11,7 @@ void status_note_set(Str text, Str short_text) {
     ui->note_request = search_requests_taken.load();
     ui->note_ticks = os_now_ticks();
     ui->note_expiry_pending = text.len > 0;
+    ui->note_from_click = false;
     // Set while a frame is drawn (a click's command), after the status: the
     // next frame shows it.
     redraw_requested = true;

@@ -99,7 +99,7 @@ static void run_click_copy(UiCommand *c) {
         os_start_watch_close(&ui->watched_click.watch);
         StrBuf text{}, short_text{};
         no_editor_note_texts(file.name, &text, &short_text);
-        if (text.len) status_note_set(strbuf_str(&text), strbuf_str(&short_text));
+        show_click_note(strbuf_str(&text), strbuf_str(&short_text));
         os_free(text.data);
         os_free(short_text.data);
         return;

@@ -63,6 +63,8 @@ void ui_state_reset(void) {
     os_free(ui->changed_keys.items);
     os_free(ui->note.data);
     os_free(ui->note_short.data);
+    os_free(ui->title_text.data);
+    os_free(ui->title_path.data);
     os_start_watch_close(&ui->watched_click.watch);
     match_rule_free(&ui->highlight);
     UiState s = fresh_state();

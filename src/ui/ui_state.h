@@ -14,6 +14,7 @@
 #include "config/saved_lists.h"
 #include "config/settings.h"
 #include "core/dpi.h"
+#include "core/fit.h"
 #include "ui/clipboard_ops.h"
 #include "ui/field_text.h"
 #include "ui/input.h"
@@ -110,6 +111,12 @@ struct UiState {
     u64 note_request;
     u64 note_ticks;            // when it was set (os_now_ticks)
     bool note_expiry_pending;  // its time has not run out yet (or was not yet acted on)
+    bool note_from_click;      // the note tells a click's outcome: the next click replaces or clears it
+    // The window's title (ui/window_title.h) and the path text it was made for.
+    StrBuf title_text, title_path;
+    bool title_made;
+    // The window's size from before a DPI change cut it (core/fit.h).
+    DpiSizeMemory dpi_size;
 
     // The tip of the toggle or label the pointer rests on, with its clock.
     TooltipState tooltip;

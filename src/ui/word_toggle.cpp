@@ -34,6 +34,6 @@ static i64 width_of(Str s) { return draw_text(nullptr, 0, 0, ui->font_size_px, u
 void draw_word_toggle(FrameLayout *l, Rect r) {
     Rect b = word_toggle_rect(l, r, width_of(STR_LIT("A=a")), width_of(STR_LIT("ign")), width_of(STR_LIT(".*")),
                               width_of(label));
-    if (draw_toggle_button(l, b, label, ui->search_modes.whole_word, STR_LIT("W: whole words only")))
+    if (draw_toggle_button(l, b, label, ui->search_modes.whole_word, STR_LIT("W: whole words only (Alt+W)")))
         queue_field_row_action(ROW_TOGGLE_WORD, nullptr, l->window);
 }

@@ -6,6 +6,7 @@
 
 #include "app/search_thread.h"
 #include "search/search_test_support.h"
+#include "ui/status_line.h"
 #include "ui/text_field.h"
 #include "ui/ui_state.h"
 
@@ -92,13 +93,26 @@ TEST_F(RequestProtocolThreads, StatusSaysWhetherTheFolderWasFound) {
         {"missing folder, empty query", {Focus::query, d.path() + "nope", ""}, false, true},
         {"empty path", {Focus::query, "", "needle"}, false, false},
         {"path focused", {Focus::path, d.path() + "nope", "needle"}, false, false},
+        // Enter in the path field: said while the field keeps the focus.
+        {"Enter on a missing folder", {Focus::path, d.path() + "nope", "needle", "", {}, {}, true}, false,
+         true},
+        {"Enter on a missing folder, empty query", {Focus::path, d.path() + "nope", "", "", {}, {}, true},
+         false, true},
+        {"Enter on a file", {Focus::path, d.path() + "a.txt", "needle", "", {}, {}, true}, false, false},
+        {"Enter on a folder", {Focus::path, d.path(), "needle", "", {}, {}, true}, false, false},
     };
     for (const Case &c : cases) {
         serve(c.req);
         EXPECT_EQ(search_status.request.load(), search_requests_taken.load()) << c.what;
         EXPECT_EQ(search_status.done.load(), c.done) << c.what;
         EXPECT_EQ(search_status.folder_missing.load(), c.missing) << c.what;
+        if (c.req.focus == Focus::path) {
+            ui->focused_field = &ui->path_field;
+            StatusInputs in = status_inputs_now();
+            EXPECT_EQ(search_phase(&in) == PHASE_FOLDER_MISSING, c.missing) << c.what;
+        }
     }
+    posted_order.say_missing = false;
 }
 
 // The status's time counts from when the order was posted, so a request

@@ -91,7 +91,11 @@ TEST(ConfigFolders, TheSettingsHomeIsNeverEmpty) {
     EXPECT_EQ(from_str(settings_home_folder(&read)), dir);
     std::string text = read_file_text(dir + "settings.txt");
     EXPECT_EQ(text.rfind("# ", 0), 0u) << text;
+#ifdef _WIN32
+    EXPECT_NE(text.find("\r\n#font_size 14\r\n"), std::string::npos) << text;
+#else
     EXPECT_NE(text.find("\n#font_size 14\n"), std::string::npos) << text;
+#endif
     portable = was_portable;
     set_config_folders(choose_config_folders(os_exe_folder(), false, true, Str{}, Str{}));
 }

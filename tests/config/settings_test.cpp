@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "commands/click_command.h"
 #include "config/portable.h"
 #include "config/settings.h"
 #include "core/dpi.h"
+#include "core/text.h"
 #include "test_support.h"
 
 namespace {
@@ -151,16 +153,18 @@ std::string settings_values(void) {
            std::to_string(s.remember_last_query) + " " + std::to_string(s.max_file_size) + " " +
            std::to_string(s.search_threads) + " " + std::to_string(s.max_hits) + " " +
            std::to_string((int)s.binary_files) + " " + std::to_string(s.respect_ignore_files) +
-           std::to_string(s.regex_queries) + " " + std::to_string(s.tab_width) + " [" + from_str(s.left_click_cmd) + "] [" +
+           std::to_string(s.regex_queries) + std::to_string(s.whole_word) + " " + std::to_string(s.tab_width) + " [" + from_str(s.left_click_cmd) + "] [" +
            from_str(s.right_click_cmd) + "] " + from_str(strbuf_str(&s.font_file_path)) + " " +
            std::to_string(s.font_loaded);
 }
 }  // namespace
 
 // The settings.txt written into a folder that has none: only comments and
-// commented keys, every key the reader knows, and it reads back to the
-// built-in values both as written and with every key's "#" removed (each
-// shown value is the built-in one). A file that is there is left alone.
+// commented keys, every key of the table in its order, each under its
+// description, and it reads back to the built-in values both as written and
+// with every key's "#" removed (each shown value is the built-in one). It
+// names every placeholder, and its lines end as the platform's editors
+// write them. A file that is there is left alone.
 TEST(Settings, TheWrittenDefaultFileReadsBackToTheDefaults) {
     TempDir d;
     Str exe = os_exe_folder();
@@ -170,25 +174,37 @@ TEST(Settings, TheWrittenDefaultFileReadsBackToTheDefaults) {
 
     ASSERT_TRUE(write_default_settings_if_missing(to_str(d.path()), &settings));
     std::string text = read_file_text(d.path() + "settings.txt");
+#ifdef _WIN32
+    const std::string eol = "\r\n";
+#else
+    const std::string eol = "\n";
+#endif
     std::vector<std::string> keys;
-    std::string uncommented;
+    std::string uncommented, previous;
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
+        ASSERT_NE(end, std::string::npos) << "the last line ends too";
+        ASSERT_GE(end + 1, at + eol.size());
+        EXPECT_EQ(text.substr(end + 1 - eol.size(), eol.size()), eol) << "line end at " << end;
+        std::string line = text.substr(at, end + 1 - eol.size() - at);
         at = end + 1;
         EXPECT_TRUE(line.empty() || line[0] == '#') << line;
+        EXPECT_EQ(line.find('\r'), std::string::npos) << line;
         if (line.size() > 1 && line[0] == '#' && line[1] >= 'a' && line[1] <= 'z') {
-            keys.push_back(line.substr(1, line.find(' ') - 1));
+            std::string key = line.substr(1, line.find(' ') - 1);
+            keys.push_back(key);
             uncommented += line.substr(1) + "\n";
+            SettingKey k = setting_key_of(to_str(key));
+            ASSERT_LT(k, SETTING_COUNT) << key;
+            EXPECT_EQ(previous, "# " + from_str(setting_table[k].description)) << key;
         }
+        previous = line;
     }
-    std::vector<std::string> want = {"font_file",      "font_size",    "line_height",          "text_y_offset",
-                                     "show_full_paths", "remember_last_path", "remember_last_query",
-                                     "max_file_size",  "search_threads", "max_hits",           "binary_files",
-                                     "respect_ignore_files", "regex",   "tab_width", "left_click_cmd",       "right_click_cmd"};
+    std::vector<std::string> want;
+    for (const SettingInfo &info : setting_table) want.push_back(from_str(info.key));
     EXPECT_EQ(keys, want);
+    for (Str p : click_placeholders) EXPECT_NE(text.find(from_str(p)), std::string::npos) << from_str(p);
 
     read_settings_file(&settings, to_str(d.path()));
     apply_settings_defaults(&settings, exe);
@@ -205,6 +221,120 @@ TEST(Settings, TheWrittenDefaultFileReadsBackToTheDefaults) {
     EXPECT_FALSE(write_default_settings_if_missing(to_str(d.path() + "missing/"), &settings));
     settings.font_loaded = false;
     restore_default_settings(&settings);
+}
+
+// Each key of the table read with its built-in value gives what a fresh
+// Settings holds, and a value other than the built-in one reaches the
+// reader under the table's name (a key the reader did not know would leave
+// the value unchanged).
+TEST(Settings, EveryKeyOfTheTableIsRead) {
+    const Settings fresh;
+    std::string all;
+    for (const SettingInfo &info : setting_table) {
+        EXPECT_FALSE(info.description.len == 0) << from_str(info.key);
+        EXPECT_EQ(from_str(info.description).find('\n'), std::string::npos) << from_str(info.key);
+        all += from_str(info.key) + " " + from_str(info.default_text) + "\n";
+    }
+    read_settings_text(&settings, to_str(all), folder);
+    apply_settings_defaults(&settings, folder);
+    EXPECT_EQ(settings.font_size, fresh.font_size);
+    EXPECT_EQ(settings.line_height, fresh.line_height);
+    EXPECT_EQ(settings.text_y_offset, fresh.text_y_offset);
+    EXPECT_EQ(settings.text_y_offset_from_font, fresh.text_y_offset_from_font);
+    EXPECT_EQ(settings.show_full_paths, fresh.show_full_paths);
+    EXPECT_EQ(settings.remember_last_path, fresh.remember_last_path);
+    EXPECT_EQ(settings.remember_last_query, fresh.remember_last_query);
+    EXPECT_EQ(settings.max_file_size, fresh.max_file_size);
+    EXPECT_EQ(settings.search_threads, fresh.search_threads);
+    EXPECT_EQ(settings.max_hits, fresh.max_hits);
+    EXPECT_EQ(settings.binary_files, fresh.binary_files);
+    EXPECT_EQ(settings.respect_ignore_files, fresh.respect_ignore_files);
+    EXPECT_EQ(settings.regex_queries, fresh.regex_queries);
+    EXPECT_EQ(settings.whole_word, fresh.whole_word);
+    EXPECT_EQ(settings.tab_width, fresh.tab_width);
+    EXPECT_EQ(from_str(settings.left_click_cmd), from_str(default_left_click_cmd));
+    EXPECT_EQ(from_str(settings.right_click_cmd), from_str(default_right_click_cmd));
+    EXPECT_EQ(from_str(strbuf_str(&settings.font_file_path)), "/opt/trwx/source_code_pro.otf");
+
+    // The commands are views into the text: it outlives the checks.
+    const std::string other = "font_size 20\nline_height 2\ntext_y_offset 0.5\nshow_full_paths yes\n"
+                              "remember_last_path no\nremember_last_query no\nmax_file_size 3K\nsearch_threads 3\n"
+                              "max_hits 7\nbinary_files skip\nrespect_ignore_files yes\nregex yes\nwhole_word yes\n"
+                              "tab_width 8\nleft_click_cmd a\nright_click_cmd b\nfont_file /no/such.ttf\n";
+    read_all(other);
+    EXPECT_EQ(settings.font_size, 20);
+    EXPECT_EQ(settings.line_height, 40);
+    EXPECT_EQ(settings.text_y_offset, 10);
+    EXPECT_TRUE(settings.show_full_paths);
+    EXPECT_FALSE(settings.remember_last_path);
+    EXPECT_FALSE(settings.remember_last_query);
+    EXPECT_EQ(settings.max_file_size, 3000);
+    EXPECT_EQ(settings.search_threads, 3);
+    EXPECT_EQ(settings.max_hits, 7);
+    EXPECT_EQ(settings.binary_files, BINARY_SKIP);
+    EXPECT_TRUE(settings.respect_ignore_files);
+    EXPECT_TRUE(settings.regex_queries);
+    EXPECT_TRUE(settings.whole_word);
+    EXPECT_EQ(settings.tab_width, 8);
+    EXPECT_EQ(from_str(settings.left_click_cmd), "a");
+    EXPECT_EQ(from_str(settings.right_click_cmd), "b");
+    EXPECT_EQ(from_str(strbuf_str(&settings.font_file_failed)), "/no/such.ttf");
+    EXPECT_EQ(setting_key_of(STR_LIT("Regex")), SETTING_COUNT);
+    EXPECT_EQ(setting_key_of(STR_LIT("regex ")), SETTING_COUNT);
+    settings.font_loaded = false;
+    restore_default_settings(&settings);
+}
+
+// The built-in right click names the file once, with one separator between
+// its folder and its name (the folder value ends with one already).
+TEST(Settings, TheDefaultClicksJoinFolderAndNameOnce) {
+    SearchFile file{};
+    file.folder = STR_LIT("C:/proj/");
+    file.name = STR_LIT("run.bat");
+    SearchHit hit{};
+    for (Str cmd : {default_left_click_cmd, default_right_click_cmd}) {
+        StrBuf buf{};
+        strbuf_set(&buf, cmd);
+        expand_click_command(&buf, &file, &hit, false);
+        std::string out = from_str(strbuf_str(&buf));
+        EXPECT_EQ(out.find("\\\\"), std::string::npos) << out;
+        EXPECT_EQ(out.find("//"), std::string::npos) << out;
+        os_free(buf.data);
+    }
+#ifdef _WIN32
+    StrBuf buf{};
+    strbuf_set(&buf, default_right_click_cmd);
+    expand_click_command(&buf, &file, &hit, false);
+    EXPECT_EQ(from_str(strbuf_str(&buf)), "explorer /select,\"C:\\proj\\run.bat\"");
+    os_free(buf.data);
+#endif
+}
+
+namespace {
+std::string source_file(const char *relative) { return read_file_text(std::string(TRAWLIX_SOURCE_DIR "/") + relative); }
+}  // namespace
+
+// The documents list every key of the table: README's settings table has a
+// row for each (and none for a key the program does not read), readme.txt's
+// sample settings.txt a commented line, the manual page an entry.
+TEST(Settings, TheDocumentsListEveryKey) {
+    std::string readme = source_file("README.md"), readme_txt = source_file("packaging/windows/readme.txt"),
+                manual = source_file("packaging/linux/trawlix.1");
+    ASSERT_FALSE(readme.empty());
+    ASSERT_FALSE(readme_txt.empty());
+    ASSERT_FALSE(manual.empty());
+    for (const SettingInfo &info : setting_table) {
+        std::string key = from_str(info.key);
+        EXPECT_NE(readme.find("\n| `" + key + "` |"), std::string::npos) << "README.md: " << key;
+        EXPECT_NE(readme_txt.find("\n#" + key + " "), std::string::npos) << "readme.txt: " << key;
+        EXPECT_NE(manual.find("\n.TP\n.B " + key + "\n"), std::string::npos) << "trawlix.1: " << key;
+    }
+    for (size_t at = readme.find("\n| `"); at != std::string::npos; at = readme.find("\n| `", at + 1)) {
+        size_t end = readme.find('`', at + 4);
+        std::string name = readme.substr(at + 4, end - at - 4);
+        if (name.rfind("{trwx_", 0) == 0) continue;  // the placeholders' table
+        EXPECT_LT(setting_key_of(to_str(name)), SETTING_COUNT) << "README.md names " << name;
+    }
 }
 
 // The preview pane's tab stops: 1 to 16 columns; anything else is the default 4.

@@ -96,8 +96,14 @@ write_click_settings() { # settings.txt
 }
 
 # The program's window, found by its title (an extended regular
-# expression, as xdotool takes it).
-window_title() { echo "^Trawlix  \\|  ${version//./\\.}\$"; }
+# expression, as xdotool takes it): "Trawlix VERSION", and once a folder
+# is named "NAME — FOLDER — Trawlix VERSION".
+window_title() { echo "(^|— )Trawlix ${version//./\\.}\$"; }
+# The title as the window manager reads it (_NET_WM_NAME, UTF-8).
+title_now() {
+    LC_ALL=C.UTF-8 xprop -id "$wid" -notype _NET_WM_NAME 2>/dev/null |
+        sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p' | sed 's/\\\\/\\/g'
+}
 wid="" W=0 H=0 X=0 Y=0 app_pid=""
 start_in() { # folder, file name, arguments
     local dir=$1 exe=$2
@@ -242,6 +248,15 @@ run_interface_scenario() {
     # Under a loaded Wine the window can be mapped before its size is set:
     # the size is read again until it settles.
     check "window opens at 0.4 x 0.9 of the work area" wait_for 5 'geometry; test "$W" -eq 512 -a "$H" -eq 720'
+    # The title names the folder and the one it lies in (backslashes on
+    # Windows, the home folder as ~ on Linux).
+    local title_parent=${tree_text%/*}
+    case "$tree_text" in
+    Z:*) title_parent=$(backslashed "$title_parent") ;;
+    *) case "$title_parent/" in "$HOME"/*) [ -n "$HOME" ] && title_parent="~${title_parent#"$HOME"}" ;; esac ;;
+    esac
+    local want_title="${tree_text##*/} — $title_parent — Trawlix $version"
+    check "the title names the folder searched: $want_title" wait_for 5 'test "$(title_now)" = "$want_title"'
     check "header names drawn in yellow" wait_for 15 'yellow_in_list'
     check "hit prefixes drawn in cyan" test "$(ink 0x00FFFF 0 "$LIST" "$W" $((H - LIST)))" -gt 0
     check "two hits, case-sensitive" wait_for 5 'test "$(hit_rows)" -eq 2'

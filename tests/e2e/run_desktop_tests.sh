@@ -119,6 +119,7 @@ EOF2
             eval '! grep -E "(run\.sh|app\.desktop|/entry|danger\.bat)\$" "$work/xdg-open.log"'
         check "the folder was shown instead" grep -q -x "$hostile/\?" "$work/xdg-open.log"
         check "plain.txt was opened" grep -q -x "$hostile/plain.txt" "$work/xdg-open.log"
+        # The rows are in name order: the last click, on run.sh, left the note.
         check "a note says so ($(tr '\n' ' ' <"$work/xdg-open.log" | head -c 80))" \
             wait_for 3 'test "$(ink 0xFFA040 0 "$QUERY_Y" "$W" 23)" -gt 0'
         "$shot" png "$shots/click-safety.png" "$wid"

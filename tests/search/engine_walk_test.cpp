@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 
+#include "engine_sink.h"
 #include "search_test_support.h"
 #include "search_test_support.h"
 
@@ -90,4 +94,50 @@ TEST_F(FolderWalk, MissingFoldersAndFilesGiveNothing) {
     // A file entry is the file job's business.
     EXPECT_TRUE(search_folder_job(&q, to_str(d.path()), STR_LIT("f"), 1, false));
     EXPECT_TRUE(snapshot_results().files.empty());
+}
+
+namespace {
+// Every file under folder in the walk's promised order: the folder's files
+// in name order, then each subfolder in name order, whole.
+void name_order(const std::filesystem::path &folder, const std::string &text, std::vector<std::string> *out) {
+    std::vector<std::string> files, folders;
+    for (const auto &e : std::filesystem::directory_iterator(folder)) {
+        std::u8string u8 = e.path().filename().u8string();
+        std::string name(u8.begin(), u8.end());
+        (e.is_directory() ? folders : files).push_back(name);
+    }
+    std::sort(files.begin(), files.end(), listing_name_less);
+    std::sort(folders.begin(), folders.end(), listing_name_less);
+    for (const std::string &f : files) out->push_back(text + f);
+    for (const std::string &f : folders)
+        name_order(folder / std::filesystem::path(std::u8string(f.begin(), f.end())), text + f + "/", out);
+}
+}  // namespace
+
+// A tree made in an order other than its names' (reversed, then shuffled):
+// the files come in name order, each folder's files before its subfolders,
+// with one worker and with several alike.
+TEST(FolderWalkThreads, ResultsComeInNameOrder) {
+    TempDir d;
+    std::mt19937 random(4);
+    const char *stems[] = {"b", "A", "a_", "Z", "_", "-", "10", "9", "é", "É", "ä", "Ω", "shared_prefix_"};
+    std::vector<std::string> made;
+    for (int f = 0; f < 6; f++) {
+        std::string folder = std::string(stems[random() % 13]) + "dir" + std::to_string(f) + "/";
+        if (f % 2) folder = made.empty() ? folder : made.back().substr(0, made.back().rfind('/') + 1) + folder;
+        for (int i = 0; i < 40; i++) made.push_back(folder + stems[random() % 13] + std::to_string(random() % 1000));
+    }
+    for (int i = 0; i < 20; i++) made.push_back(std::string(stems[random() % 13]) + std::to_string(i));
+    std::sort(made.begin(), made.end());
+    made.erase(std::unique(made.begin(), made.end()), made.end());
+    std::reverse(made.begin(), made.end());
+    std::shuffle(made.begin(), made.begin() + made.size() / 2, random);
+    for (const std::string &f : made) d.write(f, "needle\n");
+    std::vector<std::string> want;
+    const std::string root = d.path();
+    name_order(std::filesystem::path(std::u8string(root.begin(), root.end())), root, &want);
+    for (u32 threads : {1u, 8u}) {
+        Collected c = engine_collect({d.path(), "needle", true}, threads);
+        EXPECT_EQ(c.files, want) << threads << " threads";
+    }
 }

@@ -150,6 +150,7 @@ struct RequestFields {
     std::string globs = "";  // the file globs' field
     SearchToggles modes{};
     Settings settings{};
+    bool say_missing = false;  // Enter in the path field on a path naming nothing
 };
 
 // The same with the query's case ignored (the A=a toggle).
@@ -164,7 +165,10 @@ inline SearchOrder request_order(const RequestFields &req) {
     OrderKind kind = req.focus == Focus::path    ? ORDER_SUGGESTIONS
                      : req.focus == Focus::query ? ORDER_CONTENTS
                                                  : ORDER_NOTHING;
-    return search_order_make(kind, to_str(req.path), to_str(req.query), to_str(req.globs), &req.modes, &req.settings);
+    SearchOrder o =
+        search_order_make(kind, to_str(req.path), to_str(req.query), to_str(req.globs), &req.modes, &req.settings);
+    o.say_missing = req.say_missing;
+    return o;
 }
 
 // Raises a request as the interface does (its order posted under the lock,

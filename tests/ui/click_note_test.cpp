@@ -243,6 +243,60 @@ TEST_F(ClickNoteTest, AClickTakesTheColumnsFromTheHitsText) {
     ui->command_effects = real;
 }
 
+namespace {
+ClickResult next_click_result;
+ClickResult give_next_result(Str, const SearchFile *, const SearchHit *, const HitColumns *) {
+    return next_click_result;
+}
+}  // namespace
+
+// Each click's outcome replaces the note an earlier click left, and a click
+// with nothing to say clears it; a note about something else (a saved list
+// that could not be written) stays until a click has a note of its own.
+TEST_F(ClickNoteTest, EachClickReplacesOrClearsTheNoteOfTheClickBefore) {
+    UiCommandEffects real = ui->command_effects;
+    ui->command_effects.run_click = give_next_result;
+    SearchFile file{STR_LIT("/src/"), STR_LIT("a.c")};
+    const ClickResult no_program = result(CLICK_NOT_OPENED, SHOW_WITH_OPENER, CLICK_NO_PROGRAM_FOR_TYPE, "a.c"),
+                      gone = result(CLICK_NOT_OPENED, SHOW_WITH_OPENER, CLICK_FILE_MISSING, "b.c"),
+                      started = result(CLICK_STARTED, SHOW_WITH_OPENER, CLICK_FAILURE_NONE, "a.c"),
+                      nothing = result(CLICK_NOTHING, SHOW_WITH_OPENER, CLICK_FAILURE_NONE, "a.c");
+    const std::string no_program_note = "could not open a.c: no program for .c files",
+                      gone_note = "could not open b.c: it is gone",
+                      save_note = "could not write saved_paths.txt: the change is lost when Trawlix ends";
+    struct Step {
+        const char *what;
+        const ClickResult *click;  // null: the saved list fails instead
+        std::string note;          // the note afterwards
+    } steps[] = {
+        {"a failing click", &no_program, no_program_note},
+        {"another failing click", &gone, gone_note},
+        {"a click that starts", &started, ""},
+        {"a failing click again", &no_program, no_program_note},
+        {"a click that runs nothing", &nothing, ""},
+        {"a saved list not written", nullptr, save_note},
+        {"then a click that starts", &started, save_note},
+        {"then a failing click", &gone, gone_note},
+    };
+    for (const Step &s : steps) {
+        if (s.click) {
+            next_click_result = *s.click;
+            SearchHit hit{};
+            hit.line = 1;
+            hit.column = 1;
+            os_lock_enter(&results_lock);
+            ui_command_click(STR_LIT("x"), &file, &hit);
+            os_lock_leave(&results_lock);
+            ui_commands_run();
+        } else {
+            show_save_failed(STR_LIT("saved_paths.txt"));
+        }
+        EXPECT_EQ(from_str(status_note_text()), s.note) << s.what;
+    }
+    status_note_set(Str{0, nullptr});
+    ui->command_effects = real;
+}
+
 #ifndef _WIN32
 // The opener of a plain desktop, played by a script: it fails with exit 4
 // (no program for the type) after a second, longer than any click waits.

@@ -152,15 +152,18 @@ TEST_F(ClipboardOpsTest, ShortcutsWantCtrlWithoutAlt) {
     set_cursors({{0, 3}});
     recorded.has_clipboard = true;
     recorded.clipboard = "zz";
+    bool case_sensitive = ui->search_modes.case_sensitive;
     for (u16 key : {(u16)'C', (u16)'X', (u16)'V'}) {
         tap(key);                                   // the letters alone
         chord({KEY_CONTROL, KEY_ALT}, key);          // AltGr
-        chord({KEY_ALT}, key);
+        chord({KEY_ALT}, key);                       // Alt+C flips the case mode instead
     }
     EXPECT_EQ(text_of(ui->query_field), "abc");
     EXPECT_EQ(recorded.clipboard, "zz");
     EXPECT_EQ(recorded.clipboard_sets, 0);
-    EXPECT_FALSE(search_requested);
+    EXPECT_EQ(ui->search_modes.case_sensitive, !case_sensitive);
+    chord({KEY_ALT}, 'C');
+    EXPECT_EQ(ui->search_modes.case_sensitive, case_sensitive);
     // Ctrl with Shift still copies.
     chord({KEY_CONTROL, KEY_SHIFT}, 'C');
     EXPECT_EQ(recorded.clipboard, "abc");

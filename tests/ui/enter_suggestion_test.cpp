@@ -135,6 +135,16 @@ TEST_F(EnterSuggestionTest, EnterOnATypedFolderSearchesItAndMovesToTheQuery) {
             EXPECT_TRUE(search_requested);
             EXPECT_EQ(matching_suggestion_store.count, 0);
         }
+        // Only a path that names nothing asks the listing to say so (the
+        // search thread's side is in the request tests).
+        bool names_nothing = !c.to_query && c.accepted.empty() && !c.path.empty();
+        EXPECT_EQ(posted_order.say_missing, names_nothing);
+        if (names_nothing) {
+            EXPECT_TRUE(search_requested);
+            EXPECT_EQ(posted_order.kind, ORDER_SUGGESTIONS);
+            send(char_event('x'));  // typing on posts an ordinary listing
+            EXPECT_FALSE(posted_order.say_missing);
+        }
     }
 }
 

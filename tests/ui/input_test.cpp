@@ -264,7 +264,8 @@ TEST_F(InputTest, EnterDoesNothingWithoutASuggestionOrInTheQuery) {
     EXPECT_EQ(text_of(ui->query_field), "abc");
     EXPECT_EQ(matching_suggestion_store.count, 1);
     EXPECT_FALSE(search_requested);
-    // Path focused, no matching suggestion (only other ones): nothing.
+    // Path focused, no matching suggestion (only other ones): the text and
+    // the cursor stay; the listing asked for says the folder is not there.
     matching_suggestion_store.count = 0;
     push_str(&other_suggestion_store, "srv");
     ui->focused_field = &ui->path_field;
@@ -273,7 +274,9 @@ TEST_F(InputTest, EnterDoesNothingWithoutASuggestionOrInTheQuery) {
     send(char_event('\n'));
     EXPECT_EQ(text_of(ui->path_field), "/home/us");
     EXPECT_EQ(other_suggestion_store.count, 1);
-    EXPECT_FALSE(search_requested);
+    EXPECT_TRUE(search_requested);
+    EXPECT_EQ(posted_order.kind, ORDER_SUGGESTIONS);
+    EXPECT_TRUE(posted_order.say_missing);
     EXPECT_EQ(cursors(), std::vector<Cursor>({{8, 8}}));
     EXPECT_TRUE(recorded.accepted.empty());
 }
@@ -429,6 +432,78 @@ TEST_F(InputTest, ADpiChangeKeepsTheSuggestedRectangleInsideTheWorkArea) {
         EXPECT_FALSE(recorded.moves[0].client_area);
     }
     test_monitor = nullptr;
+}
+
+// A DPI change whose offer had to be cut, then the change back: the window
+// gets the size it had before, not the cut one scaled down; so also after
+// changes in between that keep it cut. A resize by the user in between, or
+// a change that fits without a cut, leaves the offers as the system makes them.
+TEST_F(InputTest, ADpiChangeAndBackRestoresTheWindowsSize) {
+    Window window{};
+    Monitor screen{};
+    screen.work_width = 1920;
+    screen.work_height = 1000;
+    test_monitor = &screen;
+    struct Change {
+        i32 from, to;
+        i64 x, y, width, height;      // the system's offer
+        i64 fx, fy, fwidth, fheight;  // the window's rectangle after it
+        bool user_resize_after;       // the user sizes the window afterwards (to 700 x 500)
+    };
+    struct Case {
+        const char *what;
+        std::vector<Change> changes;
+    } cases[] = {
+        {"96 -> 192 -> 96",
+         {{96, 192, 100, 50, 854, 1200, 100, 0, 854, 1000, false},
+          {192, 96, 100, 0, 427, 500, 100, 0, 427, 600, false}}},
+        {"96 -> 192 -> 144 -> 96",
+         {{96, 192, 100, 50, 854, 1200, 100, 0, 854, 1000, false},
+          {192, 144, 100, 0, 641, 750, 100, 0, 641, 750, false},
+          {144, 96, 100, 0, 427, 500, 100, 0, 427, 600, false}}},
+        {"resized by the user in between",
+         {{96, 192, 100, 50, 854, 1200, 100, 0, 854, 1000, true},
+          {192, 96, 100, 0, 350, 250, 100, 0, 350, 250, false}}},
+        {"no cut: the offers stand",
+         {{96, 192, 100, 50, 800, 900, 100, 50, 800, 900, false},
+          {192, 96, 100, 50, 400, 450, 100, 50, 400, 450, false}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ui->dpi_size = DpiSizeMemory{};
+        window.x = 100;
+        window.y = 50;
+        window.width = 427;
+        window.height = 600;
+        for (const Change &ch : c.changes) {
+            recorded = Recorded{};
+            window.dpi = ch.to;
+            InputEvent dpi{};
+            dpi.type = EVENT_DPI_CHANGED;
+            dpi.window = &window;
+            dpi.old_dpi = (u32)ch.from;
+            dpi.new_dpi = (u32)ch.to;
+            dpi.x = ch.x;
+            dpi.y = ch.y;
+            dpi.width = ch.width;
+            dpi.height = ch.height;
+            send(dpi);
+            ASSERT_EQ(recorded.moves.size(), 1u);
+            const auto &m = recorded.moves[0];
+            EXPECT_EQ(m.x, ch.fx) << ch.from << " -> " << ch.to;
+            EXPECT_EQ(m.y, ch.fy) << ch.from << " -> " << ch.to;
+            EXPECT_EQ(m.width, ch.fwidth) << ch.from << " -> " << ch.to;
+            EXPECT_EQ(m.height, ch.fheight) << ch.from << " -> " << ch.to;
+            // The system moves the window as asked.
+            window.x = m.x;
+            window.y = m.y;
+            window.width = m.width;
+            window.height = m.height;
+            if (ch.user_resize_after) window.width = 700, window.height = 500;
+        }
+    }
+    test_monitor = nullptr;
+    ui->dpi_size = DpiSizeMemory{};
 }
 
 TEST_F(InputTest, OtherEventsChangeNothing) {

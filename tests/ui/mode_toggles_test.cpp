@@ -207,3 +207,67 @@ TEST_F(ModeTogglesTest, EachRememberedAcrossRunsWithTheSettingAsFirstValue) {
     }
     portable = true;
 }
+
+// Alt with a mode's letter flips it from either field, as a click does
+// (the tips naming the keys are in the tooltip tests); Ctrl+Alt (Windows' AltGr), X11's AltGr, the letter
+// alone and a held key's repeats leave the modes alone.
+TEST_F(ModeTogglesTest, AltWithTheModesLetterFlipsItAndTheTipNamesIt) {
+    struct Case {
+        const char *name;
+        u16 letter;
+        bool SearchToggles::*mode;
+    } cases[] = {
+        {"A=a", 'C', &SearchToggles::case_sensitive},
+        {"W", 'W', &SearchToggles::whole_word},
+        {".*", 'R', &SearchToggles::query_is_pattern},
+        {"ign", 'I', &SearchToggles::respect_ignore},
+    };
+    MemoryWindow w(600, 300, 96);
+    auto key = [&](u16 k, u8 action) { send(w, EVENT_KEY, k, action, 0, 0); };
+    auto modes = [&]() {
+        std::string s;
+        for (const Case &c : cases) s += ui->search_modes.*c.mode ? '1' : '0';
+        return s;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (TextField *field : {&ui->query_field, &ui->path_field}) {
+            reset();
+            ui->focused_field = field;
+            std::string before = modes();
+            bool was = ui->search_modes.*c.mode;
+            fill_hits(4);
+            search_requested = false;
+            end_input_frame();
+            key(KEY_ALT, ACTION_PRESSED);
+            key(c.letter, ACTION_PRESSED);
+            EXPECT_EQ(ui->search_modes.*c.mode, !was);
+            EXPECT_TRUE(search_requested.load());
+            EXPECT_EQ(hit_store.count, 0);
+            key(c.letter, ACTION_REPEATED);  // held: one flip only
+            EXPECT_EQ(ui->search_modes.*c.mode, !was);
+            key(c.letter, ACTION_RELEASED);
+            key(c.letter, ACTION_PRESSED);  // pressed again with Alt still down
+            EXPECT_EQ(modes(), before);
+            key(c.letter, ACTION_RELEASED);
+            key(KEY_ALT, ACTION_RELEASED);
+            EXPECT_EQ(from_str(strbuf_str(field)).find((char)(c.letter | 0x20)), std::string::npos);
+
+            search_requested = false;
+            key(c.letter, ACTION_PRESSED);  // alone: a letter, not a shortcut
+            key(c.letter, ACTION_RELEASED);
+            key(KEY_CONTROL, ACTION_PRESSED);
+            key(KEY_ALT, ACTION_PRESSED);
+            key(c.letter, ACTION_PRESSED);
+            key(c.letter, ACTION_RELEASED);
+            key(KEY_ALT, ACTION_RELEASED);
+            key(KEY_CONTROL, ACTION_RELEASED);
+            key(KEY_ALT_GRAPH, ACTION_PRESSED);
+            key(c.letter, ACTION_PRESSED);
+            key(c.letter, ACTION_RELEASED);
+            key(KEY_ALT_GRAPH, ACTION_RELEASED);
+            EXPECT_EQ(modes(), before);
+        }
+    }
+    ui->focused_field = &ui->query_field;
+}

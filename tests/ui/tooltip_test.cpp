@@ -1,4 +1,4 @@
-// Tooltips: each toggle and field label shows its one line after the
+// Tooltips: each toggle, star and field label shows its one line after the
 // pointer has rested on it for half a second (read from the pixels, on a
 // fake clock), a click or leaving hides it, the tip keeps inside the
 // window, any toggle that names a tip gets one, and drawing it again
@@ -12,6 +12,7 @@
 #include "ui/ignore_toggle.h"
 #include "ui/pattern_toggle.h"
 #include "ui/ui_fixture.h"
+#include "ui/word_toggle.h"
 
 namespace {
 
@@ -91,11 +92,15 @@ TEST_F(TooltipTest, EachToggleAndLabelShowsItsTipAfterHalfASecond) {
         Rect thing;
         const char *tip;
     } cases[] = {
-        {"A=a", case_toggle_rect(&l, query, case_w), "A=a: ignore case while lit"},
+        {"A=a", case_toggle_rect(&l, query, case_w), "A=a: ignore case while lit (Alt+C)"},
         {"ign", ignore_toggle_rect(&l, query, case_w, ign_w),
-         "ign: skip what .gitignore/.ignore exclude"},
+         "ign: skip what .gitignore/.ignore exclude (Alt+I)"},
         {".*", pattern_toggle_rect(&l, query, case_w, ign_w, width_of(".*")),
-         ".*: the query is a regular expression"},
+         ".*: the query is a regular expression (Alt+R)"},
+        {"W", word_toggle_rect(&l, query, case_w, ign_w, width_of(".*"), width_of("W")), "W: whole words only (Alt+W)"},
+        {"path star", row_star_rect(&l, Rect{0, PATH_ROW, W, ROW_H}), "save this folder in the list"},
+        {"query star", row_star_rect(&l, query), "save this query in the list"},
+        {"files star", row_star_rect(&l, Rect{0, QUERY_ROW + ROW_H + 1, W, ROW_H}), "save these globs in the list"},
         {"Path:", Rect{6, PATH_ROW, width_of("Path: "), ROW_H},
          "the folder to search; right click: saved ones"},
         {"Src:", Rect{6, QUERY_ROW, width_of("Src: "), ROW_H},

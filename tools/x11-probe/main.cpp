@@ -128,6 +128,10 @@ static void run_command(const std::string &line) {
         if (sscanf(line.c_str() + 5, "%lld %lld %lld %lld %d", &x, &y, &w, &h, &client) == 5)
             os_move_window(window, x, y, w, h, client != 0);
         printf("MOVE-SENT\n");
+    } else if (line.rfind("title ", 0) == 0) {
+        std::string text = line.substr(6);
+        os_set_window_title(window, Str{text.size(), text.data()});
+        printf("TITLE-SET\n");
     } else if (line == "fit") {
         os_fit_window_to_monitor(window, true);
         printf("FIT-SENT\n");
@@ -171,7 +175,7 @@ int main(int argc, char **argv) {
            (long long)m->work_y, (long long)m->work_width, (long long)m->work_height, m->dpi, m->scale,
            m->refresh_rate, m->flags & MONITOR_PRIMARY, (int)m->name.len, m->name.data);
     os_set_event_callback(on_event);
-    window = os_create_window(x, y, w, h, 0xFF1A1A1A, STR_LIT("Trawlix  |  " TRAWLIX_VERSION_TEXT), 1);
+    window = os_create_window(x, y, w, h, 0xFF1A1A1A, STR_LIT("Trawlix " TRAWLIX_VERSION_TEXT), 1);
     if (!window) {
         printf("WTF failed to open window!\n");
         return 1;

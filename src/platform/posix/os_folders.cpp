@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -12,11 +13,84 @@
 #include "platform/backend.h"
 #include "platform/posix/posix_internal.h"
 
-enum { DIR_BLOCK = 32 << 10 };
-// One entry block per listing depth, kept for the thread's life: freeing it
-// would hand its pages back to the system, to be faulted in again by the
-// next listing.
-static thread_local u8 *dir_blocks[LISTING_DEPTH_MAX];
+enum { DIR_BLOCK = 32 << 10, DIR_KEPT = 1 << 20 };
+// One listing's entries per listing depth, kept for the thread's life:
+// freeing them would hand their pages back to the system, to be faulted in
+// again by the next listing. The block holds the folder's getdents64
+// records whole, keys their sort keys and a merge's scratch; a block grown
+// past DIR_KEPT for a huge folder is given back after it.
+struct DirScratch {
+    u8 *block;
+    u64 cap;
+    ListingKey *keys;
+    u64 key_cap;  // keys for this many entries, and as many of scratch
+};
+static thread_local DirScratch dir_scratch[LISTING_DEPTH_MAX];
+
+// Byte order of the UTF-8 names (the order of ls and sort with LC_ALL=C):
+// the prefix holds a name's first 8 bytes, big-endian, zero after its end.
+static u64 name_prefix(const char *name) {
+    u64 p = 0;
+    for (int i = 0; i < 8 && name[i]; i++) p |= (u64)(u8)name[i] << (56 - 8 * i);
+    return p;
+}
+
+// Called on equal prefixes only: names shorter than 8 bytes are then equal.
+static int tie_after_prefix(void *, u64 a, u64 b) {
+    const char *x = ((struct dirent64 *)a)->d_name, *y = ((struct dirent64 *)b)->d_name;
+    if (strnlen(x, 8) < 8) return 0;
+    return strcmp(x + 8, y + 8);
+}
+
+// Reads the folder's records into the scratch block, all of them unless
+// memory runs out (*whole then false, and the rest is still to be read);
+// the bytes read.
+static u64 read_entries(int fd, DirScratch *d, bool *whole) {
+    u64 used = 0;
+    *whole = false;
+    for (;;) {
+        if (d->cap - used < DIR_BLOCK) {
+            u64 cap = d->cap ? d->cap * 2 : (u64)DIR_BLOCK;
+            u8 *grown = (u8 *)realloc(d->block, cap);
+            if (!grown) return used;
+            d->block = grown;
+            d->cap = cap;
+        }
+        ssize_t got = getdents64(fd, d->block + used, d->cap - used);
+        if (got <= 0) break;
+        used += (u64)got;
+    }
+    *whole = true;
+    return used;
+}
+
+// The keys of the records in block[0, used) in name order; the count, 0
+// when the keys found no memory.
+static u64 sort_entries(DirScratch *d, u64 used) {
+    u64 count = 0;
+    for (u64 at = 0; at < used; at += ((struct dirent64 *)(d->block + at))->d_reclen) count++;
+    if (count > d->key_cap) {
+        ListingKey *grown = (ListingKey *)realloc(d->keys, 2 * count * sizeof *grown);
+        if (!grown) return 0;
+        d->keys = grown;
+        d->key_cap = count;
+    }
+    u64 n = 0;
+    for (u64 at = 0; at < used;) {
+        struct dirent64 *e = (struct dirent64 *)(d->block + at);
+        at += e->d_reclen;
+        d->keys[n++] = ListingKey{name_prefix(e->d_name), (u64)(uintptr_t)e};
+    }
+    listing_sort(d->keys, d->keys + d->key_cap, n, tie_after_prefix, nullptr);
+    return n;
+}
+
+static void release_large_scratch(DirScratch *d) {
+    if (d->cap <= DIR_KEPT) return;
+    free(d->block);
+    free(d->keys);
+    *d = DirScratch{};
+}
 
 // File systems whose entries are made up by the kernel: walking them reads
 // no user files, and /proc alone leads back into every tree many times over.
@@ -98,52 +172,60 @@ void backend_list_folder(Str folder, FolderEntryCallback callback, const Listing
         close(fd);
         return;
     }
-    // The entries come straight from the system in blocks (getdents64):
-    // no directory stream, which would ask for the folder's status and
-    // flags once more on every listing.
-    u8 *&block = dir_blocks[listing_depth() - 1];
-    if (!block) block = (u8 *)malloc(DIR_BLOCK);
-    if (!block) {
-        listing_leave();
-        close(fd);
-        return;
-    }
-
+    // The entries come straight from the system (getdents64): no directory
+    // stream, which would ask for the folder's status and flags once more on
+    // every listing. They are reported in the order of their names, whatever
+    // order the file system keeps them in.
+    DirScratch *d = &dir_scratch[listing_depth() - 1];
     Str folder_text{len, path};
-    bool go_on = true;
-    while (go_on) {
-        ssize_t got = getdents64(fd, block, DIR_BLOCK);
-        if (got <= 0) break;
-        for (ssize_t at = 0; at < got && go_on;) {
-            struct dirent64 *e = (struct dirent64 *)(block + at);
-            at += e->d_reclen;
-            const char *name = e->d_name;
-            if (is_dot_entry(name)) continue;
-            bool is_folder = false;
-            u64 size = 0;
-            unsigned char type = e->d_type;
-            if (type == DT_DIR) {
-                is_folder = true;
-            } else if (folders_only && type == DT_REG) {
-                continue;
-            } else if (unsized && type == DT_REG) {
-                size = FILE_SIZE_UNKNOWN;
-            } else {
-                // Regular files need their size; links are followed, so a
-                // link to a folder is a folder and a link to a file a file.
-                // FIFOs, sockets and devices are not reported: reading them
-                // could block or never end.
-                if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) continue;
-                struct stat es;
-                if (fstatat(fd, name, &es, 0) != 0) continue;
-                if (S_ISDIR(es.st_mode)) is_folder = true;
-                else if (S_ISREG(es.st_mode) && !folders_only) size = (u64)es.st_size;
-                else continue;
-            }
-            // The block stays untouched during the call, so name stays valid.
-            if (!callback.fn(callback.context, folder_text, str_cstr(name), size, is_folder)) go_on = false;
+    auto report = [&](struct dirent64 *e) {
+        const char *name = e->d_name;
+        if (is_dot_entry(name)) return true;
+        bool is_folder = false;
+        u64 size = 0;
+        unsigned char type = e->d_type;
+        if (type == DT_DIR) {
+            is_folder = true;
+        } else if (folders_only && type == DT_REG) {
+            return true;
+        } else if (unsized && type == DT_REG) {
+            size = FILE_SIZE_UNKNOWN;
+        } else {
+            // Regular files need their size; links are followed, so a
+            // link to a folder is a folder and a link to a file a file.
+            // FIFOs, sockets and devices are not reported: reading them
+            // could block or never end.
+            if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) return true;
+            struct stat es;
+            if (fstatat(fd, name, &es, 0) != 0) return true;
+            if (S_ISDIR(es.st_mode)) is_folder = true;
+            else if (S_ISREG(es.st_mode) && !folders_only) size = (u64)es.st_size;
+            else return true;
         }
+        // The block stays untouched during the call, so name stays valid.
+        return callback.fn(callback.context, folder_text, str_cstr(name), size, is_folder);
+    };
+    bool whole;
+    u64 used = read_entries(fd, d, &whole);
+    u64 count = sort_entries(d, used);
+    bool go_on = true;
+    if (count || used == 0) {
+        for (u64 k = 0; k < count && go_on; k++) go_on = report((struct dirent64 *)(uintptr_t)d->keys[k].item);
+    } else {
+        // No memory for the keys: in the order read, every entry still reported.
+        for (u64 at = 0; at < used && go_on; at += ((struct dirent64 *)(d->block + at))->d_reclen)
+            go_on = report((struct dirent64 *)(d->block + at));
     }
+    // Memory ran out before the folder was read whole: the rest comes block
+    // by block through the same scratch, in the order read, rather than not
+    // at all.
+    while (!whole && go_on && d->block) {
+        ssize_t got = getdents64(fd, d->block, d->cap);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got && go_on; at += ((struct dirent64 *)(d->block + at))->d_reclen)
+            go_on = report((struct dirent64 *)(d->block + at));
+    }
+    release_large_scratch(d);
     listing_leave();
     close(fd);
 }

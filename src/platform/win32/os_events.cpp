@@ -196,6 +196,14 @@ LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
         if (wparam == VK_MENU) return 0;
         break;
     }
+    case WM_SYSCHAR:
+        // Alt+C, +W, +R and +I flip the search modes (the interface acts on
+        // their key): without a menu the system would only beep at them.
+        switch (wparam | 0x20) {
+        case 'c': case 'w': case 'r': case 'i': return 0;
+        default: break;
+        }
+        break;
     case WM_CHAR: {
         if (wparam == 8) break;
         u32 unit = wparam == 13 ? 10 : (u32)wparam;

@@ -25,6 +25,94 @@ static bool folder_identity(const wchar_t *path, OpenFolder *out) {
     return true;
 }
 
+// The order NTFS keeps a folder in: the names upper-cased by the system's
+// table (the one its file systems and CompareStringOrdinal use), then
+// compared by UTF-16 units; names equal so are ordered by their own units.
+// Other file systems (FAT, network shares) are listed in this order too.
+typedef WCHAR(NTAPI *UpcaseChar)(WCHAR);
+static UpcaseChar upcase_char(void) {
+    static const UpcaseChar fn = reinterpret_cast<UpcaseChar>(
+        reinterpret_cast<void (*)(void)>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlUpcaseUnicodeChar")));
+    return fn;
+}
+static wchar_t upper_unit(UpcaseChar up, wchar_t c) {
+    if (up) return up(c);
+    return c >= L'a' && c <= L'z' ? (wchar_t)(c - 32) : c;
+}
+
+// One listing's entries, kept per thread on a stack: a listing started from
+// a callback takes the room after its caller's, and everything is reached
+// by index, since growing moves the blocks.
+struct FindEntry {
+    u64 size;
+    u64 name_at;  // the name in names, NUL-ended, then its upper-case form
+    u32 units;
+    bool is_folder;
+};
+struct FindScratch {
+    wchar_t *names;
+    u64 names_len, names_cap;
+    FindEntry *entries;
+    u64 entries_len, entries_cap;
+    ListingKey *keys;  // for entries_cap entries, then as many of scratch
+    u64 keys_cap;
+};
+static thread_local FindScratch find_scratch;
+
+static bool grow(void **block, u64 *cap, u64 need, u64 item) {
+    if (need <= *cap) return true;
+    u64 cap2 = *cap ? *cap : 64;
+    while (cap2 < need) cap2 *= 2;
+    void *grown = os_realloc(*block, cap2 * item);
+    if (!grown) return false;
+    *block = grown;
+    *cap = cap2;
+    return true;
+}
+
+static bool push_entry(FindScratch *f, const WIN32_FIND_DATAW *e, UpcaseChar up) {
+    u64 units = wcslen(e->cFileName);
+    if (!grow((void **)&f->names, &f->names_cap, f->names_len + 2 * units + 2, sizeof(wchar_t))) return false;
+    if (!grow((void **)&f->entries, &f->entries_cap, f->entries_len + 1, sizeof(FindEntry))) return false;
+    wchar_t *raw = f->names + f->names_len, *upper = raw + units + 1;
+    for (u64 i = 0; i < units; i++) {
+        raw[i] = e->cFileName[i];
+        upper[i] = upper_unit(up, raw[i]);
+    }
+    raw[units] = upper[units] = 0;
+    bool is_folder = (e->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    u64 size = is_folder ? 0 : (((u64)e->nFileSizeHigh << 32) | e->nFileSizeLow);
+    f->entries[f->entries_len++] = FindEntry{size, f->names_len, (u32)units, is_folder};
+    f->names_len += 2 * units + 2;
+    return true;
+}
+
+static bool is_dot_entry_wide(const wchar_t *name) {
+    return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
+}
+
+static int compare_units(const wchar_t *a, u32 na, const wchar_t *b, u32 nb) {
+    u32 n = na < nb ? na : nb;
+    for (u32 i = 0; i < n; i++)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return na < nb ? -1 : na > nb ? 1 : 0;
+}
+
+static int tie_by_names(void *context, u64 a, u64 b) {
+    const FindScratch *f = (const FindScratch *)context;
+    const FindEntry &x = f->entries[a], &y = f->entries[b];
+    const wchar_t *rx = f->names + x.name_at, *ry = f->names + y.name_at;
+    int c = compare_units(rx + x.units + 1, x.units, ry + y.units + 1, y.units);
+    return c ? c : compare_units(rx, x.units, ry, y.units);
+}
+
+// The first four upper-case units, 16 bits each, zero after the name's end.
+static u64 upper_prefix(const wchar_t *upper, u32 units) {
+    u64 p = 0;
+    for (u32 i = 0; i < 4 && i < units; i++) p |= (u64)(u16)upper[i] << (48 - 16 * i);
+    return p;
+}
+
 // The system's listing gives every entry's attributes and size anyway: the
 // unsized listing is the sized one, and the subfolder listing leaves the
 // files out of it. There are no pseudo file systems to leave out.
@@ -90,17 +178,54 @@ void backend_list_folder(Str folder, FolderEntryCallback callback, const Listing
     bool folders_only = request->kind == LISTING_FOLDERS_ONLY;
     scratch[len + 1] = 0;
     Str folder_text{len + 1, scratch};
+    // All entries first, then reported in name order.
+    FindScratch *f = &find_scratch;
+    u64 first = f->entries_len, names_start = f->names_len;
+    UpcaseChar up = upcase_char();
     char name[1025];
-    do {
-        i32 name_len = win32_to_utf8(entry.cFileName, -1, name, 1024);
+    auto report = [&](const WIN32_FIND_DATAW *e) {
+        i32 name_len = win32_to_utf8(e->cFileName, -1, name, 1024);
+        if (name_len == 0) return true;
+        bool is_folder = (e->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        u64 size = is_folder ? 0 : (((u64)e->nFileSizeHigh << 32) | e->nFileSizeLow);
+        return callback.fn(callback.context, folder_text, Str{(u64)name_len, name}, size, is_folder);
+    };
+    auto wanted = [&](const WIN32_FIND_DATAW *e) {
+        return !is_dot_entry_wide(e->cFileName) && (!folders_only || (e->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY));
+    };
+    bool more = true, whole = true;
+    for (; more; more = FindNextFileW(find, &entry) != 0) {
+        if (!wanted(&entry)) continue;
+        if (!push_entry(f, &entry, up)) {
+            whole = false;  // memory ran out: this entry and the rest come after, as read
+            break;
+        }
+    }
+    u64 n = f->entries_len - first;
+    bool go_on = true;
+    bool sorted = grow((void **)&f->keys, &f->keys_cap, 2 * f->entries_len, sizeof(ListingKey));
+    if (sorted) {
+        // Keys of nested listings lie after the caller's, as the entries do.
+        ListingKey *keys = f->keys + 2 * first;
+        for (u64 i = 0; i < n; i++) {
+            const FindEntry &e = f->entries[first + i];
+            keys[i] = ListingKey{upper_prefix(f->names + e.name_at + e.units + 1, e.units), first + i};
+        }
+        listing_sort(keys, keys + n, n, tie_by_names, f);
+    }
+    for (u64 i = 0; i < n && go_on; i++) {
+        // Read again each time: a callback's own listing may move the blocks.
+        const FindEntry e = f->entries[sorted ? f->keys[2 * first + i].item : first + i];
+        i32 name_len = win32_to_utf8(f->names + e.name_at, -1, name, 1024);
         if (name_len == 0) continue;
-        if (is_dot_entry(name)) continue;
-        bool is_folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (folders_only && !is_folder) continue;
-        u64 size = is_folder ? 0 : (((u64)entry.nFileSizeHigh << 32) | entry.nFileSizeLow);
-        if (!callback.fn(callback.context, folder_text, Str{(u64)name_len, name}, size, is_folder)) break;
-    } while (FindNextFileW(find, &entry));
+        go_on = callback.fn(callback.context, folder_text, Str{(u64)name_len, name}, e.size, e.is_folder);
+    }
+    // What memory did not hold is still reported, in the order read.
+    for (; !whole && go_on && more; more = FindNextFileW(find, &entry) != 0)
+        if (wanted(&entry)) go_on = report(&entry);
     FindClose(find);
+    f->entries_len = first;
+    f->names_len = names_start;
     if (known) listing_leave();
 }
 

@@ -157,6 +157,15 @@ static void add_window(Window *window) {
     win32.windows[win32.window_count++] = window;
 }
 
+void os_set_window_title(Window *window, Str title) {
+    if (!window || !window->handle) return;
+    wchar_t wide[512 + 1];
+    // A title too long for the buffer is cut: the title bar shows its start.
+    if (title.len > 512) title.len = 512;
+    if (!win32_to_wide(title, wide, 512)) wide[0] = 0;
+    SetWindowTextW((HWND)window->handle, wide);
+}
+
 Window *os_create_window(i32 x, i32 y, i32 width, i32 height, u32 clear_colour, Str title, u32 flags) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     if (!win32.class_registered) {

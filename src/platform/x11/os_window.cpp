@@ -216,6 +216,40 @@ static void wait_until_mapped(XWindow xid) {
     }
 }
 
+// A title cut to fit buf, NUL-ended; its length.
+static u64 title_text_z(Str title, char *buf, u64 cap) {
+    u64 n = title.len < cap - 1 ? title.len : cap - 1;
+    // Not through the middle of a character.
+    while (n > 0 && n < title.len && ((u8)title.data[n] & 0xC0) == 0x80) n--;
+    if (n) memcpy(buf, title.data, n);
+    buf[n] = 0;
+    return n;
+}
+
+// Title as UTF-8: _NET_WM_NAME and _NET_WM_ICON_NAME for today's window
+// managers (WM_NAME, in the locale's encoding, is set beside them for the
+// older ones).
+static void set_title_names(XWindow xid, Str title) {
+    set_utf8_property(xid, x11.atoms.net_wm_name, title);
+    set_utf8_property(xid, XInternAtom(x11.display, "_NET_WM_ICON_NAME", False), title);
+}
+
+void os_set_window_title(Window *window, Str title) {
+    if (!window || !window->native || !x11.display) return;
+    XWindow xid = ((X11Window *)window->native)->xid;
+    char title_z[1024];
+    u64 n = title_text_z(title, title_z, sizeof title_z);
+    char *name = title_z;
+    XTextProperty text;
+    if (Xutf8TextListToTextProperty(x11.display, &name, 1, XStdICCTextStyle, &text) >= Success) {
+        XSetWMName(x11.display, xid, &text);
+        XSetWMIconName(x11.display, xid, &text);
+        XFree(text.value);
+    }
+    set_title_names(xid, Str{n, title_z});
+    XFlush(x11.display);
+}
+
 Window *os_create_window(i32 x, i32 y, i32 width, i32 height, u32 clear_colour, Str title, u32 flags) {
     (void)flags;  // the window always owns a software buffer here
     if (!x11_connect() || !x11.visual) return nullptr;
@@ -255,12 +289,8 @@ Window *os_create_window(i32 x, i32 y, i32 width, i32 height, u32 clear_colour, 
     window->native = xw;
     window->handle = (u64)xid;
 
-    // Title as UTF-8: _NET_WM_NAME for today's window managers, WM_NAME in
-    // the locale's encoding for the older ones.
     char title_z[1024];
-    u64 tn = title.len < sizeof(title_z) - 1 ? title.len : sizeof(title_z) - 1;
-    if (tn) memcpy(title_z, title.data, tn);
-    title_z[tn] = 0;
+    u64 tn = title_text_z(title, title_z, sizeof title_z);
     // The requested client position and size, kept by the window manager
     // (static gravity: the position is the client area's, not the frame's).
     XSizeHints *hints = XAllocSizeHints();
@@ -275,8 +305,7 @@ Window *os_create_window(i32 x, i32 y, i32 width, i32 height, u32 clear_colour, 
     XClassHint class_hint = {(char *)"trawlix", (char *)"Trawlix"};
     Xutf8SetWMProperties(d, xid, title_z, title_z, nullptr, 0, hints, nullptr, &class_hint);
     if (hints) XFree(hints);
-    set_utf8_property(xid, x11.atoms.net_wm_name, Str{tn, title_z});
-    set_utf8_property(xid, XInternAtom(d, "_NET_WM_ICON_NAME", False), Str{tn, title_z});
+    set_title_names(xid, Str{tn, title_z});
     long pid = (long)getpid();
     XChangeProperty(d, xid, x11.atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace, (unsigned char *)&pid, 1);
     Atom protocols[1] = {x11.atoms.wm_delete_window};

@@ -18,7 +18,8 @@ u16 x11_keysym_to_vk(u32 keysym) {
     case XK_Return: case XK_KP_Enter: return KEY_ENTER;
     case XK_Shift_L: case XK_Shift_R: return KEY_SHIFT;
     case XK_Control_L: case XK_Control_R: return KEY_CONTROL;
-    case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: case XK_ISO_Level3_Shift: return KEY_ALT;
+    case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: return KEY_ALT;
+    case XK_ISO_Level3_Shift: return KEY_ALT_GRAPH;  // types, never a shortcut
     case XK_Pause: return KEY_PAUSE;
     case XK_Caps_Lock: return KEY_CAPS_LOCK;
     case XK_Escape: return KEY_ESCAPE;

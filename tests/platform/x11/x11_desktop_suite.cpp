@@ -536,8 +536,25 @@ TEST_F(X11Desktop, WindowCarriesTheIconOfThePackage) {
 TEST_F(X11Desktop, WindowHasUtf8TitleCloseProtocolAndRequestedPosition) {
     start({"--rect", "130", "170", "640", "480"});
     Atom type;
-    EXPECT_EQ(window_property(probe.window, "_NET_WM_NAME", &type), "Trawlix  |  " TRAWLIX_VERSION_TEXT);
+    EXPECT_EQ(window_property(probe.window, "_NET_WM_NAME", &type), "Trawlix " TRAWLIX_VERSION_TEXT);
     EXPECT_EQ(type, atom("UTF8_STRING"));
+    // A new title, as the program sets it for the folder searched: every
+    // name a window manager or task bar reads.
+    const std::string title = "src \xE2\x80\x94 ~/code/project \xE2\x80\x94 Trawlix " TRAWLIX_VERSION_TEXT;
+    probe.send("title " + title);
+    EXPECT_EQ(probe.expect("TITLE-SET"), "TITLE-SET");
+    EXPECT_EQ(window_property(probe.window, "_NET_WM_NAME", &type), title);
+    EXPECT_EQ(type, atom("UTF8_STRING"));
+    EXPECT_EQ(window_property(probe.window, "_NET_WM_ICON_NAME"), title);
+    XTextProperty name{};
+    ASSERT_TRUE(XGetWMName(server.dpy, probe.window, &name));
+    char **list = nullptr;
+    int names = 0;
+    ASSERT_GE(Xutf8TextPropertyToTextList(server.dpy, &name, &list, &names), Success);
+    ASSERT_EQ(names, 1);
+    EXPECT_EQ(std::string(list[0]), title);
+    XFreeStringList(list);
+    XFree(name.value);
     Atom *protocols = nullptr;
     int count = 0;
     ASSERT_TRUE(XGetWMProtocols(server.dpy, probe.window, &protocols, &count));
