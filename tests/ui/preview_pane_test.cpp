@@ -34,22 +34,14 @@ bool collect(void *context, Str, Str, const FoundHit *hits, u64 count) {
     return true;
 }
 
-struct PreviewPaneThreads : UiTest {
+struct PreviewPaneThreads : UiClickTest {
     TempDir dir;
-    UiCommandEffects real{};
     void SetUp() override {
-        UiTest::SetUp();
-        real = ui->command_effects;
-        ui->command_effects.run_click = record_click;
-        clicks_started.clear();
+        UiClickTest::SetUp();
         ui->preview.shown = true;
         ui->settings.left_click_cmd = STR_LIT("left {trwx_row} {trwx_column}");
         ui->tooltip.now_ticks = fake_clock;
         fake_now = 0;
-    }
-    void TearDown() override {
-        ui->command_effects = real;
-        UiTest::TearDown();
     }
     // The file's hits for the query, as the search finds them, in the stores.
     void search_into_stores(const std::string &name, const std::string &text, const char *query) {

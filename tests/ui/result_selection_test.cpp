@@ -13,20 +13,11 @@ namespace {
 const i64 ROW = 20;
 i64 list_top() { return list_top_for(96, ROW); }
 
-
-struct ResultSelectionTest : UiTest {
-    UiCommandEffects real{};
+struct ResultSelectionTest : UiClickTest {
     void SetUp() override {
-        UiTest::SetUp();
-        real = ui->command_effects;
-        ui->command_effects.run_click = record_click;
-        clicks_started.clear();
+        UiClickTest::SetUp();
         ui->settings.left_click_cmd = STR_LIT("left {trwx_file_name}:{trwx_row}:{trwx_column}");
         ui->settings.right_click_cmd = STR_LIT("right {trwx_file_folder}{trwx_file_name}");
-    }
-    void TearDown() override {
-        ui->command_effects = real;
-        UiTest::TearDown();
     }
 };
 

@@ -256,3 +256,18 @@ struct UiTest : ::testing::Test {
         }
     }
 };
+
+// A UiTest whose click commands are recorded in clicks_started, not run.
+struct UiClickTest : UiTest {
+    UiCommandEffects real_effects{};
+    void SetUp() override {
+        UiTest::SetUp();
+        real_effects = ui->command_effects;
+        ui->command_effects.run_click = record_click;
+        clicks_started.clear();
+    }
+    void TearDown() override {
+        ui->command_effects = real_effects;
+        UiTest::TearDown();
+    }
+};
