@@ -152,7 +152,31 @@ static WalkFolder *list_folder_node(WalkJob *j, WalkWorker *w, WalkNode *n, bool
 
 // A free node from the worker's spare ones, or from a chunk it allocates;
 // null when memory ran out.
-static WalkNode *spare_node(WalkWorker *w) { return node_take(&w->spare, &w->new_chunks); }
+static WalkNode *spare_node(WalkWorker *w) {
+    bool refill = !w->spare;
+    WalkNode *n = node_take(&w->spare, &w->new_chunks);
+    if (!n) return nullptr;
+    // A new chunk's first node is the end of its list.
+    if (refill) {
+        w->spare_count = NODE_CHUNK;
+        w->spare_last = &w->new_chunks->nodes[0];
+    }
+    if (!--w->spare_count) w->spare = w->spare_last = nullptr;
+    return n;
+}
+
+// Spare nodes for a listing's entries, from the committed files' ones as
+// far as the job has them: a worker that took all of them, or only when it
+// had none left, kept whole batches of commits unused while the others
+// allocated new chunks for their listings, and the walk's memory grew with
+// the files done (a tree of a thousand folders of a thousand files took
+// 300 MB).
+static void spare_nodes_for(WalkJob *j, WalkWorker *w, u64 entries) {
+    if (w->spare_count >= entries) return;
+    job_lock(j, w);
+    worker_take_nodes_locked(j, w, entries);
+    os_lock_leave(&j->lock);
+}
 
 // Makes a listed folder's children (files first, then subfolders, each in
 // listing order) outside the lock, linked in order through next and the
@@ -253,7 +277,10 @@ bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n) {
         if (!n->parts) render_hits(j, n);
     } else {
         n->self = list_folder_node(j, w, n, &n->walk_stopped);
-        if (n->self) make_children(w, n, n->self);
+        if (n->self) {
+            spare_nodes_for(j, w, w->entry_count);
+            make_children(w, n, n->self);
+        }
     }
     return slow;
 }
@@ -391,6 +418,7 @@ static SearchSummary job_free(WalkJob *j) {
     summary.cancelled = j->cancel_seen;
     summary.folders_listed = j->folders_listed;
     summary.waiting_bytes_peak = j->waiting_bytes_peak;
+    for (const WalkNodeChunk *c = j->chunks; c; c = c->next) summary.nodes_made += NODE_CHUNK;
     if (profiling(j)) {
         SearchProfile *p = &summary.profile;
         p->workers = j->profiled_workers;

@@ -169,6 +169,7 @@ struct SearchSummary {
     u64 rule_files_cut;     // ignore files whose rules were not all kept (too long, or no memory)
     u64 folders_listed;     // folders whose entries were read, repeated ones included
     u64 waiting_bytes_peak; // the most bytes of hits that waited for the sink at once
+    u64 nodes_made;         // the walk's records of files and folders allocated: reused once committed
     bool stopped_at_limit;  // max_hits ended the search early
     bool cancelled;         // the cancel flag ended it
     bool stopped_by_sink;   // the sink asked to end it

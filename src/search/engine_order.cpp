@@ -59,7 +59,41 @@ WalkNode *node_take(WalkNode **free_list, WalkNodeChunk **chunks) {
     return n;
 }
 
-WalkNode *node_new_locked(WalkJob *j) { return node_take(&j->free_nodes, &j->chunks); }
+// Puts the nodes first..last (count of them, linked through next) on the
+// job's free ones as one run: its first node holds the run's last node and
+// count (kids_last, kids_count) and the next run (pend_next).
+static void free_run_push_locked(WalkJob *j, WalkNode *first, WalkNode *last, u32 count) {
+    first->kids_last = last;
+    first->kids_count = count;
+    first->pend_next = j->free_runs;
+    j->free_runs = first;
+}
+
+WalkNode *node_new_locked(WalkJob *j) {
+    if (!j->free_runs) {
+        WalkNode *list = nullptr;
+        WalkNode *n = node_take(&list, &j->chunks);
+        // The chunk's first node is the end of its list.
+        if (list) free_run_push_locked(j, list, &j->chunks->nodes[0], NODE_CHUNK - 1);
+        return n;
+    }
+    WalkNode *n = j->free_runs;
+    j->free_runs = n->pend_next;
+    if (n->kids_count > 1) free_run_push_locked(j, n->next, n->kids_last, n->kids_count - 1);
+    *n = WalkNode{};
+    return n;
+}
+
+void worker_take_nodes_locked(WalkJob *j, WalkWorker *w, u64 need) {
+    while (w->spare_count < need && j->free_runs) {
+        WalkNode *run = j->free_runs;
+        j->free_runs = run->pend_next;
+        if (!w->spare) w->spare_last = run->kids_last;
+        run->kids_last->next = w->spare;
+        w->spare = run;
+        w->spare_count += run->kids_count;
+    }
+}
 
 // Frees a list of handed-on hits, taking their bytes off the waiting ones.
 static void chunks_free_locked(WalkJob *j, WalkNode *n, HitChunk *c) {
@@ -81,8 +115,7 @@ void node_free_locked(WalkJob *j, WalkNode *n) {
     os_free(n->rendered.data);
     info_release(n->parent);
     info_release(n->self);
-    n->next = j->free_nodes;
-    j->free_nodes = n;
+    free_run_push_locked(j, n, n, 1);
 }
 
 void wake_workers_locked(WalkJob *j) {
@@ -336,14 +369,17 @@ static u32 insert_children_locked(WalkJob *j, WalkNode *n, WalkFolder *info) {
 // the worker's spare nodes.
 static void drop_children_locked(WalkWorker *w, WalkNode *n) {
     if (!n->kids) return;
+    if (!w->spare) w->spare_last = n->kids_last;
     n->kids_last->next = w->spare;
     w->spare = n->kids;
+    w->spare_count += n->kids_count;
     n->kids = n->kids_last = nullptr;
     n->kids_count = 0;
 }
 
-// The worker's new node chunks join the job's (freed with it), and a
-// worker without spare nodes takes all the job's free ones.
+// The worker's new node chunks join the job's (freed with it), and its
+// spare nodes go back to the job's free ones: kept, a new chunk's rest
+// after each listing stayed unused on every worker.
 void worker_nodes_locked(WalkJob *j, WalkWorker *w) {
     while (w->new_chunks) {
         WalkNodeChunk *c = w->new_chunks;
@@ -351,10 +387,9 @@ void worker_nodes_locked(WalkJob *j, WalkWorker *w) {
         c->next = j->chunks;
         j->chunks = c;
     }
-    if (!w->spare) {
-        w->spare = j->free_nodes;
-        j->free_nodes = nullptr;
-    }
+    if (w->spare) free_run_push_locked(j, w->spare, w->spare_last, (u32)w->spare_count);
+    w->spare = w->spare_last = nullptr;
+    w->spare_count = 0;
 }
 
 void done_locked(WalkJob *j, WalkNode *n) {
@@ -562,16 +597,17 @@ void commit_relocking(WalkJob *j) {
         // other thread refers to a committed node.
         WalkNode *first = nullptr, *last = nullptr;
         u64 freed = 0, release_t = profile_now(j);
-        for (u32 i = 0; i < count; i++) freed += release_with_parts(batch[i], &first, &last);
+        u32 released = 0;
+        for (u32 i = 0; i < count; i++) {
+            released += 1 + batch[i]->parts;
+            freed += release_with_parts(batch[i], &first, &last);
+        }
         profile_add(j, &unlocked, release_t);
         release_t = profile_now(j);
         os_lock_enter(&j->lock);
         profile_add(j, &unlocked, release_t);
         j->waiting_bytes -= freed;
-        if (last) {
-            last->next = j->free_nodes;
-            j->free_nodes = first;
-        }
+        if (last) free_run_push_locked(j, first, last, released);
         if (j->summary.stopped_at_limit || j->summary.stopped_by_sink) j->stop = true;
         if (!emitted && !j->stop) {
             j->stop = true;

@@ -103,7 +103,6 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
         if (j->finished) {
             // Its spare nodes are the job's, freed with it.
             worker_nodes_locked(j, w);
-            w->spare = nullptr;
             WalkSpent *a = &j->spent, *b = &w->spent;
             a->idle += b->idle;
             a->room += b->room;

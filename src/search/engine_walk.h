@@ -221,7 +221,10 @@ struct WalkJob {
     u64 waiting_bytes;
     u64 waiting_bytes_peak;
     u64 waiting_nodes;
-    WalkNode *free_nodes;
+    // Nodes of committed files, for reuse: a stack of runs of them (see
+    // free_run_push_locked), so that a worker takes as many as it needs in a
+    // few steps; the chunks they all come from.
+    WalkNode *free_runs;
     WalkNodeChunk *chunks;
     // Changed by the committer (one commits at a time, under committing)
     // under the lock; read by workers under it.
@@ -276,10 +279,13 @@ struct WalkWorker {
     // A file of its last batch took long: files come from the disk.
     bool from_disk;
     // Free nodes of the search's job, for the children of the folders this
-    // worker lists, made outside the lock; refilled under it from the
-    // job's free nodes (all at once) or from chunks it allocates itself,
-    // which join the job's at the next hand-on.
-    WalkNode *spare;
+    // worker lists, made outside the lock; before each listing's children
+    // are made, refilled under it from the job's free nodes with as many as
+    // the listing has entries, else from chunks it allocates itself, which
+    // join the job's at the next hand-on. What is left of them goes back to
+    // the job's free nodes then too (spare_last: the list's last node).
+    WalkNode *spare, *spare_last;
+    u64 spare_count;
     WalkNodeChunk *new_chunks;
     // The batch in work: the node at batch_at is read, those before
     // batch_handed are handed on already.
@@ -343,6 +349,9 @@ WalkNode *node_new_locked(WalkJob *j);
 // taken under its lock, a worker's spare list without it.
 WalkNode *node_take(WalkNode **free_list, WalkNodeChunk **chunks);
 void node_free_locked(WalkJob *j, WalkNode *n);
+// Moves runs of the job's free nodes to the worker's spare ones until it
+// has need of them, or the job has none left.
+void worker_take_nodes_locked(WalkJob *j, WalkWorker *w, u64 need);
 void wake_workers_locked(WalkJob *j);
 void wake_workers_for_locked(WalkJob *j, u64 nodes);
 void wake_committer_locked(WalkJob *j);

@@ -378,3 +378,28 @@ TEST(EngineOrderThread, ASinkWithoutMoreGetsAFileFullOfHitsInOneCall) {
         for (size_t i = 0; i < c.hits.size(); i++) ASSERT_TRUE(c.hits[i] == alone.hits[i]) << threads << " hit " << i;
     }
 }
+
+// The nodes of committed files are made again for the folders listed
+// after them: the nodes a walk makes stay near those in flight and waiting
+// for their turn, however many files are done (each worker once kept the
+// rest of a chunk after every listing and made a new chunk for the next,
+// so a search made a node for every file).
+TEST(EngineOrderThread, NodesOfCommittedFilesAreMadeAgain) {
+    TempDir d;
+    const u64 folders = 16, files = 1100, all = folders * files;
+    for (u64 f = 0; f < folders; f++)
+        for (u64 i = 0; i < files; i++) d.write("d" + std::to_string(f) + "/f" + std::to_string(i), i % 500 ? "" : "needle\n");
+    // One worker holds a folder's files and the few folders listed with it;
+    // more have up to their window of finished files waiting as well, which
+    // this tree fills only when its first file stalls the whole search.
+    struct Case {
+        u32 threads;
+        u64 most;
+    } cases[] = {{1, all / 2}, {4, all}};
+    for (const Case &c : cases) {
+        Collected got = engine_collect({d.path(), "needle", true}, c.threads);
+        EXPECT_EQ(got.summary.files_searched, all) << c.threads;
+        EXPECT_EQ(got.hits.size(), folders * 3) << c.threads;
+        EXPECT_LT(got.summary.nodes_made, c.most) << c.threads << " workers";
+    }
+}
