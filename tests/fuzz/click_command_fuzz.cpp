@@ -54,6 +54,12 @@ static std::string expand_reference(const std::string &arg, const std::string &f
         }
         out += value;
         i += strlen(names[kind]);
+        // A folder ends with its separator: the same separator written
+        // right after its placeholder is not doubled.
+        char separator = kind == 5 ? '\\' : '/';
+        if ((kind == 4 || kind == 5) && !value.empty() && value.back() == separator && i < arg.size() &&
+            arg[i] == separator)
+            i++;
     }
     return out;
 }
