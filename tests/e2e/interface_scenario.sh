@@ -97,8 +97,10 @@ write_click_settings() { # settings.txt
 
 # The program's window, found by its title (an extended regular
 # expression, as xdotool takes it): "Trawlix VERSION", and once a folder
-# is named "NAME — FOLDER — Trawlix VERSION".
-window_title() { echo "(^|— )Trawlix ${version//./\\.}\$"; }
+# is named "NAME — FOLDER — Trawlix VERSION". Only the title's ASCII end is
+# matched: xdotool reads WM_NAME, which a program started without a UTF-8
+# locale (the package test's env -i) carries without the dashes.
+window_title() { echo "(^| )Trawlix ${version//./\\.}\$"; }
 # The title as the window manager reads it (_NET_WM_NAME, UTF-8).
 title_now() {
     LC_ALL=C.UTF-8 xprop -id "$wid" -notype _NET_WM_NAME 2>/dev/null |
