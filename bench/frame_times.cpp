@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_interface.h"
 #include "config/portable.h"
 #include "config/saved_lists.h"
 #include "config/settings.h"
@@ -116,17 +117,7 @@ static Stats run(Window *window, const std::string &tree, double seconds) {
 }
 
 int main(int argc, char **argv) {
-    arena_init(&frame_arena, (u64)1 << 30, 1 << 20);
-    stores_init();
-    fields_init();
-    saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field);
-    cursor_list_init();
-    portable = true;
-    std::string font = std::string(os_exe_folder().data, os_exe_folder().len) + "source_code_pro.otf";
-    the_font = load_font(Str{font.size(), font.data()});
-    compute_scaled_metrics(96);
-    ui->focused_field = &ui->query_field;
-    set_single_cursor(0, 0);
+    bench_interface_init();
 
     std::string tree = argc > 1 ? argv[1] : make_tree("/tmp/trawlix-bench-tree-6000", 6000, 2000);
     std::string empty = "/tmp/trawlix-bench-empty";

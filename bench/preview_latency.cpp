@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_interface.h"
 #include "config/portable.h"
 #include "config/saved_lists.h"
 #include "core/arena.h"
@@ -121,17 +122,7 @@ static Figures measure(Window *window, int rounds) {
 }
 
 int main(int argc, char **argv) {
-    arena_init(&frame_arena, (u64)1 << 30, 1 << 20);
-    stores_init();
-    fields_init();
-    saved_lists_init(&ui->saved_lists, &ui->path_field, &ui->query_field, &ui->globs_field);
-    cursor_list_init();
-    portable = true;
-    std::string font = std::string(os_exe_folder().data, os_exe_folder().len) + "source_code_pro.otf";
-    the_font = load_font(Str{font.size(), font.data()});
-    compute_scaled_metrics(96);
-    ui->focused_field = &ui->query_field;
-    set_single_cursor(0, 0);
+    bench_interface_init();
     strbuf_set(&ui->query_field, STR_LIT("needle"));
     ui->preview.shown = true;
 
