@@ -424,6 +424,10 @@ static SearchSummary job_free(WalkJob *j) {
         p->workers = j->profiled_workers;
         p->idle_us = os_ticks_to_us(j->spent.idle);
         p->room_us = os_ticks_to_us(j->spent.room);
+        p->parked_us = os_ticks_to_us(j->spent.parked);
+        p->claim_limit_low = j->claim_limit_low;
+        p->limit_lowered = j->limit_lowered;
+        p->limit_raised = j->limit_raised;
         p->lock_us = os_ticks_to_us(j->spent.lock);
         p->lock_rounds = j->spent.lock_rounds;
         p->list_us = os_ticks_to_us(j->spent.list);
@@ -506,6 +510,8 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     }
     u32 workers = search_worker_count(folded_request.threads);
     j->workers = workers;
+    j->claim_limit = j->claim_limit_low = workers;
+    j->filled_at = os_now_ticks();
     j->processors = os_cpu_count();
     if (j->processors < 1) j->processors = 1;
     // The pieces in flight share a fixed budget, however many workers.

@@ -135,6 +135,10 @@ struct SearchProfile {
     u64 workers;
     u64 idle_us;         // nothing to claim: waiting for work
     u64 room_us;         // the results ahead over their bound: waiting for room
+    u64 parked_us;       // beyond the claiming workers' limit, while the sink held the search back
+    // The lowest limit of claiming workers, and the times it came down and
+    // went up again.
+    u64 claim_limit_low, limit_lowered, limit_raised;
     u64 lock_us;         // waiting to take the job's lock
     u64 lock_rounds;     // times the lock was taken
     u64 list_us;         // listing folders

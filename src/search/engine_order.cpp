@@ -153,6 +153,38 @@ static bool head_needs_work_locked(const WalkJob *j) {
     return false;
 }
 
+void room_blocked_locked(WalkJob *j) {
+    if (j->room_blocked) return;
+    j->room_blocked = true;
+    // The sink holds the search back when the committer has hardly waited
+    // for the head since the room last filled. One that waited longer (or
+    // waits now) waits for the head's worker: the others only ran ahead
+    // of that one file, and parking them would not help.
+    u64 now = os_now_ticks();
+    u64 span = now - j->filled_at, waited = j->commit_waited - j->filled_waited;
+    j->filled_at = now;
+    j->filled_waited = j->commit_waited;
+    if (j->claim_limit <= CLAIMERS_KEPT || j->commit_waiting || waited * SINK_BOUND_WAITS > span) return;
+    j->claim_limit -= (j->claim_limit - CLAIMERS_KEPT + 1) / 2;
+    j->limit_lowered++;
+    if (j->claim_limit < j->claim_limit_low) j->claim_limit_low = j->claim_limit;
+}
+
+void committer_starved_locked(WalkJob *j) {
+    if (j->stop || !j->head || j->claim_limit >= j->workers) return;
+    // With many results waiting behind a head in work, it is the head's own
+    // worker the committer waits for: another worker would not help. A
+    // head nobody works on (the workers let claim may all be held back in
+    // hand_on_hits, on files after it) needs one at once.
+    bool many = j->waiting_bytes > WAITING_BYTES_MAX / 4 || j->waiting_nodes > WAITING_NODES_MAX / 4;
+    if (many && !head_needs_work_locked(j)) return;
+    u32 let = j->claim_limit++;
+    j->limit_raised++;
+    if (!j->parked_at[let]) return;
+    os_cond_signal(&j->park_conds[let]);
+    j->park_wakes++;
+}
+
 // ---- The pending list: the nodes nobody works on, in the walk's order ----
 // Claims take its first node at once, where a cursor over the node list
 // stepped over every node claimed or done since it last moved back (up to a
@@ -267,7 +299,7 @@ static WalkNode *claim_locked(WalkJob *j) {
     WalkNode *n = j->pend_head;
     if (!n) return nullptr;
     if (!room_for_locked(j, n)) {
-        j->room_blocked = true;
+        room_blocked_locked(j);
         return nullptr;
     }
     pending_unlink_locked(j, n);
@@ -717,7 +749,7 @@ bool hand_on_hits(void *context, HitList *hits) {
     } else {
         wake_committer_locked(j);
         while (!j->stop && !n->voided && !cancelled(j) && must_wait_for_room_locked(j, n)) {
-            j->room_blocked = true;
+            room_blocked_locked(j);
             j->work_waiting++;
             u64 t = profile_now(j), wakes = j->work_wakes;
             bool woken = os_cond_wait_ms(&j->work_cond, &j->lock, WAIT_MS) || j->work_wakes != wakes;

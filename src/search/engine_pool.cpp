@@ -83,7 +83,9 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
     // One claiming worker per processor works from the start; the others
     // only once files come from the disk, when more reads on their way at
     // once pay.
-    bool extra = claims && j->claimers++ >= j->processors;
+    u32 index = claims ? j->claimers++ : 0;
+    bool extra = claims && index >= j->processors;
+    if (claims && !commits) os_cond_init(&j->park_conds[index]);
     for (;;) {
         if (!j->stop && cancelled(j)) {
             j->stop = true;
@@ -99,6 +101,11 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
             wake_committer_locked(j);
             os_cond_broadcast(&j->extra_cond);
             j->work_wakes++;
+            if (j->parked) {
+                for (u32 k = 0; k < j->claimers; k++)
+                    if (j->parked_at[k]) os_cond_signal(&j->park_conds[k]);
+                j->park_wakes++;
+            }
         }
         if (j->finished) {
             // Its spare nodes are the job's, freed with it.
@@ -106,6 +113,7 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
             WalkSpent *a = &j->spent, *b = &w->spent;
             a->idle += b->idle;
             a->room += b->room;
+            a->parked += b->parked;
             a->lock += b->lock;
             a->lock_rounds += b->lock_rounds;
             a->list += b->list;
@@ -131,6 +139,19 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
             count_timed_wait_locked(j, false, woken, j->disk_seen || j->finished);
             continue;
         }
+        if (claims && !commits && !j->stop && index >= j->claim_limit) {
+            // The sink keeps the search waiting: this worker would only
+            // read further ahead of it (see claim_limit).
+            u64 t = profile_now(j), wakes = j->park_wakes;
+            j->parked++;
+            j->parked_at[index] = true;
+            bool woken = os_cond_wait_ms(&j->park_conds[index], &j->lock, 4 * WAIT_MS) || j->park_wakes != wakes;
+            j->parked_at[index] = false;
+            j->parked--;
+            profile_add(j, &w->spent.parked, t);
+            count_timed_wait_locked(j, false, woken, j->finished || index < j->claim_limit);
+            continue;
+        }
         u64 claim_t = profile_now(j);
         u32 count = claims && !j->stop ? claim_batch_locked(j, batch) : 0;
         if (claims && profiling(j)) {
@@ -143,10 +164,15 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
         if (!count) {
             u64 t = profile_now(j);
             if (commits) {
+                // Timed whether or not the search profiles: the limit of
+                // claiming workers goes by it (room_blocked_locked).
+                u64 since = claims ? 0 : os_now_ticks();
+                if (!claims && !commit_ready_locked(j)) committer_starved_locked(j);
                 j->commit_waiting++;
                 u64 wakes = j->commit_wakes;
                 bool woken = os_cond_wait_ms(&j->commit_cond, &j->lock, WAIT_MS) || j->commit_wakes != wakes;
                 j->commit_waiting--;
+                if (!claims) j->commit_waited += os_now_ticks() - since;
                 profile_add(j, &j->commit_wait_ticks, t);
                 j->commit_waits++;
                 count_timed_wait_locked(j, true, woken, commit_ready_locked(j));

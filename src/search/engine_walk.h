@@ -150,6 +150,13 @@ enum {
     // Batches with such a file before the workers beyond one per processor
     // join in.
     DISK_BATCHES_SEEN = 16,
+    // Claiming workers kept at work, at least, while the results waiting
+    // for their turn keep reaching their bound (see claim_limit).
+    CLAIMERS_KEPT = 2,
+    // The search counts as held back by its sink when the committer waited
+    // for the head at most one part in this many of the time (see
+    // room_blocked_locked).
+    SINK_BOUND_WAITS = 8,
     WAIT_MS = 5,
     // A list's files are made nodes LIST_ADD at a time, whenever fewer than
     // LIST_PENDING_LOW are pending.
@@ -184,7 +191,7 @@ struct WalkNodeChunk {
 // Holds: time spent holding the lock in a step (claiming, handing on, of
 // which putting a listed folder's children in the list).
 struct WalkSpent {
-    u64 idle, room, lock, lock_rounds, list, read;
+    u64 idle, room, parked, lock, lock_rounds, list, read;
     u64 hold_claim, hold_hand_on, hold_insert;
     u64 claims, claims_empty, claimed, inserted;
     u64 batch_sizes[5];  // batches of 1, 2-3, 4-7, 8-15 and 16 or more nodes
@@ -197,6 +204,28 @@ struct WalkJob {
     // Workers beyond one per processor wait here until a file is found to
     // come from the disk: on files in memory they only add contention.
     OsCond extra_cond;
+    // Claiming workers from claim_limit on, in the order they joined, park
+    // (the committer alone never does), each on its own condition. When the
+    // results waiting for their turn reach their bound while the committer
+    // has hardly waited for the head, the sink is what the search waits
+    // for: workers reading further ahead then only contend for the lock,
+    // the heap and the processors with the committer (and with whatever
+    // reads its output), so the limit comes down, by half its way to
+    // CLAIMERS_KEPT. Each time the committer finds the head not done, with
+    // few results waiting behind it, or nobody working on it, the limit
+    // goes up by one and the worker it lets claim again is woken. By their
+    // order the same few keep working, their heaps warm, while the others
+    // stay parked: parked in turns, each worker's heap emptied and was
+    // handed back, to be faulted in again when it claimed.
+    u32 claim_limit;
+    u32 parked;  // claiming workers parked now
+    bool parked_at[SEARCH_THREADS_MAX];
+    OsCond park_conds[SEARCH_THREADS_MAX];  // each made by its worker as it joins
+    u32 claim_limit_low;  // the lowest claim_limit of the search
+    // The committer's waits for the head, in ticks, timed whether or not
+    // the search profiles; when the room last filled, and the waits then.
+    u64 commit_waited, filled_at, filled_waited;
+    u64 limit_lowered, limit_raised, park_wakes;
     const SearchRequest *request;  // its query folded when case is ignored
     const Pattern *pattern;        // the query compiled; null for a literal
     const FileFilter *file_filter;  // the request's globs; null when it names none
@@ -355,6 +384,15 @@ void worker_take_nodes_locked(WalkJob *j, WalkWorker *w, u64 need);
 void wake_workers_locked(WalkJob *j);
 void wake_workers_for_locked(WalkJob *j, u64 nodes);
 void wake_committer_locked(WalkJob *j);
+// The results waiting for their turn are over their bound and a worker is
+// held back for room: marks it, and on its first sight since the committer
+// last made room, lowers the claiming workers' limit if the committer has
+// hardly waited meanwhile.
+void room_blocked_locked(WalkJob *j);
+// The committer is about to wait for the head: raises the limit by one
+// (waking the worker it lets claim again, if parked) while it is below the
+// workers.
+void committer_starved_locked(WalkJob *j);
 u32 claim_batch_locked(WalkJob *j, WalkNode **batch);
 // True when a claim would take a node now (the first pending one, with room
 // for its results).

@@ -403,3 +403,114 @@ TEST(EngineOrderThread, NodesOfCommittedFilesAreMadeAgain) {
         EXPECT_LT(got.summary.nodes_made, c.most) << c.threads << " workers";
     }
 }
+
+namespace {
+// A sink that takes its time, as a pipe into a slow reader does: until it
+// has had slow_hits hits it sleeps a millisecond for every hits_per_ms of
+// them, far longer than the workers take to find them. It keeps an
+// order-sensitive digest of every file and hit, and their counts.
+struct SlowSink {
+    u64 slow_hits = 0, hits_per_ms = 1;
+    u64 files = 0, hits = 0, digest = 1469598103934665603ull;
+    u64 owed = 0;
+};
+
+void slow_mix(SlowSink *s, const void *data, u64 len) {
+    const u8 *p = (const u8 *)data;
+    for (u64 i = 0; i < len; i++) s->digest = (s->digest ^ p[i]) * 1099511628211ull;
+}
+
+bool slow_hits(SlowSink *s, Str folder, Str name, const FoundHit *hits, u64 count) {
+    slow_mix(s, folder.data, folder.len);
+    slow_mix(s, name.data, name.len);
+    for (u64 i = 0; i < count; i++) {
+        u64 numbers[3] = {hits[i].line, hits[i].column, hits[i].byte_offset};
+        slow_mix(s, numbers, sizeof numbers);
+        slow_mix(s, hits[i].text.data, hits[i].text.len);
+    }
+    if (s->hits < s->slow_hits) {
+        s->owed += count;
+        os_sleep_ms((u32)(s->owed / s->hits_per_ms));
+        s->owed %= s->hits_per_ms;
+    }
+    s->hits += count;
+    return true;
+}
+
+bool slow_file(void *context, Str folder, Str name, const FoundHit *hits, u64 count) {
+    SlowSink *s = (SlowSink *)context;
+    s->files++;
+    slow_mix(s, "\n", 1);
+    return slow_hits(s, folder, name, hits, count);
+}
+
+bool slow_more(void *context, Str folder, Str name, const FoundHit *hits, u64 count) {
+    return slow_hits((SlowSink *)context, folder, name, hits, count);
+}
+
+void slow_skip(void *, Str, Str, SearchSkip) {}
+
+SlowSink slow_search(const std::string &root, u32 threads, SlowSink s, SearchSummary *out) {
+    SearchRequest r{};
+    r.root = to_str(root);
+    r.query = str_cstr("needle");
+    r.case_sensitive = true;
+    r.threads = threads;
+    r.profile = true;
+    SearchSink sink{&s, slow_file, slow_skip};
+    sink.more = slow_more;
+    *out = search_run(&r, sink);
+    return s;
+}
+}  // namespace
+
+// A sink far slower than the workers keeps the results waiting for their
+// turn at their bound: workers beyond a few then park instead of reading
+// further ahead, and are woken again once the committer finds the head not
+// done with few results behind it (here once the sink gets fast, and on
+// the files without hits after those full of them). Whatever the workers,
+// the sink still gets every file and hit in the one-thread order, and the
+// search ends. A search whose results never reach their bound parks no
+// worker.
+TEST(EngineOrderThread, ASlowSinkParksWorkersAndStillGetsEveryHitInOrder) {
+    TempDir d;
+    // About 75 MiB of hits, more than may wait for the sink.
+    const u64 full_files = 16, full_lines = 120000;
+    std::string full;
+    for (u64 i = 0; i < full_lines; i++) full += "needle " + std::to_string(i) + "\n";
+    for (u64 f = 0; f < full_files; f++) d.write("a/full" + std::to_string(f), full);
+    std::string quiet;
+    while (quiet.size() < (1u << 20)) quiet += "nothing to see on this line\n";
+    for (int f = 0; f < 20; f++) d.write("b/quiet" + std::to_string(f), quiet);
+    for (int f = 0; f < 1500; f++) d.write("c/" + std::to_string(f), f % 50 ? "nothing\n" : "a needle\n");
+    SearchSummary s;
+    SlowSink one = slow_search(d.path(), 1, SlowSink{}, &s);
+    ASSERT_EQ(one.hits, full_files * full_lines + 30);
+    ASSERT_EQ(one.files, full_files + 20 + 1500);
+    // Slow for half the files full of hits, about 470 ms.
+    SlowSink slow;
+    slow.slow_hits = full_files * full_lines / 2;
+    slow.hits_per_ms = 2048;
+    for (u32 threads : {3u, 16u}) {
+        SlowSink many = slow_search(d.path(), threads, slow, &s);
+        SCOPED_TRACE(testing::Message() << "-j" << threads << ", limit lowered " << s.profile.limit_lowered
+                                        << " times to " << s.profile.claim_limit_low << ", raised "
+                                        << s.profile.limit_raised << " times");
+        EXPECT_EQ(many.files, one.files);
+        EXPECT_EQ(many.hits, one.hits);
+        EXPECT_EQ(many.digest, one.digest);
+        EXPECT_FALSE(s.cancelled);
+        EXPECT_LE(s.profile.claim_limit_low, threads);
+    }
+    // Few hits, and a sink that sleeps a millisecond at each: the results
+    // never wait at their bound, so every worker claims to the end.
+    slow.slow_hits = ~(u64)0;
+    slow.hits_per_ms = 1;
+    for (u32 threads : {3u, 16u}) {
+        SlowSink few = slow_search(d.path() + "c", threads, slow, &s);
+        EXPECT_EQ(few.hits, 30u);
+        EXPECT_EQ(s.profile.limit_lowered, 0u) << threads;
+        EXPECT_EQ(s.profile.claim_limit_low, threads) << threads;
+        EXPECT_EQ(s.profile.parked_us, 0u) << threads;
+    }
+}

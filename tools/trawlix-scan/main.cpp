@@ -654,6 +654,10 @@ int run_search(Output *o, const SearchRequest *request, const ContextOptions *co
                 "waits timed out, and of them found their work there: committer %llu, %llu; workers %llu, %llu\n",
                 (ull)p.commit_waits_timed_out, (ull)p.commit_waits_late, (ull)p.worker_waits_timed_out,
                 (ull)p.worker_waits_late);
+        fprintf(stderr,
+                "parked, summed over the workers, ms: %.1f; workers let claim at the least %llu, limit lowered %llu "
+                "times, raised %llu times\n",
+                p.parked_us / 1e3, (ull)p.claim_limit_low, (ull)p.limit_lowered, (ull)p.limit_raised);
     }
     u64 found = request->files_only ? s.files_searched : s.hits;
     return found > 0 ? 0 : 1;
