@@ -222,8 +222,10 @@ static OsCond pool_cond;
 static WalkJob *pool_jobs;
 static u32 pool_threads;
 // Counts pool_release_memory calls; each helper, idle, releases once per
-// count it has not seen.
+// count it has not seen. The helpers still to release for the last count:
+// the one that brings it to 0 trims the heap.
 static u64 pool_releases;
+static u32 pool_releases_left;
 
 static bool pool_init(void) {
     os_lock_init(&pool_lock);
@@ -245,8 +247,12 @@ static void pool_thread(OsThread *thread) {
             released = pool_releases;
             os_lock_leave(&pool_lock);
             worker_release_memory(w);
-            os_heap_trim();
             os_lock_enter(&pool_lock);
+            if (pool_releases_left && --pool_releases_left == 0) {
+                os_lock_leave(&pool_lock);
+                os_heap_trim();
+                os_lock_enter(&pool_lock);
+            }
             continue;
         }
         if (!j) {
@@ -269,12 +275,15 @@ void pool_prepare(void) {
     (void)ready;
 }
 
-void pool_release_memory(void) {
+bool pool_release_memory(void) {
     pool_prepare();
     os_lock_enter(&pool_lock);
     pool_releases++;
+    pool_releases_left = pool_threads;
     if (pool_threads) os_cond_broadcast(&pool_cond);
+    bool helpers = pool_threads != 0;
     os_lock_leave(&pool_lock);
+    return helpers;
 }
 
 void pool_start_threads(u32 count) {

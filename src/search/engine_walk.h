@@ -436,8 +436,10 @@ void worker_after_search(WalkWorker *w);
 // Hands back all a worker keeps between searches: its read buffer's pages,
 // its listing scratch and its rule pages (the next search takes them again).
 void worker_release_memory(WalkWorker *w);
-// Asks every helper to do so for itself once it is idle.
-void pool_release_memory(void);
+// Asks every helper to do so for itself once it is idle, the last of them
+// trimming the heap then (one trim walks the whole heap; fifteen at once
+// only contend for it). False when there are no helpers.
+bool pool_release_memory(void);
 
 // ---- engine.cpp: a node's own work --------------------------------------
 
