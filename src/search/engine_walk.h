@@ -206,6 +206,9 @@ struct WalkJob {
     u32 claimers;    // workers that joined, in the order they did
     bool disk_seen;  // files' first reads looked like ones from the disk
     u32 disk_batches;  // batches with a file that looked so
+    // The sink has had a hit (set by the committer under the lock): the
+    // first results are out, and batches are handed on whole again.
+    bool hits_committed;
     u64 piece_bytes;  // a worker's hits handed on in pieces of this size
     WalkNode *head;
     // The pending nodes, in the walk's order (linked through pend_next).
@@ -291,6 +294,12 @@ struct WalkWorker {
     // batch_handed are handed on already.
     WalkNode **batch;
     u32 batch_at, batch_handed;
+    // The batch is the one the committer waits for, before the search's
+    // first hits: each node is handed on as soon as it is done.
+    bool hand_on_each;
+    // The worker is the search's committer (the calling thread): what it
+    // hands on of a file it reads, it commits itself.
+    bool commits;
     WalkSpent spent;  // this search's, while profiled
 };
 
@@ -356,6 +365,9 @@ void wake_workers_locked(WalkJob *j);
 void wake_workers_for_locked(WalkJob *j, u64 nodes);
 void wake_committer_locked(WalkJob *j);
 u32 claim_batch_locked(WalkJob *j, WalkNode **batch);
+// Claims the head alone when nobody works on it yet (0 otherwise): the
+// committer's claim, which has nothing to do until the head is done.
+u32 claim_head_locked(WalkJob *j, WalkNode **batch);
 // True when a claim would take a node now (the first pending one, with room
 // for its results).
 bool claimable_locked(const WalkJob *j);
