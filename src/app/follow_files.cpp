@@ -19,6 +19,7 @@ void follow_init(FollowState *f, u64 folders_max) {
     *f = FollowState{};
     f->folders_max = folders_max;
     f->quiet_ms = FOLLOW_QUIET_MS;
+    f->arena_slack = FOLLOW_ARENA_SLACK;
 }
 
 static void drop_changes(FollowState *f) {
@@ -452,6 +453,42 @@ static bool apply_changes(FollowState *f, u64 mark, u64 changed, bool *need_rewa
     return applied;
 }
 
+// The texts of rows gone stay in search_arena until the next request
+// empties it: once they take more than the slack and more than the live
+// ones, the live texts (the stores' and the order's) are moved together
+// at the arena's start, under the lock, as the interface reads them.
+static void bound_arena(FollowState *f) {
+    os_lock_enter(&results_lock);
+    u64 live = 0, texts = 0;
+    for (i64 i = 0; i < file_store.count; i++) {
+        const SearchFile *file = file_at(&file_store, i);
+        live += file->folder.len + file->name.len + 2 * 16;
+    }
+    for (i64 i = 0; i < hit_store.count; i++) live += row_at(&hit_store, i)->text.len + 16;
+    texts = 3 + 2 * (u64)file_store.count + (u64)hit_store.count;
+    bool compact = still_shown_locked(f) && search_arena.used > live + f->arena_slack && search_arena.used > 2 * live;
+    ArenaText *refs = compact ? (ArenaText *)os_alloc(texts * sizeof(ArenaText)) : nullptr;
+    if (refs) {
+        u64 n = 0;
+        SearchRequest &r = f->order.search;
+        // The root has a spare byte after its NUL, for a folder's slash.
+        refs[n++] = ArenaText{&r.root, 2};
+        refs[n++] = ArenaText{&r.query, 1};
+        refs[n++] = ArenaText{&r.file_globs, 1};
+        for (i64 i = 0; i < file_store.count; i++) {
+            SearchFile *file = (SearchFile *)array_at(&file_store, sizeof(SearchFile), i);
+            refs[n++] = ArenaText{&file->folder, 1};
+            refs[n++] = ArenaText{&file->name, 1};
+        }
+        for (i64 i = 0; i < hit_store.count; i++)
+            refs[n++] = ArenaText{&((SearchHit *)array_at(&hit_store, sizeof(SearchHit), i))->text, 1};
+        arena_compact_texts(&search_arena, refs, n);
+    }
+    os_lock_leave(&results_lock);
+    os_free(refs);
+    if (refs) arena_decommit_beyond(&search_arena, SEARCH_ARENA_FIRST_COMMIT);
+}
+
 void follow_read(FollowState *f) {
     if (!f->watch) return;
     os_watch_read(f->watch, on_change, f);
@@ -482,6 +519,7 @@ bool follow_poll(FollowState *f) {
     if (!rewalk) applied = apply_changes(f, mark, changed, &rewalk);
     if (rewalk && f->watch) applied = apply_rewalk(f, changed ? changed : 1, mark);
     drop_changes(f);
+    if (applied) bound_arena(f);
     return applied;
 }
 

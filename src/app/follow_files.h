@@ -22,6 +22,10 @@ enum : u64 {
     FOLLOW_FOLDERS_MAX = 200000,
     // Changed paths gathered at most before the tree is searched again whole.
     FOLLOW_CHANGES_MAX = 4096,
+    // Bytes of search_arena that texts of rows gone may take (when they
+    // take more than the live ones too) before the live texts are moved
+    // together: an answer followed for long keeps its memory.
+    FOLLOW_ARENA_SLACK = 32 << 20,
 };
 enum : u32 {
     FOLLOW_QUIET_MS = 150,   // changes are applied once none came for this long
@@ -42,6 +46,7 @@ struct FollowState {
     u64 folder_count;
     u64 folders_max;     // FOLLOW_FOLDERS_MAX (tests give fewer)
     u32 quiet_ms;        // FOLLOW_QUIET_MS (tests may wait less)
+    u64 arena_slack;     // FOLLOW_ARENA_SLACK (tests give less)
     bool given_up;       // no watch, or the watches ran out: changes are not followed
     bool at_limit;       // the watches ran out (the system's or FOLLOW_FOLDERS_MAX)
     // Changes gathered and not applied yet: changed paths (NUL-ended, one

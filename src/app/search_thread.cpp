@@ -15,7 +15,6 @@
 
 enum { SEARCH_POLL_MS = 100 };
 enum : u64 {
-    SEARCH_ARENA_FIRST_COMMIT = 16 << 20,
     // What the arena keeps committed when a request empties the list: the
     // pages of a past large result go back at once, not at the next search.
     SEARCH_ARENA_KEPT = 1 << 20,

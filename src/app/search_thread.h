@@ -12,6 +12,9 @@
 #include "search/shared.h"
 #include "search/suggestions.h"
 
+// What search_arena commits at once, and keeps committed after a search.
+enum : u64 { SEARCH_ARENA_FIRST_COMMIT = 16 << 20 };
+
 // The thread routine; never returns. Creates search_arena unless it exists.
 void search_thread_main(OsThread *thread);
 

@@ -5,6 +5,7 @@
 // and says so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -315,6 +316,38 @@ TEST_F(FollowFilesThreads, RandomEditsOverAChangingTreeGiveFreshAnswers) {
     EXPECT_GT(served[SERVED_NARROWED], 50u);
     EXPECT_GT(served[SERVED_KEPT], 20u);
     EXPECT_GT(updates, 30u);
+}
+
+// A file rewritten again and again while its answer is followed: the
+// arena holds the texts of the rows shown, not those of every update.
+TEST_F(FollowFilesThreads, AnAnswerFollowedForLongKeepsItsMemoryBounded) {
+    TempDir d;
+    std::string root = d.path();
+    d.write("a", "needle first\n");
+    d.write("z", "needle last\n");
+    FollowState f;
+    follow_init(&f, FOLLOW_FOLDERS_MAX);
+    f.quiet_ms = 0;
+    f.arena_slack = 1 << 20;
+    serve(&f, root, "needle");
+    std::string line(200, 'x');
+    u64 peak = 0;
+    for (int round = 0; round < 60; round++) {
+        // 1,000 rows of 220 bytes: 60 rounds would leave 13 MB of texts.
+        std::string text;
+        for (int i = 0; i < 1000; i++) text += "needle " + std::to_string(round) + " " + line + "\n";
+        d.write("m", text);
+        settle(&f);
+        peak = std::max(peak, search_arena.used);
+        ASSERT_EQ(stored_hits(), fresh_hits(root, "needle")) << round;
+    }
+    EXPECT_LT(peak, (u64)4 << 20);
+    // The order's texts moved with the rows': the answer is still followed
+    // for its query, under its root.
+    d.write("n", "needle new\n");
+    settle(&f);
+    EXPECT_EQ(stored_hits(), fresh_hits(root, "needle"));
+    follow_free(&f);
 }
 
 TEST_F(FollowFilesThreads, ARequestNarrowsAKeptAnswerWithTheFilesChangedSinceReadAgain) {
