@@ -342,10 +342,21 @@ static bool merge_locked(const WithinPaths *w, const Collected *c, Merged *out) 
     i32 *old_to = (i32 *)os_alloc((u64)(old_count + 1) * sizeof(i32));
     i32 *new_to = (i32 *)os_alloc((u64)(new_count + 1) * sizeof(i32));
     bool ok = out->files.items && out->rows.items && old_to && new_to;
+    // Whether a stored file's folder lies at or under a changed path, for
+    // the run of files of one folder (they come together).
+    Str folder{0, nullptr};
+    bool folder_covered = false;
+    auto covered = [&](const SearchFile *a) {
+        if (!folder.data || !str_equal(folder, a->folder)) {
+            folder = a->folder;
+            folder_covered = within_covers(w->paths, w->count, Str{a->folder.len - 1, a->folder.data}, Str{0, ""});
+        }
+        return folder_covered || within_names(w->paths, w->count, a->folder, a->name);
+    };
     // The files in the walk's order, each with its place in the new store.
     for (i64 i = 0, j = 0; ok && (i < old_count || j < new_count);) {
         const SearchFile *a = i < old_count ? file_at(&file_store, i) : nullptr;
-        if (a && within_covers(w->paths, w->count, a->folder, a->name)) {
+        if (a && covered(a)) {
             old_to[i++] = -1;  // found again below it, or gone
             continue;
         }
@@ -408,6 +419,9 @@ static bool apply_changes(FollowState *f, u64 mark, u64 changed, bool *need_rewa
     SearchRequest r = order_request(&f->order);
     r.within = w.paths;
     r.within_count = w.count;
+    // A few paths are walked fastest by the thread alone (no worker to
+    // wake); a burst of them by the request's workers.
+    if (w.count <= FOLLOW_ONE_THREAD_PATHS) r.threads = 1;
     Collected c;
     SearchSummary s = collect(f, &r, &c);
     if (s.stopped_at_limit) *need_rewalk = true;

@@ -26,6 +26,8 @@ enum : u64 {
     // take more than the live ones too) before the live texts are moved
     // together: an answer followed for long keeps its memory.
     FOLLOW_ARENA_SLACK = 32 << 20,
+    // Changed paths walked again by the search thread alone, at most.
+    FOLLOW_ONE_THREAD_PATHS = 64,
 };
 enum : u32 {
     FOLLOW_QUIET_MS = 150,   // changes are applied once none came for this long

@@ -383,6 +383,7 @@ static Answer *search_changed(const SearchRequest *request, const WithinPaths *c
     r.within = changed->paths;
     r.within_count = changed->count;
     r.max_hits = 0;
+    if (changed->count <= FOLLOW_ONE_THREAD_PATHS) r.threads = 1;
     Answer *a = answer_new(&r, true, ANSWER_CACHE_BYTES);
     if (!a) return nullptr;
     FreshSink fresh{a, follow};

@@ -82,6 +82,12 @@ bool within_covers(const Str *paths, u64 count, Str folder, Str name) {
     return false;
 }
 
+bool within_names(const Str *paths, u64 count, Str folder, Str name) {
+    u64 total = folder.len + name.len;
+    u64 at = lower_bound(paths, count, folder, name, total, false);
+    return at < count && order_against(paths[at], folder, name, total, false) == 0;
+}
+
 bool within_leads_to(const Str *paths, u64 count, Str folder, Str name) {
     u64 total = folder.len + name.len;
     u64 at = lower_bound(paths, count, folder, name, total, true);

@@ -25,5 +25,7 @@ void within_free(WithinPaths *w);
 // For a sorted list of count paths: true when folder + name is one of them
 // or lies under one.
 bool within_covers(const Str *paths, u64 count, Str folder, Str name);
+// True when folder + name is one of them (not only under one).
+bool within_names(const Str *paths, u64 count, Str folder, Str name);
 // True when the folder folder + name holds one of them (is an ancestor).
 bool within_leads_to(const Str *paths, u64 count, Str folder, Str name);

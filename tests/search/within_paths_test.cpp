@@ -45,6 +45,10 @@ TEST(WithinPaths, WhatAListCoversAndLeadsTo) {
     };
     for (const Case &c : cases) {
         EXPECT_EQ(within_covers(w.paths, w.count, str_cstr(c.folder), str_cstr(c.name)), c.covers) << c.folder << c.name;
+        // Named itself: covered, and not below a folder of the list.
+        std::string path = std::string(c.folder) + c.name;
+        bool named = path == "/r/a" || path == "/r/b.c" || path == "/r/s/t" || path == "/r/s/x/y";
+        EXPECT_EQ(within_names(w.paths, w.count, str_cstr(c.folder), str_cstr(c.name)), named) << path;
         EXPECT_EQ(within_leads_to(w.paths, w.count, str_cstr(c.folder), str_cstr(c.name)), c.leads_to)
             << c.folder << c.name;
     }
