@@ -422,6 +422,7 @@ static SearchSummary job_free(WalkJob *j) {
     summary.cancelled = j->cancel_seen;
     summary.folders_listed = j->folders_listed;
     summary.waiting_bytes_peak = j->waiting_bytes_peak;
+    summary.waiting_nodes_peak = j->waiting_nodes_peak;
     for (const WalkNodeChunk *c = j->chunks; c; c = c->next) summary.nodes_made += NODE_CHUNK;
     if (profiling(j)) {
         SearchProfile *p = &summary.profile;
@@ -515,6 +516,7 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     // The pieces in flight share a fixed budget, however many workers.
     u64 piece = IN_FLIGHT_MAX / workers;
     j->piece_bytes = piece > HIT_PIECE_BYTES ? (u64)HIT_PIECE_BYTES : piece < HIT_PIECE_MIN ? (u64)HIT_PIECE_MIN : piece;
+    j->nodes_max = folded_request.nodes_max ? folded_request.nodes_max : (u64)NODES_LIVE_MAX;
     if (workers > 1) workers = pool_offer_job(j, workers);
     // Alone, the calling thread does everything; with helpers it commits
     // what they finish, so the sink is always called on this thread.

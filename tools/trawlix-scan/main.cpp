@@ -655,6 +655,8 @@ int run_search(Output *o, const SearchRequest *request, const ContextOptions *co
                 "waits timed out, and of them found their work there: committer %llu, %llu; workers %llu, %llu\n",
                 (ull)p.commit_waits_timed_out, (ull)p.commit_waits_late, (ull)p.worker_waits_timed_out,
                 (ull)p.worker_waits_late);
+        fprintf(stderr, "memory: %llu nodes made, at most %llu finished ones waiting, at most %llu bytes of hits waiting\n",
+                (ull)s.nodes_made, (ull)s.waiting_nodes_peak, (ull)s.waiting_bytes_peak);
     }
     u64 found = request->files_only ? s.files_searched : s.hits;
     return found > 0 ? 0 : 1;

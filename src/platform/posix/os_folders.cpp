@@ -25,7 +25,28 @@ struct DirScratch {
     ListingKey *keys;
     u64 key_cap;  // keys for this many entries, and as many of scratch
 };
-static thread_local DirScratch dir_scratch[LISTING_DEPTH_MAX];
+// Each depth's scratch is a heap record of its own, made when a listing
+// first goes that deep: an outer listing keeps its record while the inner
+// ones grow the table. A static table for the deepest listing was 128 KiB
+// of thread-local memory, every page of it zeroed at each thread's start.
+static thread_local DirScratch **dir_scratch;
+static thread_local u32 dir_scratch_count;
+
+// The scratch of the listing at depth (from 1); null when no memory is left.
+static DirScratch *scratch_at(u32 depth) {
+    if (depth > dir_scratch_count) {
+        u32 count = dir_scratch_count ? 2 * dir_scratch_count : 16;
+        while (count < depth) count *= 2;
+        DirScratch **grown = (DirScratch **)realloc(dir_scratch, count * sizeof *grown);
+        if (!grown) return nullptr;
+        for (u32 i = dir_scratch_count; i < count; i++) grown[i] = nullptr;
+        dir_scratch = grown;
+        dir_scratch_count = count;
+    }
+    DirScratch **at = &dir_scratch[depth - 1];
+    if (!*at) *at = (DirScratch *)calloc(1, sizeof(DirScratch));
+    return *at;
+}
 
 // Byte order of the UTF-8 names (the order of ls and sort with LC_ALL=C):
 // the prefix holds a name's first 8 bytes, big-endian, zero after its end.
@@ -189,7 +210,12 @@ void backend_list_folder(Str folder, FolderEntryCallback callback, const Listing
     // stream, which would ask for the folder's status and flags once more on
     // every listing. They are reported in the order of their names, whatever
     // order the file system keeps them in.
-    DirScratch *d = &dir_scratch[listing_depth() - 1];
+    DirScratch *d = scratch_at(listing_depth());
+    if (!d) {
+        listing_leave();
+        close(fd);
+        return;
+    }
     Str folder_text{len, path};
     auto report = [&](struct dirent64 *e) {
         const char *name = e->d_name;
