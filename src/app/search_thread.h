@@ -12,6 +12,10 @@
 #include "search/shared.h"
 #include "search/suggestions.h"
 
+// What search_arena commits at once; a commit beyond it holds (or held) a
+// large result.
+enum : u64 { SEARCH_ARENA_FIRST_COMMIT = 16 << 20 };
+
 // The thread routine; never returns. Creates search_arena unless it exists.
 void search_thread_main(OsThread *thread);
 

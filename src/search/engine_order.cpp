@@ -255,14 +255,31 @@ void list_end_locked(WalkJob *j) {
 
 // ---- Claims -------------------------------------------------------------
 
-// The first node nobody works on, or null (none, or the worker must wait
-// for the results ahead to be committed).
+// The nodes in the list, and those the folders in listing are expected to
+// add (mean: a listing's children so far, one for the first).
+static u64 listing_mean_locked(const WalkJob *j) {
+    return j->folders_listed ? j->listed_children / j->folders_listed + 1 : 1;
+}
+static u64 nodes_live_locked(const WalkJob *j) {
+    return j->pending_count + j->in_progress + j->waiting_nodes + j->listings_now * listing_mean_locked(j);
+}
+
+// Whether a claim may take n now: the head always; another while the hits
+// waiting for their turn are within their bound, and a folder only while
+// what its listing would add keeps the nodes within theirs (a file adds
+// none). Without it, every worker that found a folder first listed it, and
+// 64 workers made 126,000 nodes (42 MB) on a tree of a thousand folders of
+// a thousand files.
 static bool room_for_locked(const WalkJob *j, const WalkNode *n) {
-    return on_head(j, n) || (j->waiting_bytes <= WAITING_BYTES_MAX && j->waiting_nodes <= WAITING_NODES_MAX);
+    if (on_head(j, n)) return true;
+    if (j->waiting_bytes > WAITING_BYTES_MAX) return false;
+    return n->kind != NODE_FOLDER || nodes_live_locked(j) + listing_mean_locked(j) <= j->nodes_max;
 }
 
 bool claimable_locked(const WalkJob *j) { return j->pend_head && room_for_locked(j, j->pend_head); }
 
+// The first node nobody works on, or null (none, or the worker must wait
+// for the results ahead to be committed).
 static WalkNode *claim_locked(WalkJob *j) {
     WalkNode *n = j->pend_head;
     if (!n) return nullptr;
@@ -272,6 +289,7 @@ static WalkNode *claim_locked(WalkJob *j) {
     }
     pending_unlink_locked(j, n);
     n->state = NODE_CLAIMED;
+    if (n->kind == NODE_FOLDER) j->listings_now++;
     return n;
 }
 
@@ -342,7 +360,10 @@ u32 claim_head_locked(WalkJob *j, WalkNode **batch) {
 // Returns claimed nodes that were not started (consecutive files in the
 // walk's order) to the pending ones.
 void give_back_locked(WalkJob *j, WalkNode **nodes, u32 count) {
-    for (u32 i = 0; i < count; i++) nodes[i]->state = NODE_PENDING;
+    for (u32 i = 0; i < count; i++) {
+        nodes[i]->state = NODE_PENDING;
+        if (nodes[i]->kind == NODE_FOLDER) j->listings_now--;
+    }
     j->in_progress -= count;
     pending_add_run_locked(j, nodes[0], count);
     wake_workers_for_locked(j, count);
@@ -408,7 +429,7 @@ void done_locked(WalkJob *j, WalkNode *n) {
     if (j->waiting_bytes > j->waiting_bytes_peak) j->waiting_bytes_peak = j->waiting_bytes;
     n->searched_done = n->outcome == FILE_SEARCHED;
     n->state = NODE_DONE;
-    j->waiting_nodes++;
+    if (++j->waiting_nodes > j->waiting_nodes_peak) j->waiting_nodes_peak = j->waiting_nodes;
     j->in_progress--;
     if (on_head(j, n) || j->in_progress == 0) wake_committer_locked(j);
 }
@@ -432,8 +453,10 @@ WalkNode *finish_node_locked(WalkJob *j, WalkWorker *w, WalkNode *n) {
         wake_committer_locked(j);
     }
     u64 new_nodes = 0;
+    if (n->kind == NODE_FOLDER) j->listings_now--;
     if (n->kind == NODE_FOLDER && n->self) {
         j->folders_listed++;
+        j->listed_children += n->kids_count;
         if (n->parent != &root_parent_info) {
             n->self->up = n->parent;
             folder_refs_add(n->parent, 1);
@@ -469,7 +492,7 @@ static void void_subtree_locked(WalkJob *j, WalkNode *from, u32 depth) {
         if (n->state == NODE_PENDING) {
             pending_drop_locked(j, n);
             n->state = NODE_DONE;
-            j->waiting_nodes++;
+            if (++j->waiting_nodes > j->waiting_nodes_peak) j->waiting_nodes_peak = j->waiting_nodes;
         }
     }
 }
@@ -627,7 +650,7 @@ void commit_relocking(WalkJob *j) {
         // when the head waits for one), not after every batch: waking them
         // all only to find the bound still reached costs the committer more
         // than the commits.
-        bool room = j->waiting_bytes <= WAITING_BYTES_MAX / 2 && j->waiting_nodes <= WAITING_NODES_MAX / 2;
+        bool room = j->waiting_bytes <= WAITING_BYTES_MAX / 2 && nodes_live_locked(j) <= j->nodes_max / 4 * 3;
         if (j->stop || !j->room_blocked || room || head_needs_work_locked(j)) {
             j->room_blocked = false;
             wake_workers_locked(j);

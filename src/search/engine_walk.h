@@ -168,11 +168,16 @@ enum : u64 {
     // slower than pieces of 1 MiB.
     IN_FLIGHT_MAX = 32 << 20,
     HIT_PIECE_MIN = 64 << 10,
-    // Finished results waiting for their turn, at most; past either bound
-    // a worker waits instead of going further ahead (the head's worker
-    // never waits, so the wait always ends).
+    // Finished results waiting for their turn, at most; past it a worker
+    // waits instead of going further ahead (the head's worker never waits,
+    // so the wait always ends).
     WAITING_BYTES_MAX = HITS_BUDGET - CHUNKS_AHEAD_MAX - IN_FLIGHT_MAX,
-    WAITING_NODES_MAX = 50000,
+    // The nodes in the list (pending, in work, or done and waiting for
+    // their turn) and those the folders in listing are expected to add, at
+    // most, before a folder that is not the head is listed: only listings
+    // make nodes, so this bounds the walk's memory whatever its workers.
+    // Files are claimed within it without a bound of their own.
+    NODES_LIVE_MAX = 50000,
 };
 
 struct WalkNodeChunk {
@@ -224,6 +229,13 @@ struct WalkJob {
     u64 waiting_bytes;
     u64 waiting_bytes_peak;
     u64 waiting_nodes;
+    u64 waiting_nodes_peak;
+    // Folders claimed and not yet done, and the children put in the list
+    // by the folders listed so far (folders_listed): their mean is what a
+    // listing is expected to add.
+    u32 listings_now;
+    u64 listed_children;
+    u64 nodes_max;  // the request's bound, or NODES_LIVE_MAX
     // Nodes of committed files, for reuse: a stack of runs of them (see
     // free_run_push_locked), so that a worker takes as many as it needs in a
     // few steps; the chunks they all come from.

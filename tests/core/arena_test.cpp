@@ -2,6 +2,7 @@
 
 #include "core/arena.h"
 #include "core/buffers.h"
+#include "core/text.h"
 #include "platform/os.h"
 
 TEST(Arena, PushRoundsToEightAndPrefixesSize) {
@@ -195,4 +196,42 @@ TEST(ArenaDecommit, StepsEndWhereOneGoEnds) {
     EXPECT_TRUE(arena_decommit_step(&a, (u64)1 << 20, 1));
     EXPECT_FALSE(arena_decommit_step(&a, 0, 1));
     EXPECT_EQ(a.committed, ((u64)1 << 20) - os_page_size());
+}
+
+// Live texts among dead blocks move together to the arena's start, in the
+// order they lay, each with its NUL (and a spare byte where asked); texts
+// that shared bytes still share them, and texts outside stay.
+TEST(ArenaCompact, LiveTextsMoveTogetherAndTheRestIsGivenUp) {
+    Arena a;
+    ASSERT_TRUE(arena_init(&a, 1 << 20, 4096));
+    auto copy = [&](const char *t) {
+        Str s = arena_copy(&a, str_cstr(t));
+        arena_push(&a, 100);  // a dead block after each
+        return s;
+    };
+    Str root = copy("/root");
+    ((char *)root.data)[root.len] = '/';  // a spare byte, as a folder's root has
+    ((char *)root.data)[root.len + 1] = 0;
+    Str one = copy("one"), two = copy("two"), three = copy("three");
+    Str part = Str{3, three.data + 2};  // inside another text
+    Str same = two;
+    Str outside = STR_LIT("static");
+    u64 before = a.used;
+    ArenaText texts[] = {{&three, 1}, {&part, 1}, {&one, 1}, {&same, 1}, {&two, 1}, {&root, 2}, {&outside, 1}};
+    arena_compact_texts(&a, texts, sizeof texts / sizeof texts[0]);
+    EXPECT_LT(a.used, before / 4);
+    EXPECT_EQ(root.data, (const char *)a.base + 8);
+    EXPECT_STREQ(root.data, "/root/");
+    EXPECT_STREQ(one.data, "one");
+    EXPECT_STREQ(two.data, "two");
+    EXPECT_EQ(same.data, two.data);
+    EXPECT_STREQ(three.data, "three");
+    EXPECT_EQ(part.data, three.data + 2);
+    EXPECT_EQ(one.data, root.data + 7);  // packed in order
+    EXPECT_LT(three.data, (const char *)a.base + a.used);
+    EXPECT_STREQ(outside.data, "static");
+    // The arena goes on from there.
+    Str next = arena_copy(&a, STR_LIT("next"));
+    EXPECT_GT(next.data, three.data + three.len);
+    EXPECT_STREQ(three.data, "three");
 }

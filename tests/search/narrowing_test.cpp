@@ -362,7 +362,7 @@ TEST(NarrowingThreadRandom, EditsOverAChangingTreeGiveFreshAnswers) {
         }
         if (rec.answer) {
             rec.answer->summary = s;
-            answer_cache_put(&cache, rec.answer);
+            answer_cache_put(&cache, rec.answer, answer_cache_mark(&cache));
         }
     }
     answer_cache_clear(&cache);
@@ -422,7 +422,7 @@ TEST(Narrowing, AnswersStayWithinTheirBudget) {
         b->summary = done;
         answer_add_file(b, STR_LIT("/tree/"), STR_LIT("x"));
         answer_add_hits(b, &hit, 1);
-        answer_cache_put(&cache, b);
+        answer_cache_put(&cache, b, answer_cache_mark(&cache));
     }
     EXPECT_EQ(cache.count, (u32)ANSWER_CACHE_ENTRIES);
     SearchRequest old = literal("q0"), recent = literal("q10");
@@ -430,7 +430,7 @@ TEST(Narrowing, AnswersStayWithinTheirBudget) {
     ASSERT_NE(answer_cache_find(&cache, &recent), nullptr);
     Answer *cut = answer_new(&old, true, ANSWER_CACHE_BYTES);
     cut->summary.stopped_at_limit = true;
-    answer_cache_put(&cache, cut);
+    answer_cache_put(&cache, cut, answer_cache_mark(&cache));
     EXPECT_EQ(answer_cache_find(&cache, &old), nullptr);
     SearchRequest longer = literal("q10x");
     Answer *n = answer_cache_narrowing(&cache, &longer);
