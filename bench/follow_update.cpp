@@ -2,9 +2,10 @@
 // again: a search of FOLDER for QUERY is followed as the program follows
 // it; then, ROUNDS times, a file holding QUERY is made in the tree's
 // deepest folder, and later removed, each timed from the write until its
-// rows are in the stores; and the whole tree is searched again (F5), for
-// the same answer. The files are the bench's own, named follow-bench-N,
-// and removed at the end; FOLDER must be writable.
+// rows are in the stores; between them, with another file changed, the
+// query is typed on ("QUERY rN") and deleted back, each against the tree
+// searched again (F5) for the same answer. The files are the bench's own,
+// named follow-bench-N, and removed at the end; FOLDER must be writable.
 //   build/follow-update FOLDER [QUERY] [ROUNDS]      (default needle, 10)
 // Prints each time and the medians, with the files and hits of the answer.
 #include <stdio.h>
@@ -21,6 +22,8 @@
 #include "ui/search_request.h"
 
 namespace {
+// Served as the thread serves it, followed by f (none: walked, as F5 walks,
+// without touching what f keeps).
 void serve(FollowState *f, const std::string &root, const std::string &query, bool from_scratch) {
     Settings defaults;
     SearchToggles modes;
@@ -86,28 +89,61 @@ int main(int argc, char **argv) {
     printf("%s for %s: %llu files searched, %llu hits, first search %.1f ms; new files in %s\n", root.c_str(),
            query.c_str(), (unsigned long long)search_status.files_searched.load(),
            (unsigned long long)search_status.hits.load(), ms_since(t), deep.path.c_str());
-    std::vector<double> made, removed, again;
-    for (int i = 0; i < rounds; i++) {
-        std::string path = deep.path + "follow-bench-" + std::to_string(i);
-        std::string text = "a line with " + query + " in it\n";
-        t = os_now_ticks();
+    std::vector<double> made, removed, again, narrowed, narrowed_fresh, back;
+    auto write = [](const std::string &path, const std::string &text) {
         os_write_file(Str{path.size(), path.data()}, text.data(), (u32)text.size());
+    };
+    auto same = [](const char *what, u64 hits) {
+        if (search_status.hits.load() != hits)
+            printf("  %s: %llu hits against %llu searched again\n", what, (unsigned long long)hits,
+                   (unsigned long long)search_status.hits.load());
+    };
+    for (int i = 0; i < rounds; i++) {
+        std::string path = deep.path + "follow-bench-" + std::to_string(i), other = path + "-b";
+        // Typed on to a query of its own each round ("QUERY rN"), so that
+        // none is kept from an earlier round.
+        std::string longer = query + " r" + std::to_string(i);
+        std::string text = "a line with " + longer + " in it\n";
+        // A new file, taken into the list shown.
+        t = os_now_ticks();
+        write(path, text);
         made.push_back(until_applied(&f, t));
+        // A query typed on while a change waits: the kept answer is
+        // narrowed with the changed file read again.
+        write(other, text);
+        t = os_now_ticks();
+        serve(&f, root, longer, false);
+        narrowed.push_back(ms_since(t));
+        if (f.served != SERVED_NARROWED) printf("  the query typed on was not narrowed\n");
         u64 hits = search_status.hits.load();
         t = os_now_ticks();
-        serve(&f, root, query, true);
+        serve(nullptr, root, longer, true);
+        narrowed_fresh.push_back(ms_since(t));
+        same("typed on", hits);
+        // Deleted back to: the kept answer (with the change taken in).
+        write(other, text + text);
+        t = os_now_ticks();
+        serve(&f, root, query, false);
+        back.push_back(ms_since(t));
+        if (f.served != SERVED_KEPT) printf("  the query deleted back to was not kept\n");
+        hits = search_status.hits.load();
+        t = os_now_ticks();
+        serve(nullptr, root, query, true);
         again.push_back(ms_since(t));
-        if (search_status.hits.load() != hits) printf("  the update and the search again differ: %llu against %llu hits\n",
-                                                      (unsigned long long)hits,
-                                                      (unsigned long long)search_status.hits.load());
+        same("deleted back", hits);
+        // Shown and followed again.
+        serve(&f, root, query, false);
         t = os_now_ticks();
         os_delete_file(Str{path.size(), path.data()});
+        os_delete_file(Str{other.size(), other.data()});
         removed.push_back(until_applied(&f, t));
-        printf("  round %d: new file %.2f ms, file removed %.2f ms, the tree searched again %.1f ms\n", i, made.back(),
-               removed.back(), again.back());
+        printf("  round %d: new file %.2f ms, files removed %.2f ms, typed on %.2f ms (searched again %.1f), "
+               "deleted back %.2f ms (searched again %.1f)\n",
+               i, made.back(), removed.back(), narrowed.back(), narrowed_fresh.back(), back.back(), again.back());
     }
-    printf("medians: new file %.2f ms, file removed %.2f ms, the tree searched again %.1f ms\n", median(made),
-           median(removed), median(again));
+    printf("medians: new file %.2f ms, files removed %.2f ms, typed on after a change %.2f ms against %.1f ms "
+           "searched again, deleted back to after a change %.2f ms against %.1f ms\n",
+           median(made), median(removed), median(narrowed), median(narrowed_fresh), median(back), median(again));
     follow_free(&f);
     return 0;
 }
