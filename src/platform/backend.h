@@ -39,7 +39,8 @@ void backend_list_folder(Str folder, FolderEntryCallback callback, const Listing
 // is already open on this thread (a link or junction back to an ancestor)
 // yields nothing, so a walk never repeats a tree it is inside. True, with
 // the folder now open, when the backend may list it; listing_leave closes
-// it again. False also when LISTING_DEPTH_MAX listings are open.
+// it again. False also when LISTING_DEPTH_MAX listings are open, or when
+// no memory is left to keep one more.
 enum { LISTING_DEPTH_MAX = 4096 };
 bool listing_enter(u64 volume, u64 index);
 void listing_leave(void);

@@ -8,14 +8,24 @@ struct OpenFolder {
     u64 volume;
     u64 index;
 };
-// The folders whose listing is open on this thread, outermost first.
-static thread_local OpenFolder open_folders[LISTING_DEPTH_MAX];
-static thread_local u32 open_folder_count;
+// The folders whose listing is open on this thread, outermost first. On
+// the heap, grown as deep listings need it: a thread's static thread-local
+// block is zeroed, every page of it, when the thread starts, and an array
+// for the deepest listing made each of 64 search workers cost 64 KiB.
+static thread_local OpenFolder *open_folders;
+static thread_local u32 open_folder_count, open_folder_cap;
 
 bool listing_enter(u64 volume, u64 index) {
     for (u32 i = 0; i < open_folder_count; i++)
         if (open_folders[i].volume == volume && open_folders[i].index == index) return false;
     if (open_folder_count >= LISTING_DEPTH_MAX) return false;
+    if (open_folder_count == open_folder_cap) {
+        u32 cap = open_folder_cap ? 2 * open_folder_cap : 16;
+        OpenFolder *grown = (OpenFolder *)os_realloc(open_folders, cap * sizeof *grown);
+        if (!grown) return false;
+        open_folders = grown;
+        open_folder_cap = cap;
+    }
     open_folders[open_folder_count++] = OpenFolder{volume, index};
     return true;
 }

@@ -25,12 +25,16 @@
 #include "search/engine_walk.h"
 #include "search/file_filter.h"
 #include "search/ignore_rules.h"
+#include "search/within_paths.h"
 
 WalkFolder root_parent_info = {0, nullptr, 0, nullptr, Str{0, ""}, FolderIdentity{}, nullptr, 0, false};
 
 WalkDecision walk_entry_decision(const SearchRequest *request, const FileFilter *filter, const IgnoreFolder *rules,
                                  Str folder, Str name, bool is_folder) {
     if (request->cancel && request->cancel->load(std::memory_order_relaxed)) return WALK_STOP;
+    if (request->within && !within_covers(request->within, request->within_count, folder, name) &&
+        !(is_folder && within_leads_to(request->within, request->within_count, folder, name)))
+        return WALK_SKIP;
     if (request->respect_ignore && ignore_skip_entry(rules, folder, name, is_folder)) return WALK_SKIP;
     if (filter && file_filter_skips(filter, folder, name, is_folder)) return WALK_SKIP;
     return WALK_ENTER;
@@ -303,7 +307,7 @@ static thread_local Arena filter_arena;
 
 void search_release_memory(void) {
     if (caller_worker) worker_release_memory(caller_worker);
-    pool_release_memory();
+    if (!pool_release_memory()) os_heap_trim();
 }
 
 static bool has_non_ascii(Str t) {
@@ -418,6 +422,7 @@ static SearchSummary job_free(WalkJob *j) {
     summary.cancelled = j->cancel_seen;
     summary.folders_listed = j->folders_listed;
     summary.waiting_bytes_peak = j->waiting_bytes_peak;
+    summary.waiting_nodes_peak = j->waiting_nodes_peak;
     for (const WalkNodeChunk *c = j->chunks; c; c = c->next) summary.nodes_made += NODE_CHUNK;
     if (profiling(j)) {
         SearchProfile *p = &summary.profile;
@@ -517,6 +522,7 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     // The pieces in flight share a fixed budget, however many workers.
     u64 piece = IN_FLIGHT_MAX / workers;
     j->piece_bytes = piece > HIT_PIECE_BYTES ? (u64)HIT_PIECE_BYTES : piece < HIT_PIECE_MIN ? (u64)HIT_PIECE_MIN : piece;
+    j->nodes_max = folded_request.nodes_max ? folded_request.nodes_max : (u64)NODES_LIVE_MAX;
     if (workers > 1) workers = pool_offer_job(j, workers);
     // Alone, the calling thread does everything; with helpers it commits
     // what they finish, so the sink is always called on this thread.

@@ -43,6 +43,10 @@ struct SearchRequest {
     // parts of this many bytes by several workers (0: SEARCH_PART_BYTES),
     // when the sink takes more hits of a file (SearchSink::more).
     u64 part_bytes = 0;
+    // The walk's nodes (files and folders listed and not yet committed) at
+    // most before it lists a folder that is not the next to commit
+    // (0: NODES_LIVE_MAX): what bounds a walk's memory.
+    u64 nodes_max = 0;
     // QueryKind: QUERY_PATTERN reads the query as a regular expression; one
     // without pattern characters is still searched as a literal.
     u8 query_kind = QUERY_LITERAL;
@@ -66,6 +70,14 @@ struct SearchRequest {
     // stay the caller's and must outlive the search.
     const SearchFileName *files = nullptr;
     u64 file_count = 0;
+    // Not null: the walk is held to these within_count paths under root
+    // (search/within_paths.h: sorted, each once, no trailing slash), each
+    // naming a file or a folder with everything under it. The folders on
+    // the way to them are listed, with their ignore files, but nothing else
+    // in them is searched; what the walk finds at and under the paths comes
+    // as the whole walk would give it, in its order.
+    const Str *within = nullptr;
+    u64 within_count = 0;
 };
 enum : u64 { SEARCH_PART_BYTES = 4 << 20 };
 // The size limit callers use when nothing names one: the max_file_size
@@ -174,6 +186,7 @@ struct SearchSummary {
     u64 folders_listed;     // folders whose entries were read, repeated ones included
     u64 waiting_bytes_peak; // the most bytes of hits that waited for the sink at once
     u64 nodes_made;         // the walk's records of files and folders allocated: reused once committed
+    u64 waiting_nodes_peak; // the most finished records that waited for their turn at once
     bool stopped_at_limit;  // max_hits ended the search early
     bool cancelled;         // the cancel flag ended it
     bool stopped_by_sink;   // the sink asked to end it
@@ -191,8 +204,10 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink);
 
 // Hands back the memory the engine keeps between searches for the next one
 // (read buffers, listing scratch): the calling thread's at once, each
-// helper thread's when it is next idle. Called when no search runs, by the
-// thread that runs them.
+// helper thread's when it is next idle, and then the heap's free pages
+// (os_heap_trim): the last helper to let go trims, off the calling thread,
+// or the calling thread when there are no helpers. Called when no search
+// runs, by the thread that runs them.
 void search_release_memory(void);
 
 // The workers a request's thread count asks for: the processors for 0,

@@ -153,9 +153,11 @@ static bool head_needs_work_locked(const WalkJob *j) {
     return false;
 }
 
-void room_blocked_locked(WalkJob *j) {
+void room_blocked_locked(WalkJob *j, bool by_hits) {
     if (j->room_blocked) return;
     j->room_blocked = true;
+    // Folders held back for the nodes' bound say nothing of the sink.
+    if (!by_hits) return;
     // The sink holds the search back when the committer has hardly waited
     // for the head since the room last filled. One that waited longer (or
     // waits now) waits for the head's worker: the others only ran ahead
@@ -176,7 +178,7 @@ void committer_starved_locked(WalkJob *j) {
     // worker the committer waits for: another worker would not help. A
     // head nobody works on (the workers let claim may all be held back in
     // hand_on_hits, on files after it) needs one at once.
-    bool many = j->waiting_bytes > WAITING_BYTES_MAX / 4 || j->waiting_nodes > WAITING_NODES_MAX / 4;
+    bool many = j->waiting_bytes > WAITING_BYTES_MAX / 4 || j->waiting_nodes > j->nodes_max / 4;
     if (many && !head_needs_work_locked(j)) return;
     u32 let = j->claim_limit++;
     j->limit_raised++;
@@ -287,23 +289,41 @@ void list_end_locked(WalkJob *j) {
 
 // ---- Claims -------------------------------------------------------------
 
-// The first node nobody works on, or null (none, or the worker must wait
-// for the results ahead to be committed).
+// The nodes in the list, and those the folders in listing are expected to
+// add (mean: a listing's children so far, one for the first).
+static u64 listing_mean_locked(const WalkJob *j) {
+    return j->folders_listed ? j->listed_children / j->folders_listed + 1 : 1;
+}
+static u64 nodes_live_locked(const WalkJob *j) {
+    return j->pending_count + j->in_progress + j->waiting_nodes + j->listings_now * listing_mean_locked(j);
+}
+
+// Whether a claim may take n now: the head always; another while the hits
+// waiting for their turn are within their bound, and a folder only while
+// what its listing would add keeps the nodes within theirs (a file adds
+// none). Without it, every worker that found a folder first listed it, and
+// 64 workers made 126,000 nodes (42 MB) on a tree of a thousand folders of
+// a thousand files.
 static bool room_for_locked(const WalkJob *j, const WalkNode *n) {
-    return on_head(j, n) || (j->waiting_bytes <= WAITING_BYTES_MAX && j->waiting_nodes <= WAITING_NODES_MAX);
+    if (on_head(j, n)) return true;
+    if (j->waiting_bytes > WAITING_BYTES_MAX) return false;
+    return n->kind != NODE_FOLDER || nodes_live_locked(j) + listing_mean_locked(j) <= j->nodes_max;
 }
 
 bool claimable_locked(const WalkJob *j) { return j->pend_head && room_for_locked(j, j->pend_head); }
 
+// The first node nobody works on, or null (none, or the worker must wait
+// for the results ahead to be committed).
 static WalkNode *claim_locked(WalkJob *j) {
     WalkNode *n = j->pend_head;
     if (!n) return nullptr;
     if (!room_for_locked(j, n)) {
-        room_blocked_locked(j);
+        room_blocked_locked(j, j->waiting_bytes > WAITING_BYTES_MAX);
         return nullptr;
     }
     pending_unlink_locked(j, n);
     n->state = NODE_CLAIMED;
+    if (n->kind == NODE_FOLDER) j->listings_now++;
     return n;
 }
 
@@ -362,10 +382,22 @@ u32 claim_batch_locked(WalkJob *j, WalkNode **batch) {
     return count;
 }
 
+u32 claim_head_locked(WalkJob *j, WalkNode **batch) {
+    list_refill_locked(j);
+    if (!j->head || j->pend_head != j->head) return 0;
+    WalkNode *n = claim_locked(j);
+    if (!n) return 0;
+    batch[0] = n;
+    return 1;
+}
+
 // Returns claimed nodes that were not started (consecutive files in the
 // walk's order) to the pending ones.
 void give_back_locked(WalkJob *j, WalkNode **nodes, u32 count) {
-    for (u32 i = 0; i < count; i++) nodes[i]->state = NODE_PENDING;
+    for (u32 i = 0; i < count; i++) {
+        nodes[i]->state = NODE_PENDING;
+        if (nodes[i]->kind == NODE_FOLDER) j->listings_now--;
+    }
     j->in_progress -= count;
     pending_add_run_locked(j, nodes[0], count);
     wake_workers_for_locked(j, count);
@@ -431,7 +463,7 @@ void done_locked(WalkJob *j, WalkNode *n) {
     if (j->waiting_bytes > j->waiting_bytes_peak) j->waiting_bytes_peak = j->waiting_bytes;
     n->searched_done = n->outcome == FILE_SEARCHED;
     n->state = NODE_DONE;
-    j->waiting_nodes++;
+    if (++j->waiting_nodes > j->waiting_nodes_peak) j->waiting_nodes_peak = j->waiting_nodes;
     j->in_progress--;
     if (on_head(j, n) || j->in_progress == 0) wake_committer_locked(j);
 }
@@ -455,8 +487,10 @@ WalkNode *finish_node_locked(WalkJob *j, WalkWorker *w, WalkNode *n) {
         wake_committer_locked(j);
     }
     u64 new_nodes = 0;
+    if (n->kind == NODE_FOLDER) j->listings_now--;
     if (n->kind == NODE_FOLDER && n->self) {
         j->folders_listed++;
+        j->listed_children += n->kids_count;
         if (n->parent != &root_parent_info) {
             n->self->up = n->parent;
             folder_refs_add(n->parent, 1);
@@ -492,7 +526,7 @@ static void void_subtree_locked(WalkJob *j, WalkNode *from, u32 depth) {
         if (n->state == NODE_PENDING) {
             pending_drop_locked(j, n);
             n->state = NODE_DONE;
-            j->waiting_nodes++;
+            if (++j->waiting_nodes > j->waiting_nodes_peak) j->waiting_nodes_peak = j->waiting_nodes;
         }
     }
 }
@@ -639,6 +673,7 @@ void commit_relocking(WalkJob *j) {
         os_lock_enter(&j->lock);
         profile_add(j, &unlocked, release_t);
         j->waiting_bytes -= freed;
+        if (j->summary.hits) j->hits_committed = true;
         if (last) free_run_push_locked(j, first, last, released);
         if (j->summary.stopped_at_limit || j->summary.stopped_by_sink) j->stop = true;
         if (!emitted && !j->stop) {
@@ -649,7 +684,7 @@ void commit_relocking(WalkJob *j) {
         // when the head waits for one), not after every batch: waking them
         // all only to find the bound still reached costs the committer more
         // than the commits.
-        bool room = j->waiting_bytes <= WAITING_BYTES_MAX / 2 && j->waiting_nodes <= WAITING_NODES_MAX / 2;
+        bool room = j->waiting_bytes <= WAITING_BYTES_MAX / 2 && nodes_live_locked(j) <= j->nodes_max / 4 * 3;
         if (j->stop || !j->room_blocked || room || head_needs_work_locked(j)) {
             j->room_blocked = false;
             wake_workers_locked(j);
@@ -743,13 +778,14 @@ bool hand_on_hits(void *context, HitList *hits) {
     // What the worker finished before this file must be committable, or the
     // commit would never reach it.
     hand_on_finished_relocking(j, c->worker);
-    if (j->workers == 1) {
-        // Alone, the worker is the committer too.
+    if (c->worker->commits) {
+        // Alone, or reading the head for want of a helper on it, the
+        // worker is the committer too: nobody else drains what it hands on.
         commit_relocking(j);
     } else {
         wake_committer_locked(j);
         while (!j->stop && !n->voided && !cancelled(j) && must_wait_for_room_locked(j, n)) {
-            room_blocked_locked(j);
+            room_blocked_locked(j, true);
             j->work_waiting++;
             u64 t = profile_now(j), wakes = j->work_wakes;
             bool woken = os_cond_wait_ms(&j->work_cond, &j->lock, WAIT_MS) || j->work_wakes != wakes;

@@ -175,11 +175,16 @@ enum : u64 {
     // slower than pieces of 1 MiB.
     IN_FLIGHT_MAX = 32 << 20,
     HIT_PIECE_MIN = 64 << 10,
-    // Finished results waiting for their turn, at most; past either bound
-    // a worker waits instead of going further ahead (the head's worker
-    // never waits, so the wait always ends).
+    // Finished results waiting for their turn, at most; past it a worker
+    // waits instead of going further ahead (the head's worker never waits,
+    // so the wait always ends).
     WAITING_BYTES_MAX = HITS_BUDGET - CHUNKS_AHEAD_MAX - IN_FLIGHT_MAX,
-    WAITING_NODES_MAX = 50000,
+    // The nodes in the list (pending, in work, or done and waiting for
+    // their turn) and those the folders in listing are expected to add, at
+    // most, before a folder that is not the head is listed: only listings
+    // make nodes, so this bounds the walk's memory whatever its workers.
+    // Files are claimed within it without a bound of their own.
+    NODES_LIVE_MAX = 50000,
 };
 
 struct WalkNodeChunk {
@@ -235,6 +240,9 @@ struct WalkJob {
     u32 claimers;    // workers that joined, in the order they did
     bool disk_seen;  // files' first reads looked like ones from the disk
     u32 disk_batches;  // batches with a file that looked so
+    // The sink has had a hit (set by the committer under the lock): the
+    // first results are out, and batches are handed on whole again.
+    bool hits_committed;
     u64 piece_bytes;  // a worker's hits handed on in pieces of this size
     WalkNode *head;
     // The pending nodes, in the walk's order (linked through pend_next).
@@ -250,6 +258,13 @@ struct WalkJob {
     u64 waiting_bytes;
     u64 waiting_bytes_peak;
     u64 waiting_nodes;
+    u64 waiting_nodes_peak;
+    // Folders claimed and not yet done, and the children put in the list
+    // by the folders listed so far (folders_listed): their mean is what a
+    // listing is expected to add.
+    u32 listings_now;
+    u64 listed_children;
+    u64 nodes_max;  // the request's bound, or NODES_LIVE_MAX
     // Nodes of committed files, for reuse: a stack of runs of them (see
     // free_run_push_locked), so that a worker takes as many as it needs in a
     // few steps; the chunks they all come from.
@@ -320,6 +335,12 @@ struct WalkWorker {
     // batch_handed are handed on already.
     WalkNode **batch;
     u32 batch_at, batch_handed;
+    // The batch is the one the committer waits for, before the search's
+    // first hits: each node is handed on as soon as it is done.
+    bool hand_on_each;
+    // The worker is the search's committer (the calling thread): what it
+    // hands on of a file it reads, it commits itself.
+    bool commits;
     WalkSpent spent;  // this search's, while profiled
 };
 
@@ -384,16 +405,19 @@ void worker_take_nodes_locked(WalkJob *j, WalkWorker *w, u64 need);
 void wake_workers_locked(WalkJob *j);
 void wake_workers_for_locked(WalkJob *j, u64 nodes);
 void wake_committer_locked(WalkJob *j);
-// The results waiting for their turn are over their bound and a worker is
-// held back for room: marks it, and on its first sight since the committer
-// last made room, lowers the claiming workers' limit if the committer has
-// hardly waited meanwhile.
-void room_blocked_locked(WalkJob *j);
+// A worker is held back for room: marks it, and on its first sight since
+// the committer last made room, when the hits waiting for their turn are
+// what is over its bound (by_hits), lowers the claiming workers' limit if
+// the committer has hardly waited meanwhile.
+void room_blocked_locked(WalkJob *j, bool by_hits);
 // The committer is about to wait for the head: raises the limit by one
 // (waking the worker it lets claim again, if parked) while it is below the
 // workers.
 void committer_starved_locked(WalkJob *j);
 u32 claim_batch_locked(WalkJob *j, WalkNode **batch);
+// Claims the head alone when nobody works on it yet (0 otherwise): the
+// committer's claim, which has nothing to do until the head is done.
+u32 claim_head_locked(WalkJob *j, WalkNode **batch);
 // True when a claim would take a node now (the first pending one, with room
 // for its results).
 bool claimable_locked(const WalkJob *j);
@@ -474,8 +498,10 @@ void worker_after_search(WalkWorker *w);
 // Hands back all a worker keeps between searches: its read buffer's pages,
 // its listing scratch and its rule pages (the next search takes them again).
 void worker_release_memory(WalkWorker *w);
-// Asks every helper to do so for itself once it is idle.
-void pool_release_memory(void);
+// Asks every helper to do so for itself once it is idle, the last of them
+// trimming the heap then (one trim walks the whole heap; fifteen at once
+// only contend for it). False when there are no helpers.
+bool pool_release_memory(void);
 
 // ---- engine.cpp: a node's own work --------------------------------------
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <string>
 #include <thread>
@@ -401,6 +402,65 @@ TEST(EngineOrderThread, NodesOfCommittedFilesAreMadeAgain) {
         EXPECT_EQ(got.summary.files_searched, all) << c.threads;
         EXPECT_EQ(got.hits.size(), folders * 3) << c.threads;
         EXPECT_LT(got.summary.nodes_made, c.most) << c.threads << " workers";
+    }
+}
+
+namespace {
+// A sink that holds up the first file it gets for a while: meanwhile the
+// workers go as far ahead as the walk's bounds let them.
+struct HeldUp {
+    Collected c;
+    bool held = false;
+};
+bool held_file(void *context, Str folder, Str name, const FoundHit *hits, u64 count) {
+    HeldUp *h = (HeldUp *)context;
+    if (!h->held) {
+        h->held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return collect_file(&h->c, folder, name, hits, count);
+}
+bool held_more(void *context, Str folder, Str name, const FoundHit *hits, u64 count) {
+    return collect_more(&((HeldUp *)context)->c, folder, name, hits, count);
+}
+void held_skip(void *context, Str folder, Str name, SearchSkip why) {
+    collect_skip(&((HeldUp *)context)->c, folder, name, why);
+}
+}  // namespace
+
+// While the first file waits for its turn, the workers list folders ahead
+// only as far as the node bound lets them: the files listed and not yet
+// committed, and the nodes made, stay near the bound on a tree with many
+// times more files (every worker that found a folder first once listed
+// it, and a stalled first file let the whole tree's nodes pile up).
+TEST(EngineOrderThread, FoldersAreListedAheadOnlyWithinTheNodeBound) {
+    TempDir d;
+    const u64 folders = 60, files = 250, all = folders * files;
+    for (u64 f = 0; f < folders; f++)
+        for (u64 i = 0; i < files; i++)
+            d.write("d" + std::to_string(100 + f) + "/f" + std::to_string(i), i % 50 ? "" : "needle\n");
+    Collected one = engine_collect({d.path(), "needle"}, 1);
+    ASSERT_EQ(one.summary.files_searched, all);
+    const u64 bound = 1000;
+    const std::string root = d.path();
+    for (u32 threads : {2u, 4u}) {
+        SearchRequest r{};
+        r.root = to_str(root);
+        r.query = STR_LIT("needle");
+        r.case_sensitive = true;
+        r.threads = threads;
+        r.nodes_max = bound;
+        HeldUp h;
+        SearchSink sink{&h, held_file, held_skip};
+        sink.more = held_more;
+        h.c.summary = search_run(&r, sink);
+        expect_same(one, h.c, std::to_string(threads) + " workers");
+        // Past the bound by at most the folders claimed together before
+        // their listings were known (up to four a worker), and for the
+        // nodes made, by a chunk of 1024 a worker.
+        u64 ahead = bound + threads * 4 * (files + 1);
+        EXPECT_LE(h.c.summary.waiting_nodes_peak, ahead) << threads << " workers";
+        EXPECT_LE(h.c.summary.nodes_made, ahead + threads * 1024) << threads << " workers";
     }
 }
 

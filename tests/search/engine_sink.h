@@ -94,6 +94,7 @@ struct EngineSearch {
     bool case_sensitive = true;
     u64 max_file_size = 0, max_hits = 0;
     u64 part_bytes = 0;  // a large file's parts (0: the engine's own)
+    u64 nodes_max = 0;   // the walk's node bound (0: the engine's own)
     u8 binary_files = 0;
     bool whole = false;  // the sink has no more: every file is searched whole
     u8 query_kind = QUERY_LITERAL;
@@ -112,6 +113,7 @@ inline Collected engine_collect(const EngineSearch &s, u32 threads, const std::a
     r.max_file_size = s.max_file_size;
     r.max_hits = s.max_hits;
     r.part_bytes = s.part_bytes;
+    r.nodes_max = s.nodes_max;
     r.binary_files = s.binary_files;
     r.query_kind = s.query_kind;
     r.whole_word = s.whole_word;

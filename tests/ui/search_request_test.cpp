@@ -82,6 +82,7 @@ TEST_F(SearchRequestMade, EveryFieldReachesTheEngineThroughTheSearchThread) {
         EXPECT_FALSE(r.files_only) << c.what;
         EXPECT_FALSE(r.profile) << c.what;
         EXPECT_EQ(r.part_bytes, 0u) << c.what;
+        EXPECT_EQ(r.nodes_max, 0u) << c.what;
     }
     ui->search_modes = saved_modes;
 }

@@ -82,7 +82,7 @@ const char usage_text[] =
     "                    [-A N] [-B N] [-C N] [--] PATH QUERY\n"
     "       trawlix-scan --files [-j N] [-g GLOB]... [--respect-ignore] [--] PATH\n"
     "       trawlix-scan --suggest [--] PATH\n"
-    "       trawlix-scan --as-typed [search options] [--] PATH QUERY\n"
+    "       trawlix-scan --as-typed [--fresh] [search options] [--] PATH QUERY\n"
     "       trawlix-scan --help | --version\n"
     "Prints each hit as path<TAB>line<TAB>column<TAB>byte<TAB>text, one a line; the\n"
     "summary goes to standard error. In paths a tab, line feed, carriage return and\n"
@@ -102,7 +102,8 @@ const char usage_text[] =
     "--as-typed runs the searches the window runs while QUERY is typed one character\n"
     "at a time, each narrowing the last complete answer it can, and prints the last\n"
     "one's hits as a plain search does; per prefix, prefix<TAB>lines<TAB>files\n"
-    "read<TAB>ms goes to standard error.\n"
+    "read<TAB>ms goes to standard error. With --fresh every prefix is searched whole,\n"
+    "as if nothing were kept: the same searches, sinks and output, for comparison.\n"
     "-A N, -B N and -C N print N lines after, before or around each hit, as\n"
     "path<TAB>line<TAB>-<TAB>-<TAB>text (the \"-\" for column and byte tells them\n"
     "from hits; the text as a hit's: trimmed, tabs as spaces, at most 512 bytes);\n"
@@ -654,6 +655,8 @@ int run_search(Output *o, const SearchRequest *request, const ContextOptions *co
                 "waits timed out, and of them found their work there: committer %llu, %llu; workers %llu, %llu\n",
                 (ull)p.commit_waits_timed_out, (ull)p.commit_waits_late, (ull)p.worker_waits_timed_out,
                 (ull)p.worker_waits_late);
+        fprintf(stderr, "memory: %llu nodes made, at most %llu finished ones waiting, at most %llu bytes of hits waiting\n",
+                (ull)s.nodes_made, (ull)s.waiting_nodes_peak, (ull)s.waiting_bytes_peak);
         fprintf(stderr,
                 "parked, summed over the workers, ms: %.1f; workers let claim at the least %llu, limit lowered %llu "
                 "times, raised %llu times\n",
@@ -681,7 +684,8 @@ bool count_file(void *context, Str folder, Str name, const FoundHit *hits, u64 h
 // in turn, searching only the files of the last complete answer it narrows
 // (search/narrowing.h), and keeping its own answer's files when complete.
 // The last prefix's hits are printed; per prefix, its line to stderr.
-int run_as_typed(Output *o, const SearchRequest *base, u64 start) {
+// With fresh, nothing narrows: each prefix walks the whole tree.
+int run_as_typed(Output *o, const SearchRequest *base, bool fresh, u64 start) {
     AnswerCache cache{};
     Str query = base->query;
     u64 at = 0, last_hits = 0;
@@ -691,7 +695,7 @@ int run_as_typed(Output *o, const SearchRequest *base, u64 start) {
         request.query = Str{at, query.data};
         bool last = at == query.len;
         u64 t = os_now_ticks();
-        Answer *source = answer_cache_narrowing(&cache, &request);
+        Answer *source = fresh ? nullptr : answer_cache_narrowing(&cache, &request);
         const SearchFileName *files = source ? answer_file_names(source) : nullptr;
         if (files) {
             request.files = files;
@@ -713,7 +717,7 @@ int run_as_typed(Output *o, const SearchRequest *base, u64 start) {
         u64 us = os_ticks_to_us(os_now_ticks() - t);
         if (answer) {
             answer->summary = s;
-            answer_cache_put(&cache, answer);
+            answer_cache_put(&cache, answer, answer_cache_mark(&cache));
         }
         fprintf(stderr, "%.*s\t%llu\t%llu\t%.1f\n", (int)at, query.data, (unsigned long long)s.hits,
                 (unsigned long long)s.files_searched, us / 1e3);
@@ -734,6 +738,7 @@ int main(int argc, char **argv) {
     bool suggest = false;
     bool list_files = false;
     bool as_typed = false;  // --as-typed
+    bool fresh = false;  // --fresh: --as-typed narrowing nothing
     bool ignore_rules = false;
     bool profile = false;  // where the workers' time went, in the summary
     BinaryFiles binary_mode = BINARY_SUMMARY;
@@ -763,6 +768,7 @@ int main(int argc, char **argv) {
         else if (!strcmp(a, "--suggest")) suggest = true;
         else if (!strcmp(a, "--files")) list_files = true;
         else if (!strcmp(a, "--as-typed")) as_typed = true;
+        else if (!strcmp(a, "--fresh")) fresh = true;
         else if (!strcmp(a, "--respect-ignore")) ignore_rules = true;
         else if (!strcmp(a, "--profile")) profile = true;
         else if (!strcmp(a, "-g")) {
@@ -830,6 +836,7 @@ int main(int argc, char **argv) {
         }
     }
     if ((suggest && list_files) || (as_typed && (suggest || list_files))) return usage();
+    if (fresh && !as_typed) return usage_error("--fresh goes with --as-typed", nullptr);
     if (operand_count != (suggest || list_files ? 1 : 2)) return usage();
     if (!suggest && !list_files && !operands[1][0]) return usage_error("the query is empty", nullptr);
 
@@ -876,6 +883,6 @@ int main(int argc, char **argv) {
     if (context.after > CONTEXT_MAX) context.after = CONTEXT_MAX;
     // Each prefix's answer is its hits alone: context lines are a plain search's.
     if (as_typed && (after >= 0 || before >= 0)) return usage_error("--as-typed takes no -A, -B or -C", nullptr);
-    if (as_typed) return run_as_typed(&o, &request, start);
+    if (as_typed) return run_as_typed(&o, &request, fresh, start);
     return run_search(&o, &request, after >= 0 || before >= 0 ? &context : nullptr, start);
 }

@@ -281,6 +281,7 @@ TEST(ScanTool, AsTypedRunsEachPrefixAndPrintsThePlainSearchsHits) {
     struct Case {
         std::string options, query;
         std::vector<std::string> rows;  // prefix, lines, files read
+        bool fresh = false;  // --fresh: nothing narrowed
     } cases[] = {
         // The second prefix reads only the three files the first found
         // ("nothing" holds both "h" and "hi"), and so does the third.
@@ -291,9 +292,12 @@ TEST(ScanTool, AsTypedRunsEachPrefixAndPrintsThePlainSearchsHits) {
         {"-w", "hit", {"h\t0\t4", "hi\t2\t4", "hit\t1\t4"}},
         // Whole UTF-8 characters, one at a time.
         {"-i", "x \xc3\x89", {"x\t1\t4", "x \t1\t1", "x \xc3\x89\t1\t1"}},
+        // --fresh: the same searches, each reading every file.
+        {"", "hit", {"h\t4\t4", "hi\t4\t4", "hit\t1\t4"}, true},
     };
     for (const Case &c : cases) {
-        ToolRun typed = scan_tool("--as-typed " + c.options + " " + quote(d.path()) + " " + quote(c.query));
+        ToolRun typed = scan_tool(std::string("--as-typed ") + (c.fresh ? "--fresh " : "") + c.options + " " +
+                                  quote(d.path()) + " " + quote(c.query));
         ToolRun plain = scan_tool(c.options + " " + quote(d.path()) + " " + quote(c.query));
         ASSERT_EQ(typed.status, 0) << typed.err;
         EXPECT_EQ(typed.out, plain.out) << c.query;
@@ -306,6 +310,7 @@ TEST(ScanTool, AsTypedRunsEachPrefixAndPrintsThePlainSearchsHits) {
     }
     EXPECT_EQ(scan_tool("--as-typed --files " + quote(d.path())).status, 2);
     EXPECT_EQ(scan_tool("--as-typed -C 1 " + quote(d.path()) + " hit").status, 2);
+    EXPECT_EQ(scan_tool("--fresh " + quote(d.path()) + " hit").status, 2);
 }
 
 // -A, -B and -C: their counts, the context lines' form (the text made as a
