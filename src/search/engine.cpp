@@ -516,7 +516,6 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     u32 workers = search_worker_count(folded_request.threads);
     j->workers = workers;
     j->claim_limit = j->claim_limit_low = workers;
-    j->filled_at = os_now_ticks();
     j->processors = os_cpu_count();
     if (j->processors < 1) j->processors = 1;
     // The pieces in flight share a fixed budget, however many workers.

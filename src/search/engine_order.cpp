@@ -162,6 +162,9 @@ void room_blocked_locked(WalkJob *j, bool by_hits) {
     // for the head since the room last filled. One that waited longer (or
     // waits now) waits for the head's worker: the others only ran ahead
     // of that one file, and parking them would not help.
+    // Before the first commit the sink has had nothing, and the
+    // committer's waits were for the search's first files.
+    if (!j->sink_started) return;
     u64 now = os_now_ticks();
     u64 span = now - j->filled_at, waited = j->commit_waited - j->filled_waited;
     j->filled_at = now;
@@ -172,6 +175,15 @@ void room_blocked_locked(WalkJob *j, bool by_hits) {
     if (j->claim_limit < j->claim_limit_low) j->claim_limit_low = j->claim_limit;
 }
 
+// One more worker may claim; it is woken if parked.
+static void raise_claim_limit_locked(WalkJob *j) {
+    u32 let = j->claim_limit++;
+    j->limit_raised++;
+    if (!j->parked_at[let]) return;
+    os_cond_signal(&j->park_conds[let]);
+    j->park_wakes++;
+}
+
 void committer_starved_locked(WalkJob *j) {
     if (j->stop || !j->head || j->claim_limit >= j->workers) return;
     // With many results waiting behind a head in work, it is the head's own
@@ -180,11 +192,7 @@ void committer_starved_locked(WalkJob *j) {
     // hand_on_hits, on files after it) needs one at once.
     bool many = j->waiting_bytes > WAITING_BYTES_MAX / 4 || j->waiting_nodes > j->nodes_max / 4;
     if (many && !head_needs_work_locked(j)) return;
-    u32 let = j->claim_limit++;
-    j->limit_raised++;
-    if (!j->parked_at[let]) return;
-    os_cond_signal(&j->park_conds[let]);
-    j->park_wakes++;
+    raise_claim_limit_locked(j);
 }
 
 // ---- The pending list: the nodes nobody works on, in the walk's order ----
@@ -567,6 +575,15 @@ static u64 release_with_parts(WalkNode *n, WalkNode **first, WalkNode **last) {
     return bytes + release_node(n, first, last);
 }
 
+// The sink's part of the search starts with its first call (see
+// room_blocked_locked).
+static void sink_starts_locked(WalkJob *j) {
+    if (j->sink_started) return;
+    j->sink_started = true;
+    j->filled_at = os_now_ticks();
+    j->filled_waited = j->commit_waited;
+}
+
 // The head file, still read, has handed hits on: they go to the sink now,
 // piece by piece in order as far as the pieces are read, so a file full of
 // hits never waits whole; the lock is left while the sink has them. True
@@ -592,6 +609,7 @@ static bool stream_head_relocking(WalkJob *j) {
         if (!list && !whole) break;
         u64 base = p == n ? 0 : n->streaming_base;
         bool send = !n->voided;
+        sink_starts_locked(j);
         os_lock_leave(&j->lock);
         u64 t = profile_now(j);
         if (send) {
@@ -653,6 +671,7 @@ void commit_relocking(WalkJob *j) {
         }
         if (!count && stream_head_relocking(j)) continue;
         if (!count) break;
+        sink_starts_locked(j);
         os_lock_leave(&j->lock);
         u64 t = profile_now(j);
         bool emitted = deliver_batch(j, batch, count);
@@ -684,6 +703,9 @@ void commit_relocking(WalkJob *j) {
         // when the head waits for one), not after every batch: waking them
         // all only to find the bound still reached costs the committer more
         // than the commits.
+        // The committer catching up on workers held back: one more claims.
+        if (j->claim_limit < j->workers && !j->stop && j->waiting_bytes < WAITING_BYTES_MAX / 4)
+            raise_claim_limit_locked(j);
         bool room = j->waiting_bytes <= WAITING_BYTES_MAX / 2 && nodes_live_locked(j) <= j->nodes_max / 4 * 3;
         if (j->stop || !j->room_blocked || room || head_needs_work_locked(j)) {
             j->room_blocked = false;

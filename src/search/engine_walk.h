@@ -151,8 +151,9 @@ enum {
     // join in.
     DISK_BATCHES_SEEN = 16,
     // Claiming workers kept at work, at least, while the results waiting
-    // for their turn keep reaching their bound (see claim_limit).
-    CLAIMERS_KEPT = 2,
+    // for their turn keep reaching their bound (see claim_limit): four kept
+    // the sink of e over 80,000 files fed into a pipe, where two starved it.
+    CLAIMERS_KEPT = 4,
     // The search counts as held back by its sink when the committer waited
     // for the head at most one part in this many of the time (see
     // room_blocked_locked).
@@ -217,8 +218,10 @@ struct WalkJob {
     // the heap and the processors with the committer (and with whatever
     // reads its output), so the limit comes down, by half its way to
     // CLAIMERS_KEPT. Each time the committer finds the head not done, with
-    // few results waiting behind it, or nobody working on it, the limit
-    // goes up by one and the worker it lets claim again is woken. By their
+    // few results waiting behind it, or nobody working on it, and each time
+    // a commit leaves less than a quarter of the room taken (the committer
+    // catching up), the limit goes up by one and the worker it lets claim
+    // again is woken. By their
     // order the same few keep working, their heaps warm, while the others
     // stay parked: parked in turns, each worker's heap emptied and was
     // handed back, to be faulted in again when it claimed.
@@ -228,8 +231,10 @@ struct WalkJob {
     OsCond park_conds[SEARCH_THREADS_MAX];  // each made by its worker as it joins
     u32 claim_limit_low;  // the lowest claim_limit of the search
     // The committer's waits for the head, in ticks, timed whether or not
-    // the search profiles; when the room last filled, and the waits then.
+    // the search profiles; when the room last filled (or the first batch
+    // went to the sink: sink_started), and the waits then.
     u64 commit_waited, filled_at, filled_waited;
+    bool sink_started;
     u64 limit_lowered, limit_raised, park_wakes;
     const SearchRequest *request;  // its query folded when case is ignored
     const Pattern *pattern;        // the query compiled; null for a literal

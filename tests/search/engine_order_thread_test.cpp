@@ -551,7 +551,7 @@ TEST(EngineOrderThread, ASlowSinkParksWorkersAndStillGetsEveryHitInOrder) {
     SlowSink slow;
     slow.slow_hits = full_files * full_lines / 2;
     slow.hits_per_ms = 2048;
-    for (u32 threads : {3u, 16u}) {
+    for (u32 threads : {6u, 16u}) {
         SlowSink many = slow_search(d.path(), threads, slow, &s);
         SCOPED_TRACE(testing::Message() << "-j" << threads << ", limit lowered " << s.profile.limit_lowered
                                         << " times to " << s.profile.claim_limit_low << ", raised "
@@ -566,7 +566,7 @@ TEST(EngineOrderThread, ASlowSinkParksWorkersAndStillGetsEveryHitInOrder) {
     // never wait at their bound, so every worker claims to the end.
     slow.slow_hits = ~(u64)0;
     slow.hits_per_ms = 1;
-    for (u32 threads : {3u, 16u}) {
+    for (u32 threads : {6u, 16u}) {
         SlowSink few = slow_search(d.path() + "c", threads, slow, &s);
         EXPECT_EQ(few.hits, 30u);
         EXPECT_EQ(s.profile.limit_lowered, 0u) << threads;
