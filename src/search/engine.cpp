@@ -214,11 +214,14 @@ static void make_children(WalkWorker *w, WalkNode *n, WalkFolder *info) {
 // The sink's bytes for a file's (or a piece's) hits, made on the worker;
 // none when the sink does not render or rendering failed.
 void render_hits(WalkJob *j, WalkNode *n) {
-    if (n->outcome == FILE_SEARCHED && n->hits.count && j->sink.render && j->sink.rendered &&
-        !j->sink.render(j->sink.context, n->parent->path, n->name, n->hits.items, n->hits.count, &n->rendered)) {
+    if (n->outcome != FILE_SEARCHED || !n->hits.count || !j->sink.render || !j->sink.rendered) return;
+    if (!j->sink.render(j->sink.context, n->parent->path, n->name, n->hits.items, n->hits.count, &n->rendered)) {
         os_free(n->rendered.data);
         n->rendered = RenderedBytes{};
+        return;
     }
+    // The bytes grow from 4 KiB; what waits for its turn is their length.
+    heap_fit((void **)&n->rendered.data, &n->rendered.cap, n->rendered.len);
 }
 
 // The sink's bytes for a chunk of hits whose line numbers are final; none
@@ -257,6 +260,7 @@ bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n) {
                          ? search_one_file(&w->read, path, FILE_SIZE_UNKNOWN, j->request, j->pattern, &n->hits, &part)
                          : FILE_UNREADABLE;
         n->lines = part.lines;
+        hit_list_fit(&n->hits);
         hit_list_finish(&n->hits);
     } else if (n->kind == NODE_FILE) {
         Str path = node_path(w, n, false);
@@ -272,6 +276,7 @@ bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n) {
                          : FILE_UNREADABLE;
         n->lines = part.lines;
         slow = part.first_read_us >= DISK_FILE_US + part.first_read_bytes / DISK_BYTES_PER_US;
+        hit_list_fit(&n->hits);
         hit_list_finish(&n->hits);
         // A file in parts is rendered piece by piece once its lines are numbered.
         if (!n->parts) render_hits(j, n);
