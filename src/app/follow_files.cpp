@@ -294,7 +294,10 @@ static bool apply_rewalk(FollowState *f, u64 changed, u64 mark) {
         }
         os_lock_leave(&results_lock);
     }
-    if (applied) f->shown = search_complete(&s) && f->watch;
+    if (applied) {
+        f->shown = search_complete(&s) && f->watch;
+        f->served = SERVED_WALK;
+    }
     os_free(c.files.items);
     os_free(c.hits.items);
     if (applied) note_update(changed);
@@ -309,6 +312,7 @@ struct Merged {
     DynArray files, rows;
     RowMoves moves;
     bool changed;  // a row went or came
+    u64 files_gone, files_come;  // stored files the paths cover, files found at them
 };
 }  // namespace
 
@@ -358,6 +362,7 @@ static bool merge_locked(const WithinPaths *w, const Collected *c, Merged *out) 
         const SearchFile *a = i < old_count ? file_at(&file_store, i) : nullptr;
         if (a && covered(a)) {
             old_to[i++] = -1;  // found again below it, or gone
+            out->files_gone++;
             continue;
         }
         const SearchFile *b = j < new_count ? file_at(&c->files, j) : nullptr;
@@ -368,6 +373,7 @@ static bool merge_locked(const WithinPaths *w, const Collected *c, Merged *out) 
         else new_to[j++] = at;
     }
     // The rows in the same order: each side's rows are in its files' order.
+    out->files_come = (u64)new_count;
     RowMoves &m = out->moves;
     m = RowMoves{};
     m.edit = row_moves.edit + 1;
@@ -441,6 +447,11 @@ static bool apply_changes(FollowState *f, u64 mark, u64 changed, bool *need_rewa
             m.changed = false;
         }
         if (merged && m.changed) {
+            // A walk's stores hold every file it searched: the count follows
+            // them (a narrowed or kept answer's stand for a walk they did
+            // not make, whose count stays).
+            if (f->served == SERVED_WALK && f->summary.files_searched + m.files_come >= m.files_gone)
+                f->summary.files_searched = f->summary.files_searched + m.files_come - m.files_gone;
             // Made before the rows go in (the new blocks are this thread's
             // until then), so the lock is held only for the exchange.
             keep_rows(f, &m.files, &m.rows, mark);
@@ -453,6 +464,7 @@ static bool apply_changes(FollowState *f, u64 mark, u64 changed, bool *need_rewa
                 m.files = old_files;
                 m.rows = old_rows;
                 count_rows_locked();
+                search_status.files_searched.store(f->summary.files_searched);
                 applied = true;
             }
             os_lock_leave(&results_lock);

@@ -160,6 +160,10 @@ TEST_F(FollowFilesThreads, NewFilesAndFoldersTakeTheirPlacesInTheWalksOrder) {
         c.change();
         ASSERT_TRUE(poll_applied(&f)) << c.what;
         EXPECT_EQ(stored_hits(), fresh_hits(root, "needle")) << c.what;
+        // The status counts the files a fresh walk reads.
+        EngineSearch fresh{root, "needle"};
+        fresh.max_file_size = SEARCH_DEFAULT_MAX_FILE_SIZE;
+        EXPECT_EQ(search_status.files_searched.load(), engine_collect(fresh, 1).summary.files_searched) << c.what;
         // In place: the rows that stayed are mapped, not searched again whole.
         os_lock_enter(&results_lock);
         bool mapped = row_moves.mapped;
