@@ -68,14 +68,34 @@ void follow_begin(FollowState *f, Str root) {
     f->given_up = !f->watch;
 }
 
-void follow_folder(void *context, Str path) {
-    FollowState *f = (FollowState *)context;
-    if (!f->watch) return;
-    if (pair_set_add(&f->folders, path_hash(path, Str{0, ""}), path.len) != PAIR_ADDED) return;
-    if (++f->folder_count > f->folders_max || os_watch_folder(f->watch, path) == WATCH_LIMIT) {
+// Watches a folder the walks listed: a new path always, a known one again
+// when again (it may be a new folder of the same path).
+static void watch_folder(FollowState *f, Str path, bool again) {
+    if (!f || !f->watch) return;
+    PairAdd added = pair_set_add(&f->folders, path_hash(path, Str{0, ""}), path.len);
+    if (added == PAIR_NO_MEMORY || (added == PAIR_PRESENT && !again)) return;
+    if ((added == PAIR_ADDED && ++f->folder_count > f->folders_max) || os_watch_folder(f->watch, path) == WATCH_LIMIT) {
         give_up(f);
         f->at_limit = true;
     }
+}
+
+void follow_folder(void *context, Str path) {
+    FollowState *f = (FollowState *)context;
+    watch_folder(f, path, f->rewatch_walk);
+}
+
+void follow_folder_again(void *context, Str path) { watch_folder((FollowState *)context, path, true); }
+
+void follow_walk_begins(FollowState *f) {
+    f->rewatch_walk = f->rewatch;
+    f->rewatch = false;
+}
+
+void follow_walk_ends(FollowState *f, bool whole) {
+    // A walk stopped short left folders unlisted: the next one watches them.
+    if (!whole && f->rewatch_walk) f->rewatch = true;
+    f->rewatch_walk = false;
 }
 
 void follow_shown(FollowState *f, const SearchOrder *order, const SearchSummary *summary, bool complete) {
@@ -98,7 +118,6 @@ static bool is_rule_name(Str name) {
 }
 
 static void on_change(void *context, Str folder, Str name, bool is_folder, OsWatchChange change) {
-    (void)is_folder;
     FollowState *f = (FollowState *)context;
     u64 now = os_now_ticks();
     if (change == WATCH_LOST) {
@@ -108,7 +127,10 @@ static void on_change(void *context, Str folder, Str name, bool is_folder, OsWat
     } else {
         // A file or a folder, made, written or removed: everything at the
         // path is walked again (a removed one is not told apart on every
-        // system).
+        // system). A folder made, removed or moved may come again under a
+        // path watched before: the next whole walk watches its folders
+        // again.
+        if (is_folder) f->rewatch = true;
         Str path = folder, rest = name;
         if (is_rule_name(name)) {
             path.len = folder.len - 1;
@@ -182,19 +204,6 @@ static bool collect_more(void *context, Str folder, Str name, const FoundHit *hi
     (void)name;
     collect_hits((Collected *)context, hits, count);
     return true;
-}
-
-// A folder walked again may be a new one of the same path (made anew, or
-// moved there): it is watched again whether or not its path was.
-void follow_folder_again(void *context, Str path) {
-    FollowState *f = (FollowState *)context;
-    if (!f || !f->watch) return;
-    bool known = pair_set_has(&f->folders, path_hash(path, Str{0, ""}), path.len);
-    follow_folder(f, path);
-    if (known && f->watch && os_watch_folder(f->watch, path) == WATCH_LIMIT) {
-        give_up(f);
-        f->at_limit = true;
-    }
 }
 
 static void collect_folder(void *context, Str path) { follow_folder_again(((Collected *)context)->follow, path); }

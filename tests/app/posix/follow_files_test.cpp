@@ -403,6 +403,28 @@ TEST_F(FollowFilesThreads, ARequestNarrowsAKeptAnswerWithTheFilesChangedSinceRea
     follow_free(&f);
 }
 
+// A folder removed and made again is a new folder under the old path: the
+// walk that next lists it watches it again, whichever request walks.
+TEST_F(FollowFilesThreads, AFolderMadeAgainIsWatchedAgain) {
+    TempDir d;
+    std::string root = d.path();
+    d.write("s/a", "needle\n");
+    FollowState f;
+    follow_init(&f, FOLLOW_FOLDERS_MAX);
+    serve(&f, root, "needle");
+    std::filesystem::remove_all(root + "s");
+    d.write("s/b", "needle b\n");
+    // Not narrowed: the case mode changes, and the tree is walked.
+    RequestFields req{Focus::query, root, "needle"};
+    req.modes.case_sensitive = false;
+    serve_fields(&f, req);
+    EXPECT_EQ(f.served, SERVED_WALK);
+    d.write("s/c", "needle c\n");
+    ASSERT_TRUE(poll_applied(&f));
+    EXPECT_EQ(stored_hits(), fresh_for(req));
+    follow_free(&f);
+}
+
 // Suggestions or a folder not found show no answer: the watch and the kept
 // answers go, and the next content search watches its folder again.
 TEST_F(FollowFilesThreads, ARequestThatShowsNoAnswerLetsTheWatchGo) {
