@@ -15,9 +15,11 @@
 
 enum { SEARCH_POLL_MS = 100 };
 enum : u64 {
-    // What the arena keeps committed when a request empties the list: the
-    // pages of a past large result go back at once, not at the next search.
+    // What the arena keeps committed beyond what a served request's answer
+    // uses: the pages of a past large result go back once it is replaced.
     SEARCH_ARENA_KEPT = 1 << 20,
+    // Pages decommitted at a time, between looks at the request flag.
+    SEARCH_ARENA_GIVE_BACK_STEP = 8 << 20,
 };
 
 // A hit past what 32 bits hold (a file or line beyond 2 GiB) keeps every
@@ -229,7 +231,6 @@ static void store_summary(SearchSummary *s, const StoreSinkState *state, const M
     if (s->files_unreadable > state->unreadable)
         search_status.files_unreadable.fetch_add(s->files_unreadable - state->unreadable);
     search_status.rule_files_cut.fetch_add(s->rule_files_cut);
-    arena_decommit_beyond(&search_arena, SEARCH_ARENA_FIRST_COMMIT);
 }
 
 // A search of a list of files (request->files) with fresh's files merged
@@ -285,19 +286,24 @@ SearchOrder take_order(void) {
     row_moves.mapped = false;
     row_moves.runs = 0;
     if (o.posted_ticks) search_status.started_ticks.store(o.posted_ticks);
-    // The emptied list gives back what a large result made the stores grow to.
+    os_lock_leave(&results_lock);
+    return o;
+}
+
+bool give_back_memory(const std::atomic<bool> *stop) {
+    if (stop->load()) return false;
+    os_lock_enter(&results_lock);
     ReleasedStores released = stores_release_locked();
     os_lock_leave(&results_lock);
     bool large = released.items[0] || released.items[1] || search_arena.committed > SEARCH_ARENA_FIRST_COMMIT;
     stores_free_released(&released);
-    arena_decommit_beyond(&search_arena, SEARCH_ARENA_KEPT);
     // The engine's buffers and the heap's free pages too, once a result
-    // was large enough to matter.
-    if (large) {
-        search_release_memory();
-        os_heap_trim();
-    }
-    return o;
+    // was large enough to matter; the helpers trim the heap, off this
+    // thread.
+    if (large) search_release_memory();
+    while (!arena_decommit_step(&search_arena, SEARCH_ARENA_KEPT, SEARCH_ARENA_GIVE_BACK_STEP))
+        if (stop->load()) return false;
+    return true;
 }
 
 SearchRequest order_request(const SearchOrder *o) {
@@ -583,6 +589,7 @@ void serve_order(const SearchOrder *o, FollowState *follow) {
 void serve_one_request(FollowState *follow) {
     SearchOrder order = take_order();
     serve_order(&order, follow);
+    give_back_memory(&search_requested);
 }
 
 void search_thread_main(OsThread *thread) {

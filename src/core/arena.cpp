@@ -58,6 +58,22 @@ void arena_decommit_beyond(Arena *arena, u64 keep) {
     if (os_decommit(arena->base + target, arena->committed - target)) arena->committed = target;
 }
 
+bool arena_decommit_step(Arena *arena, u64 keep, u64 most) {
+    u64 need = arena->used > keep ? arena->used : keep;
+    u64 page = os_page_size();
+    // Halved from the power-of-two number of pages at or above the commit,
+    // so that steps cut short end where steps in one go would.
+    u64 target = page;
+    while (target < arena->committed) target *= 2;
+    while (target / 2 >= need && target / 2 >= page) target /= 2;
+    if (target >= arena->committed) return true;
+    most = most < page ? page : most / page * page;
+    u64 from = arena->committed - target > most ? arena->committed - most : target;
+    if (!os_decommit(arena->base + from, arena->committed - from)) return true;
+    arena->committed = from;
+    return from == target;
+}
+
 static int by_address(const void *a, const void *b) {
     const char *x = ((const ArenaText *)a)->text->data, *y = ((const ArenaText *)b)->text->data;
     return x < y ? -1 : x > y ? 1 : 0;

@@ -26,6 +26,13 @@ void arena_reset(Arena *arena);
 // which may be less than the first commit) back to the system, so a later
 // small use does not keep a past peak. Pushes commit them again as needed.
 void arena_decommit_beyond(Arena *arena, u64 keep);
+// The same a step at a time: at most most bytes (at least a page) from the
+// top of the commit, which comes down to the smallest power-of-two number of
+// pages that holds what is in use and keep (where arena_decommit_beyond
+// leaves a commit of a power-of-two number of pages). True once it is
+// there; between steps it lies anywhere between (pushes double it from
+// there), and a later step or arena_decommit_beyond goes on from it.
+bool arena_decommit_step(Arena *arena, u64 keep, u64 most);
 
 // A text in an arena, and the bytes after it that go with it (its NUL, a
 // spare byte).

@@ -307,7 +307,7 @@ static thread_local Arena filter_arena;
 
 void search_release_memory(void) {
     if (caller_worker) worker_release_memory(caller_worker);
-    pool_release_memory();
+    if (!pool_release_memory()) os_heap_trim();
 }
 
 static bool has_non_ascii(Str t) {

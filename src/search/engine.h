@@ -200,8 +200,10 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink);
 
 // Hands back the memory the engine keeps between searches for the next one
 // (read buffers, listing scratch): the calling thread's at once, each
-// helper thread's when it is next idle. Called when no search runs, by the
-// thread that runs them.
+// helper thread's when it is next idle, and then the heap's free pages
+// (os_heap_trim): the last helper to let go trims, off the calling thread,
+// or the calling thread when there are no helpers. Called when no search
+// runs, by the thread that runs them.
 void search_release_memory(void);
 
 // The workers a request's thread count asks for: the processors for 0,

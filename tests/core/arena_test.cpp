@@ -163,6 +163,41 @@ TEST(ArenaDecommit, PagesBeyondTheKeepSizeGoBackAndComeAgain) {
     EXPECT_EQ(none.committed, 0u);
 }
 
+// Decommitting a step at a time ends where one go ends, also when the steps
+// stop half way and pushes grow the commit again between them.
+TEST(ArenaDecommit, StepsEndWhereOneGoEnds) {
+    Arena a{};
+    ASSERT_TRUE(arena_init(&a, (u64)1 << 30, (u64)1 << 20));
+    ASSERT_NE(arena_push(&a, (u64)40 << 20), nullptr);
+    ASSERT_EQ(a.committed, (u64)64 << 20);
+    arena_reset(&a);
+    u8 *p = (u8 *)arena_push(&a, 3 << 20);
+    ASSERT_NE(p, nullptr);
+    int steps = 0;
+    while (!arena_decommit_step(&a, (u64)1 << 20, (u64)8 << 20)) {
+        steps++;
+        EXPECT_GE(a.committed, (u64)4 << 20);
+        // Cut short after two steps: a push that fits takes no commit.
+        if (steps == 2) {
+            EXPECT_EQ(a.committed, (u64)48 << 20);
+            ASSERT_NE(arena_push(&a, 1 << 20), nullptr);
+        }
+    }
+    EXPECT_EQ(steps, 6);
+    EXPECT_EQ(a.committed, (u64)8 << 20);  // 4 MiB in use now
+    memset(p, 1, 3 << 20);
+    // A commit grown by doubling from where the steps left it comes down
+    // to the same place too.
+    arena_reset(&a);
+    while (!arena_decommit_step(&a, (u64)1 << 20, (u64)3 << 20)) {
+    }
+    EXPECT_EQ(a.committed, (u64)1 << 20);
+    // Nothing to give back: done at once; a step smaller than a page is one.
+    EXPECT_TRUE(arena_decommit_step(&a, (u64)1 << 20, 1));
+    EXPECT_FALSE(arena_decommit_step(&a, 0, 1));
+    EXPECT_EQ(a.committed, ((u64)1 << 20) - os_page_size());
+}
+
 // Live texts among dead blocks move together to the arena's start, in the
 // order they lay, each with its NUL (and a spare byte where asked); texts
 // that shared bytes still share them, and texts outside stay.
