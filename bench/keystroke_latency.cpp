@@ -4,11 +4,14 @@
 // the same key, each over a number of keys:
 //   idle     the previous search has ended and the window is idle;
 //   running  the previous keys started a search that is still running.
-// In both the query "e$%" (no hits) is selected whole with Shift+Home and
-// replaced by "e", whose first hits are measured; in the running case the
-// selection follows "$%" at once and the key comes 20 to 37 ms later, while
-// the search for "e$%" (over 100 ms on /usr/include) still runs. Prints
-// median and spread.
+// In both a query without hits is selected whole with Shift+Home and
+// replaced by "e", whose first hits are measured: in the idle case "e$%"
+// (or the like), searched to its end; in the running case "$%" (or the
+// like) typed over the selected "e", a walk of the whole tree (about 100 ms
+// on /usr/include), which the selection follows at once and the key 20 to
+// 37 ms later, while it still runs. The two characters change from key to
+// key, so that no such query is one whose answer the program kept (shown at
+// once, nothing left running). Prints median and spread.
 //
 //   build/keystroke-latency [--portable] [PROGRAM] [FOLDER] [KEYS]
 //   (defaults: the trawlix beside this tool, /usr/include, 15)
@@ -134,7 +137,7 @@ struct Probe {
     Display *d;
     ::Window win;
     int width, height;
-    int list_top;           // first row below the two field rows
+    int list_top;           // first row below the field rows
     unsigned long background;
 };
 
@@ -229,9 +232,19 @@ static double measure_e(Probe *p) {
     }
 }
 
+// Twelve pairs, more than the program keeps answers of, none of them in
+// /usr/include's text, alone or after an "e".
 static void type_no_hit_suffix(Probe *p) {
-    type(p, XK_dollar);
-    type(p, XK_percent);
+    static const KeySym pairs[12][2] = {
+        {XK_dollar, XK_percent},         {XK_dollar, XK_asciicircum},     {XK_dollar, XK_asciitilde},
+        {XK_percent, XK_asciicircum},    {XK_percent, XK_asciitilde},     {XK_asciicircum, XK_asciitilde},
+        {XK_asciicircum, XK_percent},    {XK_asciitilde, XK_percent},     {XK_asciitilde, XK_asciicircum},
+        {XK_numbersign, XK_asciitilde},  {XK_asciitilde, XK_numbersign},  {XK_asciicircum, XK_numbersign},
+    };
+    static int next = 0;
+    const KeySym *pair = pairs[next++ % 12];
+    type(p, pair[0]);
+    type(p, pair[1]);
 }
 
 static void select_to_start(Probe *p) {
@@ -307,13 +320,15 @@ int main(int argc, char **argv) {
     XSync(p.d, False);
     sleep_ms(200);
 
-    // The field rows end at the second separator (grey across the width).
+    // The field rows (Path, Src, Files) end at the third separator, grey
+    // across the width; counting them keeps the band off the Files row's
+    // label.
     XImage *column = grab(&p, p.width / 2, 0, 1, p.height / 2);
     if (!column) fail("cannot read the window's pixels");
     int separators = 0;
     for (int y = 0; y < p.height / 2; y++) {
         if (pixel(column, 0, y) == 0x555555 && (y == 0 || pixel(column, 0, y - 1) != 0x555555)) separators++;
-        if (separators == 2 && pixel(column, 0, y) != 0x555555) {
+        if (separators == 3 && pixel(column, 0, y) != 0x555555) {
             p.list_top = y;
             break;
         }
@@ -338,7 +353,7 @@ int main(int argc, char **argv) {
     std::vector<double> idle, running;
     int running_at_key = 0;
     for (int i = 0; i < keys; i++) {
-        // Idle: "e$%" searched to its end, nothing shown; the key at a random
+        // Idle: "e$%" (or the like) searched to its end, nothing shown; the key at a random
         // point of the program's frame period.
         select_to_start(&p);
         sleep_ms(300 + phase(rng));
@@ -355,13 +370,14 @@ int main(int argc, char **argv) {
     wait_until(&p, band_has_rows, true, 5000);
     wait_until(&p, search_running, false, 60000);
     for (int i = 0; i < keys; i++) {
-        // Running: from "e", "$%" starts a search without hits; the key
-        // comes while it still runs.
+        // Running: "$%" (or the like) typed over the selected "e" starts a
+        // walk without hits; the key comes while it still runs.
         sleep_ms(50);
+        select_to_start(&p);
         type_no_hit_suffix(&p);
         select_to_start(&p);
         sleep_ms(20 + phase(rng));
-        // The old hits are gone once the frame after "$%" is drawn.
+        // The old hits are gone once the frame after the "$%" is drawn.
         wait_until(&p, band_has_rows, false, 200);
         if (search_running(&p)) running_at_key++;
         double ms = measure_e(&p);

@@ -48,6 +48,9 @@ void request_and_wait(const std::string &path, const std::string &query) {
 }
 
 void print_step(const char *what) {
+    // Memory goes back after a request is marked done (and the helpers
+    // trim the heap when idle): the figure waits for both.
+    os_sleep_ms(300);
     os_lock_enter(&results_lock);
     i64 records = hit_store.count;
     os_lock_leave(&results_lock);

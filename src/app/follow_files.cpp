@@ -3,6 +3,9 @@
 #include "app/search_thread.h"
 #include "core/arena.h"
 #include "core/text.h"
+#include "search/narrowing.h"
+#include "search/walk_order.h"
+#include "search/within_paths.h"
 
 static u64 text_hash(u64 h, Str t) {
     for (u64 i = 0; i < t.len; i++) h = (h ^ (u8)t.data[i]) * 0x100000001b3ull;
@@ -15,6 +18,8 @@ static u64 path_hash(Str folder, Str name) { return text_hash(text_hash(HASH_STA
 void follow_init(FollowState *f, u64 folders_max) {
     *f = FollowState{};
     f->folders_max = folders_max;
+    f->quiet_ms = FOLLOW_QUIET_MS;
+    f->arena_slack = FOLLOW_ARENA_SLACK;
 }
 
 static void drop_changes(FollowState *f) {
@@ -63,25 +68,53 @@ void follow_begin(FollowState *f, Str root) {
     f->given_up = !f->watch;
 }
 
-void follow_folder(void *context, Str path) {
-    FollowState *f = (FollowState *)context;
-    if (!f->watch) return;
-    if (pair_set_add(&f->folders, path_hash(path, Str{0, ""}), path.len) != PAIR_ADDED) return;
-    if (++f->folder_count > f->folders_max || os_watch_folder(f->watch, path) == WATCH_LIMIT) {
+// Watches a folder the walks listed: a new path always, a known one again
+// when again (it may be a new folder of the same path).
+static void watch_folder(FollowState *f, Str path, bool again) {
+    if (!f || !f->watch) return;
+    PairAdd added = pair_set_add(&f->folders, path_hash(path, Str{0, ""}), path.len);
+    if (added == PAIR_NO_MEMORY || (added == PAIR_PRESENT && !again)) return;
+    if ((added == PAIR_ADDED && ++f->folder_count > f->folders_max) || os_watch_folder(f->watch, path) == WATCH_LIMIT) {
         give_up(f);
         f->at_limit = true;
     }
 }
 
-void follow_shown(FollowState *f, const SearchOrder *order, bool complete) {
+void follow_folder(void *context, Str path) {
+    FollowState *f = (FollowState *)context;
+    watch_folder(f, path, f->rewatch_walk);
+}
+
+void follow_folder_again(void *context, Str path) { watch_folder((FollowState *)context, path, true); }
+
+void follow_walk_begins(FollowState *f) {
+    f->rewatch_walk = f->rewatch;
+    f->rewatch = false;
+}
+
+void follow_walk_ends(FollowState *f, bool whole) {
+    // A walk stopped short left folders unlisted: the next one watches them.
+    if (!whole && f->rewatch_walk) f->rewatch = true;
+    f->rewatch_walk = false;
+}
+
+void follow_shown(FollowState *f, const SearchOrder *order, const SearchSummary *summary, bool complete) {
     f->order = *order;
+    f->summary = *summary;
     f->shown = complete && f->watch;
     // Said in the status: the list will not follow the files.
     search_status.follow_given_up.store(f->at_limit);
 }
 
 bool follow_current(const FollowState *f, Str root) {
-    return f->watch && !f->given_up && str_equal(strbuf_str(&f->root), root) && !f->changed_count && !f->rewalk;
+    return f->watch && !f->given_up && str_equal(strbuf_str(&f->root), root) && !f->rewalk;
+}
+
+// Names whose change changes which files of their folder's tree the walk
+// reads (the ignore files, a repository's start): their folder changed.
+static bool is_rule_name(Str name) {
+    return str_equal(name, STR_LIT(".gitignore")) || str_equal(name, STR_LIT(".ignore")) ||
+           str_equal(name, STR_LIT(".git"));
 }
 
 static void on_change(void *context, Str folder, Str name, bool is_folder, OsWatchChange change) {
@@ -91,15 +124,31 @@ static void on_change(void *context, Str folder, Str name, bool is_folder, OsWat
         f->rewalk = true;
     } else if (!pair_set_has(&f->folders, path_hash(folder, Str{0, ""}), folder.len)) {
         return;  // a folder the walks did not list: nothing shown can change
-    } else if (is_folder || f->changed_count >= FOLLOW_CHANGES_MAX) {
-        // A folder made or gone changes what the walk lists: the rows
-        // cannot take that in place.
-        f->rewalk = true;
-    } else if (pair_set_add(&f->changed_set, path_hash(folder, name), folder.len + name.len) == PAIR_ADDED) {
-        strbuf_append(&f->changed, folder.len, folder.data);
-        strbuf_append(&f->changed, name.len, name.data);
-        strbuf_append(&f->changed, 1, "");
-        f->changed_count++;
+    } else {
+        // A file or a folder, made, written or removed: everything at the
+        // path is walked again (a removed one is not told apart on every
+        // system). A folder made, removed or moved may come again under a
+        // path watched before: the next whole walk watches its folders
+        // again.
+        if (is_folder) f->rewatch = true;
+        Str path = folder, rest = name;
+        if (is_rule_name(name)) {
+            path.len = folder.len - 1;
+            rest = Str{0, ""};
+        }
+        u64 h = path_hash(path, rest), len = path.len + rest.len;
+        if (pair_set_has(&f->changed_set, h, len)) {
+            // gathered already
+        } else if (f->changed_count >= FOLLOW_CHANGES_MAX) {
+            f->rewalk = true;
+        } else if (pair_set_add(&f->changed_set, h, len) == PAIR_ADDED) {
+            u64 at = f->changed.len;
+            strbuf_append(&f->changed, path.len, path.data);
+            strbuf_append(&f->changed, rest.len, rest.data);
+            strbuf_append(&f->changed, 1, "");
+            f->changed_count++;
+            answer_cache_changed(&f->answers, str_cstr(f->changed.data + at));
+        }
     }
     if (!f->first_ticks) f->first_ticks = now;
     f->last_ticks = now;
@@ -112,11 +161,9 @@ namespace {
 struct Collected {
     DynArray files;  // SearchFile
     DynArray hits;   // SearchHit, headers included
-    const i32 *indexes;  // a list search: the store index of each listed file, in order
-    u64 listed;          // the list's files given to the sink so far
-    i32 file;            // the file the hits go to
+    i32 file;        // the file the hits go to
     u32 request;
-    FollowState *follow = nullptr;  // a walk's folders are watched
+    FollowState *follow;  // the walk's folders are watched
 };
 }  // namespace
 
@@ -146,12 +193,8 @@ static void collect_hits(Collected *c, const FoundHit *hits, u64 count) {
 
 static bool collect_file(void *context, Str folder, Str name, const FoundHit *hits, u64 count) {
     Collected *c = (Collected *)context;
-    if (c->indexes) {
-        c->file = c->indexes[c->listed++];
-    } else {
-        SearchFile file{arena_copy(&search_arena, folder), arena_copy(&search_arena, name)};
-        c->file = array_push(&c->files, sizeof(SearchFile), &file) ? (i32)(c->files.count - 1) : -1;
-    }
+    SearchFile file{arena_copy(&search_arena, folder), arena_copy(&search_arena, name)};
+    c->file = array_push(&c->files, sizeof(SearchFile), &file) ? (i32)(c->files.count - 1) : -1;
     collect_hits(c, hits, count);
     return true;
 }
@@ -163,15 +206,17 @@ static bool collect_more(void *context, Str folder, Str name, const FoundHit *hi
     return true;
 }
 
-static void collect_skipped(void *context, Str folder, Str name, SearchSkip why) {
-    (void)folder;
-    (void)name;
-    (void)why;
-    Collected *c = (Collected *)context;
-    if (c->indexes) c->listed++;  // a file gone: its rows go
-}
+static void collect_folder(void *context, Str path) { follow_folder_again(((Collected *)context)->follow, path); }
 
-static void collect_folder(void *context, Str path) { follow_folder(((Collected *)context)->follow, path); }
+// Searches request into c (its rows numbered as the order's).
+static SearchSummary collect(FollowState *f, const SearchRequest *request, Collected *c) {
+    *c = Collected{array_make(sizeof(SearchFile), 64), array_make(sizeof(SearchHit), 256), -1, (u32)f->order.number,
+                   f};
+    SearchSink sink{c, collect_file, nullptr};
+    sink.more = collect_more;
+    sink.folder = collect_folder;
+    return search_run(request, sink);
+}
 
 // Under results_lock: the stores still belong to the order followed.
 static bool still_shown_locked(const FollowState *f) {
@@ -195,8 +240,35 @@ static void note_update(u64 files_changed) {
     notify_interface_now();
 }
 
+// The answer rows (and their files) show, kept for the queries typed on
+// from it: its search began at mark.
+static void keep_rows(FollowState *f, const DynArray *files, const DynArray *rows, u64 mark) {
+    SearchRequest r = order_request(&f->order);
+    r.cancel = nullptr;
+    Answer *a = answer_new(&r, true, ANSWER_CACHE_BYTES);
+    if (!a) return;
+    u64 hits = 0, with_hits = 0;
+    for (i64 i = 0; i < rows->count && !a->over; i++) {
+        const SearchHit *h = (const SearchHit *)array_at(rows, sizeof(SearchHit), i);
+        if (h->is_file_header) {
+            const SearchFile *file = (const SearchFile *)array_at(files, sizeof(SearchFile), h->file);
+            answer_add_file(a, file->folder, file->name);
+            with_hits++;
+            continue;
+        }
+        FoundHit found{(u64)h->line, (u64)h->column, (u64)h->byte_offset, h->text};
+        answer_add_hits(a, &found, 1);
+        hits++;
+    }
+    a->summary = f->summary;
+    a->summary.hits = hits;
+    a->summary.files_with_hits = with_hits;
+    f->summary = a->summary;
+    answer_cache_put(&f->answers, a, mark);
+}
+
 // The whole tree searched again, its answer put in the stores at once.
-static bool apply_rewalk(FollowState *f, u64 changed) {
+static bool apply_rewalk(FollowState *f, u64 changed, u64 mark) {
     SearchRequest r = order_request(&f->order);
     // The root itself went: the answer stands as the last one seen, and
     // nothing is followed until a request is served again.
@@ -204,15 +276,16 @@ static bool apply_rewalk(FollowState *f, u64 changed) {
         f->shown = false;
         return false;
     }
-    Collected c{array_make(sizeof(SearchFile), 1024), array_make(sizeof(SearchHit), 1024), nullptr, 0, -1,
-                (u32)f->order.number};
-    c.follow = f;
-    SearchSink sink{&c, collect_file, nullptr};
-    sink.more = collect_more;
-    sink.folder = collect_folder;
-    SearchSummary s = search_run(&r, sink);
+    Collected c;
+    SearchSummary s = collect(f, &r, &c);
     bool applied = false;
     if (!s.cancelled) {
+        // Kept before the rows go in (their blocks are this thread's until
+        // then): a complete walk answers the order whether shown or not.
+        if (search_complete(&s) && f->watch) {
+            f->summary = s;
+            keep_rows(f, &c.files, &c.hits, mark);
+        }
         os_lock_enter(&results_lock);
         if (still_shown_locked(f)) {
             DynArray old_files = file_store, old_hits = hit_store;
@@ -230,125 +303,235 @@ static bool apply_rewalk(FollowState *f, u64 changed) {
         }
         os_lock_leave(&results_lock);
     }
+    if (applied) {
+        f->shown = search_complete(&s) && f->watch;
+        f->served = SERVED_WALK;
+    }
     os_free(c.files.items);
     os_free(c.hits.items);
     if (applied) note_update(changed);
     return applied;
 }
 
-// The changed files that are in the stores searched again, their rows put
-// where they were; false (nothing applied) when a changed path is a file
-// the stores do not hold (a new one: the tree is searched again).
-static bool apply_in_place(FollowState *f, bool *need_rewalk) {
-    // The stored files the changes name, in the stores' order.
-    DynArray indexes = array_make(sizeof(i32), 64);
-    DynArray names = array_make(sizeof(SearchFileName), 64);
-    PairSet found{};
-    os_lock_enter(&results_lock);
-    bool shown = still_shown_locked(f);
-    for (i64 i = 0; shown && i < file_store.count; i++) {
-        const SearchFile *file = (const SearchFile *)array_at(&file_store, sizeof(SearchFile), i);
-        u64 h = path_hash(file->folder, file->name), len = file->folder.len + file->name.len;
-        if (!pair_set_has(&f->changed_set, h, len)) continue;
-        pair_set_add(&found, h, len);
-        i32 index = (i32)i;
-        array_push(&indexes, sizeof(i32), &index);
-        SearchFileName n{file->folder, file->name};
-        array_push(&names, sizeof(SearchFileName), &n);
+namespace {
+// The new stores of an update: the rows of the files the changed paths do
+// not cover, merged in the walk's order with the rows of the files found
+// at and under them, and how the rows that stayed moved.
+struct Merged {
+    DynArray files, rows;
+    RowMoves moves;
+    bool changed;  // a row went or came
+    u64 files_gone, files_come;  // stored files the paths cover, files found at them
+};
+}  // namespace
+
+static const SearchFile *file_at(const DynArray *files, i64 i) {
+    return (const SearchFile *)array_at(files, sizeof(SearchFile), i);
+}
+static const SearchHit *row_at(const DynArray *rows, i64 i) {
+    return (const SearchHit *)array_at(rows, sizeof(SearchHit), i);
+}
+
+// A run of rows that stayed, for the interface's selection.
+static void note_stayed(RowMoves *m, i64 from, i64 to) {
+    u32 r = m->runs;
+    if (r && m->old_from[r - 1] + m->length[r - 1] == from && m->new_from[r - 1] + m->length[r - 1] == to) {
+        m->length[r - 1]++;
+    } else if (r < ROW_RUNS_MAX) {
+        m->old_from[r] = from;
+        m->new_from[r] = to;
+        m->length[r] = 1;
+        m->runs++;
+    } else {
+        m->mapped = false;
     }
-    os_lock_leave(&results_lock);
-    bool applied = false;
-    // A changed path the stores do not hold that is there now: a new file.
-    for (u64 at = 0; shown && at < f->changed.len;) {
+}
+
+// Under results_lock (the stores are read): false when memory ran out.
+static bool merge_locked(const WithinPaths *w, const Collected *c, Merged *out) {
+    i64 old_count = file_store.count, new_count = c->files.count;
+    out->files = array_make(sizeof(SearchFile), (u64)(old_count + new_count + 1));
+    out->rows = array_make(sizeof(SearchHit), (u64)(hit_store.count + c->hits.count + 1));
+    i32 *old_to = (i32 *)os_alloc((u64)(old_count + 1) * sizeof(i32));
+    i32 *new_to = (i32 *)os_alloc((u64)(new_count + 1) * sizeof(i32));
+    bool ok = out->files.items && out->rows.items && old_to && new_to;
+    // Whether a stored file's folder lies at or under a changed path, for
+    // the run of files of one folder (they come together).
+    Str folder{0, nullptr};
+    bool folder_covered = false;
+    auto covered = [&](const SearchFile *a) {
+        if (!folder.data || !str_equal(folder, a->folder)) {
+            folder = a->folder;
+            folder_covered = within_covers(w->paths, w->count, Str{a->folder.len - 1, a->folder.data}, Str{0, ""});
+        }
+        return folder_covered || within_names(w->paths, w->count, a->folder, a->name);
+    };
+    // The files in the walk's order, each with its place in the new store.
+    for (i64 i = 0, j = 0; ok && (i < old_count || j < new_count);) {
+        const SearchFile *a = i < old_count ? file_at(&file_store, i) : nullptr;
+        if (a && covered(a)) {
+            old_to[i++] = -1;  // found again below it, or gone
+            out->files_gone++;
+            continue;
+        }
+        const SearchFile *b = j < new_count ? file_at(&c->files, j) : nullptr;
+        bool old_first = a && (!b || walk_order_compare(a->folder, a->name, b->folder, b->name) < 0);
+        i32 at = (i32)out->files.count;
+        ok = array_push(&out->files, sizeof(SearchFile), old_first ? a : b) != nullptr;
+        if (old_first) old_to[i++] = at;
+        else new_to[j++] = at;
+    }
+    // The rows in the same order: each side's rows are in its files' order.
+    out->files_come = (u64)new_count;
+    RowMoves &m = out->moves;
+    m = RowMoves{};
+    m.edit = row_moves.edit + 1;
+    m.mapped = true;
+    out->changed = c->hits.count > 0;
+    for (i64 k = 0, n = 0; ok && (k < hit_store.count || n < c->hits.count);) {
+        const SearchHit *h = k < hit_store.count ? row_at(&hit_store, k) : nullptr;
+        if (h && old_to[h->file] < 0) {
+            k++;
+            out->changed = true;
+            continue;
+        }
+        const SearchHit *g = n < c->hits.count ? row_at(&c->hits, n) : nullptr;
+        bool old_first = h && (!g || old_to[h->file] < new_to[g->file]);
+        SearchHit row = old_first ? *h : *g;
+        row.file = old_first ? old_to[h->file] : new_to[g->file];
+        if (old_first) note_stayed(&m, k, out->rows.count);
+        ok = array_push(&out->rows, sizeof(SearchHit), &row) != nullptr;
+        if (old_first) k++;
+        else n++;
+    }
+    os_free(old_to);
+    os_free(new_to);
+    if (!ok) {
+        os_free(out->files.items);
+        os_free(out->rows.items);
+        *out = Merged{};
+    }
+    return ok;
+}
+
+// The changed paths walked again (with the request's globs, ignore files
+// and limits) and their rows put in place. False when nothing shown
+// changed; *need_rewalk when the update cannot be made so (memory, the
+// hit limit).
+static bool apply_changes(FollowState *f, u64 mark, u64 changed, bool *need_rewalk) {
+    WithinPaths w{};
+    for (u64 at = 0; at < f->changed.len;) {
         Str p = str_cstr(f->changed.data + at);
         at += p.len + 1;
-        u64 cut = p.len;
-        while (cut && p.data[cut - 1] != '/') cut--;
-        if (!pair_set_has(&found, path_hash(Str{cut, p.data}, Str{p.len - cut, p.data + cut}), p.len) &&
-            os_path_exists(p))
-            *need_rewalk = true;
+        within_add(&w, p);
     }
-    if (shown && !*need_rewalk && names.count) {
-        SearchRequest r = order_request(&f->order);
-        r.files = (const SearchFileName *)names.items;
-        r.file_count = (u64)names.count;
-        Collected c{DynArray{}, array_make(sizeof(SearchHit), 256), (const i32 *)indexes.items, 0, -1,
-                    (u32)f->order.number};
-        SearchSink sink{&c, collect_file, collect_skipped};
-        sink.more = collect_more;
-        SearchSummary s = search_run(&r, sink);
-        if (!s.cancelled) {
-            // The rows of the files searched again leave, their new rows go
-            // in by file order (the stores' rows are in it).
-            DynArray rows = array_make(sizeof(SearchHit), 1024);
+    bool applied = false;
+    if (!within_finish(&w)) {
+        *need_rewalk = true;
+        within_free(&w);
+        return false;
+    }
+    SearchRequest r = order_request(&f->order);
+    r.within = w.paths;
+    r.within_count = w.count;
+    // A few paths are walked fastest by the thread alone (no worker to
+    // wake); a burst of them by the request's workers.
+    if (w.count <= FOLLOW_ONE_THREAD_PATHS) r.threads = 1;
+    Collected c;
+    SearchSummary s = collect(f, &r, &c);
+    if (s.stopped_at_limit) *need_rewalk = true;
+    if (!s.cancelled && !*need_rewalk && f->watch) {
+        Merged m{};
+        bool shown = false, merged = false;
+        os_lock_enter(&results_lock);
+        shown = still_shown_locked(f);
+        if (shown) merged = merge_locked(&w, &c, &m);
+        os_lock_leave(&results_lock);
+        if (shown && !merged) *need_rewalk = true;
+        // Past the hit limit a fresh search would stop: so does this one.
+        u64 hits = 0;
+        for (i64 i = 0; merged && i < m.rows.count; i++) hits += !row_at(&m.rows, i)->is_file_header;
+        if (merged && r.max_hits && hits > r.max_hits) {
+            *need_rewalk = true;
+            m.changed = false;
+        }
+        if (merged && m.changed) {
+            // A walk's stores hold every file it searched: the count follows
+            // them (a narrowed or kept answer's stand for a walk they did
+            // not make, whose count stays).
+            if (f->served == SERVED_WALK && f->summary.files_searched + m.files_come >= m.files_gone)
+                f->summary.files_searched = f->summary.files_searched + m.files_come - m.files_gone;
+            // Made before the rows go in (the new blocks are this thread's
+            // until then), so the lock is held only for the exchange.
+            keep_rows(f, &m.files, &m.rows, mark);
             os_lock_enter(&results_lock);
             if (still_shown_locked(f)) {
-                const i32 *changed_files = (const i32 *)indexes.items;
-                i64 next_new = 0, k = 0;
-                auto is_changed = [&](i32 file) {
-                    i64 lo = 0, hi = indexes.count;
-                    while (lo < hi) {
-                        i64 mid = (lo + hi) / 2;
-                        if (changed_files[mid] < file) lo = mid + 1;
-                        else hi = mid;
-                    }
-                    return lo < indexes.count && changed_files[lo] == file;
-                };
-                auto flush_before = [&](i64 file) {
-                    for (; next_new < c.hits.count; next_new++) {
-                        const SearchHit *h = (const SearchHit *)array_at(&c.hits, sizeof(SearchHit), next_new);
-                        if (h->file >= file) break;
-                        array_push(&rows, sizeof(SearchHit), h);
-                    }
-                };
-                // The runs of rows that stay, for the interface's selection.
-                RowMoves &m = row_moves;
-                m.edit++;
-                m.mapped = true;
-                m.runs = 0;
-                for (k = 0; k < hit_store.count; k++) {
-                    const SearchHit *h = (const SearchHit *)array_at(&hit_store, sizeof(SearchHit), k);
-                    if (is_changed(h->file)) continue;
-                    if (h->is_file_header) flush_before(h->file);
-                    i64 at = rows.count;
-                    u32 r = m.runs;
-                    if (r && m.old_from[r - 1] + m.length[r - 1] == k && m.new_from[r - 1] + m.length[r - 1] == at) {
-                        m.length[r - 1]++;
-                    } else if (r < ROW_RUNS_MAX) {
-                        m.old_from[r] = k;
-                        m.new_from[r] = at;
-                        m.length[r] = 1;
-                        m.runs++;
-                    } else {
-                        m.mapped = false;
-                    }
-                    array_push(&rows, sizeof(SearchHit), h);
-                }
-                flush_before(INT64_MAX);
-                DynArray old = hit_store;
-                hit_store = rows;
-                rows = old;
+                DynArray old_files = file_store, old_rows = hit_store;
+                file_store = m.files;
+                hit_store = m.rows;
+                row_moves = m.moves;
+                m.files = old_files;
+                m.rows = old_rows;
                 count_rows_locked();
+                search_status.files_searched.store(f->summary.files_searched);
                 applied = true;
             }
             os_lock_leave(&results_lock);
-            os_free(rows.items);
         }
-        os_free(c.hits.items);
+        os_free(m.files.items);
+        os_free(m.rows.items);
     }
-    os_free(indexes.items);
-    os_free(names.items);
-    pair_set_free(&found);
-    if (applied) note_update(f->changed_count);
+    os_free(c.files.items);
+    os_free(c.hits.items);
+    within_free(&w);
+    if (applied) note_update(changed);
     return applied;
+}
+
+// The texts of rows gone stay in search_arena until the next request
+// empties it: once they take more than the slack and more than the live
+// ones, the live texts (the stores' and the order's) are moved together
+// at the arena's start, under the lock, as the interface reads them.
+static void bound_arena(FollowState *f) {
+    os_lock_enter(&results_lock);
+    u64 live = 0, texts = 0;
+    for (i64 i = 0; i < file_store.count; i++) {
+        const SearchFile *file = file_at(&file_store, i);
+        live += file->folder.len + file->name.len + 2 * 16;
+    }
+    for (i64 i = 0; i < hit_store.count; i++) live += row_at(&hit_store, i)->text.len + 16;
+    texts = 3 + 2 * (u64)file_store.count + (u64)hit_store.count;
+    bool compact = still_shown_locked(f) && search_arena.used > live + f->arena_slack && search_arena.used > 2 * live;
+    ArenaText *refs = compact ? (ArenaText *)os_alloc(texts * sizeof(ArenaText)) : nullptr;
+    if (refs) {
+        u64 n = 0;
+        SearchRequest &r = f->order.search;
+        // The root has a spare byte after its NUL, for a folder's slash.
+        refs[n++] = ArenaText{&r.root, 2};
+        refs[n++] = ArenaText{&r.query, 1};
+        refs[n++] = ArenaText{&r.file_globs, 1};
+        for (i64 i = 0; i < file_store.count; i++) {
+            SearchFile *file = (SearchFile *)array_at(&file_store, sizeof(SearchFile), i);
+            refs[n++] = ArenaText{&file->folder, 1};
+            refs[n++] = ArenaText{&file->name, 1};
+        }
+        for (i64 i = 0; i < hit_store.count; i++)
+            refs[n++] = ArenaText{&((SearchHit *)array_at(&hit_store, sizeof(SearchHit), i))->text, 1};
+        arena_compact_texts(&search_arena, refs, n);
+    }
+    os_lock_leave(&results_lock);
+    os_free(refs);
+    if (refs) arena_decommit_beyond(&search_arena, SEARCH_ARENA_FIRST_COMMIT);
 }
 
 void follow_read(FollowState *f) {
     if (!f->watch) return;
     os_watch_read(f->watch, on_change, f);
-    // Whatever is kept was made before the change.
-    if (f->changed_count || f->rewalk) answer_cache_clear(&f->answers);
+    // What changed is not known: whatever is kept may be wrong anywhere.
+    if (f->rewalk) answer_cache_clear(&f->answers);
 }
+
+void follow_forget_changes(FollowState *f) { drop_changes(f); }
 
 bool follow_poll(FollowState *f) {
     follow_read(f);
@@ -358,15 +541,20 @@ bool follow_poll(FollowState *f) {
         return false;
     }
     u64 now = os_now_ticks();
-    if (os_ticks_to_us(now - f->last_ticks) < FOLLOW_QUIET_MS * 1000ull &&
+    if (os_ticks_to_us(now - f->last_ticks) < f->quiet_ms * 1000ull &&
         os_ticks_to_us(now - f->first_ticks) < FOLLOW_BURST_MS * 1000ull)
         return false;
-    bool rewalk = f->rewalk;
+    // Every change read so far is taken in by what is searched now.
+    u64 mark = answer_cache_mark(&f->answers);
+    // An answer the hit limit cut has no rows of the files past it: a
+    // change can only be taken in by the walk.
+    bool rewalk = f->rewalk || f->summary.stopped_at_limit;
     u64 changed = f->changed_count;
     bool applied = false;
-    if (!rewalk) applied = apply_in_place(f, &rewalk);
-    if (rewalk) applied = apply_rewalk(f, changed ? changed : 1);
+    if (!rewalk) applied = apply_changes(f, mark, changed, &rewalk);
+    if (rewalk && f->watch) applied = apply_rewalk(f, changed ? changed : 1, mark);
     drop_changes(f);
+    if (applied) bound_arena(f);
     return applied;
 }
 

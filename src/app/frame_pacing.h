@@ -1,6 +1,7 @@
 // When the main loop draws: at most one frame per frame period, none while
 // nothing changed, and a frame whose input asked for a search waits a little
-// for that search's first results. Pure decisions over times in microseconds
+// for that search's first results, which are drawn at once when they come
+// (one frame more within the period). Pure decisions over times in microseconds
 // since the loop began; the interface thread's main loop owns the state.
 #pragma once
 
@@ -19,6 +20,10 @@ struct FramePacing {
     bool holding;               // waiting for the first results of a request
     i64 hold_start_us;
     u64 hold_after_request;     // results of a later request end the wait
+    // A search was asked for and its first results (or its end) are not
+    // drawn yet: a wake for a request after awaiting_after draws at once.
+    bool awaiting;
+    u64 awaiting_after;
 };
 
 struct PacingStep {

@@ -2,6 +2,8 @@
 
 #include "app/follow_files.h"
 #include "search/narrowing.h"
+#include "search/walk_order.h"
+#include "search/within_paths.h"
 
 #include <stdint.h>
 
@@ -13,10 +15,11 @@
 
 enum { SEARCH_POLL_MS = 100 };
 enum : u64 {
-    SEARCH_ARENA_FIRST_COMMIT = 16 << 20,
-    // What the arena keeps committed when a request empties the list: the
-    // pages of a past large result go back at once, not at the next search.
+    // What the arena keeps committed beyond what a served request's answer
+    // uses: the pages of a past large result go back once it is replaced.
     SEARCH_ARENA_KEPT = 1 << 20,
+    // Pages decommitted at a time, between looks at the request flag.
+    SEARCH_ARENA_GIVE_BACK_STEP = 8 << 20,
 };
 
 // A hit past what 32 bits hold (a file or line beyond 2 GiB) keeps every
@@ -118,19 +121,140 @@ static void sort_stored_suggestions(void *context) {
 
 SuggestSink suggestion_store_sink(void) { return SuggestSink{nullptr, store_suggestion, sort_stored_suggestions}; }
 
+// Hits found apart from a search (at and under the paths changed since a
+// kept answer was made), fed to the stores' sink among the search's own
+// files in the walk's order, the request's hit limit counted over both.
+namespace {
+struct MergeSink {
+    SearchSink inner;
+    const Answer *fresh;  // files with hits, in the walk's order; may be null
+    u64 next;             // its next file
+    u64 max_hits, hits, files_with_hits;
+    bool stopped_at_limit;
+    bool with_hits;  // the file fed last has hits
+    FoundHit *scratch;
+    u64 scratch_cap;
+};
+}  // namespace
+
+// Hits of a file (first: its first ones) within the limit; false ends it.
+static bool merge_feed(MergeSink *m, Str folder, Str name, const FoundHit *hits, u64 count, bool first) {
+    if (m->stopped_at_limit) return false;
+    u64 take = count;
+    if (m->max_hits && m->hits + count > m->max_hits) {
+        take = m->max_hits - m->hits;
+        m->stopped_at_limit = true;
+    }
+    m->hits += take;
+    if (first) m->with_hits = false;
+    if (take && !m->with_hits) {
+        m->with_hits = true;
+        m->files_with_hits++;
+    }
+    bool go_on = true;
+    if (first) go_on = m->inner.file(m->inner.context, folder, name, hits, take);
+    else if (take) go_on = m->inner.more(m->inner.context, folder, name, hits, take);
+    return go_on && !m->stopped_at_limit;
+}
+
+// File i of a kept answer, fed as a search would give it.
+static bool merge_feed_answer(MergeSink *m, const Answer *a, u64 i) {
+    const AnswerFile &f = a->files[i];
+    if (!heap_grow((void **)&m->scratch, &m->scratch_cap, f.hit_count + 1, sizeof(FoundHit), 256)) return false;
+    for (u64 k = 0; k < f.hit_count; k++) {
+        const AnswerHit &h = a->hits[f.first_hit + k];
+        m->scratch[k] = FoundHit{h.line, h.column, h.byte_offset, answer_text(a->hit_texts, h.text_at, h.text_len)};
+    }
+    return merge_feed(m, answer_text(a->names, f.folder_at, f.folder_len), answer_text(a->names, f.name_at, f.name_len),
+                      m->scratch, f.hit_count, true);
+}
+
+// The fresh files that come before folder + name (all of them for an
+// empty name and folder: the end).
+static bool merge_fresh_before(MergeSink *m, Str folder, Str name, bool all) {
+    const Answer *a = m->fresh;
+    for (; a && m->next < a->file_count; m->next++) {
+        const AnswerFile &f = a->files[m->next];
+        if (!all && walk_order_compare(answer_text(a->names, f.folder_at, f.folder_len),
+                                       answer_text(a->names, f.name_at, f.name_len), folder, name) >= 0)
+            break;
+        if (!merge_feed_answer(m, a, m->next)) {
+            m->next++;
+            return false;
+        }
+    }
+    return true;
+}
+
+static bool merge_file(void *context, Str folder, Str name, const FoundHit *hits, u64 count) {
+    MergeSink *m = (MergeSink *)context;
+    if (!merge_fresh_before(m, folder, name, false)) return false;
+    return merge_feed(m, folder, name, hits, count, true);
+}
+
+static bool merge_more(void *context, Str folder, Str name, const FoundHit *hits, u64 count) {
+    return merge_feed((MergeSink *)context, folder, name, hits, count, false);
+}
+
+static void merge_skipped(void *context, Str folder, Str name, SearchSkip why) {
+    MergeSink *m = (MergeSink *)context;
+    m->inner.skipped(m->inner.context, folder, name, why);
+}
+
+static void merge_folder(void *context, Str path) {
+    MergeSink *m = (MergeSink *)context;
+    m->inner.folder(m->inner.context, path);
+}
+
+static SearchSink merge_sink(MergeSink *m) {
+    SearchSink sink{m, merge_file, merge_skipped};
+    sink.more = merge_more;
+    sink.folder = merge_folder;
+    return sink;
+}
+
+// Takes a run's summary and counts (and those of the hits merged in) into
+// the status.
+static void store_summary(SearchSummary *s, const StoreSinkState *state, const MergeSink *merged) {
+    if (merged) {
+        s->hits = merged->hits;
+        s->files_with_hits = merged->files_with_hits;
+        if (merged->stopped_at_limit) {
+            s->stopped_at_limit = true;
+            s->stopped_by_sink = false;
+        }
+    }
+    if (s->stopped_at_limit) search_status.stopped_at_limit.store(true);
+    search_status.folders_unopened.fetch_add(s->folders_unopened);
+    // The sink counted the unreadable files it was told of; the walk's count
+    // has those it lost for want of memory too.
+    if (s->files_unreadable > state->unreadable)
+        search_status.files_unreadable.fetch_add(s->files_unreadable - state->unreadable);
+    search_status.rule_files_cut.fetch_add(s->rule_files_cut);
+}
+
+// A search of a list of files (request->files) with fresh's files merged
+// in among them, into the stores.
+static SearchSummary search_merged_into_stores(const SearchRequest *request, const Answer *fresh, Answer *answer,
+                                               FollowState *follow) {
+    StoreSinkState state{-1, false, (u32)search_requests_taken.load(), answer, follow};
+    MergeSink m{store_sink(&state), fresh, 0, request->max_hits, 0, 0, false, false, nullptr, 0};
+    // The limit counts over both, here.
+    SearchRequest r = *request;
+    r.max_hits = 0;
+    SearchSummary s = search_run(&r, merge_sink(&m));
+    if (!s.cancelled && !s.stopped_by_sink) merge_fresh_before(&m, Str{0, ""}, Str{0, ""}, true);
+    store_summary(&s, &state, &m);
+    os_free(m.scratch);
+    return s;
+}
+
 SearchSummary search_into_stores(const SearchRequest *request, Answer *answer, FollowState *follow) {
     // Its records carry the request being served (taken last), so none of
     // them enters the list once a newer one is taken.
     StoreSinkState state{-1, false, (u32)search_requests_taken.load(), answer, follow};
     SearchSummary s = search_run(request, store_sink(&state));
-    if (s.stopped_at_limit) search_status.stopped_at_limit.store(true);
-    search_status.folders_unopened.fetch_add(s.folders_unopened);
-    // The sink counted the unreadable files it was told of; the walk's count
-    // has those it lost for want of memory too.
-    if (s.files_unreadable > state.unreadable)
-        search_status.files_unreadable.fetch_add(s.files_unreadable - state.unreadable);
-    search_status.rule_files_cut.fetch_add(s.rule_files_cut);
-    arena_decommit_beyond(&search_arena, SEARCH_ARENA_FIRST_COMMIT);
+    store_summary(&s, &state, nullptr);
     return s;
 }
 
@@ -162,19 +286,24 @@ SearchOrder take_order(void) {
     row_moves.mapped = false;
     row_moves.runs = 0;
     if (o.posted_ticks) search_status.started_ticks.store(o.posted_ticks);
-    // The emptied list gives back what a large result made the stores grow to.
+    os_lock_leave(&results_lock);
+    return o;
+}
+
+bool give_back_memory(const std::atomic<bool> *stop) {
+    if (stop->load()) return false;
+    os_lock_enter(&results_lock);
     ReleasedStores released = stores_release_locked();
     os_lock_leave(&results_lock);
     bool large = released.items[0] || released.items[1] || search_arena.committed > SEARCH_ARENA_FIRST_COMMIT;
     stores_free_released(&released);
-    arena_decommit_beyond(&search_arena, SEARCH_ARENA_KEPT);
     // The engine's buffers and the heap's free pages too, once a result
-    // was large enough to matter.
-    if (large) {
-        search_release_memory();
-        os_heap_trim();
-    }
-    return o;
+    // was large enough to matter; the helpers trim the heap, off this
+    // thread.
+    if (large) search_release_memory();
+    while (!arena_decommit_step(&search_arena, SEARCH_ARENA_KEPT, SEARCH_ARENA_GIVE_BACK_STEP))
+        if (stop->load()) return false;
+    return true;
 }
 
 SearchRequest order_request(const SearchOrder *o) {
@@ -230,6 +359,102 @@ static void show_walk_counts(const SearchSummary *s) {
     search_status.rule_files_cut.store(s->rule_files_cut);
 }
 
+namespace {
+struct FreshSink {
+    Answer *answer;
+    FollowState *follow;
+};
+}  // namespace
+
+static bool fresh_file(void *context, Str folder, Str name, const FoundHit *hits, u64 count) {
+    (void)folder;
+    (void)name;
+    answer_add_hits(((FreshSink *)context)->answer, hits, count);
+    return true;
+}
+
+static void fresh_file_with_hits(void *context, Str folder, Str name) {
+    answer_add_file(((FreshSink *)context)->answer, folder, name);
+}
+
+static void fresh_folder(void *context, Str path) { follow_folder_again(((FreshSink *)context)->follow, path); }
+
+// The hits of request at and under the paths changed since a kept answer's
+// search began, in the walk's order: an answer of their own, or null when
+// it did not fit its budget or was not complete.
+static Answer *search_changed(const SearchRequest *request, const WithinPaths *changed, FollowState *follow) {
+    SearchRequest r = *request;
+    r.files = nullptr;
+    r.file_count = 0;
+    r.within = changed->paths;
+    r.within_count = changed->count;
+    r.max_hits = 0;
+    if (changed->count <= FOLLOW_ONE_THREAD_PATHS) r.threads = 1;
+    Answer *a = answer_new(&r, true, ANSWER_CACHE_BYTES);
+    if (!a) return nullptr;
+    FreshSink fresh{a, follow};
+    SearchSink sink{&fresh, fresh_file, nullptr};
+    sink.more = fresh_file;
+    sink.file_with_hits = fresh_file_with_hits;
+    sink.folder = fresh_folder;
+    SearchSummary s = search_run(&r, sink);
+    if (!search_complete(&s) || a->over || !a->with_hits) {
+        answer_free(a);
+        return nullptr;
+    }
+    return a;
+}
+
+static void show_done(const SearchSummary *s) {
+    show_walk_counts(s);
+    search_status.hits.store(s->hits);
+    search_status.files_with_hits.store(s->files_with_hits);
+    if (s->stopped_at_limit) search_status.stopped_at_limit.store(true);
+    search_status.ended_ticks.store(os_now_ticks());
+    search_status.done.store(true);
+}
+
+// A kept answer put in the stores with the files at and under the changed
+// paths searched again (fresh) in their place.
+static void restore_changed(const SearchRequest *request, const Answer *kept, const Answer *fresh,
+                            const WithinPaths *changed, const SearchOrder *o, FollowState *follow, u64 mark) {
+    Answer *answer = answer_new(request, true, ANSWER_CACHE_BYTES);
+    StoreSinkState state{-1, false, (u32)o->number, answer, follow};
+    MergeSink m{store_sink(&state), fresh, 0, request->max_hits, 0, 0, false, false, nullptr, 0};
+    bool go_on = true;
+    for (u64 i = 0; go_on && i < kept->file_count; i++) {
+        const AnswerFile &f = kept->files[i];
+        Str folder = answer_text(kept->names, f.folder_at, f.folder_len), name = answer_text(kept->names, f.name_at, f.name_len);
+        if (within_covers(changed->paths, changed->count, folder, name)) continue;
+        go_on = merge_fresh_before(&m, folder, name, false) && merge_feed_answer(&m, kept, i);
+    }
+    if (go_on) merge_fresh_before(&m, Str{0, ""}, Str{0, ""}, true);
+    os_free(m.scratch);
+    SearchSummary s = kept->summary;
+    s.hits = m.hits;
+    s.files_with_hits = m.files_with_hits;
+    s.stopped_at_limit = m.stopped_at_limit;
+    show_done(&s);
+    if (answer) {
+        answer->summary = s;
+        answer_cache_put(&follow->answers, answer, mark);
+    }
+    follow_shown(follow, o, &s, true);
+}
+
+// The files of a kept answer that no changed path covers, as a search's
+// list, in a heap block for the caller to free; null when memory ran out.
+static SearchFileName *files_left(Answer *a, const WithinPaths *changed, u64 *count) {
+    const SearchFileName *all = answer_file_names(a);
+    *count = 0;
+    if (!all) return nullptr;
+    SearchFileName *left = (SearchFileName *)os_alloc((a->file_count + 1) * sizeof(SearchFileName));
+    if (!left) return nullptr;
+    for (u64 i = 0; i < a->file_count; i++)
+        if (!within_covers(changed->paths, changed->count, all[i].folder, all[i].name)) left[(*count)++] = all[i];
+    return left;
+}
+
 static void search_contents(const SearchOrder *o, FollowState *follow) {
     SearchRequest request = order_request(o);
     if (request.query.len == 0) return;
@@ -242,42 +467,77 @@ static void search_contents(const SearchOrder *o, FollowState *follow) {
         search_status.done.store(true);
         return;
     }
-    // While the tree is watched and nothing changed, a kept answer stands:
-    // shown at once when it is this request's, narrowed when it holds this
-    // request's. F5 asks for the walk whatever is kept.
-    Answer *source = nullptr;
+    // While the tree is watched, a kept answer stands, with the paths
+    // changed since its search began searched again: shown at once when it
+    // is this request's, narrowed when it holds this request's. F5 asks for
+    // the walk whatever is kept.
+    Answer *source = nullptr, *fresh = nullptr;
+    WithinPaths changed{};
+    SearchFileName *left = nullptr;
+    u64 mark = 0;
     if (follow) {
         follow_begin(follow, request.root);
+        // The answer made now takes in every change read so far.
+        follow_forget_changes(follow);
         if (o->from_scratch) answer_cache_clear(&follow->answers);
+        mark = answer_cache_mark(&follow->answers);
+        follow->served = SERVED_WALK;
         if (follow_current(follow, request.root)) {
-            if (Answer *kept = answer_cache_find(&follow->answers, &request)) {
+            Answer *kept = answer_cache_find(&follow->answers, &request);
+            source = kept ? kept : answer_cache_narrowing(&follow->answers, &request);
+            if (source) {
+                answer_cache_stale(&follow->answers, source, &changed);
+                bool ok = within_finish(&changed);
+                if (ok && changed.count) ok = (fresh = search_changed(&request, &changed, follow)) != nullptr;
+                if (!ok) source = kept = nullptr;
+            }
+            follow->served = kept ? SERVED_KEPT : source ? SERVED_NARROWED : SERVED_WALK;
+            if (kept && !changed.count) {
                 restore_answer(kept, o->number);
                 SearchSummary s = kept->summary;
-                show_walk_counts(&s);
-                search_status.hits.store(s.hits);
-                search_status.files_with_hits.store(s.files_with_hits);
-                search_status.ended_ticks.store(os_now_ticks());
-                search_status.done.store(true);
-                follow_shown(follow, o, true);
+                show_done(&s);
+                follow_shown(follow, o, &s, true);
+                within_free(&changed);
                 return;
             }
-            source = answer_cache_narrowing(&follow->answers, &request);
-            const SearchFileName *files = source ? answer_file_names(source) : nullptr;
-            if (files) {
-                request.files = files;
-                request.file_count = source->file_count;
-            } else {
-                source = nullptr;
+            if (kept) {
+                restore_changed(&request, kept, fresh, &changed, o, follow, mark);
+                answer_free(fresh);
+                within_free(&changed);
+                return;
+            }
+            if (source) {
+                const SearchFileName *files = nullptr;
+                u64 count = source->file_count;
+                if (changed.count) files = left = files_left(source, &changed, &count);
+                else files = answer_file_names(source);
+                if (files) {
+                    request.files = files;
+                    request.file_count = count;
+                } else {
+                    source = nullptr;
+                    answer_free(fresh);
+                    fresh = nullptr;
+                    follow->served = SERVED_WALK;
+                }
             }
         }
     }
     Answer *answer = follow && follow->watch ? answer_new(&request, true, ANSWER_CACHE_BYTES) : nullptr;
     search_running.store(true);
-    SearchSummary summary = search_into_stores(&request, answer, follow);
+    // A whole walk watches again the folders of paths a folder change met.
+    bool walk = follow && !source;
+    if (walk) follow_walk_begins(follow);
+    SearchSummary summary = fresh ? search_merged_into_stores(&request, fresh, answer, follow)
+                                  : search_into_stores(&request, answer, follow);
+    if (walk) follow_walk_ends(follow, !summary.cancelled && !summary.stopped_at_limit);
     if (source) {
         carry_walk_counts(&summary, &source->summary);
         show_walk_counts(&summary);
     }
+    answer_free(fresh);
+    os_free(left);
+    within_free(&changed);
     // Nothing was read: the status shows the glob.
     if (summary.glob_invalid) search_status.glob_invalid.store(true);
     search_status.lines_too_complex.store(summary.lines_too_complex);
@@ -292,11 +552,12 @@ static void search_contents(const SearchOrder *o, FollowState *follow) {
         follow_read(follow);
         if (answer) {
             answer->summary = summary;
-            // Kept only while no change was seen since the search began.
-            if (complete && follow_current(follow, request.root)) answer_cache_put(&follow->answers, answer);
+            // The changes read since the search began are its answer's to
+            // take in when it is used.
+            if (complete && follow_current(follow, request.root)) answer_cache_put(&follow->answers, answer, mark);
             else answer_free(answer);
         }
-        follow_shown(follow, o, !summary.cancelled);
+        follow_shown(follow, o, &summary, !summary.cancelled);
     }
 }
 
@@ -328,6 +589,7 @@ void serve_order(const SearchOrder *o, FollowState *follow) {
 void serve_one_request(FollowState *follow) {
     SearchOrder order = take_order();
     serve_order(&order, follow);
+    give_back_memory(&search_requested);
 }
 
 void search_thread_main(OsThread *thread) {

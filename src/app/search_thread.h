@@ -12,10 +12,16 @@
 #include "search/shared.h"
 #include "search/suggestions.h"
 
+// What search_arena commits at once; a commit beyond it holds (or held) a
+// large result.
+enum : u64 { SEARCH_ARENA_FIRST_COMMIT = 16 << 20 };
+
 // The thread routine; never returns. Creates search_arena unless it exists.
 void search_thread_main(OsThread *thread);
 
-// Takes the waiting request: empties the stores and the arena, and copies
+// Takes the waiting request: empties the stores and the arena (their memory
+// is reused, and what the request's answer does not need goes back after
+// it is served: give_back_memory), and copies
 // the posted order (search/shared.h), the only place where the thread reads
 // it, with its number. The thread serves it from this copy alone, not from
 // the interface's fields, modes and settings. Its texts are in search_arena,
@@ -37,8 +43,19 @@ SearchRequest order_request(const SearchOrder *order);
 struct FollowState;
 void serve_order(const SearchOrder *order, FollowState *follow = nullptr);
 
-// Takes and serves one request (steps of the thread's loop, without the
-// waiting); the thread calls it whenever search_requested is set.
+// After a request is served: what the stores and search_arena grew to
+// beyond what its answer holds goes back (for an answer larger than the
+// one before, nothing), and after a large one the engine's buffers and the
+// heap's free pages (search_release_memory). Not done before the request's
+// search: freeing a large result's pages takes tens of milliseconds, which
+// a key's first hits would wait for. Stops between its steps once stop is
+// raised (false): a newer request waits, and whatever is left is reused by
+// it and given back after it.
+bool give_back_memory(const std::atomic<bool> *stop);
+
+// Takes and serves one request, then gives back memory (steps of the
+// thread's loop, without the waiting); the thread calls it whenever
+// search_requested is set.
 void serve_one_request(FollowState *follow = nullptr);
 
 // The interface's sink: each committed file goes into file_store, its hits
@@ -61,6 +78,6 @@ SearchSink store_sink(StoreSinkState *state);
 SuggestSink suggestion_store_sink(void);
 
 // Runs a content search into the stores (as a request does once it is
-// taken), then hands back arena pages beyond what the stores use.
+// taken).
 SearchSummary search_into_stores(const SearchRequest *request, Answer *answer = nullptr,
                                  FollowState *follow = nullptr);

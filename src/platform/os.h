@@ -105,6 +105,9 @@ struct FolderEntryCallback {
     void *context;
 };
 void os_list_folder(Str folder, FolderEntryCallback callback);
+// The order in which every listing reports a folder's entries, for two
+// names: negative when a comes first, 0 for the same name.
+int os_name_order(Str a, Str b);
 // The same listing with only the folders reported (links to folders
 // included), in the same order; files cost nothing, not even their size.
 void os_list_subfolders(Str folder, FolderEntryCallback callback);

@@ -156,9 +156,38 @@ static void put_first(AnswerCache *c, Answer *a) {
     c->count++;
 }
 
-void answer_cache_put(AnswerCache *c, Answer *a) {
+static u64 changes_bytes(const AnswerCache *c) { return c->changes.text.cap + c->changes.starts.cap * sizeof(u64); }
+
+u64 answer_cache_bytes(const AnswerCache *c) {
+    u64 total = changes_bytes(c);
+    for (u32 i = 0; i < c->count; i++) total += answer_bytes(c->entries[i]);
+    return total;
+}
+
+void answer_cache_changed(AnswerCache *c, Str path) {
+    if (c->change_count - c->changes_first >= ANSWER_CHANGES_MAX) {
+        // Too many to read again: whatever is kept is searched anew.
+        for (u32 i = 0; i < c->count; i++) answer_free(c->entries[i]);
+        c->count = 0;
+        within_free(&c->changes);
+        c->changes_first = c->change_count;
+    }
+    u64 before = c->changes.starts.count;
+    within_add(&c->changes, path);
+    if ((u64)c->changes.starts.count != before) c->change_count++;
+}
+
+void answer_cache_stale(const AnswerCache *c, const Answer *a, WithinPaths *out) {
+    const u64 *starts = (const u64 *)c->changes.starts.items;
+    for (u64 n = a->seen > c->changes_first ? a->seen : c->changes_first; n < c->change_count; n++)
+        within_add(out, str_cstr(c->changes.text.data + starts[n - c->changes_first]));
+}
+
+void answer_cache_put(AnswerCache *c, Answer *a, u64 mark) {
     if (!a) return;
-    if (a->over || !search_complete(&a->summary) || answer_bytes(a) > ANSWER_CACHE_BYTES) {
+    a->seen = mark;
+    if (a->over || !search_complete(&a->summary) || mark < c->changes_first ||
+        answer_bytes(a) + changes_bytes(c) > ANSWER_CACHE_BYTES) {
         answer_free(a);
         return;
     }
@@ -169,8 +198,7 @@ void answer_cache_put(AnswerCache *c, Answer *a) {
             take_out(c, i);
             break;
         }
-    u64 total = answer_bytes(a);
-    for (u32 i = 0; i < c->count; i++) total += answer_bytes(c->entries[i]);
+    u64 total = answer_bytes(a) + answer_cache_bytes(c);
     while (c->count && (c->count == ANSWER_CACHE_ENTRIES || total > ANSWER_CACHE_BYTES)) {
         Answer *old = c->entries[c->count - 1];
         total -= answer_bytes(old);
@@ -208,4 +236,6 @@ Answer *answer_cache_narrowing(AnswerCache *c, const SearchRequest *request) {
 void answer_cache_clear(AnswerCache *c) {
     for (u32 i = 0; i < c->count; i++) answer_free(c->entries[i]);
     c->count = 0;
+    within_free(&c->changes);
+    c->changes_first = c->change_count;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "search/engine.h"
+#include "search/within_paths.h"
 
 // One of an answer's files; texts as offsets into the answer's name block.
 struct AnswerFile {
@@ -36,6 +37,10 @@ struct Answer {
     u64 hit_texts_len, hit_texts_cap;
     // The files as a search takes them (answer_file_names), made once.
     SearchFileName *file_names;
+    // The changes it has taken in: its cache's change count (answer_cache_mark)
+    // when its search began. The paths changed since are read again when it
+    // is used (answer_cache_stale).
+    u64 seen;
 };
 
 // An empty answer for request (its texts copied) that keeps its hits when
@@ -56,22 +61,40 @@ inline Str answer_text(const char *block, u64 at, u64 len) { return Str{len, blo
 
 enum { ANSWER_CACHE_ENTRIES = 8 };
 enum : u64 { ANSWER_CACHE_BYTES = 64 << 20 };
+// Changed paths the cache remembers at most; past them every answer goes.
+enum : u64 { ANSWER_CHANGES_MAX = 4096 };
 
-// The most recent answer first.
+// The most recent answer first, and the paths changed (files, and folders
+// made or removed) since the oldest of them began: changes[i] is change
+// number changes_first + i.
 struct AnswerCache {
     Answer *entries[ANSWER_CACHE_ENTRIES];
     u32 count;
+    WithinPaths changes;
+    u64 changes_first, change_count;
 };
 
-// Keeps a complete answer (the cache owns it from now on): the least recent
-// ones go while all would take more than ANSWER_CACHE_BYTES; one over the
-// bound alone, or not complete, is freed at once.
-void answer_cache_put(AnswerCache *c, Answer *a);
+// A path changed (at it and under it, anything may differ now). Past
+// ANSWER_CHANGES_MAX changes, the answers go.
+void answer_cache_changed(AnswerCache *c, Str path);
+// The number of the next change: a search that begins now takes in every
+// change before it.
+inline u64 answer_cache_mark(const AnswerCache *c) { return c->change_count; }
+// The paths changed since a's search began, added to out (not finished).
+void answer_cache_stale(const AnswerCache *c, const Answer *a, WithinPaths *out);
+
+// Keeps a complete answer (the cache owns it from now on) whose search
+// began at mark (answer_cache_mark): the least recent ones go while all
+// would take more than ANSWER_CACHE_BYTES; one over the bound alone, not
+// complete, or older than the changes remembered, is freed at once.
+void answer_cache_put(AnswerCache *c, Answer *a, u64 mark);
 // The kept answer to request, with its hits, made the most recent; null
 // when there is none.
 Answer *answer_cache_find(AnswerCache *c, const SearchRequest *request);
 // The kept answer that request narrows (search/narrowing.h) with the
 // fewest files, made the most recent; null when none does.
 Answer *answer_cache_narrowing(AnswerCache *c, const SearchRequest *request);
-// Forgets every answer: the files changed.
+// Forgets every answer and every change (what changed is not known).
 void answer_cache_clear(AnswerCache *c);
+// The bytes its answers and changes take.
+u64 answer_cache_bytes(const AnswerCache *c);

@@ -25,12 +25,16 @@
 #include "search/engine_walk.h"
 #include "search/file_filter.h"
 #include "search/ignore_rules.h"
+#include "search/within_paths.h"
 
 WalkFolder root_parent_info = {0, nullptr, 0, nullptr, Str{0, ""}, FolderIdentity{}, nullptr, 0, false};
 
 WalkDecision walk_entry_decision(const SearchRequest *request, const FileFilter *filter, const IgnoreFolder *rules,
                                  Str folder, Str name, bool is_folder) {
     if (request->cancel && request->cancel->load(std::memory_order_relaxed)) return WALK_STOP;
+    if (request->within && !within_covers(request->within, request->within_count, folder, name) &&
+        !(is_folder && within_leads_to(request->within, request->within_count, folder, name)))
+        return WALK_SKIP;
     if (request->respect_ignore && ignore_skip_entry(rules, folder, name, is_folder)) return WALK_SKIP;
     if (filter && file_filter_skips(filter, folder, name, is_folder)) return WALK_SKIP;
     return WALK_ENTER;
@@ -308,7 +312,7 @@ static thread_local Arena filter_arena;
 
 void search_release_memory(void) {
     if (caller_worker) worker_release_memory(caller_worker);
-    pool_release_memory();
+    if (!pool_release_memory()) os_heap_trim();
 }
 
 static bool has_non_ascii(Str t) {

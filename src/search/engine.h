@@ -70,6 +70,14 @@ struct SearchRequest {
     // stay the caller's and must outlive the search.
     const SearchFileName *files = nullptr;
     u64 file_count = 0;
+    // Not null: the walk is held to these within_count paths under root
+    // (search/within_paths.h: sorted, each once, no trailing slash), each
+    // naming a file or a folder with everything under it. The folders on
+    // the way to them are listed, with their ignore files, but nothing else
+    // in them is searched; what the walk finds at and under the paths comes
+    // as the whole walk would give it, in its order.
+    const Str *within = nullptr;
+    u64 within_count = 0;
 };
 enum : u64 { SEARCH_PART_BYTES = 4 << 20 };
 // The size limit callers use when nothing names one: the max_file_size
@@ -192,8 +200,10 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink);
 
 // Hands back the memory the engine keeps between searches for the next one
 // (read buffers, listing scratch): the calling thread's at once, each
-// helper thread's when it is next idle. Called when no search runs, by the
-// thread that runs them.
+// helper thread's when it is next idle, and then the heap's free pages
+// (os_heap_trim): the last helper to let go trims, off the calling thread,
+// or the calling thread when there are no helpers. Called when no search
+// runs, by the thread that runs them.
 void search_release_memory(void);
 
 // The workers a request's thread count asks for: the processors for 0,

@@ -348,6 +348,15 @@ u32 claim_batch_locked(WalkJob *j, WalkNode **batch) {
     return count;
 }
 
+u32 claim_head_locked(WalkJob *j, WalkNode **batch) {
+    list_refill_locked(j);
+    if (!j->head || j->pend_head != j->head) return 0;
+    WalkNode *n = claim_locked(j);
+    if (!n) return 0;
+    batch[0] = n;
+    return 1;
+}
+
 // Returns claimed nodes that were not started (consecutive files in the
 // walk's order) to the pending ones.
 void give_back_locked(WalkJob *j, WalkNode **nodes, u32 count) {
@@ -630,6 +639,7 @@ void commit_relocking(WalkJob *j) {
         os_lock_enter(&j->lock);
         profile_add(j, &unlocked, release_t);
         j->waiting_bytes -= freed;
+        if (j->summary.hits) j->hits_committed = true;
         if (last) free_run_push_locked(j, first, last, released);
         if (j->summary.stopped_at_limit || j->summary.stopped_by_sink) j->stop = true;
         if (!emitted && !j->stop) {
@@ -734,8 +744,9 @@ bool hand_on_hits(void *context, HitList *hits) {
     // What the worker finished before this file must be committable, or the
     // commit would never reach it.
     hand_on_finished_relocking(j, c->worker);
-    if (j->workers == 1) {
-        // Alone, the worker is the committer too.
+    if (c->worker->commits) {
+        // Alone, or reading the head for want of a helper on it, the
+        // worker is the committer too: nobody else drains what it hands on.
         commit_relocking(j);
     } else {
         wake_committer_locked(j);

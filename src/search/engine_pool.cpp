@@ -26,6 +26,16 @@ static u32 work_on_batch(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 count)
             if (!prefetched && done < count) prefetch_files(w, batch + done, count - done);
             prefetched = true;
         }
+        // The committer waits for this node: its hits go to the sink now,
+        // not after the batch (a key's first hits, by a frame or more).
+        if (w->hand_on_each && done < count) {
+            job_lock(j, w);
+            w->batch_at = done;
+            hand_on_finished_relocking(j, w);
+            if (w->commits) commit_relocking(j);
+            w->hand_on_each = !j->hits_committed;
+            os_lock_leave(&j->lock);
+        }
         // A batch that takes long (a large file) ends here: what is done
         // is handed on and the rest goes back for other workers, so
         // large files are not searched one after another by one worker.
@@ -34,6 +44,15 @@ static u32 work_on_batch(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 count)
         if (done < count && cancelled(j)) break;
     }
     return done;
+}
+
+// Whether everything before n in the walk's order is done (looked for a
+// few nodes from the head): the committer then waits for n.
+static bool first_in_line_locked(const WalkJob *j, const WalkNode *n) {
+    const WalkNode *p = j->head;
+    for (u32 steps = 0; p && p != n && steps < 8; steps++, p = p->next)
+        if (p->state != NODE_DONE) return false;
+    return p == n;
 }
 
 // Hands on the batch's nodes [from, to); the pieces of files in parts that
@@ -79,6 +98,7 @@ static void hand_on_relocking(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 d
 // is called by the committer only, so from the thread that runs the search.
 void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
     w->spent = WalkSpent{};
+    w->commits = commits;
     job_lock(j, w);
     // One claiming worker per processor works from the start; the others
     // only once files come from the disk, when more reads on their way at
@@ -133,6 +153,10 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
         }
         u64 claim_t = profile_now(j);
         u32 count = claims && !j->stop ? claim_batch_locked(j, batch) : 0;
+        // The committer can commit nothing before the head: while no
+        // helper has started on it (at the start they are still waking),
+        // it reads or lists the head itself instead of waiting for one to.
+        if (!claims && commits && !j->stop) count = claim_head_locked(j, batch);
         if (claims && profiling(j)) {
             w->spent.hold_claim += os_now_ticks() - claim_t;
             w->spent.claims++;
@@ -162,6 +186,7 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
             continue;
         }
         j->in_progress += count;
+        w->hand_on_each = count > 1 && !j->hits_committed && first_in_line_locked(j, batch[0]);
         os_lock_leave(&j->lock);
         u32 done = work_on_batch(j, w, batch, count);
         job_lock(j, w);
@@ -222,8 +247,10 @@ static OsCond pool_cond;
 static WalkJob *pool_jobs;
 static u32 pool_threads;
 // Counts pool_release_memory calls; each helper, idle, releases once per
-// count it has not seen.
+// count it has not seen. The helpers still to release for the last count:
+// the one that brings it to 0 trims the heap.
 static u64 pool_releases;
+static u32 pool_releases_left;
 
 static bool pool_init(void) {
     os_lock_init(&pool_lock);
@@ -245,8 +272,12 @@ static void pool_thread(OsThread *thread) {
             released = pool_releases;
             os_lock_leave(&pool_lock);
             worker_release_memory(w);
-            os_heap_trim();
             os_lock_enter(&pool_lock);
+            if (pool_releases_left && --pool_releases_left == 0) {
+                os_lock_leave(&pool_lock);
+                os_heap_trim();
+                os_lock_enter(&pool_lock);
+            }
             continue;
         }
         if (!j) {
@@ -269,12 +300,15 @@ void pool_prepare(void) {
     (void)ready;
 }
 
-void pool_release_memory(void) {
+bool pool_release_memory(void) {
     pool_prepare();
     os_lock_enter(&pool_lock);
     pool_releases++;
+    pool_releases_left = pool_threads;
     if (pool_threads) os_cond_broadcast(&pool_cond);
+    bool helpers = pool_threads != 0;
     os_lock_leave(&pool_lock);
+    return helpers;
 }
 
 void pool_start_threads(u32 count) {

@@ -211,6 +211,9 @@ struct WalkJob {
     u32 claimers;    // workers that joined, in the order they did
     bool disk_seen;  // files' first reads looked like ones from the disk
     u32 disk_batches;  // batches with a file that looked so
+    // The sink has had a hit (set by the committer under the lock): the
+    // first results are out, and batches are handed on whole again.
+    bool hits_committed;
     u64 piece_bytes;  // a worker's hits handed on in pieces of this size
     WalkNode *head;
     // The pending nodes, in the walk's order (linked through pend_next).
@@ -303,6 +306,12 @@ struct WalkWorker {
     // batch_handed are handed on already.
     WalkNode **batch;
     u32 batch_at, batch_handed;
+    // The batch is the one the committer waits for, before the search's
+    // first hits: each node is handed on as soon as it is done.
+    bool hand_on_each;
+    // The worker is the search's committer (the calling thread): what it
+    // hands on of a file it reads, it commits itself.
+    bool commits;
     WalkSpent spent;  // this search's, while profiled
 };
 
@@ -368,6 +377,9 @@ void wake_workers_locked(WalkJob *j);
 void wake_workers_for_locked(WalkJob *j, u64 nodes);
 void wake_committer_locked(WalkJob *j);
 u32 claim_batch_locked(WalkJob *j, WalkNode **batch);
+// Claims the head alone when nobody works on it yet (0 otherwise): the
+// committer's claim, which has nothing to do until the head is done.
+u32 claim_head_locked(WalkJob *j, WalkNode **batch);
 // True when a claim would take a node now (the first pending one, with room
 // for its results).
 bool claimable_locked(const WalkJob *j);
@@ -448,8 +460,10 @@ void worker_after_search(WalkWorker *w);
 // Hands back all a worker keeps between searches: its read buffer's pages,
 // its listing scratch and its rule pages (the next search takes them again).
 void worker_release_memory(WalkWorker *w);
-// Asks every helper to do so for itself once it is idle.
-void pool_release_memory(void);
+// Asks every helper to do so for itself once it is idle, the last of them
+// trimming the heap then (one trim walks the whole heap; fifteen at once
+// only contend for it). False when there are no helpers.
+bool pool_release_memory(void);
 
 // ---- engine.cpp: a node's own work --------------------------------------
 

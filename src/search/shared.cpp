@@ -128,11 +128,14 @@ ReleasedStores stores_release_locked(void) {
     ReleasedStores released{};
     for (int i = 0; i < 4; i++) {
         DynArray *a = stores[i].array;
-        if (a->count || a->cap <= stores[i].first_cap) continue;
+        if (a->cap <= stores[i].first_cap || (u64)a->count > stores[i].first_cap) continue;
+        DynArray fresh = array_make(stores[i].item_size, stores[i].first_cap);
+        // Without a fresh block the store keeps its records in the old one.
+        if (!fresh.items) continue;
+        if (a->count) memcpy(fresh.items, a->items, (u64)a->count * stores[i].item_size);
+        fresh.count = a->count;
         released.items[i] = a->items;
-        // A fresh block that fails leaves the store to grow on its first
-        // append, as one whose first allocation failed.
-        *a = array_make(stores[i].item_size, stores[i].first_cap);
+        *a = fresh;
     }
     return released;
 }

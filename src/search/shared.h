@@ -172,10 +172,10 @@ void stores_init(void);
 
 // Sets the count of all four stores to 0; their memory stays.
 void stores_empty_locked(void);
-// The blocks of the stores that grew past their initial capacities: taken
-// out of the (empty) stores under results_lock, which get fresh blocks of
-// their initial capacities, and freed afterwards, outside the lock, by
-// stores_free_released.
+// The blocks of the stores that grew past their initial capacities while
+// what they hold now fits in those: taken out under results_lock, the stores
+// getting fresh blocks of their initial capacities with their records
+// copied, and freed afterwards, outside the lock, by stores_free_released.
 struct ReleasedStores {
     void *items[4];
 };

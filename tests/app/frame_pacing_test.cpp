@@ -58,8 +58,22 @@ TEST(FramePacing, AKeysFrameWaitsForItsSearchsFirstResultsAQuarterPeriodAtMost) 
     run("the period is the longer wait", {
         {"a frame", 1000000, true, false, 0, 0, true, 0},
         {"a key 1 ms later raises a search", 1001000, true, true, 4, 4, false, PERIOD - 1000},
-        {"its results: the period still holds the frame", 1002000, true, false, 0, 5, false, PERIOD - 2000},
-        {"at the period's end it draws", 1000000 + PERIOD, true, false, 0, 5, true, 0},
+        {"its first results draw at once, within the period", 1002000, true, false, 0, 5, true, 0},
+        {"its later results wait for the period", 1003000, true, false, 0, 5, false, PERIOD - 1000},
+        {"at the period's end they draw", 1002000 + PERIOD, true, false, 0, 5, true, 0},
+    });
+    run("the first results come after the key's frame", {
+        {"a key raises request 3's search", 1000000, true, true, 2, 2, false, Q},
+        {"a quarter period on, the key's frame", 1000000 + Q, true, false, 0, 2, true, 0},
+        {"the first results 1 ms later draw at once", 1000000 + Q + 1000, true, false, 0, 3, true, 0},
+        {"the next ones wait for the period", 1000000 + Q + 2000, true, false, 0, 3, false, PERIOD - 1000},
+    });
+    run("a second key before the first one's results", {
+        {"a key raises request 5's search", 1000000, true, true, 4, 4, false, Q},
+        {"the key's frame", 1000000 + Q, true, false, 0, 4, true, 0},
+        {"a second key while request 5 runs", 1000000 + Q + 500, true, true, 5, 5, false, PERIOD - 500},
+        {"a wake for request 5 waits for the period", 1000000 + Q + 900, true, false, 0, 5, false, PERIOD - 900},
+        {"request 6's first results draw at once", 1000000 + Q + 1500, true, false, 0, 6, true, 0},
     });
     run("the hold is one per frame", {
         {"a key raises a search", 1000000, true, true, 1, 1, false, Q},

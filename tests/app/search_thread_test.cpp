@@ -501,6 +501,47 @@ TEST_F(RequestProtocolThreads, EmptyingTheListGivesBackTheStoresAndTheArena) {
     }
 }
 
+// The memory goes back after a request is served, not before its search,
+// and a request raised meanwhile is neither lost nor kept waiting for it:
+// the give-back stops, the new request is served, and its end gives back
+// what is left. The records a shrunk store keeps are copied whole.
+TEST_F(RequestProtocolThreads, ARequestRaisedBeforeTheGiveBackIsServedFirst) {
+    TempDir d;
+    std::string lines;
+    for (int i = 0; i < 150000; i++) lines += "x" + std::to_string(i) + "\n";
+    d.write("many.txt", lines);
+    Results big = serve({Focus::query, d.path(), "x"});
+    ASSERT_EQ(big.line_hits().size(), 150000u);
+    ASSERT_GT(hit_store.cap, (u64)HIT_STORE_CAP);
+
+    // A request served, and the next raised before its give-back.
+    raise_request({Focus::query, d.path(), "zz-nothing"});
+    SearchOrder first = take_order();
+    // Taken: the stores are empty but keep their blocks for the search.
+    EXPECT_EQ(hit_store.count, 0);
+    EXPECT_GT(hit_store.cap, (u64)HIT_STORE_CAP);
+    serve_order(&first);
+    EXPECT_EQ(search_requests_done.load(), first.number);
+    raise_request({Focus::query, d.path(), "x1"});
+    EXPECT_FALSE(give_back_memory(&search_requested));
+    EXPECT_TRUE(search_requested.load()) << "the give-back took the request";
+    EXPECT_GT(hit_store.cap, (u64)HIT_STORE_CAP) << "given back while a request waits";
+
+    serve_one_request();
+    EXPECT_FALSE(search_requested.load());
+    EXPECT_EQ(search_requests_done.load(), search_requests_taken.load());
+    Results r = snapshot_results();
+    // x1, x10-x19, x100-x199, ... x10000-x19999, x100000-x149999.
+    ASSERT_EQ(r.line_hits().size(), 1u + 10 + 100 + 1000 + 10000 + 50000);
+    EXPECT_EQ(r.line_hits().front().text, "x1");
+    EXPECT_EQ(r.line_hits().back().text, "x149999");
+    EXPECT_LE(hit_store.cap, (u64)HIT_STORE_CAP);
+    // Nothing waits: the whole give-back runs, to the kept commit.
+    serve({Focus::query, d.path(), ""});
+    EXPECT_TRUE(give_back_memory(&search_requested));
+    EXPECT_LE(search_arena.committed, (u64)1 << 20);
+}
+
 TEST_F(RequestProtocolThreads, TheFileGlobsNameTheFilesSearchedButNotTheSuggestions) {
     TempDir d;
     d.write("a.c", "needle\n");

@@ -2,6 +2,7 @@
 
 #include "core/arena.h"
 #include "core/buffers.h"
+#include "core/text.h"
 #include "platform/os.h"
 
 TEST(Arena, PushRoundsToEightAndPrefixesSize) {
@@ -184,4 +185,77 @@ TEST(ArenaDecommit, PagesBeyondTheKeepSizeGoBackAndComeAgain) {
     Arena none{};
     arena_decommit_beyond(&none, 0);
     EXPECT_EQ(none.committed, 0u);
+}
+
+// Decommitting a step at a time ends where one go ends, also when the steps
+// stop half way and pushes grow the commit again between them.
+TEST(ArenaDecommit, StepsEndWhereOneGoEnds) {
+    Arena a{};
+    ASSERT_TRUE(arena_init(&a, (u64)1 << 30, (u64)1 << 20));
+    ASSERT_NE(arena_push(&a, (u64)40 << 20), nullptr);
+    ASSERT_EQ(a.committed, (u64)64 << 20);
+    arena_reset(&a);
+    u8 *p = (u8 *)arena_push(&a, 3 << 20);
+    ASSERT_NE(p, nullptr);
+    int steps = 0;
+    while (!arena_decommit_step(&a, (u64)1 << 20, (u64)8 << 20)) {
+        steps++;
+        EXPECT_GE(a.committed, (u64)4 << 20);
+        // Cut short after two steps: a push that fits takes no commit.
+        if (steps == 2) {
+            EXPECT_EQ(a.committed, (u64)48 << 20);
+            ASSERT_NE(arena_push(&a, 1 << 20), nullptr);
+        }
+    }
+    EXPECT_EQ(steps, 6);
+    EXPECT_EQ(a.committed, (u64)8 << 20);  // 4 MiB in use now
+    memset(p, 1, 3 << 20);
+    // A commit grown by doubling from where the steps left it comes down
+    // to the same place too.
+    arena_reset(&a);
+    while (!arena_decommit_step(&a, (u64)1 << 20, (u64)3 << 20)) {
+    }
+    EXPECT_EQ(a.committed, (u64)1 << 20);
+    // Nothing to give back: done at once; a step smaller than a page is one.
+    EXPECT_TRUE(arena_decommit_step(&a, (u64)1 << 20, 1));
+    EXPECT_FALSE(arena_decommit_step(&a, 0, 1));
+    EXPECT_EQ(a.committed, ((u64)1 << 20) - os_page_size());
+}
+
+// Live texts among dead blocks move together to the arena's start, in the
+// order they lay, each with its NUL (and a spare byte where asked); texts
+// that shared bytes still share them, and texts outside stay.
+TEST(ArenaCompact, LiveTextsMoveTogetherAndTheRestIsGivenUp) {
+    Arena a;
+    ASSERT_TRUE(arena_init(&a, 1 << 20, 4096));
+    auto copy = [&](const char *t) {
+        Str s = arena_copy(&a, str_cstr(t));
+        arena_push(&a, 100);  // a dead block after each
+        return s;
+    };
+    Str root = copy("/root");
+    ((char *)root.data)[root.len] = '/';  // a spare byte, as a folder's root has
+    ((char *)root.data)[root.len + 1] = 0;
+    Str one = copy("one"), two = copy("two"), three = copy("three");
+    Str part = Str{3, three.data + 2};  // inside another text
+    Str same = two;
+    Str outside = STR_LIT("static");
+    u64 before = a.used;
+    ArenaText texts[] = {{&three, 1}, {&part, 1}, {&one, 1}, {&same, 1}, {&two, 1}, {&root, 2}, {&outside, 1}};
+    arena_compact_texts(&a, texts, sizeof texts / sizeof texts[0]);
+    EXPECT_LT(a.used, before / 4);
+    EXPECT_EQ(root.data, (const char *)a.base + 8);
+    EXPECT_STREQ(root.data, "/root/");
+    EXPECT_STREQ(one.data, "one");
+    EXPECT_STREQ(two.data, "two");
+    EXPECT_EQ(same.data, two.data);
+    EXPECT_STREQ(three.data, "three");
+    EXPECT_EQ(part.data, three.data + 2);
+    EXPECT_EQ(one.data, root.data + 7);  // packed in order
+    EXPECT_LT(three.data, (const char *)a.base + a.used);
+    EXPECT_STREQ(outside.data, "static");
+    // The arena goes on from there.
+    Str next = arena_copy(&a, STR_LIT("next"));
+    EXPECT_GT(next.data, three.data + three.len);
+    EXPECT_STREQ(three.data, "three");
 }

@@ -703,6 +703,20 @@ run_interface_scenario() {
     check "follow: a deleted file's hit goes" wait_for 10 'test "$(hit_rows)" -eq 2'
     printf 'three needle\n' >"$tree/follow/c.txt"
     check "follow: a new file's hit comes" wait_for 10 'test "$(hit_rows)" -eq 3'
+    # A new file that the walk reads first takes the first rows (its header,
+    # then its hit), and a folder made and removed brings its hit and takes
+    # it away.
+    printf 'zero needle\n' >"$tree/follow/0.txt"
+    check "follow: a new file first in the walk's order" wait_for 10 'test "$(hit_rows)" -eq 4'
+    rm -f "$work/clicks/left.txt"
+    click 1 300 $((LIST + ROW + ROW / 2))
+    check "follow: its hit stands on the first hit row" \
+        wait_for 10 'case "$(click_record "$work/clicks/left.txt")" in *"|0.txt|1|"*) true ;; *) false ;; esac'
+    mkdir -p "$tree/follow/sub"
+    printf 'four needle\n' >"$tree/follow/sub/d.txt"
+    check "follow: a new folder's hit comes" wait_for 10 'test "$(hit_rows)" -eq 5'
+    rm -rf "$tree/follow/sub"
+    check "follow: a removed folder's hit goes" wait_for 10 'test "$(hit_rows)" -eq 4'
     "$shot" png "$shots/followed.png" "$wid"
     stop_app
     rm -rf "$tree/follow"

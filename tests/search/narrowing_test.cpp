@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -12,6 +13,7 @@
 #include "engine_sink.h"
 #include "search/answer_cache.h"
 #include "search/narrowing.h"
+#include "search/within_paths.h"
 
 namespace {
 
@@ -232,11 +234,18 @@ std::vector<SinkHit> answer_hits(const Answer *a) {
     return out;
 }
 
+// Hits of a search, each file's together, by path.
+std::map<std::string, std::vector<SinkHit>> by_path(const std::vector<SinkHit> &hits) {
+    std::map<std::string, std::vector<SinkHit>> out;
+    for (const SinkHit &h : hits) out[h.path].push_back(h);
+    return out;
+}
+
 TEST(NarrowingThreadRandom, EditsOverAChangingTreeGiveFreshAnswers) {
     TempDir dir;
     std::string root = dir.path();
     std::mt19937 rng(37);
-    std::vector<std::string> paths;
+    std::vector<std::string> paths, folders = {"", "s/", "s/t/", "t/"};
     // Small files, so that which files hold a query's matches changes
     // with every character and mode.
     for (int i = 0; i < 150; i++) {
@@ -248,14 +257,13 @@ TEST(NarrowingThreadRandom, EditsOverAChangingTreeGiveFreshAnswers) {
     dir.write("s/big", big);
     paths.push_back("s/big");
 
+    // The kept answers, and the paths changed since each began: a kept
+    // answer is shown, or narrowed, with what lies at and under them
+    // searched again (held to them) and put in the walk's order.
     AnswerCache cache{};
-    // The files changed since the last answer was made, which a narrowed
-    // search reads again whether or not they had hits.
-    std::set<std::string> changed;
-    Answer *last = nullptr;  // the last complete answer, kept across changes
     std::string query;
     bool case_sensitive = true, whole_word = false, pattern = false;
-    u32 narrowed = 0, from_cache = 0, fresh = 0;
+    u32 narrowed = 0, from_cache = 0, fresh = 0, with_changes = 0;
     for (int step = 0; step < 600; step++) {
         u32 op = rng() % 20;
         if (op < 9) {
@@ -275,18 +283,30 @@ TEST(NarrowingThreadRandom, EditsOverAChangingTreeGiveFreshAnswers) {
         } else if (op == 17) {
             query.clear();
         } else {
-            // The tree changes: a file rewritten, deleted or made.
+            // The tree changes: a file rewritten, deleted or made, a folder
+            // made or removed.
             std::string p = paths[rng() % paths.size()];
-            u32 how = rng() % 3;
-            if (how == 0) std::remove((root + p).c_str());
-            else if (how == 1) dir.write(p, random_text(&rng, 1 + (int)(rng() % 3)));
-            else {
+            u32 how = rng() % 5;
+            if (how == 0) {
+                std::remove((root + p).c_str());
+            } else if (how == 1) {
+                dir.write(p, random_text(&rng, 1 + (int)(rng() % 3)));
+            } else if (how == 2) {
                 p += "n" + std::to_string(step);
                 dir.write(p, random_text(&rng, 5));
                 paths.push_back(p);
+            } else if (how == 3) {
+                p = folders[rng() % folders.size()] + "d" + std::to_string(step);
+                dir.write(p + "/a", random_text(&rng, 3));
+                dir.write(p + "/in/b", random_text(&rng, 3));
+                folders.push_back(p + "/");
+                paths.push_back(p + "/a");
+            } else {
+                p = folders[rng() % folders.size()];
+                if (p.empty()) continue;
+                std::filesystem::remove_all(root + p);
             }
-            changed.insert(root + p);
-            answer_cache_clear(&cache);
+            answer_cache_changed(&cache, to_str(root + p));
             continue;
         }
         if (query.empty()) continue;
@@ -306,71 +326,98 @@ TEST(NarrowingThreadRandom, EditsOverAChangingTreeGiveFreshAnswers) {
         plain.part_bytes = 8192;
         Collected expected = engine_collect(plain, 2);
 
-        if (Answer *kept = answer_cache_find(&cache, &r)) {
-            EXPECT_TRUE(answer_hits(kept) == expected.hits) << step << " " << query;
-            from_cache++;
-            continue;
-        }
-        // The last answer with the changed files put in their walk order,
-        // or, with no change, the cached answer it narrows.
-        std::vector<std::string> files;
-        bool narrow = false;
-        if (last && search_narrows(&last->request, &r)) {
-            narrow = true;
-            std::set<std::string> want(changed);
-            for (u64 i = 0; i < last->file_count; i++) {
-                const AnswerFile &f = last->files[i];
-                want.insert(from_str(answer_text(last->names, f.folder_at, f.folder_len)) +
-                            from_str(answer_text(last->names, f.name_at, f.name_len)));
-            }
-            // The walk's order of the files now there (a deleted file is
-            // read again and found missing: it adds nothing).
-            EngineSearch walk{root, ""};
-            SearchRequest w{};
-            w.root = to_str(root);
-            w.files_only = true;
-            w.threads = 1;
-            Collected order;
-            search_run(&w, SearchSink{&order, collect_file, nullptr});
-            for (const std::string &p : order.files)
-                if (want.count(p)) files.push_back(p);
-        }
-        ListSearch list;
-        for (const std::string &p : files) {
-            size_t cut = p.rfind('/') + 1;
-            list.add(p.substr(0, cut), p.substr(cut));
-        }
+        u64 mark = answer_cache_mark(&cache);
+        Answer *kept = answer_cache_find(&cache, &r);
+        Answer *source = kept ? kept : answer_cache_narrowing(&cache, &r);
         Recording rec{Collected{}, answer_new(&r, true, ANSWER_CACHE_BYTES), answer_new(&r, false, ANSWER_CACHE_BYTES)};
         ASSERT_TRUE(rec.files);
-        if (narrow) {
-            r.files = list.make();
-            r.file_count = list.files.size();
-            narrowed++;
-        } else {
-            fresh++;
-        }
         SearchSink sink{&rec, record_file, collect_skip};
         sink.more = record_more;
-        SearchSummary s = search_run(&r, sink);
-        EXPECT_TRUE(rec.collected.hits == expected.hits) << step << " " << query << (narrow ? " narrowed" : "");
-        if (search_complete(&s)) {
-            changed.clear();
-            answer_free(last);
-            last = rec.files;
-        } else {
-            answer_free(rec.files);
-        }
-        if (rec.answer) {
+        if (!source) {
+            fresh++;
+            SearchSummary s = search_run(&r, sink);
+            EXPECT_TRUE(rec.collected.hits == expected.hits) << step << " " << query;
             rec.answer->summary = s;
-            answer_cache_put(&cache, rec.answer);
+            answer_cache_put(&cache, rec.answer, mark);
+            answer_free(rec.files);
+            continue;
         }
+        WithinPaths changed{};
+        answer_cache_stale(&cache, source, &changed);
+        ASSERT_TRUE(within_finish(&changed));
+        with_changes += changed.count > 0;
+        auto is_changed = [&](const std::string &p) {
+            size_t cut = p.rfind('/') + 1;
+            return within_covers(changed.paths, changed.count, to_str(p.substr(0, cut)), to_str(p.substr(cut)));
+        };
+        // What the kept answer still holds: its hits (shown), or its files
+        // searched (narrowed), the changed ones left out.
+        std::vector<SinkHit> rest;
+        if (kept) {
+            for (const SinkHit &h : answer_hits(kept))
+                if (!is_changed(h.path)) rest.push_back(h);
+            from_cache++;
+        } else {
+            ListSearch list;
+            for (u64 i = 0; i < source->file_count; i++) {
+                const AnswerFile &f = source->files[i];
+                std::string folder = from_str(answer_text(source->names, f.folder_at, f.folder_len));
+                std::string name = from_str(answer_text(source->names, f.name_at, f.name_len));
+                if (!is_changed(folder + name)) list.add(folder, name);
+            }
+            SearchRequest narrow = r;
+            narrow.files = list.make();
+            narrow.file_count = list.files.size();
+            search_run(&narrow, sink);
+            rest = rec.collected.hits;
+            narrowed++;
+        }
+        // What lies at and under the changed paths, searched again.
+        Collected again;
+        if (changed.count) {
+            SearchRequest held = r;
+            held.within = changed.paths;
+            held.within_count = changed.count;
+            SearchSink to{&again, collect_file, collect_skip};
+            to.more = collect_more;
+            search_run(&held, to);
+        }
+        // Both in the walk's order (the files a walk now reads).
+        std::map<std::string, std::vector<SinkHit>> one = by_path(rest), two = by_path(again.hits);
+        SearchRequest w{};
+        w.root = to_str(root);
+        w.files_only = true;
+        w.threads = 1;
+        Collected order;
+        search_run(&w, SearchSink{&order, collect_file, nullptr});
+        std::vector<SinkHit> got;
+        Answer *answer = answer_new(&r, true, ANSWER_CACHE_BYTES);
+        for (const std::string &p : order.files) {
+            std::vector<SinkHit> hits = one.count(p) ? one[p] : two.count(p) ? two[p] : std::vector<SinkHit>{};
+            EXPECT_FALSE(one.count(p) && two.count(p)) << p;
+            if (hits.empty()) continue;
+            size_t cut = p.rfind('/') + 1;
+            answer_add_file(answer, to_str(p.substr(0, cut)), to_str(p.substr(cut)));
+            for (const SinkHit &h : hits) {
+                got.push_back(h);
+                FoundHit found{h.line, h.column, h.byte_offset, to_str(h.text)};
+                answer_add_hits(answer, &found, 1);
+            }
+        }
+        EXPECT_TRUE(got == expected.hits) << step << " " << query << (kept ? " kept" : " narrowed") << " with "
+                                          << changed.count << " changed";
+        within_free(&changed);
+        answer_free(rec.answer);
+        answer_free(rec.files);
+        answer->summary = SearchSummary{};
+        answer_cache_put(&cache, answer, mark);
     }
     answer_cache_clear(&cache);
-    answer_free(last);
     // Every way was taken.
     EXPECT_GT(narrowed, 50u);
     EXPECT_GT(from_cache, 10u);
     EXPECT_GT(fresh, 10u);
+    EXPECT_GT(with_changes, 20u);
 }
 
 TEST(Narrowing, AnAnswerKeepsItsFilesInOrderAsItGrows) {
@@ -422,7 +469,7 @@ TEST(Narrowing, AnswersStayWithinTheirBudget) {
         b->summary = done;
         answer_add_file(b, STR_LIT("/tree/"), STR_LIT("x"));
         answer_add_hits(b, &hit, 1);
-        answer_cache_put(&cache, b);
+        answer_cache_put(&cache, b, answer_cache_mark(&cache));
     }
     EXPECT_EQ(cache.count, (u32)ANSWER_CACHE_ENTRIES);
     SearchRequest old = literal("q0"), recent = literal("q10");
@@ -430,7 +477,7 @@ TEST(Narrowing, AnswersStayWithinTheirBudget) {
     ASSERT_NE(answer_cache_find(&cache, &recent), nullptr);
     Answer *cut = answer_new(&old, true, ANSWER_CACHE_BYTES);
     cut->summary.stopped_at_limit = true;
-    answer_cache_put(&cache, cut);
+    answer_cache_put(&cache, cut, answer_cache_mark(&cache));
     EXPECT_EQ(answer_cache_find(&cache, &old), nullptr);
     SearchRequest longer = literal("q10x");
     Answer *n = answer_cache_narrowing(&cache, &longer);

@@ -713,7 +713,7 @@ int run_as_typed(Output *o, const SearchRequest *base, bool fresh, u64 start) {
         u64 us = os_ticks_to_us(os_now_ticks() - t);
         if (answer) {
             answer->summary = s;
-            answer_cache_put(&cache, answer);
+            answer_cache_put(&cache, answer, answer_cache_mark(&cache));
         }
         fprintf(stderr, "%.*s\t%llu\t%llu\t%.1f\n", (int)at, query.data, (unsigned long long)s.hits,
                 (unsigned long long)s.files_searched, us / 1e3);

@@ -50,17 +50,30 @@ static DirScratch *scratch_at(u32 depth) {
 
 // Byte order of the UTF-8 names (the order of ls and sort with LC_ALL=C):
 // the prefix holds a name's first 8 bytes, big-endian, zero after its end.
-static u64 name_prefix(const char *name) {
+static u64 name_prefix(const char *name, u64 len) {
     u64 p = 0;
-    for (int i = 0; i < 8 && name[i]; i++) p |= (u64)(u8)name[i] << (56 - 8 * i);
+    for (u64 i = 0; i < 8 && i < len; i++) p |= (u64)(u8)name[i] << (56 - 8 * i);
     return p;
 }
 
 // Called on equal prefixes only: names shorter than 8 bytes are then equal.
+static int bytes_after_prefix(const char *a, u64 na, const char *b, u64 nb) {
+    if (na < 8) return 0;
+    u64 n = (na < nb ? na : nb) - 8;
+    int c = n ? memcmp(a + 8, b + 8, n) : 0;
+    if (c) return c;
+    return na < nb ? -1 : na > nb ? 1 : 0;
+}
+
 static int tie_after_prefix(void *, u64 a, u64 b) {
     const char *x = ((struct dirent64 *)a)->d_name, *y = ((struct dirent64 *)b)->d_name;
-    if (strnlen(x, 8) < 8) return 0;
-    return strcmp(x + 8, y + 8);
+    return bytes_after_prefix(x, strlen(x), y, strlen(y));
+}
+
+int os_name_order(Str a, Str b) {
+    u64 pa = name_prefix(a.data, a.len), pb = name_prefix(b.data, b.len);
+    if (pa != pb) return pa < pb ? -1 : 1;
+    return bytes_after_prefix(a.data, a.len, b.data, b.len);
 }
 
 // Reads the folder's records into the scratch block, all of them unless
@@ -100,7 +113,7 @@ static u64 sort_entries(DirScratch *d, u64 used) {
     for (u64 at = 0; at < used;) {
         struct dirent64 *e = (struct dirent64 *)(d->block + at);
         at += e->d_reclen;
-        d->keys[n++] = ListingKey{name_prefix(e->d_name), (u64)(uintptr_t)e};
+        d->keys[n++] = ListingKey{name_prefix(e->d_name, strnlen(e->d_name, 8)), (u64)(uintptr_t)e};
     }
     listing_sort(d->keys, d->keys + d->key_cap, n, tie_after_prefix, nullptr);
     return n;

@@ -1,6 +1,7 @@
 // Watching folders on Linux: one inotify instance per watch, one inotify
 // watch per folder, each watch's folder path kept by its descriptor.
 #include <errno.h>
+#include <string.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -69,6 +70,22 @@ OsWatchAdd os_watch_folder(OsWatch *w, Str folder) {
     return WATCH_ADDED;
 }
 
+// A folder moved away keeps its watches (they follow the folder), which
+// would report its changes under the old path: they go, and the folder is
+// watched again under its new path once it is walked there.
+static void forget_moved(OsWatch *w, Str folder, Str name) {
+    u64 len = folder.len + name.len;
+    for (u64 wd = 0; wd < w->path_cap; wd++) {
+        const char *p = w->paths[wd];
+        if (!p || strncmp(p, folder.data, folder.len) || strncmp(p + folder.len, name.data, name.len) ||
+            p[len] != '/')
+            continue;
+        inotify_rm_watch(w->fd, (int)wd);
+        os_free(w->paths[wd]);
+        w->paths[wd] = nullptr;
+    }
+}
+
 u64 os_watch_read(OsWatch *w, WatchChangeFn fn, void *context) {
     if (!w) return 0;
     u64 reported = 0;
@@ -97,6 +114,8 @@ u64 os_watch_read(OsWatch *w, WatchChangeFn fn, void *context) {
             OsWatchChange change = e->mask & (IN_DELETE | IN_MOVED_FROM) ? WATCH_REMOVED : WATCH_CHANGED;
             fn(context, str_cstr(folder), name, (e->mask & IN_ISDIR) != 0, change);
             reported++;
+            if ((e->mask & (IN_MOVED_FROM | IN_ISDIR)) == (IN_MOVED_FROM | IN_ISDIR))
+                forget_moved(w, str_cstr(w->paths[e->wd]), name);
         }
     }
     return reported;

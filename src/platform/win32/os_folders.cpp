@@ -98,12 +98,16 @@ static int compare_units(const wchar_t *a, u32 na, const wchar_t *b, u32 nb) {
     return na < nb ? -1 : na > nb ? 1 : 0;
 }
 
+// Two names, each its units then a NUL then its upper-case units.
+static int names_order(const wchar_t *rx, u32 nx, const wchar_t *ry, u32 ny) {
+    int c = compare_units(rx + nx + 1, nx, ry + ny + 1, ny);
+    return c ? c : compare_units(rx, nx, ry, ny);
+}
+
 static int tie_by_names(void *context, u64 a, u64 b) {
     const FindScratch *f = (const FindScratch *)context;
     const FindEntry &x = f->entries[a], &y = f->entries[b];
-    const wchar_t *rx = f->names + x.name_at, *ry = f->names + y.name_at;
-    int c = compare_units(rx + x.units + 1, x.units, ry + y.units + 1, y.units);
-    return c ? c : compare_units(rx, x.units, ry, y.units);
+    return names_order(f->names + x.name_at, x.units, f->names + y.name_at, y.units);
 }
 
 // The first four upper-case units, 16 bits each, zero after the name's end.
@@ -111,6 +115,27 @@ static u64 upper_prefix(const wchar_t *upper, u32 units) {
     u64 p = 0;
     for (u32 i = 0; i < 4 && i < units; i++) p |= (u64)(u16)upper[i] << (48 - 16 * i);
     return p;
+}
+
+// A UTF-8 name as names_order takes it; false when it is no name.
+static bool wide_name(Str name, UpcaseChar up, wchar_t *out, u32 *units) {
+    if (!name.len || !win32_to_wide(name, out, 1024)) return false;
+    u32 n = (u32)wcslen(out);
+    for (u32 i = 0; i < n; i++) out[n + 1 + i] = upper_unit(up, out[i]);
+    out[2 * n + 1] = 0;
+    *units = n;
+    return true;
+}
+
+int os_name_order(Str a, Str b) {
+    static thread_local wchar_t wa[2 * 1024 + 2], wb[2 * 1024 + 2];
+    UpcaseChar up = upcase_char();
+    u32 na = 0, nb = 0;
+    if (!wide_name(a, up, wa, &na) || !wide_name(b, up, wb, &nb)) {
+        int c = memcmp(a.data, b.data, a.len < b.len ? a.len : b.len);
+        return c ? c : a.len < b.len ? -1 : a.len > b.len ? 1 : 0;
+    }
+    return names_order(wa, na, wb, nb);
 }
 
 // The system's listing gives every entry's attributes and size anyway: the
