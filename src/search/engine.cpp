@@ -517,7 +517,7 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     u64 piece = IN_FLIGHT_MAX / workers;
     j->piece_bytes = piece > HIT_PIECE_BYTES ? (u64)HIT_PIECE_BYTES : piece < HIT_PIECE_MIN ? (u64)HIT_PIECE_MIN : piece;
     j->nodes_max = folded_request.nodes_max ? folded_request.nodes_max : (u64)NODES_LIVE_MAX;
-    if (workers > 1) workers = pool_offer_job(j, workers);
+    if (workers > 1) pool_offer_job(j, workers);
     // Alone, the calling thread does everything; with helpers it commits
     // what they finish, so the sink is always called on this thread.
     work(j, caller_worker, workers == 1, true);
