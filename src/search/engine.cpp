@@ -134,6 +134,9 @@ static WalkFolder *list_folder_node(WalkJob *j, WalkWorker *w, WalkNode *n, bool
     WalkFolder *info = (WalkFolder *)os_alloc(bytes);
     if (!info) {
         for (u64 i = 0; i < w->entry_count; i++) lose_entry(n, w->entries[i].is_folder);
+        // The folder itself is lost too: counted unopened, as one whose
+        // path could not be made.
+        if (!is_root) lose_entry(n, true);
         return nullptr;
     }
     info->refs = 1;  // the folder's node
