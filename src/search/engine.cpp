@@ -134,8 +134,8 @@ static WalkFolder *list_folder_node(WalkJob *j, WalkWorker *w, WalkNode *n, bool
     WalkFolder *info = (WalkFolder *)os_alloc(bytes);
     if (!info) {
         for (u64 i = 0; i < w->entry_count; i++) lose_entry(n, w->entries[i].is_folder);
-        // Without its record the folder counts as one not opened, as when
-        // its path could not be made: it is neither listed nor searched.
+        // The folder itself is lost too: counted unopened, as one whose
+        // path could not be made.
         if (!is_root) lose_entry(n, true);
         return nullptr;
     }
@@ -525,7 +525,7 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     u64 piece = IN_FLIGHT_MAX / workers;
     j->piece_bytes = piece > HIT_PIECE_BYTES ? (u64)HIT_PIECE_BYTES : piece < HIT_PIECE_MIN ? (u64)HIT_PIECE_MIN : piece;
     j->nodes_max = folded_request.nodes_max ? folded_request.nodes_max : (u64)NODES_LIVE_MAX;
-    if (workers > 1) workers = pool_offer_job(j, workers);
+    if (workers > 1) pool_offer_job(j, workers);
     // Alone, the calling thread does everything; with helpers it commits
     // what they finish, so the sink is always called on this thread.
     work(j, caller_worker, workers == 1, true);
