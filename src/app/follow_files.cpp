@@ -68,14 +68,34 @@ void follow_begin(FollowState *f, Str root) {
     f->given_up = !f->watch;
 }
 
-void follow_folder(void *context, Str path) {
-    FollowState *f = (FollowState *)context;
-    if (!f->watch) return;
-    if (pair_set_add(&f->folders, path_hash(path, Str{0, ""}), path.len) != PAIR_ADDED) return;
-    if (++f->folder_count > f->folders_max || os_watch_folder(f->watch, path) == WATCH_LIMIT) {
+// Watches a folder the walks listed: a new path always, a known one again
+// when again (it may be a new folder of the same path).
+static void watch_folder(FollowState *f, Str path, bool again) {
+    if (!f || !f->watch) return;
+    PairAdd added = pair_set_add(&f->folders, path_hash(path, Str{0, ""}), path.len);
+    if (added == PAIR_NO_MEMORY || (added == PAIR_PRESENT && !again)) return;
+    if ((added == PAIR_ADDED && ++f->folder_count > f->folders_max) || os_watch_folder(f->watch, path) == WATCH_LIMIT) {
         give_up(f);
         f->at_limit = true;
     }
+}
+
+void follow_folder(void *context, Str path) {
+    FollowState *f = (FollowState *)context;
+    watch_folder(f, path, f->rewatch_walk);
+}
+
+void follow_folder_again(void *context, Str path) { watch_folder((FollowState *)context, path, true); }
+
+void follow_walk_begins(FollowState *f) {
+    f->rewatch_walk = f->rewatch;
+    f->rewatch = false;
+}
+
+void follow_walk_ends(FollowState *f, bool whole) {
+    // A walk stopped short left folders unlisted: the next one watches them.
+    if (!whole && f->rewatch_walk) f->rewatch = true;
+    f->rewatch_walk = false;
 }
 
 void follow_shown(FollowState *f, const SearchOrder *order, const SearchSummary *summary, bool complete) {
@@ -98,7 +118,6 @@ static bool is_rule_name(Str name) {
 }
 
 static void on_change(void *context, Str folder, Str name, bool is_folder, OsWatchChange change) {
-    (void)is_folder;
     FollowState *f = (FollowState *)context;
     u64 now = os_now_ticks();
     if (change == WATCH_LOST) {
@@ -108,7 +127,10 @@ static void on_change(void *context, Str folder, Str name, bool is_folder, OsWat
     } else {
         // A file or a folder, made, written or removed: everything at the
         // path is walked again (a removed one is not told apart on every
-        // system).
+        // system). A folder made, removed or moved may come again under a
+        // path watched before: the next whole walk watches its folders
+        // again.
+        if (is_folder) f->rewatch = true;
         Str path = folder, rest = name;
         if (is_rule_name(name)) {
             path.len = folder.len - 1;
@@ -182,19 +204,6 @@ static bool collect_more(void *context, Str folder, Str name, const FoundHit *hi
     (void)name;
     collect_hits((Collected *)context, hits, count);
     return true;
-}
-
-// A folder walked again may be a new one of the same path (made anew, or
-// moved there): it is watched again whether or not its path was.
-void follow_folder_again(void *context, Str path) {
-    FollowState *f = (FollowState *)context;
-    if (!f || !f->watch) return;
-    bool known = pair_set_has(&f->folders, path_hash(path, Str{0, ""}), path.len);
-    follow_folder(f, path);
-    if (known && f->watch && os_watch_folder(f->watch, path) == WATCH_LIMIT) {
-        give_up(f);
-        f->at_limit = true;
-    }
 }
 
 static void collect_folder(void *context, Str path) { follow_folder_again(((Collected *)context)->follow, path); }
@@ -294,7 +303,10 @@ static bool apply_rewalk(FollowState *f, u64 changed, u64 mark) {
         }
         os_lock_leave(&results_lock);
     }
-    if (applied) f->shown = search_complete(&s) && f->watch;
+    if (applied) {
+        f->shown = search_complete(&s) && f->watch;
+        f->served = SERVED_WALK;
+    }
     os_free(c.files.items);
     os_free(c.hits.items);
     if (applied) note_update(changed);
@@ -309,6 +321,7 @@ struct Merged {
     DynArray files, rows;
     RowMoves moves;
     bool changed;  // a row went or came
+    u64 files_gone, files_come;  // stored files the paths cover, files found at them
 };
 }  // namespace
 
@@ -358,6 +371,7 @@ static bool merge_locked(const WithinPaths *w, const Collected *c, Merged *out) 
         const SearchFile *a = i < old_count ? file_at(&file_store, i) : nullptr;
         if (a && covered(a)) {
             old_to[i++] = -1;  // found again below it, or gone
+            out->files_gone++;
             continue;
         }
         const SearchFile *b = j < new_count ? file_at(&c->files, j) : nullptr;
@@ -368,6 +382,7 @@ static bool merge_locked(const WithinPaths *w, const Collected *c, Merged *out) 
         else new_to[j++] = at;
     }
     // The rows in the same order: each side's rows are in its files' order.
+    out->files_come = (u64)new_count;
     RowMoves &m = out->moves;
     m = RowMoves{};
     m.edit = row_moves.edit + 1;
@@ -441,6 +456,11 @@ static bool apply_changes(FollowState *f, u64 mark, u64 changed, bool *need_rewa
             m.changed = false;
         }
         if (merged && m.changed) {
+            // A walk's stores hold every file it searched: the count follows
+            // them (a narrowed or kept answer's stand for a walk they did
+            // not make, whose count stays).
+            if (f->served == SERVED_WALK && f->summary.files_searched + m.files_come >= m.files_gone)
+                f->summary.files_searched = f->summary.files_searched + m.files_come - m.files_gone;
             // Made before the rows go in (the new blocks are this thread's
             // until then), so the lock is held only for the exchange.
             keep_rows(f, &m.files, &m.rows, mark);
@@ -453,6 +473,7 @@ static bool apply_changes(FollowState *f, u64 mark, u64 changed, bool *need_rewa
                 m.files = old_files;
                 m.rows = old_rows;
                 count_rows_locked();
+                search_status.files_searched.store(f->summary.files_searched);
                 applied = true;
             }
             os_lock_leave(&results_lock);

@@ -50,6 +50,10 @@ struct FollowState {
     u32 quiet_ms;        // FOLLOW_QUIET_MS (tests may wait less)
     u64 arena_slack;     // FOLLOW_ARENA_SLACK (tests give less)
     bool given_up;       // no watch, or the watches ran out: changes are not followed
+    // A folder was made, removed or moved since the last whole walk began
+    // (rewatch), and the walk under way watches its folders again, known
+    // paths too (rewatch_walk).
+    bool rewatch, rewatch_walk;
     bool at_limit;       // the watches ran out (the system's or FOLLOW_FOLDERS_MAX)
     // Changes gathered and not applied yet: changed paths (NUL-ended, one
     // after another, no trailing slash; a rule file's change names its
@@ -93,6 +97,9 @@ void follow_folder(void *context, Str path);
 // The same for a walk of changed paths: a folder there may be a new one
 // of a path watched before, and is watched again.
 void follow_folder_again(void *context, Str path);
+// Around a whole walk of the tree, whose folders follow_folder is told of.
+void follow_walk_begins(FollowState *f);
+void follow_walk_ends(FollowState *f, bool whole);
 // After the content search of order (complete or not), which summary sums up.
 void follow_shown(FollowState *f, const SearchOrder *order, const SearchSummary *summary, bool complete);
 // True when the kept answers hold, with the paths changed since each was

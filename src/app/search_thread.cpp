@@ -525,8 +525,12 @@ static void search_contents(const SearchOrder *o, FollowState *follow) {
     }
     Answer *answer = follow && follow->watch ? answer_new(&request, true, ANSWER_CACHE_BYTES) : nullptr;
     search_running.store(true);
+    // A whole walk watches again the folders of paths a folder change met.
+    bool walk = follow && !source;
+    if (walk) follow_walk_begins(follow);
     SearchSummary summary = fresh ? search_merged_into_stores(&request, fresh, answer, follow)
                                   : search_into_stores(&request, answer, follow);
+    if (walk) follow_walk_ends(follow, !summary.cancelled && !summary.stopped_at_limit);
     if (source) {
         carry_walk_counts(&summary, &source->summary);
         show_walk_counts(&summary);

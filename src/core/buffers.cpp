@@ -18,6 +18,17 @@ bool heap_grow(void **p, u64 *cap, u64 need, u64 item, u64 first) {
     return true;
 }
 
+bool heap_fit(void **p, u64 *cap, u64 len) {
+    if (!len || len > *cap / 4) return false;
+    void *fit = os_alloc(len);
+    if (!fit) return false;
+    memcpy(fit, *p, len);
+    os_free(*p);
+    *p = fit;
+    *cap = len;
+    return true;
+}
+
 bool strbuf_grow(StrBuf *b, u64 needed) {
     if (needed <= b->cap && b->data) return true;
     u64 cap = b->cap ? b->cap : 8;

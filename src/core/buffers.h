@@ -29,6 +29,12 @@ bool strbuf_grow(StrBuf *b, u64 needed);
 // its capacity (*cap items; first when it is 0). On failure the block and
 // *cap are unchanged and false is returned.
 bool heap_grow(void **p, u64 *cap, u64 need, u64 item, u64 first);
+// Moves the heap block *p of *cap bytes into a new one of its first len
+// bytes when they fill at most a quarter of it (a first block; one that
+// heap_grow doubled never is), and frees the old one whole, for the next
+// block of its size to reuse. True, with *cap = len, when it moved; false
+// (nothing changed) when it is fuller, empty, or memory ran out.
+bool heap_fit(void **p, u64 *cap, u64 len);
 
 // A heap array with room for cap items; on failure it is empty with cap 0.
 DynArray array_make(u64 item_size, u64 cap);

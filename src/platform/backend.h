@@ -39,9 +39,12 @@ void backend_list_folder(Str folder, FolderEntryCallback callback, const Listing
 // is already open on this thread (a link or junction back to an ancestor)
 // yields nothing, so a walk never repeats a tree it is inside. True, with
 // the folder now open, when the backend may list it; listing_leave closes
-// it again. False also when LISTING_DEPTH_MAX listings are open, or when
-// no memory is left to keep one more.
+// it again. False also when LISTING_DEPTH_MAX listings are open.
+// listing_room, called by a backend before it fills the folder's identity,
+// makes room to keep one more open listing: false when memory ran out,
+// and the folder then counts as one that could not be opened.
 enum { LISTING_DEPTH_MAX = 4096 };
+bool listing_room(void);
 bool listing_enter(u64 volume, u64 index);
 void listing_leave(void);
 // How many listings are open on this thread.

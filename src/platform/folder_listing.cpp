@@ -15,17 +15,20 @@ struct OpenFolder {
 static thread_local OpenFolder *open_folders;
 static thread_local u32 open_folder_count, open_folder_cap;
 
+bool listing_room(void) {
+    if (open_folder_count < open_folder_cap || open_folder_count >= LISTING_DEPTH_MAX) return true;
+    u32 cap = open_folder_cap ? 2 * open_folder_cap : 16;
+    OpenFolder *grown = (OpenFolder *)os_realloc(open_folders, cap * sizeof *grown);
+    if (!grown) return false;
+    open_folders = grown;
+    open_folder_cap = cap;
+    return true;
+}
+
 bool listing_enter(u64 volume, u64 index) {
     for (u32 i = 0; i < open_folder_count; i++)
         if (open_folders[i].volume == volume && open_folders[i].index == index) return false;
-    if (open_folder_count >= LISTING_DEPTH_MAX) return false;
-    if (open_folder_count == open_folder_cap) {
-        u32 cap = open_folder_cap ? 2 * open_folder_cap : 16;
-        OpenFolder *grown = (OpenFolder *)os_realloc(open_folders, cap * sizeof *grown);
-        if (!grown) return false;
-        open_folders = grown;
-        open_folder_cap = cap;
-    }
+    if (open_folder_count >= LISTING_DEPTH_MAX || !listing_room()) return false;
     open_folders[open_folder_count++] = OpenFolder{volume, index};
     return true;
 }

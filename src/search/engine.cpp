@@ -134,6 +134,9 @@ static WalkFolder *list_folder_node(WalkJob *j, WalkWorker *w, WalkNode *n, bool
     WalkFolder *info = (WalkFolder *)os_alloc(bytes);
     if (!info) {
         for (u64 i = 0; i < w->entry_count; i++) lose_entry(n, w->entries[i].is_folder);
+        // The folder itself is lost too: counted unopened, as one whose
+        // path could not be made.
+        if (!is_root) lose_entry(n, true);
         return nullptr;
     }
     info->refs = 1;  // the folder's node
@@ -218,11 +221,14 @@ static void make_children(WalkWorker *w, WalkNode *n, WalkFolder *info) {
 // The sink's bytes for a file's (or a piece's) hits, made on the worker;
 // none when the sink does not render or rendering failed.
 void render_hits(WalkJob *j, WalkNode *n) {
-    if (n->outcome == FILE_SEARCHED && n->hits.count && j->sink.render && j->sink.rendered &&
-        !j->sink.render(j->sink.context, n->parent->path, n->name, n->hits.items, n->hits.count, &n->rendered)) {
+    if (n->outcome != FILE_SEARCHED || !n->hits.count || !j->sink.render || !j->sink.rendered) return;
+    if (!j->sink.render(j->sink.context, n->parent->path, n->name, n->hits.items, n->hits.count, &n->rendered)) {
         os_free(n->rendered.data);
         n->rendered = RenderedBytes{};
+        return;
     }
+    // The bytes grow from 4 KiB; what waits for its turn is their length.
+    heap_fit((void **)&n->rendered.data, &n->rendered.cap, n->rendered.len);
 }
 
 // The sink's bytes for a chunk of hits whose line numbers are final; none
@@ -261,6 +267,7 @@ bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n) {
                          ? search_one_file(&w->read, path, FILE_SIZE_UNKNOWN, j->request, j->pattern, &n->hits, &part)
                          : FILE_UNREADABLE;
         n->lines = part.lines;
+        hit_list_fit(&n->hits);
         hit_list_finish(&n->hits);
     } else if (n->kind == NODE_FILE) {
         Str path = node_path(w, n, false);
@@ -276,6 +283,7 @@ bool do_node(WalkJob *j, WalkWorker *w, WalkNode *n) {
                          : FILE_UNREADABLE;
         n->lines = part.lines;
         slow = part.first_read_us >= DISK_FILE_US + part.first_read_bytes / DISK_BYTES_PER_US;
+        hit_list_fit(&n->hits);
         hit_list_finish(&n->hits);
         // A file in parts is rendered piece by piece once its lines are numbered.
         if (!n->parts) render_hits(j, n);
@@ -522,7 +530,7 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     u64 piece = IN_FLIGHT_MAX / workers;
     j->piece_bytes = piece > HIT_PIECE_BYTES ? (u64)HIT_PIECE_BYTES : piece < HIT_PIECE_MIN ? (u64)HIT_PIECE_MIN : piece;
     j->nodes_max = folded_request.nodes_max ? folded_request.nodes_max : (u64)NODES_LIVE_MAX;
-    if (workers > 1) workers = pool_offer_job(j, workers);
+    if (workers > 1) pool_offer_job(j, workers);
     // Alone, the calling thread does everything; with helpers it commits
     // what they finish, so the sink is always called on this thread.
     work(j, caller_worker, workers == 1, true);

@@ -46,6 +46,15 @@ static u32 work_on_batch(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 count)
     return done;
 }
 
+// The helpers the walk's pending work asks for: one for every HELPER_NODES
+// pending nodes, at most one per processor and the search's workers.
+static u32 helpers_for_work_locked(const WalkJob *j) {
+    u32 most = j->workers < j->processors ? j->workers : j->processors;
+    if (j->workers < 2) return 0;
+    u64 n = j->pending_count / HELPER_NODES;
+    return n > most ? most : (u32)n;
+}
+
 // Whether everything before n in the walk's order is done (looked for a
 // few nodes from the head): the committer then waits for n.
 static bool first_in_line_locked(const WalkJob *j, const WalkNode *n) {
@@ -107,6 +116,17 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
     bool extra = claims && index >= j->processors;
     if (claims && !commits) os_cond_init(&j->park_conds[index]);
     for (;;) {
+        // Helpers start as the walk has work for them, up to one per
+        // processor (those beyond join once files come from the disk): a
+        // folder of a few files is read before a helper would have started.
+        u32 helpers = helpers_for_work_locked(j);
+        if (helpers > j->helpers_started) {
+            j->helpers_started = helpers;
+            // The pool's lock is never taken under the job's.
+            os_lock_leave(&j->lock);
+            pool_start_threads(helpers);
+            job_lock(j, w);
+        }
         if (!j->stop && cancelled(j)) {
             j->stop = true;
             j->cancel_seen = true;
@@ -173,11 +193,14 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
             continue;
         }
         u64 claim_t = profile_now(j);
-        u32 count = claims && !j->stop ? claim_batch_locked(j, batch) : 0;
+        // Until a helper has joined (none may ever start), the committer
+        // claims as the helpers do.
+        bool claiming = claims || j->claimers == 0;
+        u32 count = claiming && !j->stop ? claim_batch_locked(j, batch) : 0;
         // The committer can commit nothing before the head: while no
-        // helper has started on it (at the start they are still waking),
-        // it reads or lists the head itself instead of waiting for one to.
-        if (!claims && commits && !j->stop) count = claim_head_locked(j, batch);
+        // helper has started on it (a helper may still be waking), it reads
+        // or lists the head itself instead of waiting for one to.
+        if (!claiming && commits && !j->stop) count = claim_head_locked(j, batch);
         if (claims && profiling(j)) {
             w->spent.hold_claim += os_now_ticks() - claim_t;
             w->spent.claims++;
@@ -344,26 +367,15 @@ void pool_start_threads(u32 count) {
     os_lock_leave(&pool_lock);
 }
 
-u32 pool_offer_job(WalkJob *j, u32 workers) {
+void pool_offer_job(WalkJob *j, u32 workers) {
     os_lock_enter(&pool_lock);
-    // Helpers beyond one per processor are started when files prove to
-    // come from the disk (pool_start_threads); on files in memory they
-    // would only cost their start.
-    u32 now = workers < j->processors ? workers : j->processors;
-    while (pool_threads < now && os_start_thread(pool_thread, 0)) pool_threads++;
-    if (pool_threads) {
-        j->wanted = workers;
-        j->next_job = pool_jobs;
-        pool_jobs = j;
-        os_cond_broadcast(&pool_cond);
-    } else {
-        // Not one helper could be started: the caller claims the work
-        // itself, or nobody would.
-        workers = 1;
-        j->workers = 1;
-    }
+    // The helpers there are join at once; more start as the walk has work
+    // for them (work, pool_start_threads).
+    j->wanted = workers;
+    j->next_job = pool_jobs;
+    pool_jobs = j;
+    if (pool_threads) os_cond_broadcast(&pool_cond);
     os_lock_leave(&pool_lock);
-    return workers;
 }
 
 void pool_withdraw_job(WalkJob *j) {

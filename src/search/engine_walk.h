@@ -163,6 +163,9 @@ enum {
     // LIST_PENDING_LOW are pending.
     LIST_ADD = 4096,
     LIST_PENDING_LOW = 1024,
+    // Pending nodes per helper started: fewer are read by the workers
+    // there sooner than a new thread would start (0.1-0.2 ms each).
+    HELPER_NODES = 8,
 };
 // The bytes a search's hits take at most, whatever its workers: the hits
 // waiting for their turn, the head file's hits handed on ahead of the sink,
@@ -248,6 +251,8 @@ struct WalkJob {
     // The sink has had a hit (set by the committer under the lock): the
     // first results are out, and batches are handed on whole again.
     bool hits_committed;
+    // Helpers the walk's work has asked the pool for so far.
+    u32 helpers_started;
     u64 piece_bytes;  // a worker's hits handed on in pieces of this size
     WalkNode *head;
     // The pending nodes, in the walk's order (linked through pend_next).
@@ -486,10 +491,10 @@ void number_piece(WalkJob *j, WalkNode *p);
 
 // Makes the pool's lock (and the heap ready for threads) on first use.
 void pool_prepare(void);
-// Offers the job (its workers set) to up to workers helper threads; returns
-// the workers the search has (1, also in the job, when not one helper could
-// be started).
-u32 pool_offer_job(WalkJob *j, u32 workers);
+// Offers the job (its workers set) to up to workers helper threads: the
+// ones the pool has join now, the participants start more as the work
+// grows (pool_start_threads); until one joins, the caller claims too.
+void pool_offer_job(WalkJob *j, u32 workers);
 // Starts helper threads until the pool has count of them.
 void pool_start_threads(u32 count);
 // Takes the job back and waits until every helper has left it.

@@ -36,6 +36,20 @@ void hit_list_finish(HitList *list) {
     }
 }
 
+// A list grows by doubling from 16 hits and 4 KiB of text: a file with two
+// hits waited for its turn with 4.7 KB of room, which 50,000 of them made
+// most of a search's memory. A large list is at least half full: cutting
+// every list cost a search with many hits on all threads 4-10 % more
+// processor time (e over the include files), the large blocks giving pages
+// back to the system. The remnant of a list's first block cut in place was
+// too small for the next file's, so every file with a hit left a hole of
+// 4 KiB in the worker's heap: the hits move into blocks of their length.
+void hit_list_fit(HitList *list) {
+    u64 item_bytes = list->cap * sizeof(FoundHit);
+    if (heap_fit((void **)&list->items, &item_bytes, list->count * sizeof(FoundHit))) list->cap = list->count;
+    heap_fit((void **)&list->text, &list->text_cap, list->text_len);
+}
+
 static bool read_buffer_room(ReadBuffer *b, u64 need);
 
 // Appends one hit whose text is already trimmed and cut (tabs become

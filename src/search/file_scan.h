@@ -21,6 +21,10 @@ void hit_list_free(HitList *list);
 u64 hit_list_bytes(const HitList *list);
 // Turns the text offsets into pointers, once the list is complete.
 void hit_list_finish(HitList *list);
+// Hands back the room past the last hit and its text, once the list is
+// complete and before hit_list_finish (the texts may move): a finished
+// file's hits can wait long for their turn.
+void hit_list_fit(HitList *list);
 // Appends one hit with the part of its line [start, end) of data that the
 // result list shows (hit_text_span), tabs made spaces, NUL-terminated.
 // False when memory ran out.

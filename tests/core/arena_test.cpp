@@ -87,6 +87,30 @@ TEST(HeapGrowth, DoublesFromTheFirstCapacityToTheNeed) {
     }
 }
 
+// A block at most a quarter full moves into one of its length with its
+// bytes; a fuller or an empty one stays as it is.
+TEST(HeapGrowth, AFitMovesOnlyABlockAtMostAQuarterFull) {
+    struct Case {
+        u64 cap, len;
+        bool moves;
+    } cases[] = {{4096, 30, true}, {4096, 1024, true}, {4096, 1025, false}, {4096, 0, false}, {16, 4, true},
+                 {16, 5, false}, {8192, 8192, false}};
+    for (const Case &c : cases) {
+        void *p = os_alloc(c.cap);
+        ASSERT_NE(p, nullptr);
+        for (u64 i = 0; i < c.len; i++) ((u8 *)p)[i] = (u8)(i * 7 + 1);
+        void *was = p;
+        u64 cap = c.cap;
+        EXPECT_EQ(heap_fit(&p, &cap, c.len), c.moves) << c.cap << " " << c.len;
+        EXPECT_EQ(cap, c.moves ? c.len : c.cap) << c.cap << " " << c.len;
+        if (!c.moves) {
+            EXPECT_EQ(p, was) << c.cap << " " << c.len;
+        }
+        for (u64 i = 0; i < c.len; i++) ASSERT_EQ(((u8 *)p)[i], (u8)(i * 7 + 1)) << c.cap << " " << c.len;
+        os_free(p);
+    }
+}
+
 TEST(DynArrayGrowth, DoublesWhileSmallThenAddsAMillionItems) {
     struct Item {
         u8 bytes[40];

@@ -141,3 +141,29 @@ TEST(FolderWalkThreads, ResultsComeInNameOrder) {
         EXPECT_EQ(c.files, want) << threads << " threads";
     }
 }
+
+// Helpers start as the walk has work for them: a folder of a few files is
+// searched by the calling thread alone, whatever the thread count asks for
+// (the test is no thread test, so a helper started fails it), with the
+// same results as one worker's.
+TEST_F(FolderWalk, AFewFilesAreReadWithoutHelpers) {
+    struct Case {
+        const char *what;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"one file", {"a.txt"}},
+        {"a few files and a subfolder's", {"a.txt", "b.txt", "c.txt", "sub/d.txt", "sub/e.txt"}},
+    };
+    for (const Case &c : cases) {
+        TempDir d;
+        for (const std::string &f : c.files) d.write(f, "x\nneedle " + f + "\n");
+        Collected one = engine_collect({d.path(), "needle", true}, 1);
+        ASSERT_EQ(one.hits.size(), c.files.size()) << c.what;
+        for (u32 threads : {0u, 8u}) {
+            Collected all = engine_collect({d.path(), "needle", true}, threads);
+            EXPECT_EQ(all.files, one.files) << c.what << ", " << threads << " threads";
+            EXPECT_EQ(all.hits.size(), one.hits.size()) << c.what << ", " << threads << " threads";
+        }
+    }
+}

@@ -178,6 +178,10 @@ void backend_list_folder(Str folder, FolderEntryCallback callback, const Listing
             if (p != s) free(p);
         }
     } path_free{path, short_path};
+    // Room for this listing's records first: without them the folder is one
+    // that could not be opened (its identity stays unknown).
+    DirScratch *d = scratch_at(listing_depth() + 1);
+    if (!d || !listing_room()) return;
     u64 len = folder.len;
     memcpy(path, folder.data, len);
     len = path_end_with_slash(path, len);
@@ -210,12 +214,6 @@ void backend_list_folder(Str folder, FolderEntryCallback callback, const Listing
     // stream, which would ask for the folder's status and flags once more on
     // every listing. They are reported in the order of their names, whatever
     // order the file system keeps them in.
-    DirScratch *d = scratch_at(listing_depth());
-    if (!d) {
-        listing_leave();
-        close(fd);
-        return;
-    }
     Str folder_text{len, path};
     auto report = [&](struct dirent64 *e) {
         const char *name = e->d_name;

@@ -144,6 +144,9 @@ int os_name_order(Str a, Str b) {
 void backend_list_folder(Str folder, FolderEntryCallback callback, const ListingRequest *request) {
     FolderIdentity *identity = request->identity;
     if (folder.len > 0x7FFFFFFF - 3) return;
+    // Without room to keep it open, the folder is one that could not be
+    // opened (its identity stays unknown).
+    if (!listing_room()) return;
     // The folder's text as the callback gets it; on the heap only for a
     // folder too long for the buffer (its pattern then takes the long form).
     char small[3 * WIN32_PATH_UNITS + 3];

@@ -160,6 +160,10 @@ TEST_F(FollowFilesThreads, NewFilesAndFoldersTakeTheirPlacesInTheWalksOrder) {
         c.change();
         ASSERT_TRUE(poll_applied(&f)) << c.what;
         EXPECT_EQ(stored_hits(), fresh_hits(root, "needle")) << c.what;
+        // The status counts the files a fresh walk reads.
+        EngineSearch fresh{root, "needle"};
+        fresh.max_file_size = SEARCH_DEFAULT_MAX_FILE_SIZE;
+        EXPECT_EQ(search_status.files_searched.load(), engine_collect(fresh, 1).summary.files_searched) << c.what;
         // In place: the rows that stayed are mapped, not searched again whole.
         os_lock_enter(&results_lock);
         bool mapped = row_moves.mapped;
@@ -396,6 +400,28 @@ TEST_F(FollowFilesThreads, ARequestNarrowsAKeptAnswerWithTheFilesChangedSinceRea
     serve(&f, root, "alpha", true);
     EXPECT_EQ(f.served, SERVED_WALK);
     EXPECT_EQ(stored_hits(), fresh_hits(root, "alpha"));
+    follow_free(&f);
+}
+
+// A folder removed and made again is a new folder under the old path: the
+// walk that next lists it watches it again, whichever request walks.
+TEST_F(FollowFilesThreads, AFolderMadeAgainIsWatchedAgain) {
+    TempDir d;
+    std::string root = d.path();
+    d.write("s/a", "needle\n");
+    FollowState f;
+    follow_init(&f, FOLLOW_FOLDERS_MAX);
+    serve(&f, root, "needle");
+    std::filesystem::remove_all(root + "s");
+    d.write("s/b", "needle b\n");
+    // Not narrowed: the case mode changes, and the tree is walked.
+    RequestFields req{Focus::query, root, "needle"};
+    req.modes.case_sensitive = false;
+    serve_fields(&f, req);
+    EXPECT_EQ(f.served, SERVED_WALK);
+    d.write("s/c", "needle c\n");
+    ASSERT_TRUE(poll_applied(&f));
+    EXPECT_EQ(stored_hits(), fresh_for(req));
     follow_free(&f);
 }
 
