@@ -158,18 +158,24 @@ void room_blocked_locked(WalkJob *j, bool by_hits) {
     j->room_blocked = true;
     // Folders held back for the nodes' bound say nothing of the sink.
     if (!by_hits) return;
-    // The sink holds the search back when the committer has hardly waited
-    // for the head since the room last filled. One that waited longer (or
-    // waits now) waits for the head's worker: the others only ran ahead
-    // of that one file, and parking them would not help.
+    // The sink holds the search back when, since the room last filled, the
+    // committer has hardly waited for the head and was in the sink most of
+    // the time. One that waited longer (or waits now) waits for the head's
+    // worker: the others only ran ahead of that one file, and parking them
+    // would not help.
     // Before the first commit the sink has had nothing, and the
     // committer's waits were for the search's first files.
     if (!j->sink_started) return;
     u64 now = os_now_ticks();
     u64 span = now - j->filled_at, waited = j->commit_waited - j->filled_waited;
+    u64 sunk = j->sink_spent - j->filled_sunk;
     j->filled_at = now;
     j->filled_waited = j->commit_waited;
-    if (j->claim_limit <= CLAIMERS_KEPT || j->commit_waiting || waited * SINK_BOUND_WAITS > span) return;
+    j->filled_sunk = j->sink_spent;
+    if (j->claim_limit <= CLAIMERS_KEPT || j->commit_waiting) return;
+    // The committer busy, but more than half of it with its own share of
+    // the commits, not in the sink: more workers still help it there.
+    if (waited * SINK_BOUND_WAITS > span || 2 * sunk < span) return;
     j->claim_limit -= (j->claim_limit - CLAIMERS_KEPT + 1) / 2;
     j->limit_lowered++;
     if (j->claim_limit < j->claim_limit_low) j->claim_limit_low = j->claim_limit;
@@ -582,6 +588,7 @@ static void sink_starts_locked(WalkJob *j) {
     j->sink_started = true;
     j->filled_at = os_now_ticks();
     j->filled_waited = j->commit_waited;
+    j->filled_sunk = j->sink_spent;
 }
 
 // The head file, still read, has handed hits on: they go to the sink now,
@@ -611,14 +618,16 @@ static bool stream_head_relocking(WalkJob *j) {
         bool send = !n->voided;
         sink_starts_locked(j);
         os_lock_leave(&j->lock);
-        u64 t = profile_now(j);
+        u64 t = os_now_ticks();
         if (send) {
             for (HitChunk *c = list; c && !cancelled(j); c = c->next) deliver_chunk(j, n, base, c);
             // Its own hits are numbered already.
             if (whole && !cancelled(j)) deliver_own(j, n, p);
         }
-        profile_add(j, &j->sink_ticks, t);
+        u64 sunk = os_now_ticks() - t;
+        if (profiling(j)) j->sink_ticks += sunk;
         os_lock_enter(&j->lock);
+        j->sink_spent += sunk;
         chunks_free_locked(j, p, list);
         sent = true;
         if (j->summary.stopped_at_limit || j->summary.stopped_by_sink) j->stop = true;
@@ -673,9 +682,10 @@ void commit_relocking(WalkJob *j) {
         if (!count) break;
         sink_starts_locked(j);
         os_lock_leave(&j->lock);
-        u64 t = profile_now(j);
+        u64 t = os_now_ticks();
         bool emitted = deliver_batch(j, batch, count);
-        profile_add(j, &j->sink_ticks, t);
+        u64 sunk = os_now_ticks() - t;
+        if (profiling(j)) j->sink_ticks += sunk;
         j->commit_rounds++;
         j->committed += count;
         // The batch's memory is freed before the lock is taken again: no
@@ -691,6 +701,7 @@ void commit_relocking(WalkJob *j) {
         release_t = profile_now(j);
         os_lock_enter(&j->lock);
         profile_add(j, &unlocked, release_t);
+        j->sink_spent += sunk;
         j->waiting_bytes -= freed;
         if (j->summary.hits) j->hits_committed = true;
         if (last) free_run_push_locked(j, first, last, released);

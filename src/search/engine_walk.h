@@ -216,8 +216,8 @@ struct WalkJob {
     // Claiming workers from claim_limit on, in the order they joined, park
     // (the committer alone never does), each on its own condition. When the
     // results waiting for their turn reach their bound while the committer
-    // has hardly waited for the head, the sink is what the search waits
-    // for: workers reading further ahead then only contend for the lock,
+    // has hardly waited for the head and was in the sink most of the time,
+    // the sink is what the search waits for: workers reading further ahead then only contend for the lock,
     // the heap and the processors with the committer (and with whatever
     // reads its output), so the limit comes down, by half its way to
     // CLAIMERS_KEPT. Each time the committer finds the head not done, with
@@ -233,10 +233,11 @@ struct WalkJob {
     bool parked_at[SEARCH_THREADS_MAX];
     OsCond park_conds[SEARCH_THREADS_MAX];  // each made by its worker as it joins
     u32 claim_limit_low;  // the lowest claim_limit of the search
-    // The committer's waits for the head, in ticks, timed whether or not
-    // the search profiles; when the room last filled (or the first batch
-    // went to the sink: sink_started), and the waits then.
-    u64 commit_waited, filled_at, filled_waited;
+    // The committer's waits for the head and its time in the sink, in
+    // ticks, timed whether or not the search profiles; when the room last
+    // filled (or the first batch went to the sink: sink_started), and the
+    // two then.
+    u64 commit_waited, sink_spent, filled_at, filled_waited, filled_sunk;
     bool sink_started;
     u64 limit_lowered, limit_raised, park_wakes;
     const SearchRequest *request;  // its query folded when case is ignored
