@@ -714,8 +714,10 @@ void commit_relocking(WalkJob *j) {
         // when the head waits for one), not after every batch: waking them
         // all only to find the bound still reached costs the committer more
         // than the commits.
-        // The committer catching up on workers held back: one more claims.
-        if (j->claim_limit < j->workers && !j->stop && j->waiting_bytes < WAITING_BYTES_MAX / 4)
+        // The committer caught up on workers held back: all of them claim
+        // again (what is left may be the walk's last files, which they
+        // read together).
+        while (j->claim_limit < j->workers && !j->stop && j->waiting_bytes < WAITING_BYTES_MAX / 4)
             raise_claim_limit_locked(j);
         bool room = j->waiting_bytes <= WAITING_BYTES_MAX / 2 && nodes_live_locked(j) <= j->nodes_max / 4 * 3;
         if (j->stop || !j->room_blocked || room || head_needs_work_locked(j)) {

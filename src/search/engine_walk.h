@@ -221,10 +221,10 @@ struct WalkJob {
     // the heap and the processors with the committer (and with whatever
     // reads its output), so the limit comes down, by half its way to
     // CLAIMERS_KEPT. Each time the committer finds the head not done, with
-    // few results waiting behind it, or nobody working on it, and each time
-    // a commit leaves less than a quarter of the room taken (the committer
-    // catching up), the limit goes up by one and the worker it lets claim
-    // again is woken. By their
+    // few results waiting behind it, or nobody working on it, the limit
+    // goes up by one and the worker it lets claim again is woken; once a
+    // commit leaves less than a quarter of the room taken (the committer
+    // caught up), every worker claims again. By their
     // order the same few keep working, their heaps warm, while the others
     // stay parked: parked in turns, each worker's heap emptied and was
     // handed back, to be faulted in again when it claimed.
