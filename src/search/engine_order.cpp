@@ -172,7 +172,10 @@ void room_blocked_locked(WalkJob *j, bool by_hits) {
     j->filled_at = now;
     j->filled_waited = j->commit_waited;
     j->filled_sunk = j->sink_spent;
-    if (j->claim_limit <= CLAIMERS_KEPT || j->commit_waiting) return;
+    // Parked workers pay back the refills they cost only over a long time
+    // held back: a search a tenth of a second long never parks them.
+    if (j->claim_limit <= CLAIMERS_KEPT || j->commit_waiting || os_ticks_to_us(now - j->sink_started_at) < PARK_AFTER_US)
+        return;
     // The committer busy, but more than half of it with its own share of
     // the commits, not in the sink: more workers still help it there.
     if (waited * SINK_BOUND_WAITS > span || 2 * sunk < span) return;
@@ -586,7 +589,7 @@ static u64 release_with_parts(WalkNode *n, WalkNode **first, WalkNode **last) {
 static void sink_starts_locked(WalkJob *j) {
     if (j->sink_started) return;
     j->sink_started = true;
-    j->filled_at = os_now_ticks();
+    j->filled_at = j->sink_started_at = os_now_ticks();
     j->filled_waited = j->commit_waited;
     j->filled_sunk = j->sink_spent;
 }

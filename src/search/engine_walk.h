@@ -158,6 +158,10 @@ enum {
     // for the head at most one part in this many of the time (see
     // room_blocked_locked).
     SINK_BOUND_WAITS = 8,
+    // Microseconds from the sink's first call before workers may park (see
+    // room_blocked_locked): e over a copy of /usr/include into wc -l took
+    // 127 ms with them parked at 20-60 ms, against 119 ms with none parked.
+    PARK_AFTER_US = 150000,
     WAIT_MS = 5,
     // A list's files are made nodes LIST_ADD at a time, whenever fewer than
     // LIST_PENDING_LOW are pending.
@@ -238,6 +242,7 @@ struct WalkJob {
     // filled (or the first batch went to the sink: sink_started), and the
     // two then.
     u64 commit_waited, sink_spent, filled_at, filled_waited, filled_sunk;
+    u64 sink_started_at;
     bool sink_started;
     u64 limit_lowered, limit_raised, park_wakes;
     const SearchRequest *request;  // its query folded when case is ignored
