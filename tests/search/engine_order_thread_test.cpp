@@ -456,9 +456,10 @@ TEST(EngineOrderThread, FoldersAreListedAheadOnlyWithinTheNodeBound) {
         h.c.summary = search_run(&r, sink);
         expect_same(one, h.c, std::to_string(threads) + " workers");
         // Past the bound by at most the folders claimed together before
-        // their listings were known (up to four a worker), and for the
+        // their listings were known (up to four a claimant: each worker and
+        // the committer, which claims too until helpers join), and for the
         // nodes made, by a chunk of 1024 a worker.
-        u64 ahead = bound + threads * 4 * (files + 1);
+        u64 ahead = bound + (threads + 1) * 4 * (files + 1);
         EXPECT_LE(h.c.summary.waiting_nodes_peak, ahead) << threads << " workers";
         EXPECT_LE(h.c.summary.nodes_made, ahead + threads * 1024) << threads << " workers";
     }
