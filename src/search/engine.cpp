@@ -524,7 +524,12 @@ SearchSummary search_run(const SearchRequest *request, SearchSink sink) {
     u32 workers = search_worker_count(folded_request.threads);
     j->workers = workers;
     j->claim_limit = j->claim_limit_low = workers;
+    // Files in the cache are opened and closed faster than one process's
+    // file table takes it past about eight threads (over the include files
+    // 8 claimers read in 14 ms, 13 in 20 ms): the others join once files
+    // come from the disk, where more reads on their way pay.
     j->processors = os_cpu_count();
+    if (j->processors > WARM_CLAIMERS_MAX) j->processors = WARM_CLAIMERS_MAX;
     if (j->processors < 1) j->processors = 1;
     // The pieces in flight share a fixed budget, however many workers.
     u64 piece = IN_FLIGHT_MAX / workers;

@@ -43,6 +43,7 @@ static u32 work_on_batch(WalkJob *j, WalkWorker *w, WalkNode **batch, u32 count)
         // A cancelled search's rest goes back at once (nobody claims it).
         if (done < count && cancelled(j)) break;
     }
+    w->busy = done && os_ticks_to_us(os_now_ticks() - since) >= (u64)BUSY_FILE_US * done;
     return done;
 }
 
@@ -242,8 +243,9 @@ void work(WalkJob *j, WalkWorker *w, bool claims, bool commits) {
         u64 hand_t = profile_now(j);
         hand_on_relocking(j, w, batch, done, count);
         profile_add(j, &w->spent.hold_hand_on, hand_t);
-        // One slow read can be a busy machine's pause; a few mean the disk.
-        if (w->from_disk && !j->disk_seen && ++j->disk_batches >= DISK_BATCHES_SEEN) {
+        // One slow read can be a busy machine's pause; a few mean the disk
+        // (or matching that takes long), where more workers pay.
+        if ((w->from_disk || w->busy) && !j->disk_seen && ++j->disk_batches >= DISK_BATCHES_SEEN) {
             j->disk_seen = true;
             os_cond_broadcast(&j->extra_cond);
             j->work_wakes++;
@@ -273,7 +275,7 @@ void worker_release_memory(WalkWorker *w) {
 }
 
 void worker_after_search(WalkWorker *w) {
-    w->from_disk = false;
+    w->from_disk = w->busy = false;
     read_buffer_trim(&w->read);
     arena_reset(&w->rules);
     arena_decommit_beyond(&w->rules, 64 << 10);

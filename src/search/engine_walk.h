@@ -147,8 +147,12 @@ enum {
     // slow from memory too.
     DISK_FILE_US = 100,
     DISK_BYTES_PER_US = 1024,
-    // Batches with such a file before the workers beyond one per processor
-    // join in.
+    // A batch of files from memory that took this long a file (its scan
+    // and rendering included) is bound by the matching, not by opening
+    // files: the claimers beyond WARM_CLAIMERS_MAX pay there too.
+    BUSY_FILE_US = 2000,
+    // Batches with such a file (from the disk, or busy) before the workers
+    // beyond the first claimers join in.
     DISK_BATCHES_SEEN = 16,
     // Claiming workers kept at work, at least, while the results waiting
     // for their turn keep reaching their bound (see claim_limit): four kept
@@ -174,6 +178,10 @@ enum {
 // The bytes a search's hits take at most, whatever its workers: the hits
 // waiting for their turn, the head file's hits handed on ahead of the sink,
 // and the pieces the workers collect before handing them on.
+// Workers that claim from the start of a search while its files come from
+// the cache, at most (engine.cpp says why).
+enum : u32 { WARM_CLAIMERS_MAX = 8 };
+
 enum : u64 {
     HITS_BUDGET = 96 << 20,
     // Hits the head file's worker hands on ahead of the sink, at most.
@@ -338,6 +346,8 @@ struct WalkWorker {
     Arena rules;
     // A file of its last batch took long: files come from the disk.
     bool from_disk;
+    // Its last batch took BUSY_FILE_US a file or more.
+    bool busy;
     // Free nodes of the search's job, for the children of the folders this
     // worker lists, made outside the lock; before each listing's children
     // are made, refilled under it from the job's free nodes with as many as
