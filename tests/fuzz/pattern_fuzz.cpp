@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "core/utf8.h"
 #include "fuzz_support.h"
 #include "search/file_scan.h"
 #include "search/pattern.h"
@@ -153,13 +154,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         from = end + 1;
     }
     // Lines that reached a limit may differ between the two; without any,
-    // the hits must be the same. A whole word's empty match beside an
-    // invalid byte may be placed a byte apart by PCRE2's start-up
-    // optimisation in the block (it skips the invalid byte): such inputs
-    // are not compared.
+    // the hits must be the same. An empty match beside an invalid byte
+    // (\B before a stray continuation byte, or a whole word's) may be
+    // placed a byte apart by PCRE2's start-up optimisation in the block (it
+    // skips the invalid byte): such inputs are not compared, nor any whole
+    // word's empty match.
+    std::vector<bool> invalid(bytes.size() + 1, false);
+    for (u64 at = 0; at < bytes.size();) {
+        Utf8Char c = utf8_decode(block + at, bytes.size() - at);
+        invalid[at] = !c.valid;
+        at += c.len;
+    }
+    auto beside_invalid = [&](u64 at) { return invalid[at] || (at > 0 && invalid[at - 1]); };
     bool empty_word_match = false;
-    for (const Hit &h : got.hits) empty_word_match |= whole_word && h.length == 0;
-    for (const Hit &h : want) empty_word_match |= whole_word && h.length == 0;
+    for (const Hit &h : got.hits) empty_word_match |= h.length == 0 && (whole_word || beside_invalid(h.position));
+    for (const Hit &h : want) empty_word_match |= h.length == 0 && (whole_word || beside_invalid(h.position));
     if (!complex_in_scan && pattern_lines_too_complex(p) == 0 && !empty_word_match && !(got.hits == want)) {
         fprintf(stderr, "pattern (case %s) over %zu bytes:", case_sensitive ? "kept" : "ignored", bytes.size());
         for (char ch : text) fprintf(stderr, " %02x", (u8)ch);
